@@ -145,7 +145,6 @@ void add_exception_types(ModuleBuilder& m, std::string_view) {
     auto area = static_cast<ErrorArea>(i);
     m.add(area_exception_attribute(area), area_exception_type(m.state(), area));
   }
-  install_exception_pickling(m.state());
 }
 void add_has_egraph(ModuleBuilder& m, std::string_view) { m.add("HAS_EGRAPH", Py_True); }
 

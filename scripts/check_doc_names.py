@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that docs/architecture.md names only files and code that exist.
+"""Checks that the map (docs/architecture.md), the module pages beside it
+(docs/modules/*.md) and docs/development.md name only files and code that
+exist.
 
 Every name in backticks is checked: one that looks like a path (it holds a
 "/" or ends in a source or script suffix) must be a file or folder of the
@@ -25,11 +27,14 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 from check_layers import CORE_LAYERS, report, repository_root  # noqa: E402
 
 DOC = "docs/architecture.md"
+# The pages the map sends its readers to for how a module works and how to
+# add to the system; checked as the map is.
+PAGES = ("docs/modules/*.md", "docs/development.md")
 SOURCE_TREES = ("core", "python", "tests", "scripts", "bench", "cmake")
 SOURCE_SUFFIXES = {".hpp", ".cpp", ".h", ".py", ".pyi", ".sh", ".cmake", ".txt"}
 # Named by the map but not files of the repository: build outputs and
 # library headers.
-OUTSIDE = {"build/test", "flint/flint.h", "quorvane.pyi"}
+OUTSIDE = {"build/test", "build/pip-install.log", "build/pip-test.log", "flint/flint.h", "quorvane.pyi"}
 PATH_LIKE = re.compile(r"^[\w.\-]+(/[\w.\-<>]*)*/?$")
 IDENTIFIER = re.compile(r"^[A-Za-z_]\w*(::[A-Za-z_~]\w*)*(<[\w, ]*>)?(\(\w*(, \w+)*\))?$")
 
@@ -76,22 +81,29 @@ def layer_table(text: str) -> list:
     return re.findall(r"^\| `(\w+)` \|", section, flags=re.M)
 
 
+def documents(root: pathlib.Path) -> list:
+    """The map and its pages, as paths relative to the root."""
+    pages = sorted({p for pattern in PAGES for p in root.glob(pattern)})
+    return [DOC] + [p.relative_to(root).as_posix() for p in pages]
+
+
 def check(root: pathlib.Path) -> list:
     words = words_of_sources(root)
     problems = []
     if layer_table((root / DOC).read_text(encoding="utf-8")) != CORE_LAYERS:
         problems.append(f"{DOC}: the layer table differs from CORE_LAYERS in scripts/check_layers.py")
-    for name in sorted(set(backticked((root / DOC).read_text(encoding="utf-8")))):
-        if " " in name.strip() and not IDENTIFIER.match(name):
-            continue
-        if is_path(name):
-            if PATH_LIKE.match(re.sub(r"<\w+>", "x", name)) and not path_exists(root, name):
-                problems.append(f"{DOC}: `{name}` is no file or folder of the repository")
-        elif IDENTIFIER.match(name):
-            base = re.sub(r"<.*?>|\(.*?\)", "", name)
-            missing = [part for part in base.split("::") if part and part not in words]
-            if missing:
-                problems.append(f"{DOC}: `{name}` names nothing in the sources")
+    for doc in documents(root):
+        for name in sorted(set(backticked((root / doc).read_text(encoding="utf-8")))):
+            if " " in name.strip() and not IDENTIFIER.match(name):
+                continue
+            if is_path(name):
+                if PATH_LIKE.match(re.sub(r"<\w+>", "x", name)) and not path_exists(root, name):
+                    problems.append(f"{doc}: `{name}` is no file or folder of the repository")
+            elif IDENTIFIER.match(name):
+                base = re.sub(r"<.*?>|\(.*?\)", "", name)
+                missing = [part for part in base.split("::") if part and part not in words]
+                if missing:
+                    problems.append(f"{doc}: `{name}` names nothing in the sources")
     return problems
 
 

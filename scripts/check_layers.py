@@ -76,60 +76,70 @@ def module_of(path: str):
     return None
 
 
+def source_files(root: pathlib.Path):
+    """(path from the root, file) of each C++ source of core/ and python/, in order."""
+    for tree in ("core", "python"):
+        for src in sorted((root / tree).rglob("*")):
+            if src.suffix in (".hpp", ".cpp", ".h"):
+                yield src.relative_to(root).as_posix(), src
+
+
+def check_files(check, files: dict) -> list:
+    """What `check` reports on a temporary tree of these files (path from the root: text): a self-test."""
+    import tempfile
+    with tempfile.TemporaryDirectory() as d:
+        root = pathlib.Path(d)
+        for rel, text in files.items():
+            (root / rel).parent.mkdir(parents=True, exist_ok=True)
+            (root / rel).write_text(text)
+        return check(root)
+
+
 def check(root: pathlib.Path) -> list:
     rank = {m: i for i, m in enumerate(CORE_LAYERS)}
     problems = []
-    for tree in ("core", "python"):
-        for src in sorted((root / tree).rglob("*")):
-            if src.suffix not in (".hpp", ".cpp", ".h"):
+    for rel, src in source_files(root):
+        tree = rel.split("/")[0]
+        own = module_of(rel)
+        if tree == "core" and own is None and src.name not in CORE_FILES:
+            problems.append(f"{rel}: core files live in a module folder")
+            continue
+        if own is not None and own not in rank:
+            problems.append(f"{rel}: module '{own}' has no place in the layer order (scripts/check_layers.py)")
+            continue
+        for inc in INCLUDE.findall(src.read_text(encoding="utf-8")):
+            if not (inc.startswith("core/") or inc.startswith("python/") or inc.startswith("tests/")):
+                problems.append(f"{rel}: include \"{inc}\" does not name its path from the repository root")
                 continue
-            rel = src.relative_to(root).as_posix()
-            own = module_of(rel)
-            if tree == "core" and own is None and src.name not in CORE_FILES:
-                problems.append(f"{rel}: core files live in a module folder")
-                continue
-            if own is not None and own not in rank:
-                problems.append(f"{rel}: module '{own}' has no place in the layer order (scripts/check_layers.py)")
-                continue
-            for inc in INCLUDE.findall(src.read_text(encoding="utf-8")):
-                if not (inc.startswith("core/") or inc.startswith("python/") or inc.startswith("tests/")):
-                    problems.append(f"{rel}: include \"{inc}\" does not name its path from the repository root")
+            if tree == "core":
+                if inc.startswith("python/") or inc.startswith("tests/"):
+                    problems.append(f"{rel}: core includes \"{inc}\"")
                     continue
-                if tree == "core":
-                    if inc.startswith("python/") or inc.startswith("tests/"):
-                        problems.append(f"{rel}: core includes \"{inc}\"")
-                        continue
-                    target = module_of(inc)
-                    if target is None:
-                        if inc.split("/")[-1] not in CORE_FILES:
-                            problems.append(f"{rel}: include \"{inc}\" is not in a module")
-                        continue
-                    if target not in rank:
-                        problems.append(f"{rel}: include \"{inc}\" names an unknown module")
-                    elif rank[target] > rank[own] and (rel, inc) not in ALLOWED:
-                        problems.append(f"{rel}: layer '{own}' includes \"{inc}\" from the higher layer '{target}'")
-                elif inc.startswith("tests/"):
-                    problems.append(f"{rel}: the module includes test code \"{inc}\"")
+                target = module_of(inc)
+                if target is None:
+                    if inc.split("/")[-1] not in CORE_FILES:
+                        problems.append(f"{rel}: include \"{inc}\" is not in a module")
+                    continue
+                if target not in rank:
+                    problems.append(f"{rel}: include \"{inc}\" names an unknown module")
+                elif rank[target] > rank[own] and (rel, inc) not in ALLOWED:
+                    problems.append(f"{rel}: layer '{own}' includes \"{inc}\" from the higher layer '{target}'")
+            elif inc.startswith("tests/"):
+                problems.append(f"{rel}: the module includes test code \"{inc}\"")
     return problems
 
 
 def self_test() -> int:
     """The check must refuse an include against the order and accept one along it."""
-    import tempfile
-    with tempfile.TemporaryDirectory() as d:
-        root = pathlib.Path(d)
-        for rel, text in {
-            "core/kernel/a.hpp": '#include "core/simplify/b.hpp"\n',
-            "core/simplify/b.hpp": '#include "core/kernel/c.hpp"\n',
-            "core/kernel/c.hpp": "",
-            "core/groebner/d.hpp": '#include "core/solver/e.hpp"\n',
-            "core/solver/e.hpp": '#include "core/groebner/f.hpp"\n',
-            "core/groebner/f.hpp": "",
-            "python/x.cpp": '#include "core/simplify/b.hpp"\n',
-        }.items():
-            (root / rel).parent.mkdir(parents=True, exist_ok=True)
-            (root / rel).write_text(text)
-        problems = check(root)
+    problems = check_files(check, {
+        "core/kernel/a.hpp": '#include "core/simplify/b.hpp"\n',
+        "core/simplify/b.hpp": '#include "core/kernel/c.hpp"\n',
+        "core/kernel/c.hpp": "",
+        "core/groebner/d.hpp": '#include "core/solver/e.hpp"\n',
+        "core/solver/e.hpp": '#include "core/groebner/f.hpp"\n',
+        "core/groebner/f.hpp": "",
+        "python/x.cpp": '#include "core/simplify/b.hpp"\n',
+    })
     expected = [
         'core/groebner/d.hpp: layer \'groebner\' includes "core/solver/e.hpp" from the higher layer \'solver\'',
         'core/kernel/a.hpp: layer \'kernel\' includes "core/simplify/b.hpp" from the higher layer \'simplify\'',

@@ -51,9 +51,25 @@ ORDERING = {"__lt__", "__le__", "__gt__", "__ge__"}
 # class's own text signature).
 SKIPPED = {"__doc__", "__module__", "__new__", "__dict__", "__weakref__"}
 Py_TPFLAGS_BASETYPE = 1 << 10
-# Set on every instance the error conversion raises; None on the others
-# (PoolError, an instance a caller makes).
+# The root type holds the three attributes as None, every coded class code
+# and remediation as ""; the error conversion sets them on every instance it
+# raises. PoolError (a plain message) keeps the Nones.
 EXCEPTION_ATTRIBUTES = ["code: str | None", "remediation: str | None", "span: tuple[int, int] | None"]
+ROOT_EXCEPTION_DOC = (
+    '"""The base of the module\'s errors. On an error the module raises, `code` is its code ("E-INT-001") and '
+    '`remediation` its advice, None only for the variants that have none, on the classes that declare it '
+    '`str | None`; both are None on PoolError. An instance made by calling a coded class (SumError("mine")) has '
+    'code "" and remediation "", so the declared types hold on every instance and a test such as '
+    '`err.code.startswith("E-SUM-")` is simply False for it; QuorvaneError("mine") has None."""')
+# The classes some of whose variants have no remediation (and the bases of
+# such classes). tests/cpp/errors/test_tables.cpp derives the same set from
+# the code tables: a change there fails until this list follows it.
+REMEDIATION_MAY_BE_NONE = {
+    "ConversionError", "MatrixError", "EigenError", "LinearAlgebraError", "ResultantError", "CadError",
+    "JitError", "IoError", "IntegrationError", "ParseError",
+}
+# Raised with a plain message, no code.
+UNCODED_EXCEPTIONS = {"PoolError"}
 
 
 class Types:
@@ -231,11 +247,16 @@ def class_lines(attribute, cls, types_):
 
 
 def exception_lines(attribute, exc, attribute_of):
-    """An exception type under its module attribute (its own name differs)."""
+    """An exception type with the attributes it always carries when raised."""
     base = exc.__bases__[0]
-    if base in attribute_of:
-        return [f"class {attribute}({attribute_of[base]}): ..."]
-    return [f"class {attribute}({base.__name__}):"] + [f"    {a}" for a in EXCEPTION_ATTRIBUTES]
+    if base not in attribute_of:
+        return [f"class {attribute}({base.__name__}):", f"    {ROOT_EXCEPTION_DOC}"] + \
+            [f"    {a}" for a in EXCEPTION_ATTRIBUTES]
+    body = []
+    if attribute not in UNCODED_EXCEPTIONS:
+        body.append("code: str")
+        body.append("remediation: str | None" if attribute in REMEDIATION_MAY_BE_NONE else "remediation: str")
+    return [f"class {attribute}({attribute_of[base]}):"] + [f"    {a}" for a in body or ["..."]]
 
 
 def stub(module, types_=None):

@@ -13,6 +13,12 @@ Workloads:
     the Jacobian by x and p, and the forward sensitivity system of
     x' = e for p. SymEngine runs d/dx in a child process with a time limit
     ("-" when it does not finish or its recursion crashes);
+  * the product chain e <- e*sin(e + i) at depth n = 1,000, 10,000, 30,000:
+    diff, diff_forward and grad (each level's product is a factor of the
+    next and a term of its sine's argument: flattened into every product
+    holding it, the answer would be quadratic in n; target: linear, the
+    answer a few times the chain's DAG). Checked against the forward
+    recurrence in mpmath at depth 100 (deeper, the values underflow);
   * the gradient of a 1,000-term polynomial in 50 variables (SymPy and
     SymEngine take one derivative per variable, grad one reverse sweep);
   * grad over n = 10, 100, 1000 variables of an expression whose size grows
@@ -273,6 +279,33 @@ def padded_chain(n, symengine_limit_s=10.0):
             (f"sensitivity system of x' = that chain, depth {n}", sens_row)]
 
 
+def product_chain(n):
+    """diff, diff_forward and grad of e <- e*sin(e + i), n levels."""
+    def build(levels):
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        e = x
+        for i in range(levels):
+            e = e * qv.sin(e + pool.integer(i))
+        return e, x
+
+    modes = [("diff", lambda e, x: qv.diff(e, x).value), ("diff_forward", lambda e, x: qv.diff_forward(e, x).value),
+             ("grad", lambda e, x: qv.grad(e, [x])[0])]
+    if mpmath is not None:
+        mp = mpmath.mp
+        mp.dps = 40
+        e, x = build(100)
+        s, ds = mp.mpf("0.3"), mp.mpf(1)
+        for i in range(100):
+            s, ds = s * mpmath.sin(s + i), ds * mpmath.sin(s + i) + s * mpmath.cos(s + i) * ds
+        for _, derive in modes:
+            assert abs(qv_value(derive(e, x), {"x": mp.mpf("0.3")}, mpmath) - ds) < mp.mpf("1e-25") * abs(ds)
+    t_build = median_time(lambda: build(n), repeats=3)
+    return [(f"{name} of e <- e*sin(e + i), depth {n}",
+             {"quorvane": median_time(lambda: derive(*build(n)), repeats=3, long_call=1.0) - t_build})
+            for name, derive in modes]
+
+
 def random_polynomial(seed=50, terms=1000, nvars=50):
     rng = random.Random(seed)
     monomials = []
@@ -362,6 +395,8 @@ def main():
             sin_over_three_chain(1000), sin_over_three_chain(4000), sin_over_three_chain(10000)]
     for n in (5000, 10000, 20000, 40000):
         rows.extend(padded_chain(n))
+    for n in (1000, 10000, 30000):
+        rows.extend(product_chain(n))
     for title, row in rows:
         q = row["quorvane"]
         fmt = lambda v: f"{v:.5f}" if v is not None else "-"

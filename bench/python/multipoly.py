@@ -150,27 +150,42 @@ def factorisation():
     return "2 x 20 terms", row
 
 
-def five_variable_product():
-    """(1+a+b+c+d+e)^18 (2+a+b+c+d+e)^18: 33,649 terms by 33,649, past the
-    2^26 term pairs one FLINT product may take, so it runs in slices with a
-    poll of Ctrl-C between them (timed once: it takes seconds)."""
+def sliced_product(c, d1, d2):
+    """(a+b+c+d+e+c)^d1 (a+b+c+d+e+c+1)^d2, timed once (it takes seconds),
+    against python-flint's product of the same polynomials."""
     pool = qv.ExprPool()
     syms = [pool.symbol(s) for s in "abcde"]
-    s = pool.add(syms)
-    p = qv.MultiPoly.from_symbolic((s + 1) ** 18, syms)
-    q = qv.MultiPoly.from_symbolic((s + 2) ** 18, syms)
+    s = pool.add(syms) + pool.integer(c)
+    p = qv.MultiPoly.from_symbolic(s**d1, syms)
+    q = qv.MultiPoly.from_symbolic((s + 1) ** d2, syms)
     start = time.perf_counter()
     r = p * q
     row = {"quorvane": time.perf_counter() - start}
     if flint is not None:
         ctx = flint.fmpz_mpoly_ctx.get(tuple("abcde"), "lex")
-        fs = sum(ctx.gens())
-        fp, fq = (fs + 1) ** 18, (fs + 2) ** 18
+        fs = sum(ctx.gens()) + c
+        fp, fq = fs**d1, (fs + 1) ** d2
         start = time.perf_counter()
         fr = fp * fq
         row["flint"] = time.perf_counter() - start
-        assert str(r.total_degree()) == "36" and len(fr) == repr(r).count(" + ") + 1
-    return "degree 18", row
+        assert str(r.total_degree()) == str(d1 + d2) and len(fr) == repr(r).count(" + ") + repr(r).count(" - ") + 1
+    return row
+
+
+def five_variable_product():
+    """(1+a+b+c+d+e)^18 (2+a+b+c+d+e)^18: 33,649 terms by 33,649, past the
+    2^26 term pairs one FLINT product may take, so it runs in slices with a
+    poll of Ctrl-C between them."""
+    return "degree 18", sliced_product(1, 18, 18)
+
+
+def wide_coefficient_product(c):
+    """(a+b+c+d+e+c)^13 (a+b+c+d+e+c+1)^14: 8,568 terms by 11,628 (1.5·2^26
+    pairs) whose coefficients run to hundreds or thousands of bits. A pair
+    costs FLINT ten times and more a pair of one-word coefficients, so the
+    slices hold fewer pairs (target: a poll every few tenths of a second, at
+    most a fifth slower than FLINT's one call)."""
+    return f"c=10^{len(str(c)) - 1}", sliced_product(c, 13, 14)
 
 
 def chain_sum(gens):
@@ -219,6 +234,7 @@ def main():
     print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
     report("Fateman product p*(p+1), p = (1+x+y+z+t)^n", [fateman(10, sympy_full), fateman(20, sympy_full)])
     report("5-variable product, sliced", [five_variable_product()])
+    report("5-variable product of wide coefficients, sliced", [wide_coefficient_product(10**k) for k in (3, 12, 38)])
     report("factorisation of a product of two random 4-variable polynomials", [factorisation()])
     report("sum of n symbols nested one level per symbol, over n variables", [nested_sum(500), nested_sum(1500)])
 

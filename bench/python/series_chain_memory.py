@@ -1,7 +1,13 @@
 """Peak memory of series of a deep chain linear in x with symbolic levels
 (e = x; level i adds s_(i mod 50) or multiplies by i mod 7 + 2), bare and
 wrapped in a division or a call: series(e), series(1/(1 + e)), series(sin(e))
-and series(e/x), each to order 3 at 0, at 4,000, 16,000 and 40,000 levels.
+and series(e/x), each to order 3 at 0, at 4,000, 16,000 and 40,000 levels;
+and the bare chain with rational levels (s_j = j + 1), which FLINT's series
+arithmetic takes. The levels' coefficients grow by a few bits a level, so
+the time of the bare chain is that of their multiplications (quadratic in
+the bits, as FLINT's own polynomials pay for the same levels: 10^5 symbolic
+levels about 2 s, where the gcds of every level took 11-18 s; rational
+levels 0.4 s and 58 MB, where every level's value was kept, 1.5 GB).
 
 Each case runs in a fresh interpreter; the growth of its peak resident set
 size during the call is printed with the time. Target: memory linear in the
@@ -18,11 +24,11 @@ import resource, time
 import quorvane as qv
 P = qv.ExprPool()
 x = P.symbol("x")
-s = [P.symbol(f"s{{i}}") for i in range(50)]
+s = [P.integer(i + 1) if {kind!r}.endswith("(rational)") else P.symbol(f"s{{i}}") for i in range(50)]
 e = x
 for i in range({n}):
     e = e + s[i % 50] if i % 2 == 0 else e * P.integer(i % 7 + 2)
-f = {{"bare": e, "1/(1 + e)": 1 / (1 + e), "sin(e)": qv.sin(e), "e/x": e / x}}[{kind!r}]
+f = {{"bare": e, "1/(1 + e)": 1 / (1 + e), "sin(e)": qv.sin(e), "e/x": e / x, "bare (rational)": e}}[{kind!r}]
 before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
 start = time.perf_counter()
 r = qv.series(f, x, P.integer(0), 3)
@@ -31,7 +37,7 @@ grown = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before
 print(grown // 1024, round(seconds, 3), len(r.expr.node()[1]))
 '''
 
-KINDS = ["bare", "1/(1 + e)", "sin(e)", "e/x"]
+KINDS = ["bare", "1/(1 + e)", "sin(e)", "e/x", "bare (rational)"]
 
 
 def run(kind, n, timeout):
@@ -48,10 +54,10 @@ def run(kind, n, timeout):
 
 def main():
     levels = [int(a) for a in sys.argv[1:]] or [4000, 16000, 40000]
-    print(f"{'series of':>10} {'levels':>7} {'MiB grown':>9} {'seconds':>8}")
+    print(f"{'series of':>16} {'levels':>7} {'MiB grown':>9} {'seconds':>8}")
     for n in levels:
         for kind in KINDS:
-            print(f"{kind:>10} {n:>7} {run(kind, n, 300)}", flush=True)
+            print(f"{kind:>16} {n:>7} {run(kind, n, 300)}", flush=True)
 
 
 if __name__ == "__main__":

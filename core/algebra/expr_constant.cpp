@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/field_reading.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/algebra/size_caps.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {

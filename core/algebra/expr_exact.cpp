@@ -18,12 +18,10 @@ struct QuadraticReading : QuadraticField {
 
 }  // namespace
 
-std::optional<BigInt> exact_integer_sqrt(const BigInt& m) { return BigInt::exact_sqrt(m); }
-
 std::optional<BigRat> exact_rational_sqrt(const BigRat& q) {
-  std::optional<BigInt> num = exact_integer_sqrt(q.numerator());
+  std::optional<BigInt> num = BigInt::exact_sqrt(q.numerator());
   if (!num) return std::nullopt;
-  std::optional<BigInt> den = exact_integer_sqrt(q.denominator());
+  std::optional<BigInt> den = BigInt::exact_sqrt(q.denominator());
   if (!den) return std::nullopt;
   return BigRat(*num, *den);
 }

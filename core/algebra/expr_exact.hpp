@@ -29,9 +29,9 @@ namespace quorvane {
 
 inline constexpr ReadingRules kExactReadingRules{true, false, -0x7FFFFFFF, 0x7FFFFFFF};
 
-// √m for a perfect square m ≥ 0, else absent.
-std::optional<BigInt> exact_integer_sqrt(const BigInt& m);
-// √q when numerator and denominator are perfect squares, else absent.
+// The square root r ≥ 0 of q when q is the square of a rational (0
+// included), else absent (a negative q too): the one exact rational square
+// root (of integers, BigInt::exact_sqrt).
 std::optional<BigRat> exact_rational_sqrt(const BigRat& q);
 
 // The values over Q, or absent when any expression has none.

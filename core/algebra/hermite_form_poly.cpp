@@ -26,9 +26,8 @@ PolyHermiteForm hermite_form_poly(const PolyMatrix& m, Budget* budget) {
   size_t r = rows, k = cols;
   // One column step on grown polynomials can take long: poll at every one.
   auto step = [&] {
-    if (budget == nullptr) return;
-    budget->charge(rows + cols);
-    budget->check();
+    charge(budget, rows + cols);
+    poll(budget);
   };
   while (r > 0 && k > 0) {
     --r;

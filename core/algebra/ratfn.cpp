@@ -33,7 +33,11 @@ RatFn::RatFn(QPoly numerator, QPoly denominator)
 
 RatFn RatFn::constant(int64_t n) { return RatFn(QPoly{BigRat::from_i64(n)}, qpoly_one()); }
 
+RatFn RatFn::constant(const BigRat& c) { return RatFn(QPoly{c}, qpoly_one()); }
+
 RatFn RatFn::from_poly(const QPoly& p) { return RatFn(p, qpoly_one()); }
+
+RatFn RatFn::variable() { return RatFn(Canonical{}, QPoly{BigRat(), BigRat::from_i64(1)}, qpoly_one()); }
 
 // Polynomials (denominator 1) add and multiply to canonical values: the
 // products and sums of Q(x) spend most of their time on gcds otherwise.
@@ -57,9 +61,20 @@ RatFn RatFn::derivative(const RatFn& a) {
   return RatFn(qpoly_sub(qpoly_mul(dn, a.den_), qpoly_mul(a.num_, dd)), qpoly_mul(a.den_, a.den_));
 }
 
-std::optional<RatFn> RatFnField::inv(const RatFn& a) const {
+std::optional<RatFn> RatFn::inv(const RatFn& a) {
   if (a.is_zero()) return std::nullopt;
-  return RatFn(a.denominator(), a.numerator());
+  return RatFn(a.den_, a.num_);
+}
+
+RatFn RatFn::compose_linear(const RatFn& a, const BigRat& alpha, const BigRat& beta) {
+  return RatFn(qpoly_compose_linear(a.num_, alpha, beta), qpoly_compose_linear(a.den_, alpha, beta));
+}
+
+// Powers of coprime parts stay coprime and a power of a monic denominator
+// stays monic: no gcd to take.
+RatFn RatFn::pow(const RatFn& a, uint32_t n, Budget* budget) {
+  if (n == 0) return constant(1);
+  return RatFn(Canonical{}, qpoly_pow(a.num_, n, budget), qpoly_pow(a.den_, n, budget));
 }
 
 std::optional<std::vector<RatFn>> RatFnField::poly_gcd_kernel(const std::vector<RatFn>& a,

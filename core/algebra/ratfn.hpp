@@ -1,4 +1,7 @@
-// Rational functions over Q in one variable (RatFn), and Q(x) as a Field.
+// Rational functions over Q in one variable (RatFn), and Q(x) as a Field: the
+// one Q(x) of the system (the Risch layer's coefficients, the integrators'
+// rational parts, the sums' term ratios and Gosper certificates, the
+// products' terms).
 //
 // Contract: a RatFn is always canonical: numerator and denominator are dense
 // QPolys without trailing zeros and without common factor of positive degree,
@@ -6,7 +9,8 @@
 // equality of the arrays and the zero test is an empty numerator. A RatFn
 // carries no variable: which symbol x stands for is the caller's knowledge.
 // Building one with a zero denominator is a ContractViolation
-// "RatFn: zero denominator".
+// "RatFn: zero denominator". Values are plain: each owns its arrays. A power
+// past the size caps of Q[x] is refused with LimitExceeded (qpoly_pow).
 #pragma once
 
 #include <cstdint>
@@ -27,8 +31,12 @@ class RatFn {
 
   // n/1.
   static RatFn constant(int64_t n);
+  // c/1.
+  static RatFn constant(const BigRat& c);
   // p/1.
   static RatFn from_poly(const QPoly& p);
+  // x.
+  static RatFn variable();
 
   const QPoly& numerator() const noexcept { return num_; }
   const QPoly& denominator() const noexcept { return den_; }
@@ -42,6 +50,13 @@ class RatFn {
   static RatFn mul(const RatFn& a, const RatFn& b);
   // d/dx by the quotient rule.
   static RatFn derivative(const RatFn& a);
+  // d/n; absent for zero.
+  static std::optional<RatFn> inv(const RatFn& a);
+  // n(α·x + β)/d(α·x + β): shifts a(x + j) and scalings of the variable.
+  static RatFn compose_linear(const RatFn& a, const BigRat& alpha, const BigRat& beta);
+  // a^n by squaring (a^0 = 1, also for zero); the budget (the thread's
+  // current one when none is given) is charged for the products.
+  static RatFn pow(const RatFn& a, uint32_t n, Budget* budget = nullptr);
 
   friend bool operator==(const RatFn& a, const RatFn& b) { return a.num_ == b.num_ && a.den_ == b.den_; }
 
@@ -60,7 +75,7 @@ struct RatFnField {
   bool eq(const RatFn& a, const RatFn& b) const { return a == b; }
   RatFn add(const RatFn& a, const RatFn& b) const { return RatFn::add(a, b); }
   // Absent for zero; otherwise the canonical d/n.
-  std::optional<RatFn> inv(const RatFn& a) const;
+  std::optional<RatFn> inv(const RatFn& a) const { return RatFn::inv(a); }
   RatFn mul(const RatFn& a, const RatFn& b) const { return RatFn::mul(a, b); }
   RatFn neg(const RatFn& a) const { return RatFn::neg(a); }
   RatFn one() const { return RatFn::constant(1); }

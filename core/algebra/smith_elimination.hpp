@@ -19,9 +19,9 @@
 //
 // The domain is a EuclideanDomain (core/algebra/ring.hpp): IntegerRing for Z,
 // RatPolyDomain for Q[x].
-// - A Budget, when given, is charged for every row or column step (its width
-//   in entries) and polled at every clearing step, so Ctrl-C stops an
-//   elimination whose entries have grown.
+// - The budget (the thread's current one when none is given) is charged for
+//   every row or column step (its width in entries) and polled at every
+//   clearing step, so Ctrl-C stops an elimination whose entries have grown.
 #pragma once
 
 #include <algorithm>
@@ -108,11 +108,9 @@ template <EuclideanDomain D>
 void clear_against_pivot(const D& d, WorkingRows<D>& a, WorkingRows<D>& t, size_t off, size_t i, bool rows,
                          Budget* budget) {
   using E = typename D::Element;
-  if (budget != nullptr) {
-    // One step on grown polynomials can take long: poll at every step.
-    budget->charge(a.size() + a[0].size() + t.size());
-    budget->check();
-  }
+  // One step on grown polynomials can take long: poll at every step.
+  charge(budget, a.size() + a[0].size() + t.size());
+  poll(budget);
   const E& p = a[0][0];
   const E& e = rows ? a[i][0] : a[0][i];
   auto apply = [&](const E& w, const E& x, const E& y, const E& z) {

@@ -1,6 +1,11 @@
 // The Smith normal form over Q[x] with both transforms, and the list-of-rows
 // operations on polynomial matrices that the Hermite form shares.
 //
+// An operation the library offers (PolyMatrix::smith_form): no other
+// operation of the system calls it (the rational canonical form reads its
+// invariant factors over Q itself, core/matrix/rational_canonical_form.hpp),
+// so its callers are the library's users and its tests.
+//
 // Contract: smith_form_poly(M) for an m×n M returns (D, U, V) with U·M·V = D,
 // U (m×m) and V (n×n) of nonzero constant determinant, D zero off the
 // diagonal and its min(m, n) diagonal entries monic, each dividing the next,
@@ -27,7 +32,8 @@ struct PolySmithForm {
   PolyMatrix v;
 };
 
-// A budget, when given, is charged for the elimination's steps.
+// The budget (the thread's current one when none is given) is charged for
+// the elimination's steps.
 PolySmithForm smith_form_poly(const PolyMatrix& m, Budget* budget = nullptr);
 
 // Q[x] as a EuclideanDomain (core/algebra/ring.hpp): units normalise to

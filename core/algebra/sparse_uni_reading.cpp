@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "core/algebra/poly_walk.hpp"
@@ -44,6 +45,7 @@ struct RationalCoeffs {
     return r;
   }
   static T pow(const T& a, uint64_t n) { return BigRat::pow(a, n); }
+  static T div(const T& a, const T& b) { return a / b; }
   static bool is_zero(const T& c) { return c.is_zero(); }
   // Numerator and denominator both grow under powering: count both.
   static double log2_abs(const T& c) { return c.numerator_log2_abs() + c.denominator_log2(); }
@@ -192,9 +194,27 @@ template <class C>
 class UniAlgebra {
  public:
   using Value = ShiftedMap<C>;
-  UniAlgebra(ExprId var, SparseProducts products) : var_(var), products_(products) {}
+  UniAlgebra(const ExprPool& pool, ExprId var, SparseProducts products) : pool_(pool), var_(var), products_(products) {}
+
+  // In the rational pass a nonzero number to a negative Integer power (x/2
+  // holds 2^-1) is a rational constant, read whole; the integer pass refuses
+  // it through the exponent's reading.
+  bool is_leaf(ExprId, const ExprNode& node) const {
+    if constexpr (!std::is_same_v<C, RationalCoeffs>) {
+      return false;
+    } else {
+      const auto* p = node.get_if<PowNode>();
+      if (p == nullptr) return false;
+      const NodeKind base = pool_.kind(p->base);
+      const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
+      return (base == NodeKind::Integer || base == NodeKind::Rational) && e != nullptr && e->value.sign() < 0;
+    }
+  }
 
   Value leaf(ExprId id, const ExprNode& node) const {
+    if constexpr (std::is_same_v<C, RationalCoeffs>) {
+      if (const auto* p = node.get_if<PowNode>()) return reciprocal_power(*p);
+    }
     switch (node.kind()) {
       case NodeKind::Symbol: {
         if (id == var_) return Value{{{0, C::one()}}, 1};
@@ -276,6 +296,19 @@ class UniAlgebra {
     throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "a product of sums, outside monomial products");
   }
 
+  // b^-n for a number b and n > 0 (is_leaf's nodes): (1/b)^n.
+  Value reciprocal_power(const PowNode& p) const
+    requires std::is_same_v<C, RationalCoeffs>
+  {
+    auto base = C::from_node(pool_.node(p.base));
+    if (C::is_zero(*base)) throw_conversion_error(ConversionErrorKind::ZeroDenominator, "division by zero in polynomial");
+    const BigInt n = pool_.node(p.exponent).as<IntegerNode>().value.abs();
+    check_exponent(n.fits_u64() ? n.to_u64() : UINT64_MAX);
+    CoeffMap<C> inverse{{0u, C::div(C::one(), *base)}};
+    return unsettled<C>(pow_map<C>(inverse, static_cast<uint32_t>(n.to_u64())));
+  }
+
+  const ExprPool& pool_;
   ExprId var_;
   SparseProducts products_;
 };
@@ -283,7 +316,7 @@ class UniAlgebra {
 template <class C>
 CoeffMap<C> convert(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget,
                     SparseProducts products = SparseProducts::Any) {
-  UniAlgebra<C> algebra(var, products);
+  UniAlgebra<C> algebra(pool, var, products);
   return settle<C>(PolyWalk<UniAlgebra<C>>(pool, algebra, budget).run(expr));
 }
 

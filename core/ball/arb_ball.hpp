@@ -131,9 +131,10 @@ class ArbBall {
   // for a NaN corner.
   std::optional<ArbBall> pow_int(int64_t n) const;
   // Real power with a ball exponent: the hull of the corners (monotone in each
-  // argument for a non-negative base). A base reaching below zero gives the
-  // whole line unless the exponent is exact; an exact non-integer exponent of
-  // such a base is absent (undefined).
+  // argument for a non-negative base). Absent where some point of the balls
+  // has no real power: a base reaching below zero with an exponent that is
+  // not an exact integer, and a pole (a base holding 0 with an exponent
+  // reaching below 0), as for division.
   std::optional<ArbBall> pow(const ArbBall& exponent) const;
 
  private:

@@ -223,7 +223,10 @@ std::optional<ArbBall> ArbBall::pow(const ArbBall& exponent) const {
   if (mpfr_zero_p(lb.get())) mpfr_set_zero(lb.get_mutable(), 1);  // no −0 corners
   if (mpfr_zero_p(hb.get())) mpfr_set_zero(hb.get_mutable(), 1);
   const bool negative_base = mpfr_sgn(lb.get()) < 0;
-  if (negative_base && !exponent.is_exact()) return whole_line(p);
+  // A negative base has a real power only at an integer exponent, and an
+  // exponent ball that is not exact holds other points too: no real value
+  // there, so no enclosure (a bounded function of it would be finite).
+  if (negative_base && !exponent.is_exact()) return std::nullopt;
   BigFloat le = exponent.lo(), he = exponent.hi();
   BigFloat lower = new_float(p), upper = new_float(p), t = new_float(p);
 
@@ -232,7 +235,7 @@ std::optional<ArbBall> ArbBall::pow(const ArbBall& exponent) const {
     if (!mpfr_integer_p(v.get())) return std::nullopt;  // a real power of a negative number
     if (mpfr_zero_p(v.get())) return from_f64(1.0, p);
     if (mpfr_sgn(hb.get()) > 0) {  // the base straddles 0
-      if (mpfr_sgn(v.get()) < 0) return whole_line(p);
+      if (mpfr_sgn(v.get()) < 0) return std::nullopt;  // the pole at 0, as for division
       BigFloat half(v);
       mpfr_div_2ui(half.get_mutable(), half.get(), 1, MPFR_RNDN);
       const bool even = mpfr_integer_p(half.get()) != 0;
@@ -264,8 +267,10 @@ std::optional<ArbBall> ArbBall::pow(const ArbBall& exponent) const {
       first = false;
     }
   }
-  // An infinite corner is a pole (0 to a negative power): no finite bound.
-  if (mpfr_inf_p(lower.get()) || mpfr_inf_p(upper.get())) return whole_line(p);
+  // An infinite corner is a pole (0 to a negative power), where the power
+  // has no value: no enclosure, as for division by a ball holding 0 (the
+  // whole line would let an exact 0 factor make the product 0).
+  if (mpfr_inf_p(lower.get()) || mpfr_inf_p(upper.get())) return std::nullopt;
   return from_endpoints(lower, upper, p);
 }
 

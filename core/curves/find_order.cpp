@@ -52,12 +52,6 @@ std::optional<BigRat> rational_root(const QPoly& poly, Budget* budget) {
 
 namespace {
 
-// The positive square root of a positive rational square; absent otherwise.
-std::optional<BigRat> positive_sqrt(const BigRat& c) {
-  if (c.sign() <= 0) return std::nullopt;
-  return exact_rational_sqrt(c);
-}
-
 // The place of y^2 = P as a place of w^2 = u^4·P(1/u) (u = 1/x, w = y/x^2):
 // x0 = 0 goes above infinity with sign y0, the places above infinity to
 // (0, their sign). P(0) ≠ 0, so the reversed quartic keeps degree 4.
@@ -87,7 +81,10 @@ std::optional<std::pair<BigRat, BigRat>> find_rational_point(const QPoly& poly) 
   for (int64_t u = 1; u <= 4; ++u) {
     for (int64_t v = -8; v <= 8; ++v) {
       const BigRat x{BigInt(v), BigInt(u)};
-      if (const std::optional<BigRat> y = positive_sqrt(eval(p, x))) return std::pair{x, *y};
+      // A point off the x-axis: y ≠ 0.
+      const BigRat px = eval(p, x);
+      if (px.is_zero()) continue;
+      if (const std::optional<BigRat> y = exact_rational_sqrt(px)) return std::pair{x, *y};
     }
   }
   return std::nullopt;
@@ -115,7 +112,7 @@ std::optional<Genus1Model> genus1_model(const QPoly& poly, const std::vector<Pla
   bool reversed = false;
   if (const std::optional<std::pair<BigRat, BigRat>> point = find_rational_point(p)) {
     m = QuarticPointModel::make(p, point->first, point->second);
-  } else if (const std::optional<BigRat> s = positive_sqrt(p.back())) {
+  } else if (const std::optional<BigRat> s = exact_rational_sqrt(p.back())) {
     // A square leading coefficient makes the places above infinity
     // rational: the model goes through one of them, as (0, s) of the
     // reversed quartic, where the search grid may find no point at all.

@@ -10,11 +10,6 @@ namespace quorvane {
 
 namespace {
 
-std::optional<BigRat> positive_rational_sqrt(const BigRat& v) {
-  if (!(BigRat() < v)) return std::nullopt;
-  return exact_rational_sqrt(v);
-}
-
 uint64_t coefficient_bits(const BigRat& c) { return uint64_t(c.numerator_bits()) + uint64_t(c.denominator_bits()); }
 
 // The largest coefficient size and the total size (in 64-bit words) of the
@@ -40,7 +35,7 @@ StepSize step_size(std::initializer_list<const QPoly*> polys) {
 std::optional<QPoly> polynomial_sqrt_part(const QPoly& poly) {
   const QPoly p = qpoly_trim(poly);
   if (p.empty() || (p.size() - 1) % 2 != 0) return std::nullopt;
-  const std::optional<BigRat> lead = positive_rational_sqrt(p.back());
+  const std::optional<BigRat> lead = exact_rational_sqrt(p.back());
   if (!lead) return std::nullopt;
   const size_t h = (p.size() - 1) / 2;
   QPoly a(h + 1);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <set>
 
-#include "core/algebra/expr_queries.hpp"
 #include "core/base/contract.hpp"
 #include "core/diff/diff.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/ode/ode.hpp"
 #include "core/render/display.hpp"
@@ -22,7 +22,7 @@ class Occurrences {
   Occurrences(const ExprPool& pool, ExprId expr) : pool_(pool), expr_(expr) { collect_symbols(pool, expr, symbols_); }
   bool contains(ExprId id) const {
     if (pool_.kind(id) == NodeKind::Symbol) return symbols_.count(id) > 0;
-    return contains_subexpr(pool_, expr_, id);
+    return !free_of(pool_, expr_, id);
   }
   const std::set<ExprId>& symbols() const { return symbols_; }
 
@@ -59,7 +59,7 @@ std::vector<std::vector<bool>> DAE::incidence_matrix(ExprPool& pool) const {
 }
 
 bool contains_with_big_o(ExprId expr, ExprId target, const ExprPool& pool) {
-  return contains_subexpr(pool, expr, target);
+  return !free_of(pool, expr, target);
 }
 
 bool equation_involves(ExprId equation, ExprId variable, ExprId derivative, const ExprPool& pool) {

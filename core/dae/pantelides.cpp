@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/algebra/expr_queries.hpp"
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/ode/ode.hpp"
 
@@ -39,7 +39,7 @@ class StructuralGraph {
       const bool occurs = pool_.kind(ds) == NodeKind::Symbol
                               ? present.count(ds) > 0
                               : std::any_of(work_.equations.begin(), work_.equations.end(),
-                                            [&](ExprId e) { return contains_subexpr(pool_, e, ds); });
+                                            [&](ExprId e) { return !free_of(pool_, e, ds); });
       if (node_of_.count(ds) > 0 || occurs) derivative_[j] = node(ds);
     }
     for (ExprId e : work_.equations) add_equation_edges(e);
@@ -116,7 +116,7 @@ class StructuralGraph {
       if (it != node_of_.end()) adj.push_back(it->second);
     }
     for (size_t j : non_symbol_members_) {
-      if (contains_subexpr(pool_, e, symbol_[j])) adj.push_back(j);
+      if (!free_of(pool_, e, symbol_[j])) adj.push_back(j);
     }
     std::sort(adj.begin(), adj.end());
     adjacency_.push_back(std::move(adj));
@@ -208,7 +208,7 @@ std::vector<std::vector<size_t>> equation_chains(const DAE& dae, const ExprPool&
       if (auto it = chain.find(s); it != chain.end()) adj.push_back(it->second);
     }
     for (ExprId m : non_symbols) {
-      if (contains_subexpr(pool, e, m)) adj.push_back(chain[m]);
+      if (!free_of(pool, e, m)) adj.push_back(chain[m]);
     }
     std::sort(adj.begin(), adj.end());
     adj.erase(std::unique(adj.begin(), adj.end()), adj.end());

@@ -7,8 +7,8 @@
 #include "core/diff/diff_error.hpp"
 #include "core/diff/rational.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/subs.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -107,7 +107,7 @@ class Deriver {
   using Step = WalkStep<ExprId>;
 
   Deriver(ExprId var, ExprPool& pool, DerivationLog* log, Budget* budget)
-      : var_(var), pool_(pool), log_(log), budget_(budget) {}
+      : var_(var), pool_(pool), log_(log), budget_(budget), on_var_(pool, var, budget) {}
 
   Step enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
@@ -223,6 +223,9 @@ class Deriver {
     terms.reserve(n);
     std::vector<ExprId> others;
     for (size_t i = 0; i < n; ++i) {
+      // Each term is a product of n factors: a wide product's rule is
+      // quadratic in its width, and polls as it builds its terms.
+      charge(budget_, n);
       others.clear();
       if (commutative) {
         for (size_t j = 0; j < n; ++j) {
@@ -251,9 +254,9 @@ class Deriver {
     throw_unknown_function(fn.name);
   }
 
-  // Whether the variable occurs in the node (outside binders of it): a node
-  // without it differentiates to 0 whatever its functions and exponents.
-  bool holds_variable(ExprId id) { return occurs_free(pool_, id, var_, occurs_); }
+  // A node free of the variable differentiates to 0 whatever its functions
+  // and exponents.
+  bool holds_variable(ExprId id) { return on_var_.depends(id); }
 
   std::optional<ExprId> polynomial_derivative(ExprId id) {
     IdMemo<uint64_t> memo(shapes_);
@@ -277,7 +280,7 @@ class Deriver {
   DerivationLog* log_;
   Budget* budget_;
   std::unordered_map<ExprId, uint64_t> shapes_;
-  std::unordered_map<ExprId, bool> occurs_;
+  Dependence on_var_;
 };
 
 ExprId derive(ExprId expr, ExprId var, ExprPool& pool, DerivationLog* log, Budget* budget) {

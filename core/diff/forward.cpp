@@ -7,8 +7,8 @@
 #include "core/diff/diff_error.hpp"
 #include "core/diff/rational.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/subs.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
@@ -34,7 +34,8 @@ class Forward {
   };
   using Step = WalkStep<Dual>;
 
-  Forward(ExprId var, ExprPool& pool) : var_(var), pool_(pool), zero_(pool.integer_i64(0)), one_(pool.integer_i64(1)) {}
+  Forward(ExprId var, ExprPool& pool)
+      : var_(var), pool_(pool), zero_(pool.integer_i64(0)), one_(pool.integer_i64(1)), on_var_(pool, var) {}
 
   Step enter(Frame& f, WalkKey key) {
     const ExprNode& n = pool_.node(key.id);
@@ -162,15 +163,15 @@ class Forward {
     return Step::finish({pool_.func(row.head, std::move(values)), *tangent});
   }
 
-  // Whether the variable occurs in the node (outside binders of it): a node
-  // without it is a constant whatever its functions and exponents.
-  bool holds_variable(ExprId id) { return occurs_free(pool_, id, var_, occurs_); }
+  // A node free of the variable is a constant whatever its functions and
+  // exponents.
+  bool holds_variable(ExprId id) { return on_var_.depends(id); }
 
   ExprId var_;
   ExprPool& pool_;
   ExprId zero_;
   ExprId one_;
-  std::unordered_map<ExprId, bool> occurs_;
+  Dependence on_var_;
 };
 
 }  // namespace

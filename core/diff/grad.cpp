@@ -97,9 +97,10 @@ class Order {
 
 // The size an answer takes once the simplifier has flattened it. The
 // simplifier merges a sum inside a sum and a product inside a product into
-// one node, however often the inner one is shared; so an adjoint built as
-// a·c_k·c_(k+1)·… per level of a chain, small as a DAG, becomes one product
-// per level with all the factors above it: quadratic in the depth.
+// one node, however often the inner one is shared (unless it is shared along
+// a chain of 64 such links, core/simplify/shared_chains.hpp); so an adjoint
+// built as a·c_k·c_(k+1)·… per level of a chain, small as a DAG, becomes one
+// product per level with all the factors above it: quadratic in the depth.
 //
 // The flat width of a node (`FlatWidth`) is its operand count after that merging (memo by
 // id); a node survives the merging unless every parent it has in the DAG

@@ -4,8 +4,8 @@
 #include <set>
 #include <unordered_map>
 
-#include "core/algebra/expr_queries.hpp"
 #include "core/diff/diff.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {
@@ -50,7 +50,7 @@ SparseJacobian sparse_jacobian(std::span<const ExprId> functions, std::span<cons
       if (it != symbol_columns.end()) columns.insert(columns.end(), it->second.begin(), it->second.end());
     }
     for (size_t j : other_columns) {
-      if (contains_subexpr(pool, f, vars[j])) columns.push_back(j);
+      if (!free_of(pool, f, vars[j])) columns.push_back(j);
     }
     std::sort(columns.begin(), columns.end());
     for (size_t j : columns) {

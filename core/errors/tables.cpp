@@ -49,7 +49,8 @@ const ErrorVariant kMatrixErrorVariants[] = {
     {"MatrixError::DimensionMismatch", "E-MAT-001",
      "ensure all rows have the same column count and operand dimensions match"},
     {"MatrixError::NotSquare", "E-MAT-002",
-     "determinant and inverse require a square matrix; use the pseudo-inverse for rectangular matrices"},
+     "determinant and inverse require a square matrix; a rectangular M has rank(), nullspace() and qr(), and "
+     "M.transpose() @ M is square (invertible when M has full column rank)"},
     {"MatrixError::SingularMatrix", "E-MAT-003",
      "the matrix has a zero determinant; check your system of equations for linear dependence"},
 };
@@ -67,7 +68,9 @@ const ErrorVariant kEigenErrorVariants[] = {
      "entries must simplify to rationals/constants so det(\xCE\xBBI\xE2\x88\x92M) is a polynomial in \xCE\xBB"},
     {"EigenError::Factorization", "E-EIGEN-003", nullptr},
     {"EigenError::IrreducibleFactor", "E-EIGEN-004",
-     "higher-degree irreducible characteristic factors require a CAS / algebraic-numbers extension"},
+     "eigenvalues are written with rationals and square roots only; for a matrix of rational entries, p, lam = "
+     "M.characteristic_polynomial_lambda_minus_m() gives the characteristic polynomial, and real_roots(p, lam) "
+     "isolates its real roots exactly (refine_root narrows them)"},
     {"EigenError::NotDiagonalizable", "E-EIGEN-005",
      "use Jordan-form tooling or restrict to diagonalizable matrices"},
     {"EigenError::NullspaceFailed", "E-EIGEN-006",
@@ -86,7 +89,10 @@ const ErrorVariant kLinearAlgebraErrorVariants[] = {
      "entries must simplify to rationals so det(\xCE\xBBI\xE2\x88\x92M) is a polynomial in \xCE\xBB"},
     {"LinearAlgebraError::Factorization", "E-LINALG-005", nullptr},
     {"LinearAlgebraError::IrreducibleFactor", "E-LINALG-006",
-     "minimal polynomial has an irreducible factor of degree > 2"},
+     "the Jordan form and the exponential need eigenvalues written with rationals and square roots; for a matrix "
+     "of rational entries, M.rational_canonical_form() is its canonical form over the rationals, p, lam = "
+     "M.characteristic_polynomial_lambda_minus_m() gives the characteristic polynomial, and real_roots(p, lam) "
+     "isolates its real roots exactly (refine_root narrows them)"},
     {"LinearAlgebraError::NonRationalEntries", "E-LINALG-007",
      "use rational or integer entries for Smith-based decompositions"},
     {"LinearAlgebraError::SingularSimilarity", "E-LINALG-008", "the computed similarity matrix is not invertible"},
@@ -137,7 +143,8 @@ const ErrorVariant kResultantErrorVariants[] = {
 
 const ErrorVariant kRealRootErrorVariants[] = {
     {"RealRootError::Conversion", "E-ROOT-001",
-     "ensure the input is a polynomial expression with integer coefficients in a single variable"},
+     "ensure the input is a polynomial expression with integer or rational coefficients (no Floats: "
+     "pool.rational(1, 2) for 0.5) in a single variable"},
     {"RealRootError::ZeroPolynomial", "E-ROOT-002", "real_roots is only defined for non-zero polynomials"},
     {"RealRootError::WorkLimit", "E-ROOT-003",
      "the roots are too close together for the subdivision limit; factor the polynomial first"},
@@ -288,7 +295,7 @@ const ErrorVariant kIntegrationErrorVariants[] = {
      "logarithmic cases, radicals of one polynomial); split it into simpler terms or use a numeric integrator"},
     {"IntegrationError::DivisionByZero", "E-INT-002", nullptr},
     {"IntegrationError::UnsupportedExtension", "E-INT-003",
-     "v1.1 supports sqrt(P(x)) only; higher-degree radicals (cbrt, nth-root) are planned for v2.0"},
+     "this integrator takes sqrt(P(x)) only; write the integrand with square roots, or use a numeric integrator"},
     {"IntegrationError::NonElementary", "E-INT-004",
      "this integrand has no closed-form antiderivative in terms of elementary functions; use a numeric "
      "integrator or elliptic-integral library"},
@@ -318,15 +325,19 @@ const ErrorVariant kLimitErrorVariants[] = {
      "limit could not be computed \xE2\x80\x94 try manual algebra, or the expression may involve oscillation "
      "or non-comparable growth not yet handled"},
     {"LimitError::TooLarge", "E-LIMIT-006",
-     "the point or an expansion the limit needs passes a size cap (the README's Limits section lists them); "
-     "lower the point's degree or the number of distinct constants"},
+     "the point or an expansion the limit needs passes a size cap (the Limits section of the README, the "
+     "package's description, names them; docs/limits.md in the source tree gives each); lower the point's degree "
+     "or the number of distinct constants"},
 };
 
 const ErrorVariant kRsolveErrorVariants[] = {
     {"RsolveError::Invalid", "E-RSOLVE-001", QUORVANE_RSOLVE_REMEDIATION},
     {"RsolveError::NonlinearTerm", "E-RSOLVE-002", QUORVANE_RSOLVE_REMEDIATION},
     {"RsolveError::NonPolynomialRhs", "E-RSOLVE-003", QUORVANE_RSOLVE_REMEDIATION},
-    {"RsolveError::Unsupported", "E-RSOLVE-004", QUORVANE_RSOLVE_REMEDIATION},
+    {"RsolveError::Unsupported", "E-RSOLVE-004",
+     "rsolve takes linear recurrences with constant rational coefficients up to order 256 whose characteristic roots "
+     "are rational (at order 2, any real roots), with a polynomial right-hand side at orders 1 and 2 only; others, "
+     "those with complex characteristic roots among them, are not solved here"},
     {"RsolveError::InitialValues", "E-RSOLVE-005", QUORVANE_RSOLVE_REMEDIATION},
 };
 

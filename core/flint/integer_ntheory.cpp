@@ -24,18 +24,25 @@ FlintInteger reduced(const BigInt& a, const FlintInteger& m) {
 void check_primality_bits(const BigInt& n) {
   const uint64_t bits = n.bit_length();
   if (bits > kMaxPrimalityBits) {
-    throw NumberTheoryError(NumberTheoryErrorKind::Domain,
-                            "primality test input has " + std::to_string(bits) + " bits, above the cap of " +
-                                std::to_string(kMaxPrimalityBits) + " bits");
+    NumberTheoryError e(NumberTheoryErrorKind::Domain, "primality test input has " + std::to_string(bits) +
+                                                           " bits, above the cap of " +
+                                                           std::to_string(kMaxPrimalityBits) + " bits");
+    e.set_remediation("primality is tested up to " + std::to_string(kMaxPrimalityBits) +
+                      " bits (proved up to " + std::to_string(kMaxPrimeProofBits) +
+                      " bits, by the BPSW test above); a larger number is not tested here");
+    throw e;
   }
 }
 
 [[noreturn]] void refuse_prime_proof(uint64_t bits) {
-  throw NumberTheoryError(NumberTheoryErrorKind::Domain,
-                          "proving primality is capped at " + std::to_string(kMaxPrimeProofBits) +
-                              " bits (this number has " + std::to_string(bits) +
-                              " bits); proved=False gives a BPSW probable prime up to " +
-                              std::to_string(kMaxPrimalityBits) + " bits");
+  NumberTheoryError e(NumberTheoryErrorKind::Domain,
+                      "proving primality is capped at " + std::to_string(kMaxPrimeProofBits) +
+                          " bits (this number has " + std::to_string(bits) +
+                          " bits); proved=False gives a BPSW probable prime up to " +
+                          std::to_string(kMaxPrimalityBits) + " bits");
+  e.set_remediation("pass proved=False for a BPSW probable prime (no composite is known to pass the test); "
+                    "primes are proved up to " + std::to_string(kMaxPrimeProofBits) + " bits");
+  throw e;
 }
 
 // Up to this size fmpz_is_prime proves as fast as BPSW and APR-CL or faster

@@ -1,5 +1,6 @@
 #include "core/flint/mpoly.hpp"
 
+#include <flint/fmpz.h>
 #include <flint/fmpz_mpoly_factor.h>
 #include <flint/fmpz_vec.h>
 #include <flint/mpoly.h>
@@ -287,6 +288,21 @@ constexpr uint64_t kTermPairsPerSlice = uint64_t(1) << 26;
 // terms each: 25 million terms, 3 s in one call) writes every pair out, and
 // takes a slice this much smaller to keep its polls as close.
 constexpr uint64_t kSparseSliceDivisor = 8;
+// And it holds for coefficients of one word (FLINT's small integers, up to
+// 62 bits), about 1.5 ns a pair. A pair of wider ones costs about ten times
+// that, and more with every word: 15 ns at 2 words each, 25 ns at 20, 70 ns
+// at 52, 370 ns at 156 (5-variable dense products). A slice holds fewer of
+// them by a quarter of 8 plus the words: a few tenths of a second each
+// again (a product of 1.5·2^26 pairs of 40-digit coefficients was polled
+// after 2.5 s). Smaller slices would cost more than they answer sooner: each
+// writes out nearly all the product's terms, which the merges add up
+// (bench/python/multipoly.py, wide coefficients, against FLINT's one call).
+uint64_t pair_weight(const FlintMpoly& a, const FlintMpoly& b) {
+  const uint64_t bits_a = a.max_bits(), bits_b = b.max_bits();
+  if (bits_a <= SMALL_FMPZ_BITCOUNT_MAX && bits_b <= SMALL_FMPZ_BITCOUNT_MAX) return 1;
+  auto words = [](uint64_t bits) { return (bits + FLINT_BITS - 1) / FLINT_BITS; };
+  return (8 + words(bits_a) + words(bits_b)) / 4;
+}
 
 // log2 of a bound on the terms of a·b: the monomials within the sum of the
 // degrees in each variable, and within the sum of the total degrees.
@@ -335,11 +351,14 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   const FlintMpoly& longer = a.length() <= b.length() ? b : a;
   const uint64_t pairs = static_cast<uint64_t>(shorter.length()) * longer.length();
   FlintMpoly r(a.ctx_);
+  // The weight scans the coefficients: a product too small to slice at any
+  // weight skips it.
+  const uint64_t weight = pairs <= kTermPairsPerSlice / kSparseSliceDivisor / 512 ? 1 : pair_weight(a, b);
   const uint64_t slice_pairs =
-      pairs <= kTermPairsPerSlice / kSparseSliceDivisor ? pairs
+      pairs <= kTermPairsPerSlice / kSparseSliceDivisor / weight ? pairs
       : log2_product_terms_bound(a, b) + 3.0 >= std::log2(static_cast<double>(pairs))
-          ? kTermPairsPerSlice / kSparseSliceDivisor
-          : kTermPairsPerSlice;
+          ? std::max<uint64_t>(1, kTermPairsPerSlice / kSparseSliceDivisor / weight)
+          : std::max<uint64_t>(1, kTermPairsPerSlice / weight);
   // A product of many terms is checked against the memory left before FLINT
   // writes it: twice its bound on terms (FLINT doubles its output as it
   // grows), each slice's alone where it is sliced, and each merge of the

@@ -131,7 +131,7 @@ FlintRatPoly FlintRatPoly::pow_trunc(const FlintRatPoly& a, uint64_t e, int64_t 
 
 FlintRatPoly FlintRatPoly::function_series(Series f, const FlintRatPoly& a, int64_t n) {
   require_length(n);
-  const bool at_one = f == Series::Log;
+  const bool at_one = expands_at_one(f);
   // Canonical form: the constant term is 1 exactly when its numerator is the
   // common denominator.
   const bool constant_ok =

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/base/bignum.hpp"
+#include "core/flint/function_series.hpp"
 #include "core/flint/owner.hpp"
 
 namespace quorvane {
@@ -65,7 +66,7 @@ class FlintRatPoly : public FlintOwner<FlintRatPoly, FmpqPolyOps> {
   FlintRatPoly truncated(int64_t n) const;
 
   // The functions FLINT expands at a series of constant term 0 (log: 1).
-  enum class Series : uint8_t { Exp, Log, Sin, Cos, Tan, Sinh, Cosh, Tanh, Atan, Asin };
+  using Series = FunctionSeries;
   static FlintRatPoly mullow(const FlintRatPoly& a, const FlintRatPoly& b, int64_t n);
   static FlintRatPoly inv_series(const FlintRatPoly& a, int64_t n);
   static FlintRatPoly pow_trunc(const FlintRatPoly& a, uint64_t e, int64_t n);

@@ -17,7 +17,7 @@ namespace {
 // Consecutive terms whose exponents differ by this much or more are one
 // power step c + x^g·(...) in horner, not g steps 0 + x·(...): the form's
 // size follows the terms, not the degree (x^(2^24) + 1 is 1 + x^16777216·1,
-// where the steps took 40 s and 5 GB), and polynomials without such gaps
+// where 2^24 steps would take gigabytes), and polynomials without such gaps
 // keep the step form exactly (x^2 is 0 + x·(0 + x·1)).
 constexpr uint32_t kPowerStepGap = 16;
 

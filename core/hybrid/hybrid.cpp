@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/kernel/dependence.hpp"
 #include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -71,7 +72,7 @@ std::vector<ExprId> HybridODE::reset_variables() const {
 
 bool HybridODE::guard_depends_on(ExprId variable, const ExprPool& pool) const {
   for (const Event& e : events) {
-    if (depends_on(e.condition, variable, pool)) return true;
+    if (!free_of(pool, e.condition, variable)) return true;
   }
   return false;
 }

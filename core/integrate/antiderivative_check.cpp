@@ -75,24 +75,67 @@ constexpr double kOuterOffsets[] = {0.05, 0.3, 1.0, 2.5, 6.0, 10.0, 20.0, 50.0, 
 // Around re ± b·i, in units of b.
 constexpr double kPairOffsets[] = {-3.0, -1.5, -1.0, -0.6, -0.3, 0.0, 0.3, 0.6, 1.0, 1.5, 3.0};
 
+// The fallback grid, compared only while too few points were: its step
+// shares no abscissa above (nor a pole at a simple rational).
+constexpr double kGridStep = 0.2113;
+constexpr double kGridReach = 60.0;
+
+// One point of the check: its tolerance (a share of the scale, in doubles)
+// and the value the radicand must pass there to be compared.
+struct CheckPoint {
+  double at;
+  double tolerance;
+  double radicand_floor;
+};
+
+// The check's points: its own abscissae and those spread over the
+// radicand's real intervals, then the fallback grid.
+struct CheckPoints {
+  std::vector<CheckPoint> points;
+  std::vector<CheckPoint> fallback;
+};
+
+CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeCheck& how, Budget* budget) {
+  CheckPoints out;
+  for (double a : kCheckAbscissae) out.points.push_back({a, how.tolerance, how.radicand_floor});
+  if (how.radicand) {
+    std::optional<QPoly> p;
+    try {
+      p = expr_to_qpoly(pool, *how.radicand, x, budget);
+    } catch (const LimitExceeded&) {
+      if (exhausted(budget)) throw;
+    }
+    if (p && !qpoly_is_zero(*p)) {
+      std::vector<double> d;
+      for (const BigRat& c : qpoly_trim(*p)) d.push_back(c.to_double());
+      for (double a : spread_abscissae(d)) out.points.push_back({a, how.spread_tolerance, 0.0});
+    }
+  }
+  for (double a = kGridStep; a <= kGridReach; a += kGridStep) {
+    out.fallback.push_back({a, how.tolerance, how.radicand_floor});
+    out.fallback.push_back({-a, how.tolerance, how.radicand_floor});
+  }
+  return out;
+}
+
 enum class Verdict { Compared, Skipped, NoValue, Differs };
 
 // F′ against f point by point, in doubles or in balls at one precision.
 class DerivativeComparison {
  public:
   DerivativeComparison(const ExprPool& pool, ExprId G, ExprId f, ExprId x, const AntiderivativeCheck& how,
-                       std::optional<uint32_t> prec, Budget* budget)
-      : pool_(pool), G_(G), f_(f), x_(x), how_(how), prec_(prec), budget_(budget) {
+                       const CheckPoints& points, std::optional<uint32_t> prec, Budget* budget)
+      : pool_(pool), G_(G), f_(f), x_(x), how_(how), points_(points), prec_(prec), budget_(budget) {
     if (prec_) balls_.emplace(*prec_);
   }
 
   // False at a disagreement, or where F′ has no value and its neighbours do
   // not stand for it.
   bool run() {
-    for (const CheckPoint& p : how_.points) {
+    for (const CheckPoint& p : points_.points) {
       if (!compare(p)) return false;
     }
-    for (const CheckPoint& p : how_.fallback) {
+    for (const CheckPoint& p : points_.fallback) {
       if (samples_.size() >= how_.least_points) break;
       if (!compare(p)) return false;
     }
@@ -146,6 +189,7 @@ class DerivativeComparison {
   const ExprPool& pool_;
   ExprId G_, f_, x_;
   const AntiderivativeCheck& how_;
+  const CheckPoints& points_;
   std::optional<uint32_t> prec_;
   Budget* budget_;
   std::optional<BallEvaluator> balls_;
@@ -155,21 +199,21 @@ class DerivativeComparison {
 // The scale of the compared points when F′ agrees with f there, else
 // absent.
 std::optional<double> agreeing_scale(ExprPool& pool, ExprId G, ExprId f, ExprId x, const AntiderivativeCheck& how,
-                                     Budget* budget) {
+                                     const CheckPoints& points, Budget* budget) {
   const auto scale_of = [](const std::vector<SampleGap>& samples) {
     double scale = 0.0;
     for (const SampleGap& s : samples) scale = std::max(scale, s.size);
     return scale;
   };
   if (how.ball_precisions.empty()) {
-    DerivativeComparison doubles(pool, G, f, x, how, std::nullopt, budget);
+    DerivativeComparison doubles(pool, G, f, x, how, points, std::nullopt, budget);
     if (!doubles.run() || doubles.samples().size() < how.least_points || !gaps_within_scale(doubles.samples())) {
       return std::nullopt;
     }
     return scale_of(doubles.samples());
   }
   for (const uint32_t prec : how.ball_precisions) {
-    DerivativeComparison balls(pool, G, f, x, how, prec, budget);
+    DerivativeComparison balls(pool, G, f, x, how, points, prec, budget);
     if (!balls.run() || balls.samples().size() < how.least_points) return std::nullopt;
     // Every enclosure holds zero: too wide to tell is tried again finer.
     if (gaps_within_scale(balls.samples())) return scale_of(balls.samples());
@@ -325,7 +369,7 @@ bool check_antiderivative(ExprPool& pool, ExprId F, ExprId f, ExprId x, const An
                           Budget* budget) {
   const std::optional<ExprId> G = simplified_derivative(pool, F, x, budget);
   if (!G) return false;
-  const std::optional<double> scale = agreeing_scale(pool, *G, f, x, how, budget);
+  const std::optional<double> scale = agreeing_scale(pool, *G, f, x, how, check_points(pool, x, how, budget), budget);
   if (!scale) return false;
   return continuous_where_f_is(pool, F, f, x, *scale, budget);
 }

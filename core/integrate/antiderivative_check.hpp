@@ -18,29 +18,34 @@
 //   condition) makes the value absent. NaN and infinities are values.
 // - simplified_derivative: diff then simplify, steps dropped; absent when
 //   either fails with the system's error (an interrupt propagates).
-// - check_antiderivative(F, f, x, how): F′ (simplified) against f at
-//   how.points. A point is passed over where the radicand, when given, is at
-//   most the point's floor, where f has no finite value (a pole, outside its
-//   real domain), or where F′ is infinite; where F′ has no value but f has
-//   (NaN, absent) its two neighbours at ±1e-5·(1 + |a|) stand for it and
-//   must be compared; how.fallback is compared, in order, only while fewer
-//   than how.least_points were. In doubles every gap |F′ − f| must be within the
-//   point's tolerance times the scale, the largest |f| compared
-//   (gaps_within_scale): scaling the integrand never changes a verdict and
-//   no absolute floor hides a term the answer lacks. In balls
-//   (how.ball_precisions) an enclosure of F′ − f without zero rejects at
-//   once, and every bound must be within 2^(−prec/2) of the scale, tried
-//   again at the next precision when it is not. At least how.least_points
-//   points must be compared. Then the continuity test: at every real pole c
-//   of the argument of an arctangent in F (one inside an amplitude
-//   included: the zeros of the polynomial bases of its negative powers),
-//   where f is finite on [c − h, c + h], h = 1e-4·(1 + |c|), and F is real
-//   at both ends, F(c + h) − F(c − h) must equal the 8-point Gauss–Legendre
-//   quadrature of f there within 1e-6 of the scale times h (and the
-//   rounding of F): an arctangent that jumps by π there (EllipticF with it,
-//   by 2·K(m)) makes no antiderivative on that interval however well F′
-//   agrees. A failed differentiation or simplification rejects; an
-//   interrupt or exhausted budget propagates.
+// - check_antiderivative(F, f, x, how): F′ (simplified) against f at the
+//   check's own points, the same for every method: first its abscissae
+//   (kCheckAbscissae, spread over both signs and away from simple
+//   rationals, each gap within how.tolerance), then, when the radicand reads
+//   as a polynomial over Q in x, spread_abscissae of it (within
+//   how.spread_tolerance), and, only while fewer than how.least_points were
+//   compared, a grid of step 0.2113 out to ±60 (within how.tolerance). A
+//   point is passed over where the radicand, when given, is at most
+//   how.radicand_floor (a spread point: at most 0), where f has no finite
+//   value (a pole, outside its real domain), or where F′ is infinite; where
+//   F′ has no value but f has (NaN, absent) its two neighbours at
+//   ±1e-5·(1 + |a|) stand for it and must be compared. In doubles every gap
+//   |F′ − f| must be within the point's tolerance times the scale, the
+//   largest |f| compared (gaps_within_scale): scaling the integrand never
+//   changes a verdict and no absolute floor hides a term the answer lacks.
+//   In balls (how.ball_precisions) an enclosure of F′ − f without zero
+//   rejects at once, and every bound must be within 2^(−prec/2) of the
+//   scale, tried again at the next precision when it is not. At least
+//   how.least_points points must be compared. Then the continuity test: at
+//   every real pole c of the argument of an arctangent in F (one inside an
+//   amplitude included: the zeros of the polynomial bases of its negative
+//   powers), where f is finite on [c − h, c + h], h = 1e-4·(1 + |c|), and F
+//   is real at both ends, F(c + h) − F(c − h) must equal the 8-point
+//   Gauss–Legendre quadrature of f there within 1e-6 of the scale times h
+//   (and the rounding of F): an arctangent that jumps by π there
+//   (EllipticF with it, by 2·K(m)) makes no antiderivative on that interval
+//   however well F′ agrees. A failed differentiation or simplification
+//   rejects; an interrupt or exhausted budget propagates.
 // - spread_abscissae: points over every real interval where the polynomial
 //   p (doubles) is positive: seven inside each bounded one, ten out to 400
 //   past the outer real roots, both ways from 0 when p has none, eleven
@@ -64,21 +69,24 @@ namespace quorvane {
 std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v);
 std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget);
 
-// One abscissa of the check: its tolerance (a share of the scale, in
-// doubles), and the value the radicand must pass there to be compared.
-struct CheckPoint {
-  double at;
-  double tolerance;
-  double radicand_floor = 0.0;
-};
+// The check's own abscissae, before the points it spreads over the
+// radicand's real intervals.
+inline constexpr double kCheckAbscissae[] = {0.3,  0.55, 0.8,  1.1,  1.3,  1.6,  2.1,  2.7,  2.9,  3.4,  3.7,  4.6,
+                                             5.1,  5.5,  7.1,  9.3,  -0.4, -0.7, -0.9, -1.6, -1.9, -2.7, -3.3, -3.5,
+                                             0.15, 0.7,  0.9,  1.4,  1.9,  2.6,  3.6,  3.9,  4.7,  4.9,  5.3};
 
+// What a method asks of the check; the points are the check's.
 struct AntiderivativeCheck {
-  std::vector<CheckPoint> points;
-  // Compared, in order, only while fewer than least_points of `points` were:
-  // where the integrand is real away from them.
-  std::vector<CheckPoint> fallback;
-  // Points where it is at most their floor are passed over.
+  // The share of the scale a gap may take in doubles, at the check's own
+  // abscissae and grid, and at the points spread over the radicand's
+  // intervals (near branch points and far out, where double evaluation
+  // loses a few digits more).
+  double tolerance = 1e-6;
+  double spread_tolerance = 1e-6;
   std::optional<ExprId> radicand;
+  // Own abscissae and grid points are passed over where the radicand is at
+  // most this.
+  double radicand_floor = 0.0;
   // Empty: doubles; else balls at each precision in turn.
   std::vector<uint32_t> ball_precisions;
   size_t least_points = 2;

@@ -16,24 +16,18 @@
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/integrate/term_by_term.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/simplify/engine.hpp"
-#include "core/zero_test/zero_test.hpp"
+#include "core/zero_test/undefined_at.hpp"
 
 namespace quorvane {
 
 namespace {
 
-// value simplified, `steps` then the simplifier's steps.
-DerivedResult finish(ExprPool& pool, ExprId value, DerivationLog steps, Budget* budget) {
-  DerivedResult simplified = simplify(value, pool, budget);
-  DerivedResult out{std::move(steps), simplified.value};
-  out.log.extend(std::move(simplified.log));
-  return out;
-}
-
-// The same with one step of the method, from f to the simplified value.
+// The answer of a method with one step of its own, from f to the value
+// simplified, then the simplifier's steps.
 DerivedResult finish_with_step(ExprPool& pool, ExprId f, ExprId value, const char* step, Budget* budget) {
   DerivedResult simplified = simplify(value, pool, budget);
   DerivedResult out = DerivedResult::with_step(simplified.value, DerivationStep{{}, step, f, simplified.value});
@@ -55,29 +49,26 @@ std::optional<DerivedResult> decided(IntegrationAttempt attempt, const char* rem
   return std::nullopt;
 }
 
-DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, Budget* budget);
+DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, IntegrationRun& run, Budget* budget);
 
 // A sum that neither the rules nor rational integration take whole (x·exp(x)
 // beside 1/(x² + 1)) is integrated term by term, each term by the whole
-// driver, the answer the simplified sum with the terms' steps in order.
-// Absent when a term fails: the caller keeps its own refusal.
-std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
-  if (pool.kind(f) != NodeKind::Add) return std::nullopt;
-  DerivationLog steps;
-  std::vector<ExprId> values;
-  for (ExprId t : sum_terms(pool, f)) {
-    try {
-      DerivedResult r = route(pool, t, x, classify_integrand(pool, t, x, budget), budget);
-      steps.extend(std::move(r.log));
-      values.push_back(r.value);
-    } catch (const IntegrationError&) {
-      return std::nullopt;
-    }
-  }
-  return finish(pool, pool.add(std::move(values)), std::move(steps), budget);
+// driver. Absent when a term fails: the caller keeps its own refusal.
+std::optional<DerivedResult> each_term_by_the_driver(ExprPool& pool, ExprId f, ExprId x, IntegrationRun& run,
+                                                     Budget* budget) {
+  return term_by_term(
+      pool, f, {},
+      [&](ExprId t) -> std::optional<DerivedResult> {
+        try {
+          return route(pool, t, x, classify_integrand(pool, t, x, budget), run, budget);
+        } catch (const IntegrationError&) {
+          return std::nullopt;
+        }
+      },
+      budget);
 }
 
-DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun& run, Budget* budget) {
   if (std::optional<ExprId> v = log_derivative_rule(pool, f, x, budget)) {
     return finish_with_step(pool, f, *v, "log_derivative_rule", budget);
   }
@@ -89,20 +80,20 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, Budget* budget
   }
   DerivationLog steps;
   RuleOutcome by_rules = integrate_by_rules(pool, f, x, steps, budget);
-  if (const ExprId* v = std::get_if<ExprId>(&by_rules)) return finish(pool, *v, std::move(steps), budget);
+  if (const ExprId* v = std::get_if<ExprId>(&by_rules)) return DerivedResult{std::move(steps), *v}.simplified(pool, budget);
   IntegrationError& error = std::get<IntegrationError>(by_rules);
   if (error.kind() != IntegrationErrorKind::NotImplemented) throw std::move(error);
   if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
   }
-  if (std::optional<DerivedResult> r = term_by_term(pool, f, x, budget)) return std::move(*r);
+  if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, run, budget)) return std::move(*r);
   throw refusal_of(std::move(error), kRulesRemediation);
 }
 
-DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, Budget* budget) {
+DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, IntegrationRun& run, Budget* budget) {
   switch (c.route()) {
     case IntegrationRoute::RischTower: {
-      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget);
+      IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget, &run);
       auto* failed = std::get_if<IntegrationFailed>(&attempt);
       if (failed == nullptr || failed->error.kind() != IntegrationErrorKind::NotImplemented) {
         if (std::optional<DerivedResult> r = decided(std::move(attempt), kRischRemediation)) return std::move(*r);
@@ -112,7 +103,7 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
       // elementary path (1/(x·log(x)) is a logarithmic derivative); when that
       // path has no answer either, the tower's text names what is missing.
       try {
-        return elementary_path(pool, f, x, budget);
+        return elementary_path(pool, f, x, run, budget);
       } catch (const IntegrationError& e) {
         if (e.kind() != IntegrationErrorKind::NotImplemented) throw;
         throw refusal_of(std::move(failed->error), kRischRemediation);
@@ -128,26 +119,27 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
                                               std::to_string(kMaxRdeDegree) + ")",
                                           kSizeCapRemediation);
       }
-      // The weights of the radical meet the same equation: x^10000/sqrt(x^4
-      // + 1) ran the curve methods for a minute before it refused.
+      // The weights of the radical meet the same equation, and the curve
+      // methods' work grows with the written degree before any cap of
+      // theirs is reached (x^10000/sqrt(x^4 + 1) would cost them a minute).
       if (c.written_degree > uint64_t(kMaxRdeDegree)) {
         throw integration_not_implemented("integrand beyond a size cap: an algebraic integrand of degree " +
                                               std::to_string(c.written_degree) + " as written exceeds the cap (" +
                                               std::to_string(kMaxRdeDegree) + ")",
                                           kSizeCapRemediation);
       }
-      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget), kAlgebraicRemediation)) {
+      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget, &run), kAlgebraicRemediation)) {
         return std::move(*r);
       }
       break;
     case IntegrationRoute::Elementary:
       try {
-        return elementary_path(pool, f, x, budget);
+        return elementary_path(pool, f, x, run, budget);
       } catch (const IntegrationError& e) {
         // Shapes the routing tests do not flag (x·(exp(x) + 1)²) may still
         // be the tower's: its answer, or its proof, when it has one.
         if (e.kind() != IntegrationErrorKind::NotImplemented || !c.has_generator) throw;
-        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget);
+        IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget, &run);
         if (auto* done = std::get_if<IntegrationDone>(&attempt)) return std::move(done->result);
         auto* failed = std::get_if<IntegrationFailed>(&attempt);
         if (failed != nullptr && failed->error.kind() == IntegrationErrorKind::NonElementary) {
@@ -156,19 +148,18 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
         throw;
       }
   }
-  return elementary_path(pool, f, x, budget);
+  return elementary_path(pool, f, x, run, budget);
 }
 
 }  // namespace
 
-DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* given) {
   (void)pool.node(f);
   (void)pool.node(x);
   try {
     const IntegrandClass c = classify_integrand(pool, f, x, budget);
-    if (c.division_by_zero) throw integration_division_by_zero();
     // Deep nesting costs every later walk and every recursion of the tower
-    // (exp nested 10^4 deep ran past 30 s before any refusal).
+    // (exp nested 10^4 deep would take more than 30 s to refuse there).
     if (c.tower_depth > kMaxTowerDepth) {
       throw integration_not_implemented("integrand beyond a size cap: exponentials and logarithms nested " +
                                             std::to_string(c.tower_depth) + " deep as written exceed the cap (" +
@@ -181,25 +172,17 @@ DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
                                             std::to_string(kMaxNestingDepth) + ")",
                                         kSizeCapRemediation);
     }
-    // A divisor, or a log's argument, that is zero though not written as a
-    // number (x − x, sin(x)^2 + cos(x)^2 − 1) leaves the integrand no value
-    // anywhere: the one zero test decides them all at once (nested divisors
-    // share their balls). One it cannot decide is no zero.
-    for (const ZeroAnswer& z : decide_zero_each(c.undefined_if_zero, pool, budget)) {
-      if (z.truth == Truth::True) throw integration_division_by_zero();
-    }
-    // A constant base that is zero only through a function's table value
-    // (1/sin(0), 1/tan(0)) is seen once those values are folded in; the
-    // integrand itself is routed as written.
-    if (const ExprId folded = fold_exact_values(pool, f, budget);
-        folded != f && classify_integrand(pool, folded, x, budget).division_by_zero) {
-      throw integration_division_by_zero();
-    }
-    DerivedResult answer = route(pool, f, x, c, budget);
-    // An answer that holds a constant without a value (0^-1, where the tower
-    // wrote the divisor exp(x)^2 - exp(2x) as t^2 - t^2) says the integrand
-    // divided by zero where nothing above could prove it: it is no answer.
-    if (classify_integrand(pool, answer.value, x, budget).division_by_zero) throw integration_division_by_zero();
+    // An integrand without a value anywhere (a divisor or a pole's argument
+    // that is zero though not written as a number: x − x, sin(0),
+    // sin(x)^2 + cos(x)^2 − 1, log(0), Γ(−1), tan(2·atan(1))) has no
+    // antiderivative. A doubt is no verdict.
+    if (undefined_at(f, pool, budget).truth == Truth::True) throw integration_division_by_zero();
+    IntegrationRun own;
+    DerivedResult answer = route(pool, f, x, c, given != nullptr ? *given : own, budget);
+    // An answer without a value (0^-1, where the tower wrote the divisor
+    // exp(x)^2 - exp(2x) as t^2 - t^2) says the integrand divided by zero
+    // where nothing above could prove it: it is no answer.
+    if (undefined_at(answer.value, pool, budget).truth == Truth::True) throw integration_division_by_zero();
     return answer;
   } catch (const LimitExceeded& e) {
     if (exhausted(budget)) throw;

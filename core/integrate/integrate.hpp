@@ -23,14 +23,14 @@
 //    path that it cannot take and that has exp or log generators goes to the
 //    Risch tower driver after all: its answer or its NonElementary proof is
 //    the result, any other failure leaves the elementary path's error.
-// Before any route, a division by zero (routing.hpp's division_by_zero, also
-// on f with the function table's exact values folded in, so 1/sin(0), and
-// every divisor or pole's argument the one zero test proves zero) is the
-// IntegrationError DivisionByZero; so is an answer that holds a constant
-// without a value (0^-1 from a divisor only a method's own field saw vanish,
-// exp(x)^2 - exp(2x)): it is never returned.
-// Dependence on x is free_of_var's (predicates.hpp): Piecewise, BigO,
-// RootSum, predicates and quantifiers that hold x free are not constants.
+// Before any route, an integrand without a value (undefined_at,
+// core/zero_test/undefined_at.hpp: a division by zero or a call at a pole,
+// written with numbers or proven by the one zero test, 1/sin(0),
+// log(x - x), tan(2·atan(1))) is the IntegrationError DivisionByZero; so is
+// an answer without a value (0^-1 from a divisor only a method's own field
+// saw vanish, exp(x)^2 - exp(2x)): it is never returned.
+// Dependence on x is the kernel's (core/kernel/dependence.hpp): Piecewise,
+// BigO, RootSum, predicates and quantifiers that hold x free are not constants.
 // Caps: every cap reached on the integrand's size (conversions, resultants,
 // dense degrees) is the IntegrationError NotImplemented "integrand beyond a
 // size cap: {why}", and the degree caps of rational integration
@@ -38,15 +38,18 @@
 // with texts naming them; the budget's own
 // limit stays LimitExceeded and its stop Interrupted. A budget, when given,
 // reaches every walk, conversion, gcd and factorisation. An id the pool never
-// issued is a ContractViolation. Nothing is kept between calls; nodes
-// interned stay in the pool.
+// issued is a ContractViolation. A method that integrates a sub-integrand
+// passes the run it was given (integration_run.hpp), so the Risch tower
+// driver's bounds see the whole recursion; a call given none starts its own.
+// Nothing is kept between calls; nodes interned stay in the pool.
 #pragma once
 
 #include "core/base/budget.hpp"
+#include "core/integrate/integration_run.hpp"
 #include "core/kernel/derivation.hpp"
 
 namespace quorvane {
 
-DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+DerivedResult integrate(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr, IntegrationRun* run = nullptr);
 
 }  // namespace quorvane

@@ -22,7 +22,7 @@ IntegrationError integration_division_by_zero() {
 IntegrationError integration_unsupported_extension(uint32_t degree) {
   return IntegrationError(IntegrationErrorKind::UnsupportedExtension,
                           "integrate: algebraic extension of degree " + std::to_string(degree) +
-                              " is not supported (v1.1 supports only degree-2 / sqrt extensions)");
+                              " is not supported (only degree-2 / sqrt extensions are)");
 }
 
 IntegrationError integration_non_elementary(std::string_view text) {
@@ -31,13 +31,7 @@ IntegrationError integration_non_elementary(std::string_view text) {
 }
 
 std::string message_text(const ExprPool& pool, ExprId id) {
-  std::string out;
-  try {
-    write_plain(pool, id, out, kMessageExpressionBytes);
-  } catch (const LimitExceeded&) {
-    out += "…";
-  }
-  return out;
+  return to_plain_capped(pool, id, kMessageExpressionBytes);
 }
 
 }  // namespace quorvane

@@ -3,6 +3,7 @@
 #include "core/diff/diff.hpp"
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/predicates.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -30,7 +31,7 @@ bool is_special_call(const ExprPool& pool, ExprId id) {
 // proven zero counts; an undecided one keeps the polynomial.
 bool is_constant_in_fact(ExprPool& pool, ExprId b, ExprId x) {
   try {
-    return zero_test(diff(b, x, pool).value, pool, ZeroStrength::Exact) == Truth::True;
+    return decide_zero(diff(b, x, pool).value, pool).truth == Truth::True;
   } catch (const DiffError&) {
     return false;
   }
@@ -41,7 +42,7 @@ bool is_constant_in_fact(ExprPool& pool, ExprId b, ExprId x) {
 // special function of a constant proves nothing.
 bool is_linear_in_fact(ExprPool& pool, ExprId u, ExprId x) {
   const std::optional<std::pair<ExprId, ExprId>> ab = linear_coefficients(pool, u, x);
-  return ab && zero_test(ab->first, pool, ZeroStrength::Numeric) == Truth::False;
+  return ab && decide_zero(ab->first, pool).truth == Truth::False;
 }
 
 }  // namespace
@@ -58,15 +59,15 @@ std::optional<std::string> logarithmic_integral_check(ExprPool& pool, ExprId g, 
 std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, ExprId x) {
   const auto* m = pool.node(f).get_if<MulNode>();
   if (m == nullptr) return std::nullopt;
-  FreeOfVarMemo memo;
+  Dependence on_x(pool, x);
   std::optional<std::string> special;
   std::optional<std::string> li;
   bool polynomial_denominator = false;
   for (ExprId factor : m->factors) {
-    if (free_of_var_memo(pool, factor, x, memo)) {
+    if (on_x.free_of(factor)) {
       // A constant factor zero in disguise (√6 − √2·√3) makes the integrand
       // 0: only one proven nonzero lets the verdict stand.
-      if (zero_test(factor, pool, ZeroStrength::Numeric) != Truth::False) return std::nullopt;
+      if (decide_zero(factor, pool).truth != Truth::False) return std::nullopt;
       continue;
     }
     const ExprNode& n = pool.node(factor);
@@ -82,7 +83,7 @@ std::optional<std::string> special_function_check(ExprPool& pool, ExprId f, Expr
       continue;
     }
     const ExprId b = n.as<PowNode>().base;
-    if (free_of_var_memo(pool, b, x, memo) || !is_polynomial_in_memo(pool, b, x, memo) ||
+    if (on_x.free_of(b) || !is_polynomial_in(pool, b, on_x) ||
         is_constant_in_fact(pool, b, x)) {
       return std::nullopt;
     }

@@ -1,32 +1,9 @@
 #include "core/integrate/predicates.hpp"
 
-#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 
 namespace quorvane {
-
-bool free_of_var_memo(const ExprPool& pool, ExprId e, ExprId x, FreeOfVarMemo& memo) {
-  (void)pool.node(x);
-  // Everything inside a node was interned before it, so only nodes above x
-  // can hold it.
-  const bool holds = search_dag(
-      pool, e,
-      [&](ExprId id, const ExprNode& n) {
-        if (id == x) return SearchAnswer::Found;
-        if (id < x) return SearchAnswer::Absent;
-        const ChildList kids(n);
-        if (kids.binder_index() != ChildList::npos && kids[kids.binder_index()] == x) return SearchAnswer::Absent;
-        return SearchAnswer::LookInScope;
-      },
-      memo);
-  return !holds;
-}
-
-bool free_of_var(const ExprPool& pool, ExprId e, ExprId x) {
-  FreeOfVarMemo memo;
-  return free_of_var_memo(pool, e, x, memo);
-}
 
 std::optional<int64_t> integer_exponent(const ExprPool& pool, ExprId id) { return as_i64(pool, id); }
 
@@ -48,7 +25,8 @@ ExprId other_factors(ExprPool& pool, const std::vector<ExprId>& factors, size_t 
 // For a product holding x as a factor: the product of its other factors when
 // that is free of x. Absent when the node is no such product (`is_term` is
 // then false) or when the cofactor depends on x (`is_term` true).
-std::optional<ExprId> linear_cofactor(ExprPool& pool, ExprId term, ExprId x, FreeOfVarMemo& memo, bool& is_term) {
+std::optional<ExprId> linear_cofactor(ExprPool& pool, ExprId term, Dependence& on_x, bool& is_term) {
+  const ExprId x = on_x.variable();
   is_term = false;
   const auto* mul = pool.node(term).get_if<MulNode>();
   if (mul == nullptr) return std::nullopt;
@@ -57,7 +35,7 @@ std::optional<ExprId> linear_cofactor(ExprPool& pool, ExprId term, ExprId x, Fre
     if (factors[i] != x) continue;
     is_term = true;
     const ExprId c = other_factors(pool, factors, i);
-    if (!free_of_var_memo(pool, c, x, memo)) return std::nullopt;
+    if (on_x.depends(c)) return std::nullopt;
     return c;
   }
   return std::nullopt;
@@ -66,12 +44,12 @@ std::optional<ExprId> linear_cofactor(ExprPool& pool, ExprId term, ExprId x, Fre
 }  // namespace
 
 std::optional<std::pair<ExprId, ExprId>> linear_coefficients(ExprPool& pool, ExprId u, ExprId x) {
-  FreeOfVarMemo memo;
+  Dependence on_x(pool, x);
   if (u == x) return std::make_pair(pool.integer_i64(1), pool.integer_i64(0));
   const NodeKind kind = pool.kind(u);
   if (kind == NodeKind::Mul) {
     bool is_term = false;
-    std::optional<ExprId> c = linear_cofactor(pool, u, x, memo, is_term);
+    std::optional<ExprId> c = linear_cofactor(pool, u, on_x, is_term);
     if (!c) return std::nullopt;
     return std::make_pair(*c, pool.integer_i64(0));
   }
@@ -86,13 +64,13 @@ std::optional<std::pair<ExprId, ExprId>> linear_coefficients(ExprPool& pool, Exp
       continue;
     }
     bool is_term = false;
-    std::optional<ExprId> c = linear_cofactor(pool, t, x, memo, is_term);
+    std::optional<ExprId> c = linear_cofactor(pool, t, on_x, is_term);
     if (is_term) {
       if (a || !c) return std::nullopt;
       a = c;
       continue;
     }
-    if (!free_of_var_memo(pool, t, x, memo)) return std::nullopt;
+    if (on_x.depends(t)) return std::nullopt;
     rest.push_back(t);
   }
   if (!a) return std::nullopt;
@@ -101,10 +79,11 @@ std::optional<std::pair<ExprId, ExprId>> linear_coefficients(ExprPool& pool, Exp
   return std::make_pair(*a, pool.add(std::move(rest)));
 }
 
-bool is_polynomial_in_memo(const ExprPool& pool, ExprId e, ExprId x, FreeOfVarMemo& memo) {
+bool is_polynomial_in(const ExprPool& pool, ExprId e, Dependence& on_x) {
+  const ExprId x = on_x.variable();
   // Searches for a node that breaks the shape.
   const bool broken = search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
-    if (id == x || free_of_var_memo(pool, id, x, memo)) return SearchAnswer::Absent;
+    if (id == x || on_x.free_of(id)) return SearchAnswer::Absent;
     switch (n.kind()) {
       case NodeKind::Add:
       case NodeKind::Mul:
@@ -121,14 +100,13 @@ bool is_polynomial_in_memo(const ExprPool& pool, ExprId e, ExprId x, FreeOfVarMe
 }
 
 bool is_polynomial_in(const ExprPool& pool, ExprId e, ExprId x) {
-  FreeOfVarMemo memo;
-  return is_polynomial_in_memo(pool, e, x, memo);
+  Dependence on_x(pool, x);
+  return is_polynomial_in(pool, e, on_x);
 }
 
-FactorPartition partition_by_var(const ExprPool& pool, const std::vector<ExprId>& factors, ExprId x,
-                                 FreeOfVarMemo& memo) {
+FactorPartition partition_by_var(const std::vector<ExprId>& factors, Dependence& on_x) {
   FactorPartition p;
-  for (ExprId f : factors) (free_of_var_memo(pool, f, x, memo) ? p.constant : p.dependent).push_back(f);
+  for (ExprId f : factors) (on_x.free_of(f) ? p.constant : p.dependent).push_back(f);
   return p;
 }
 

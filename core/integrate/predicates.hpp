@@ -1,35 +1,25 @@
 // The small questions integration asks of an integrand about its variable x:
-// whether a sub-expression depends on x, whether it is a·x + b, whether it is
-// a polynomial in x, which factors of a product are constant.
+// whether it is a·x + b, whether it is a polynomial in x, which factors of a
+// product are constant.
 //
 // Contract: each reads the pool only, except linear_coefficients, which
 // interns the coefficient nodes it returns. Each is a walk of the kernel
 // (core/kernel/search.hpp): each distinct node read once, no recursion, an id
-// the pool never issued a ContractViolation.
-//
-// Dependence respects every node kind and its binders: an expression depends
-// on x when x occurs in it free, wherever that is (a Piecewise condition or
-// value, a predicate, the argument of BigO, the polynomial or body of a
-// RootSum, the body of a quantifier); a binder of x itself (Forall(x, ...),
-// a RootSum over x) hides it. So 2·O(x^3) and 3·Piecewise((x, x > 0), 0) are
-// never taken for constants, while Forall(x, x > 0) is one.
+// the pool never issued a ContractViolation. Dependence on x is the kernel's
+// (core/kernel/dependence.hpp, its binder rule included): 2·O(x^3) and
+// 3·Piecewise((x, x > 0), 0) are never taken for constants, while
+// Forall(x, x > 0) is one. The forms that take a Dependence share its answers
+// with the caller's other questions about the same x.
 #pragma once
 
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
-
-// Answers kept by node id: whether the node holds x free. A memo serves one
-// variable only.
-using FreeOfVarMemo = std::unordered_map<ExprId, bool>;
-
-bool free_of_var(const ExprPool& pool, ExprId e, ExprId x);
-bool free_of_var_memo(const ExprPool& pool, ExprId e, ExprId x, FreeOfVarMemo& memo);
 
 // (a, b) with u = a·x + b, a and b free of x: u is x itself, a product
 // holding x as a factor, or a sum of one such term and terms free of x. x
@@ -42,15 +32,14 @@ std::optional<std::pair<ExprId, ExprId>> linear_coefficients(ExprPool& pool, Exp
 // products and powers with a non-negative Integer exponent (fitting 64 bits)
 // of such polynomials.
 bool is_polynomial_in(const ExprPool& pool, ExprId e, ExprId x);
-bool is_polynomial_in_memo(const ExprPool& pool, ExprId e, ExprId x, FreeOfVarMemo& memo);
+bool is_polynomial_in(const ExprPool& pool, ExprId e, Dependence& on_x);
 
 // The factors free of x and the others, each in the input order.
 struct FactorPartition {
   std::vector<ExprId> constant;
   std::vector<ExprId> dependent;
 };
-FactorPartition partition_by_var(const ExprPool& pool, const std::vector<ExprId>& factors, ExprId x,
-                                 FreeOfVarMemo& memo);
+FactorPartition partition_by_var(const std::vector<ExprId>& factors, Dependence& on_x);
 
 // The integer value of an Integer node that fits 64 bits; absent otherwise.
 std::optional<int64_t> integer_exponent(const ExprPool& pool, ExprId id);

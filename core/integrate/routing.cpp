@@ -6,16 +6,13 @@
 #include <span>
 #include <unordered_map>
 
-#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
 #include "core/integrate/predicates.hpp"
 #include "core/integrate/radical_reader.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
-#include "core/primitive/builtin_table.hpp"
-#include "core/primitive/poles.hpp"
-#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -25,7 +22,7 @@ namespace {
 // answers has_radical_of_var of a factor, degree_of monomial_degree of a
 // factor or an argument (core/risch/theta_terms.hpp).
 template <class RadicalOfVar, class DegreeOf>
-bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, FreeOfVarMemo& memo,
+bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, Dependence& on_x,
                             RadicalOfVar&& radical_of_var, DegreeOf&& degree_of) {
   bool exp_linear = false;
   bool exp_nonlinear = false;
@@ -33,10 +30,10 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
     // A power of an exponential (exp(x)^2): no rule takes it.
     if (const auto* p = pool.node(f).get_if<PowNode>()) {
       const std::optional<ExprId> inner = unary_call_arg(pool, p->base, FunctionHead::Exp);
-      if (inner && !free_of_var_memo(pool, *inner, x, memo)) return true;
+      if (inner && on_x.depends(*inner)) return true;
     }
     const std::optional<ExprId> eta = unary_call_arg(pool, f, FunctionHead::Exp);
-    if (!eta || free_of_var_memo(pool, *eta, x, memo)) continue;
+    if (!eta || on_x.free_of(*eta)) continue;
     const std::optional<uint32_t> d = degree_of(*eta);
     // Two exponentials in one product (exp(x)·exp(x/2)): no rule takes it.
     if (d && *d < 2 && exp_linear) return true;
@@ -55,11 +52,11 @@ bool product_needs_exp_case(const ExprPool& pool, const MulNode& m, ExprId x, Fr
       max_degree = std::max(max_degree, *d);
       // The rules take exp(x) times x itself only: x + c is the Risch
       // driver's, whatever the constant (sqrt(2) included).
-      linear_not_x = linear_not_x || (*d == 1 && f != x);
+      linear_not_x = linear_not_x || (*d == 1 && f != on_x.variable());
     } else if (const auto* p = pool.node(f).get_if<PowNode>()) {
       const std::optional<int64_t> k = integer_exponent(pool, p->exponent);
-      if (k && *k < 0 && !free_of_var_memo(pool, p->base, x, memo)) negative_power = true;
-    } else if (pool.kind(f) == NodeKind::Mul && !free_of_var_memo(pool, f, x, memo)) {
+      if (k && *k < 0 && on_x.depends(p->base)) negative_power = true;
+    } else if (pool.kind(f) == NodeKind::Mul && on_x.depends(f)) {
       // A nested product (the parser's (x − 1)/x²) that is no monomial: the
       // rules take none.
       negative_power = true;
@@ -82,7 +79,6 @@ struct NodeFacts {
     kVariableRadical = 8,
     kCbrtOfVar = 16,
     kGenerator = 32,  // an exp or log of a dependent argument, where tower_levels looks
-    kDivisionByZero = 64,
   };
   uint16_t bits = 0;
   // The degree in x as written (x^a·x^b counts a + b, nothing cancelled),
@@ -139,10 +135,10 @@ class Classifier {
     size_t next;
   };
 
-  Classifier(const ExprPool& pool, ExprId x, std::unordered_map<ExprId, NodeFacts>& facts)
-      : pool_(pool), x_(x), facts_(facts) {}
+  Classifier(const ExprPool& pool, ExprId x, std::unordered_map<ExprId, NodeFacts>& facts, Budget* budget)
+      : pool_(pool), x_(x), facts_(facts), on_x_(pool, x, budget) {}
 
-  std::vector<ExprId>& undefined_if_zero() { return undefined_if_zero_; }
+  bool depends(ExprId id) { return on_x_.depends(id); }
 
   WalkStep<NodeFacts> enter(Frame& f, WalkKey key) {
     f.id = key.id;
@@ -159,7 +155,6 @@ class Classifier {
   }
 
   const NodeFacts& of(ExprId id) const { return facts_.at(id); }
-  bool depends(ExprId id) { return !free_of_var_memo(pool_, id, x_, memo_); }
   bool any(std::span<const ExprId> ids, uint16_t bit) const {
     return std::any_of(ids.begin(), ids.end(), [&](ExprId c) { return of(c).has(bit); });
   }
@@ -169,66 +164,6 @@ class Classifier {
   }
   // has_tower_level: depends on x and holds a generator.
   bool over_generator(ExprId id) { return depends(id) && of(id).has(NodeFacts::kGenerator); }
-  // A negative power of a base that is zero: the integrand is undefined.
-  // A base not proven zero here is left to the driver's one zero test.
-  bool divides_by_zero(const PowNode& p) {
-    const ExprNode& e = pool_.node(p.exponent);
-    const bool negative = (e.kind() == NodeKind::Integer && e.as<IntegerNode>().value.sign() < 0) ||
-                          (e.kind() == NodeKind::Rational && e.as<RationalNode>().value.sign() < 0);
-    if (!negative) return false;
-    if (!proven_zero_divisor(p)) {
-      undefined_if_zero_.push_back(p.base);
-      return false;
-    }
-    return true;
-  }
-  bool proven_zero_divisor(const PowNode& p) {
-    // A zero constant factor makes the whole base zero, however much of it
-    // depends on x (1/(x·sin(0))).
-    const ExprNode& b = pool_.node(p.base);
-    if (b.kind() == NodeKind::Mul) {
-      const auto& factors = b.as<MulNode>().factors;
-      return std::any_of(factors.begin(), factors.end(), [&](ExprId c) { return !depends(c) && proven_zero(c); });
-    }
-    return !depends(p.base) && proven_zero(p.base);
-  }
-  // A call of constant arguments at a pole of its function (the row's
-  // exact_pole column), its arguments read as exact rationals, through a
-  // square root they hold where there is one (log(sqrt(2)^2 - 2),
-  // EllipticK(sqrt(2)^2 - 1)).
-  bool at_pole(ExprId id, const FuncNode& call) {
-    const PrimitiveRow* row = builtin_row(pool_.function_head(id));
-    if (row == nullptr || row->exact_pole == nullptr) return false;
-    std::optional<std::vector<BigRat>> args;
-    try {
-      args = exact_rational_values_through_root(pool_, call.args, nullptr);
-    } catch (const LimitExceeded&) {
-      return false;  // a number too large to read exactly is no proven pole
-    }
-    return args && at_listed_pole(*row, *args);
-  }
-  // A call whose function has a pole at 0 (log, Γ) has no value where its
-  // argument vanishes, as a power with a negative exponent has none where
-  // its base does: an argument not written as a number joins the bases the
-  // driver asks the one zero test about (log(x - x)).
-  void note_pole_at_zero(ExprId id, const FuncNode& call) {
-    if (call.args.size() != 1 || pool_.kind(call.args[0]) == NodeKind::Integer ||
-        pool_.kind(call.args[0]) == NodeKind::Rational) {
-      return;
-    }
-    const PrimitiveRow* row = builtin_row(pool_.function_head(id));
-    if (row == nullptr || row->exact_pole == nullptr) return;
-    const BigRat zero;
-    if (row->exact_pole(std::span<const BigRat>(&zero, 1))) undefined_if_zero_.push_back(call.args[0]);
-  }
-  bool proven_zero(ExprId constant) {
-    try {
-      return zero_test(constant, pool_, ZeroStrength::Exact) == Truth::True;
-    } catch (const LimitExceeded&) {
-      return false;  // a number too large to read exactly is no proven zero
-    }
-  }
-
   static uint64_t saturating_mul(uint64_t a, const BigInt& k) {
     if (a == 0 || k.sign() == 0) return 0;
     BigInt p(a);
@@ -288,7 +223,6 @@ class Classifier {
     const ExprNode& n = pool_.node(id);
     NodeFacts out;
     degrees_of(id, n, kids, out);
-    if (any(kids, NodeFacts::kDivisionByZero)) out.bits |= NodeFacts::kDivisionByZero;
     const NodeKind kind = n.kind();
     // Where tower_levels looks: sums, products, powers and one-argument calls.
     if (kind == NodeKind::Add || kind == NodeKind::Mul || kind == NodeKind::Pow ||
@@ -300,11 +234,6 @@ class Classifier {
       if ((head == FunctionHead::Exp || head == FunctionHead::Log) && depends(kids[0])) {
         out.bits |= NodeFacts::kGenerator;
       }
-    }
-    if (kind == NodeKind::Pow && divides_by_zero(n.as<PowNode>())) out.bits |= NodeFacts::kDivisionByZero;
-    if (kind == NodeKind::Func) {
-      if (!depends(id) && at_pole(id, n.as<FuncNode>())) out.bits |= NodeFacts::kDivisionByZero;
-      note_pole_at_zero(id, n.as<FuncNode>());
     }
     radicals_of(id, n, kids, out);
     depths_of(id, n, kids, out);
@@ -323,7 +252,7 @@ class Classifier {
           if (any(kids, b)) out.bits |= b;
         }
         const bool exp_case = product_needs_exp_case(
-            pool_, m, x_, memo_, [&](ExprId g) { return of(g).has(NodeFacts::kRadicalOfVar); },
+            pool_, m, on_x_, [&](ExprId g) { return of(g).has(NodeFacts::kRadicalOfVar); },
             [&](ExprId g) { return degree(g); });
         if (exp_case || any(kids, NodeFacts::kExpCase)) out.bits |= NodeFacts::kExpCase;
         if (product_needs_log_case(m) || any(kids, NodeFacts::kLogCase)) out.bits |= NodeFacts::kLogCase;
@@ -486,8 +415,7 @@ class Classifier {
   const ExprPool& pool_;
   ExprId x_;
   std::unordered_map<ExprId, NodeFacts>& facts_;
-  FreeOfVarMemo memo_;
-  std::vector<ExprId> undefined_if_zero_;
+  Dependence on_x_;
 };
 
 }  // namespace
@@ -495,7 +423,7 @@ class Classifier {
 IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   (void)pool.node(x);
   std::unordered_map<ExprId, NodeFacts> facts;
-  Classifier classifier(pool, x, facts);
+  Classifier classifier(pool, x, facts, budget);
   IdMemo<NodeFacts> memo(facts);
   const NodeFacts root = walk(classifier, memo, WalkKey{f}, budget);
   IntegrandClass c;
@@ -504,16 +432,11 @@ IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budg
   c.radical_of_var = root.has(NodeFacts::kRadicalOfVar);
   c.variable_radical = root.has(NodeFacts::kVariableRadical);
   c.cbrt_of_var = root.has(NodeFacts::kCbrtOfVar);
-  c.has_generator = root.has(NodeFacts::kGenerator) && !free_of_var(pool, f, x);
-  c.division_by_zero = root.has(NodeFacts::kDivisionByZero);
+  c.has_generator = root.has(NodeFacts::kGenerator) && classifier.depends(f);
   c.radicand_degree = root.radicand_degree;
   c.written_degree = root.degree;
   c.tower_depth = root.tower_depth;
   c.nesting_depth = root.nesting_depth;
-  c.undefined_if_zero = std::move(classifier.undefined_if_zero());
-  std::sort(c.undefined_if_zero.begin(), c.undefined_if_zero.end());
-  c.undefined_if_zero.erase(std::unique(c.undefined_if_zero.begin(), c.undefined_if_zero.end()),
-                            c.undefined_if_zero.end());
   if (root.radicals == 1) c.tower_radical = root.radical;
   return c;
 }
@@ -529,12 +452,6 @@ bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x) { return classify_
 bool has_radical_of_var(const ExprPool& pool, ExprId f, ExprId x) {
   return classify_integrand(pool, f, x).radical_of_var;
 }
-bool has_variable_radical(const ExprPool& pool, ExprId f, ExprId x) {
-  return classify_integrand(pool, f, x).variable_radical;
-}
 bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x) { return classify_integrand(pool, f, x).cbrt_of_var; }
-IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x) {
-  return classify_integrand(pool, f, x).route();
-}
 
 }  // namespace quorvane

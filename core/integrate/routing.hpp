@@ -8,9 +8,12 @@
 // DAG costing its distinct nodes, nesting no stack; a Budget, when given, is
 // charged per node. It reads the pool only and builds no node. Each test
 // keeps its own rule of which children it enters (below); dependence on x is
-// free_of_var's (predicates.hpp). "A log call" is a call of log with one
+// the kernel's (core/kernel/dependence.hpp). "A log call" is a call of log with one
 // argument that depends on x; an Integer exponent counts only when it fits
-// 64 bits. The single tests are the classification's fields.
+// 64 bits. Each test is a field of the classification; a caller that asks
+// one question alone asks the predicate of its name (needs_exp_case,
+// needs_log_case, has_radical_of_var, has_cbrt_of_var), which reads that
+// field of the same one walk.
 //
 // - needs_exp_case: exp of an argument that is not a polynomial of degree at
 //   most 1, or a product of exp(a·x + b) with a factor of degree 2 or more, a
@@ -23,13 +26,13 @@
 // - needs_log_case: log(u)^k with k ≥ 2, or a product of a log call and
 //   another factor that depends on x, another log call included (through
 //   sums, powers and products).
-// - has_radical_of_var: a sqrt call or a power with a Rational exponent whose
+// - radical_of_var: a sqrt call or a power with a Rational exponent whose
 //   radicand depends on x, through sums, products and bases of powers.
-// - has_variable_radical: the same anywhere (through the arguments of every
+// - variable_radical: the same anywhere (through the arguments of every
 //   call and the bases of powers): the test that sends an integrand to the
 //   algebraic dispatcher. A constant radical (sqrt(2), 4^(1/4)) is a number
 //   of the coefficient field and does not count.
-// - has_cbrt_of_var: a call cbrt(g) with g depending on x, through sums,
+// - cbrt_of_var: a call cbrt(g) with g depending on x, through sums,
 //   products, bases of powers and arguments of one-argument calls.
 // - tower_radical: find_tower_radical's answer (core/integrate/risch/
 //   tower_radical.hpp).
@@ -41,21 +44,6 @@
 //   integrators before any of their caps is met.
 // - written_degree: the degree in x of the whole integrand, as written in
 //   the same way (x^10000/sqrt(x^4 + 1) counts 10002).
-// - division_by_zero: a constant without a value anywhere in the integrand,
-//   call arguments included: a negative power (Integer or Rational
-//   exponent) of a base free of x that the exact zero test proves zero
-//   (1·0^(−1)), or of a product with such a factor (1/(x·0)), or a call of
-//   constant arguments at a pole its row's exact_pole column lists (log(0),
-//   gamma(-1), EllipticK(1), EllipticK(sqrt(2)^2 - 1):
-//   core/primitive/poles.hpp), the arguments read as exact rationals, over
-//   Q(√d) for a square root they hold; the integrand has no value anywhere.
-// - undefined_if_zero: the expressions whose vanishing leaves the integrand
-//   no value, anywhere in it, call arguments included, each distinct node
-//   once: the bases of the negative powers (Integer or Rational exponent)
-//   that the exact zero test did not already prove zero, and the argument,
-//   when not written as a number, of each call whose row lists a pole at 0
-//   (log(x - x), gamma(u)). The driver asks the one zero test about them
-//   all (decide_zero_each).
 // - tower_depth: the deepest nesting of exp and log calls whose argument
 //   depends on x (exp(exp(x)) is 2); nesting_depth: the deepest nesting of
 //   calls and of powers whose exponent is no natural number, where they
@@ -66,7 +54,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/integrate/risch/tower_radical.hpp"
@@ -83,7 +70,7 @@ inline constexpr uint32_t kMaxNestingDepth = 1000;
 
 // Where the driver sends an integrand: the Risch tower driver when
 // needs_exp_case, needs_log_case or tower_radical fires; else the algebraic
-// dispatcher when has_variable_radical or has_cbrt_of_var does; else the
+// dispatcher when variable_radical or cbrt_of_var does; else the
 // elementary path.
 enum class IntegrationRoute : uint8_t { RischTower, Algebraic, Elementary };
 
@@ -94,24 +81,19 @@ struct IntegrandClass {
   bool variable_radical = false;
   bool cbrt_of_var = false;
   bool has_generator = false;
-  bool division_by_zero = false;
   uint64_t radicand_degree = 0;
   uint64_t written_degree = 0;
   uint32_t tower_depth = 0;
   uint32_t nesting_depth = 0;
-  std::vector<ExprId> undefined_if_zero;
   std::optional<TowerRadical> tower_radical;
 
   IntegrationRoute route() const;
 };
 IntegrandClass classify_integrand(const ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
 
-IntegrationRoute integration_route(const ExprPool& pool, ExprId f, ExprId x);
-
 bool needs_exp_case(const ExprPool& pool, ExprId f, ExprId x);
 bool needs_log_case(const ExprPool& pool, ExprId f, ExprId x);
 bool has_radical_of_var(const ExprPool& pool, ExprId f, ExprId x);
-bool has_variable_radical(const ExprPool& pool, ExprId f, ExprId x);
 bool has_cbrt_of_var(const ExprPool& pool, ExprId f, ExprId x);
 
 }  // namespace quorvane

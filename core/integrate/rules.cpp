@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "core/integrate/predicates.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/primitive/series_rules.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -29,7 +32,8 @@ class RuleWalk {
     std::optional<ExprId> factor;  // a constant multiple: its constant part
   };
 
-  RuleWalk(ExprPool& pool, ExprId x, DerivationLog& steps) : pool_(pool), x_(x), steps_(steps) {}
+  RuleWalk(ExprPool& pool, ExprId x, DerivationLog& steps, Budget* budget)
+      : pool_(pool), x_(x), steps_(steps), budget_(budget), on_x_(pool, x) {}
 
   std::optional<IntegrationError>& error() { return error_; }
 
@@ -80,13 +84,30 @@ class RuleWalk {
     if (!error_) error_ = integration_not_implemented(text);
     return WalkStep<Result>::finish(std::nullopt);
   }
-  bool free(ExprId e) { return free_of_var_memo(pool_, e, x_, memo_); }
+  bool free(ExprId e) { return on_x_.free_of(e); }
   // The power itself, never a placeholder: the user sees which one.
   std::string non_trivial_power(ExprId f) {
     return "∫ " + message_text(pool_, f) + " where base or exp is non-trivial";
   }
 
   WalkStep<Result> constant(ExprId f) { return rule(f, pool_.mul({f, x_}), "constant_rule"); }
+  // f, a function of a·x + b with a proven zero, is its value c at b.
+  WalkStep<Result> constant_of(ExprId f, ExprId c) {
+    return rule(f, pool_.mul({fold_exact_values(pool_, c, budget_), x_}), "constant_rule");
+  }
+
+  // Whether the coefficient a of x in a linear argument is zero: the rules
+  // for f(a·x + b) divide by it, so only a proven nonzero one lets them
+  // apply; one proven zero leaves f(b), a constant
+  // ((√6 − √2·√3)·x is 0); one the zero test cannot place is refused.
+  Truth coefficient_of_x(ExprId a) {
+    if (const std::optional<BigRat> q = rational_value(pool_, a)) return q->is_zero() ? Truth::True : Truth::False;
+    return decide_zero(a, pool_, budget_).truth;
+  }
+  std::string undecided_coefficient(ExprId f, ExprId a) {
+    return "∫ " + message_text(pool_, f) + " — the coefficient " + message_text(pool_, a) +
+           " of the variable is not proven nonzero";
+  }
 
   // x^n for n ≠ −1: Mul[x^(n+1), (n+1)^(−1)], n + 1 exact.
   WalkStep<Result> power_of_x(ExprId f, BigInt n) {
@@ -104,7 +125,7 @@ class RuleWalk {
 
   WalkStep<Result> product(Frame& fr, ExprId f, const MulNode& m) {
     if (std::optional<ExprId> answer = x_exp_x(m)) return rule(f, *answer, "int_x_exp");
-    FactorPartition parts = partition_by_var(pool_, m.factors, x_, memo_);
+    FactorPartition parts = partition_by_var(m.factors, on_x_);
     if (parts.dependent.empty()) return constant(f);
     const ExprId u = parts.dependent.size() == 1 ? parts.dependent[0] : pool_.mul(std::move(parts.dependent));
     if (u == f) return fail("∫ " + message_text(pool_, f) + " — irreducible product of var-dependent factors");
@@ -156,8 +177,14 @@ class RuleWalk {
     }
     if (*n == -1) {
       if (std::optional<std::pair<ExprId, ExprId>> ab = linear_coefficients(pool_, p.base, x_)) {
-        const ExprId inverse = pool_.pow(ab->first, pool_.integer_i64(-1));
-        return rule(f, pool_.mul({inverse, pool_.func(FunctionHead::Log, {p.base})}), "int_linear_inv");
+        switch (coefficient_of_x(ab->first)) {
+          case Truth::False: {
+            const ExprId inverse = pool_.pow(ab->first, pool_.integer_i64(-1));
+            return rule(f, pool_.mul({inverse, pool_.func(FunctionHead::Log, {p.base})}), "int_linear_inv");
+          }
+          case Truth::True: return constant_of(f, pool_.pow(ab->second, p.exponent));
+          case Truth::Unknown: return fail(undecided_coefficient(f, ab->first));
+        }
       }
     }
     if (free(p.base)) return constant(f);
@@ -177,8 +204,14 @@ class RuleWalk {
     if (free(u)) return constant(f);
     if (column.linear_step != nullptr) {
       if (std::optional<std::pair<ExprId, ExprId>> ab = linear_coefficients(pool_, u, x_)) {
-        const ExprId inverse = pool_.pow(ab->first, pool_.integer_i64(-1));
-        return rule(f, pool_.mul({inverse, column.antiderivative(pool_, u)}), column.linear_step);
+        switch (coefficient_of_x(ab->first)) {
+          case Truth::False: {
+            const ExprId inverse = pool_.pow(ab->first, pool_.integer_i64(-1));
+            return rule(f, pool_.mul({inverse, column.antiderivative(pool_, u)}), column.linear_step);
+          }
+          case Truth::True: return constant_of(f, pool_.func(pool_.function_head(f), {ab->second}));
+          case Truth::Unknown: return fail(undecided_coefficient(f, ab->first));
+        }
       }
     }
     return fail("∫ " + message_text(pool_, f) + " — chain rule not implemented");
@@ -187,7 +220,8 @@ class RuleWalk {
   ExprPool& pool_;
   ExprId x_;
   DerivationLog& steps_;
-  FreeOfVarMemo memo_;
+  Budget* budget_;
+  Dependence on_x_;
   std::optional<IntegrationError> error_;
 };
 
@@ -195,7 +229,7 @@ class RuleWalk {
 
 RuleOutcome integrate_by_rules(ExprPool& pool, ExprId f, ExprId x, DerivationLog& steps, Budget* budget) {
   (void)pool.node(x);
-  RuleWalk rules(pool, x, steps);
+  RuleWalk rules(pool, x, steps, budget);
   std::unordered_map<ExprId, std::optional<ExprId>> results;
   IdMemo<std::optional<ExprId>> memo(results);
   const std::optional<ExprId> answer = walk(rules, memo, WalkKey{f}, budget);

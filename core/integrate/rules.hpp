@@ -16,6 +16,10 @@
 //                             (core/primitive/antiderivative_rules.hpp:
 //                             "int_sin", "int_cos", "int_exp", "int_log",
 //                             "int_exp_linear")
+// The rules for f(a·x + b) divide by a: they apply where decide_zero proves
+// a nonzero; where it proves a zero, f(a·x + b) is the constant f(b)
+// ("constant_rule": Mul[f(b), x]); where it decides neither, the rules refuse
+// ("∫ {} — the coefficient {} of the variable is not proven nonzero").
 // Each rule applied appends one step (no side condition, before the node it
 // integrated, after the node it built) to `steps`, children before the rule
 // that used them; a failure leaves the steps of what succeeded before it. The

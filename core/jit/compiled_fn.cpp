@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/contract.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 
@@ -137,9 +138,14 @@ CompiledFn compile_with_options(ExprId root, std::span<const ExprId> inputs, con
   // A symbol without a value would make every call NaN: refused here, where
   // the mistake is made, instead.
   if (const std::optional<ExprId> symbol = snapshot.unbound_symbol()) {
+    const std::string& name = snapshot.node(*symbol).as<SymbolNode>().name;
+    if (is_infinity_name(name)) {
+      throw JitError(JitErrorKind::CompilationFailed,
+                     "JIT compilation failed: the expression holds \xE2\x88\x9E, which has no value to compute "
+                     "with; substitute a number for it or take the limit first");
+    }
     throw JitError(JitErrorKind::CompilationFailed,
-                   "JIT compilation failed: the symbol " + snapshot.node(*symbol).as<SymbolNode>().name +
-                       " is not among the inputs");
+                   "JIT compilation failed: the symbol " + name + " is not among the inputs");
   }
   std::optional<Program> program = Program::build(snapshot);
   return CompiledFn(std::move(snapshot), std::move(program), inputs.size());

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -61,8 +62,9 @@ struct DerivedResult {
 
   static DerivedResult with_step(ExprId value, DerivationStep step);
   // The value passed through the default simplifier, its steps appended to the
-  // log (defined with the simplifier, core/simplify/engine.cpp).
-  DerivedResult simplified(ExprPool& pool) &&;
+  // log (defined with the simplifier, core/simplify/engine.cpp); the budget
+  // (the thread's current one when none is given) is the simplifier's.
+  DerivedResult simplified(ExprPool& pool, Budget* budget = nullptr) &&;
 };
 
 }  // namespace quorvane

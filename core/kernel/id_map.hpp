@@ -80,6 +80,13 @@ class IdMap {
     }
     return false;
   }
+  // Calls fn(id, value) for every entry (in no particular order).
+  template <class Fn>
+  void for_each(Fn&& fn) const {
+    for (const Slot& s : slots_) {
+      if (s.id != kFree) fn(s.id, s.value);
+    }
+  }
   V& insert_or_assign(ExprId id, V value) {
     auto [v, inserted] = try_emplace(id);
     *v = std::move(value);

@@ -63,9 +63,11 @@ bool is_zero(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id
 bool is_neg_one(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id, -1); }
 bool is_two(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id, 2); }
 
+bool is_infinity_name(std::string_view name) { return name == kInfinityName; }
+
 bool is_pos_infinity(const ExprPool& pool, ExprId id) {
   const auto* s = pool.node(id).get_if<SymbolNode>();
-  return s != nullptr && s->name == kInfinityName;
+  return s != nullptr && is_infinity_name(s->name);
 }
 
 bool is_sin_call(const ExprPool& pool, ExprId id) { return pool.function_head(id) == FunctionHead::Sin; }
@@ -185,6 +187,71 @@ void collect_symbols_in_order(const ExprPool& pool, ExprId id, std::vector<ExprI
   walk_symbols(pool, id, [&](ExprId s) {
     if (seen.insert(s).second) symbols.push_back(s);
   });
+}
+
+namespace {
+
+// The walk of first_non_condition: a node's result is the first part that is
+// no condition, read left to right through the connectives only.
+class ConditionCheck {
+ public:
+  using Result = std::optional<ExprId>;
+  struct Frame {
+    std::vector<ExprId> parts;
+    size_t next = 0;
+  };
+
+  explicit ConditionCheck(const ExprPool& pool) : pool_(pool) {}
+
+  WalkStep<Result> enter(Frame& f, WalkKey key) {
+    f.parts.clear();
+    f.next = 0;
+    const ExprNode& n = pool_.node(key.id);
+    switch (n.kind()) {
+      case NodeKind::Symbol: return WalkStep<Result>::finish(std::nullopt);
+      case NodeKind::Predicate: {
+        const auto& p = n.as<PredicateNode>();
+        if (p.kind != PredicateKind::And && p.kind != PredicateKind::Or && p.kind != PredicateKind::Not) {
+          return WalkStep<Result>::finish(std::nullopt);  // a relation's sides are values
+        }
+        f.parts = p.args;
+        break;
+      }
+      case NodeKind::Forall: f.parts.push_back(n.as<ForallNode>().body); break;
+      case NodeKind::Exists: f.parts.push_back(n.as<ExistsNode>().body); break;
+      case NodeKind::Piecewise:
+        for (const auto& [condition, value] : n.as<PiecewiseNode>().branches) {
+          f.parts.push_back(condition);
+          f.parts.push_back(value);
+        }
+        f.parts.push_back(n.as<PiecewiseNode>().default_value);
+        break;
+      default: return WalkStep<Result>::finish(key.id);
+    }
+    return advance(f);
+  }
+
+  WalkStep<Result> resume(Frame& f, Result& part) {
+    if (part) return WalkStep<Result>::finish(*part);
+    return advance(f);
+  }
+
+ private:
+  static WalkStep<Result> advance(Frame& f) {
+    if (f.next == f.parts.size()) return WalkStep<Result>::finish(std::nullopt);
+    return WalkStep<Result>::visit(f.parts[f.next++]);
+  }
+
+  const ExprPool& pool_;
+};
+
+}  // namespace
+
+std::optional<ExprId> first_non_condition(const ExprPool& pool, ExprId condition) {
+  ConditionCheck check(pool);
+  FlatIdMemo<ConditionCheck::Result>::Map map;
+  FlatIdMemo<ConditionCheck::Result> memo(map);
+  return walk(check, memo, WalkKey{condition});
 }
 
 std::vector<ExprId> collect_free_symbols(const ExprPool& pool, ExprId id, std::set<ExprId>& symbols) {

@@ -41,6 +41,8 @@ bool is_neg_one(const ExprPool& pool, ExprId id);  // the Integer -1
 bool is_two(const ExprPool& pool, ExprId id);      // the Integer 2
 // A Symbol named "∞", whatever its domain and flag.
 bool is_pos_infinity(const ExprPool& pool, ExprId id);
+// Whether a symbol's name is "∞" (a copy of a node outside its pool).
+bool is_infinity_name(std::string_view name);
 // A Func named "sin", whatever its number of arguments.
 bool is_sin_call(const ExprPool& pool, ExprId id);
 // exp(x): a Func named "exp" whose one argument is x.
@@ -84,6 +86,14 @@ bool has_noncommutative_symbol(const ExprPool& pool, ExprId id);
 // NaN: x·0 and x - x are NaN when x is, so a rule that cancels or annihilates
 // a term asks this of it first. O(1): a flag of the pool.
 bool holds_non_finite_float(const ExprPool& pool, ExprId id);
+
+// The first part of `condition`, left to right, that makes it no condition
+// of a Piecewise (the node itself when its top is none); absent when it is
+// one. A condition is a relation, True or False, a Symbol (a truth value
+// substituted later), And, Or or Not of conditions, a quantifier over one,
+// or a Piecewise whose branches' conditions and values and whose default are
+// conditions. Iterative; each distinct node is read once.
+std::optional<ExprId> first_non_condition(const ExprPool& pool, ExprId condition);
 
 // Inserts every Symbol of the expression into `symbols`, bound variables
 // included; each distinct node is read once.

@@ -12,6 +12,8 @@
 // An id the pool never issued is a ContractViolation. Answers are memoised by
 // id for one search, or across searches in a map the caller keeps (which
 // only a decide that answers each node the same way every time may share).
+// Each node searched charges a unit to the budget given, or else to the
+// thread's current one (walk.hpp).
 #pragma once
 
 #include <cstdint>
@@ -77,10 +79,11 @@ class Search {
 }  // namespace search_detail
 
 template <class Decide>
-bool search_dag(const ExprPool& pool, ExprId root, Decide&& decide, std::unordered_map<ExprId, bool>& answers) {
+bool search_dag(const ExprPool& pool, ExprId root, Decide&& decide, std::unordered_map<ExprId, bool>& answers,
+                Budget* budget = nullptr) {
   IdMemo<bool> memo(answers);
   search_detail::Search<std::remove_reference_t<Decide>> search(pool, decide);
-  return walk(search, memo, WalkKey{root});
+  return walk(search, memo, WalkKey{root}, budget);
 }
 
 template <class Decide>

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
-#include "core/kernel/search.hpp"
 #include "core/kernel/walk.hpp"
 
 namespace quorvane {
@@ -103,7 +103,7 @@ class Substituter : public RebuildVisitor<Substituter, SubstitutionFrame> {
     SubstitutionMap inner;
     for (const auto& [k, v] : maps_[ctx]) {
       if (k == b.var) continue;
-      if (var_is_symbol && pool_.node(k).kind() != NodeKind::Symbol && occurs_free(pool_, k, b.var)) continue;
+      if (var_is_symbol && pool_.node(k).kind() != NodeKind::Symbol && !free_of(pool_, k, b.var)) continue;
       inner.emplace(k, v);
     }
     if (inner.empty()) return std::nullopt;
@@ -112,8 +112,8 @@ class Substituter : public RebuildVisitor<Substituter, SubstitutionFrame> {
       // Only an entry that can fire below the binder captures; renaming for
       // any other would change the node for nothing.
       for (const auto& [k, v] : inner) {
-        if (!occurs_free(pool_, v, b.var)) continue;
-        for (ExprId s : b.scope) captured = captured || occurs_free(pool_, s, k);
+        if (free_of(pool_, v, b.var)) continue;
+        for (ExprId s : b.scope) captured = captured || !free_of(pool_, s, k);
         if (captured) break;
       }
       if (captured) {
@@ -192,13 +192,22 @@ Truth eval_folded(const ExprPool& pool, PredicateKind kind, const std::vector<Ex
   }
 }
 
-// The node rebuilt from its folded children (ChildList order).
-ExprId fold_node(ExprPool& pool, ExprId id, const ExprNode& n, std::vector<ExprId>& kids) {
+// The node rebuilt from its folded children (ChildList order). A relation
+// the exact comparison of numbers leaves unknown goes to `decide`, when
+// given.
+ExprId fold_node(ExprPool& pool, ExprId id, const ExprNode& n, std::vector<ExprId>& kids,
+                 ConstantRelationDecider decide, Budget* budget) {
   if (const auto* p = n.get_if<PredicateNode>()) {
-    switch (eval_folded(pool, p->kind, kids)) {
+    const Truth t = eval_folded(pool, p->kind, kids);
+    if (t == Truth::True) return pool.pred_true();
+    if (t == Truth::False) return pool.pred_false();
+    const bool relation = static_cast<uint8_t>(p->kind) <= static_cast<uint8_t>(PredicateKind::Ne);
+    const ExprId kept = pool.predicate(p->kind, std::move(kids));
+    if (!relation || decide == nullptr) return kept;
+    switch (decide(pool, kept, budget)) {
       case Truth::True: return pool.pred_true();
       case Truth::False: return pool.pred_false();
-      case Truth::Unknown: return pool.predicate(p->kind, std::move(kids));
+      case Truth::Unknown: return kept;
     }
   }
   if (n.kind() == NodeKind::Piecewise) {
@@ -227,18 +236,21 @@ bool folds_children(NodeKind k) {
 
 class Folder : public RebuildVisitor<Folder> {
  public:
-  explicit Folder(ExprPool& pool) : pool_(pool) {}
+  Folder(ExprPool& pool, ConstantRelationDecider decide, Budget* budget)
+      : pool_(pool), decide_(decide), budget_(budget) {}
 
   WalkStep<ExprId> enter(Frame& f, WalkKey key) {
     if (!folds_children(pool_.kind(key.id))) return WalkStep<ExprId>::finish(key.id);
     f.start(pool_, key.id);
     return advance(f);
   }
-  ExprId finish_node(Frame& f) { return fold_node(pool_, f.id, *f.node, f.new_kids); }
+  ExprId finish_node(Frame& f) { return fold_node(pool_, f.id, *f.node, f.new_kids, decide_, budget_); }
 
  private:
 
   ExprPool& pool_;
+  ConstantRelationDecider decide_;
+  Budget* budget_;
 };
 
 }  // namespace
@@ -251,30 +263,11 @@ ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map, Budget*
   return Substituter(pool, map).run(id, budget);
 }
 
-ExprId fold_constant_conditions(ExprPool& pool, ExprId root, Budget* budget) {
+ExprId fold_constant_conditions(ExprPool& pool, ExprId root, Budget* budget, ConstantRelationDecider decide) {
   std::unordered_map<ExprId, ExprId> folded;
   IdMemo<ExprId> memo(folded);
-  Folder folder(pool);
+  Folder folder(pool, decide, budget);
   return walk(folder, memo, WalkKey{root}, budget);
-}
-
-bool occurs_free(const ExprPool& pool, ExprId root, ExprId symbol, std::unordered_map<ExprId, bool>& answers) {
-  // Binders of other variables are looked into, their variables are not; a
-  // binder of `symbol` hides it.
-  return search_dag(
-      pool, root,
-      [&](ExprId id, const ExprNode& n) {
-        if (id == symbol) return SearchAnswer::Found;
-        const ChildList kids(n);
-        if (kids.binder_index() != ChildList::npos && kids[kids.binder_index()] == symbol) return SearchAnswer::Absent;
-        return SearchAnswer::LookInScope;
-      },
-      answers);
-}
-
-bool occurs_free(const ExprPool& pool, ExprId root, ExprId symbol) {
-  std::unordered_map<ExprId, bool> answers;
-  return occurs_free(pool, root, symbol, answers);
 }
 
 }  // namespace quorvane

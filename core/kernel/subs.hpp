@@ -19,6 +19,9 @@
 //
 // fold_constant_conditions: decides Predicates whose arguments are numbers and
 // prunes Piecewise branches accordingly; an undecided branch is never dropped.
+// A relation between other expressions (constants written otherwise: 3·0 < 1,
+// sqrt(3) < 2) is put to `decide`, when given, which answers Unknown where it
+// cannot be sure.
 //
 // A budget, when given, is charged a unit per node either walk finishes, so
 // its poll (Ctrl-C) stops a long walk; the pool keeps what was interned.
@@ -27,6 +30,7 @@
 #include <unordered_map>
 
 #include "core/base/budget.hpp"
+#include "core/kernel/eval_const.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -35,12 +39,11 @@ using SubstitutionMap = std::unordered_map<ExprId, ExprId>;
 
 ExprId substitute(ExprPool& pool, ExprId id, const SubstitutionMap& map, Budget* budget = nullptr);
 
-ExprId fold_constant_conditions(ExprPool& pool, ExprId id, Budget* budget = nullptr);
+// The truth of a relation node, for fold_constant_conditions (it may intern
+// nodes and charges the budget it is given).
+using ConstantRelationDecider = Truth (*)(ExprPool& pool, ExprId relation, Budget* budget);
 
-// True when the Symbol `symbol` occurs in `id` outside every binder of it.
-bool occurs_free(const ExprPool& pool, ExprId id, ExprId symbol);
-// The same with the answers of the nodes searched kept in `answers`, for a
-// caller that asks of many nodes with one symbol (each node is searched once).
-bool occurs_free(const ExprPool& pool, ExprId id, ExprId symbol, std::unordered_map<ExprId, bool>& answers);
+ExprId fold_constant_conditions(ExprPool& pool, ExprId id, Budget* budget = nullptr,
+                                ConstantRelationDecider decide = nullptr);
 
 }  // namespace quorvane

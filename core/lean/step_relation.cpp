@@ -15,6 +15,7 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -128,8 +129,10 @@ class OrderedSymbols {
 // ⁻¹ and rpow take values where the mathematical ones have none, so a
 // derivative statement is true only where each node of both sides is
 // differentiable and has its ordinary value: a polynomial operation, a
-// natural power, exp, sin, cos, sinh, cosh, atan, or a power, log or sqrt
-// of what is certainly positive (a negative integer power: nonzero).
+// natural power, a call whose row of the function table lists it smooth on
+// the reals (exp, sin, cos, sinh, cosh, atan: real_facts) or at positive
+// arguments (log, sqrt) of what is certainly positive, or a power of what is
+// certainly positive (a negative integer power: nonzero).
 enum Fact : uint8_t { kSmooth = 1, kPositive = 2, kNonZero = 4, kNonNegative = 8 };
 
 uint8_t sign_facts(int sign) {
@@ -212,21 +215,20 @@ class SmoothFacts {
     return (base & kNonZero) ? smooth | kept : 0;
   }
 
+  // The row's real facts (core/primitive/primitive_row.hpp): smooth where
+  // its argument is, or only at a positive argument, and positive if so.
   uint8_t call_facts(ExprId id, const std::vector<uint8_t>& kids) const {
-    if (kids.size() != 1) return 0;
+    const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+    if (kids.size() != 1 || row == nullptr) return 0;
     const uint8_t arg = kids[0];
-    const uint8_t smooth = arg & kSmooth;
-    switch (pool_.function_head(id)) {
-      case FunctionHead::Exp:
-      case FunctionHead::Cosh: return smooth | sign_facts(1);
-      case FunctionHead::Sin:
-      case FunctionHead::Cos:
-      case FunctionHead::Sinh:
-      case FunctionHead::Atan: return smooth;
-      case FunctionHead::Log: return (arg & kPositive) ? smooth : 0;
-      case FunctionHead::Sqrt: return (arg & kPositive) ? smooth | sign_facts(1) : 0;
-      default: return 0;
+    switch (row->real_facts.smooth) {
+      case RealFacts::Smooth::Unlisted: return 0;
+      case RealFacts::Smooth::AtPositiveArguments:
+        if ((arg & kPositive) == 0) return 0;
+        break;
+      case RealFacts::Smooth::Everywhere: break;
     }
+    return (arg & kSmooth) | (row->real_facts.positive ? sign_facts(1) : 0);
   }
 
   const ExprPool& pool_;

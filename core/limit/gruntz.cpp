@@ -6,6 +6,7 @@
 
 #include "core/algebra/poly_walk.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
@@ -24,24 +25,17 @@ namespace {
 
 constexpr uint32_t kLeadingTermOrder = 8;
 constexpr uint32_t kFirstLeadingTermOrder = 3;
+// Where ω was replaced by ω^(1/L), a term of order k in the old ω is of
+// order k·L in the new: the longer expansion grows with L, up to this.
+constexpr uint32_t kMaxLeadingTermOrder = 512;
 
+// Per thread, so that limits computed at once on different threads do not
+// use up one another's levels.
 thread_local uint32_t t_nesting = 0;
-
-// Restores the nesting counter on every way out, exceptions included.
-class NestingGuard {
- public:
-  NestingGuard() : saved_(t_nesting) { t_nesting = saved_ + 1; }
-  ~NestingGuard() { t_nesting = saved_; }
-  NestingGuard(const NestingGuard&) = delete;
-  NestingGuard& operator=(const NestingGuard&) = delete;
-
- private:
-  uint32_t saved_;
-};
 
 // The inner limits: fresh, two-sided, at the pool's plus infinity.
 ExprId limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
-  return compute_limit(pool, e, var, pool.pos_infinity(), LimitDirection::TwoSided, budget);
+  return inner_limit(pool, e, var, pool.pos_infinity(), LimitDirection::TwoSided, budget);
 }
 
 std::optional<ExprId> try_limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
@@ -70,6 +64,13 @@ bool is_bounded_call(const ExprPool& pool, ExprId call) {
   return row != nullptr && row->bounded_on_reals;
 }
 
+// A call the comparison of growth reads as exponentials (sqrt; sinh, cosh and
+// tanh are rewritten as exponentials before it): its row's exponential_form.
+bool compared_as_exponentials(FunctionHead head) {
+  const PrimitiveRow* row = builtin_row(head);
+  return row != nullptr && row->exponential_form != nullptr;
+}
+
 bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget) {
   const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, a, var, budget);
   return l && !is_any_infinity_symbol(pool, *l) && !is_any_neg_infinity(pool, *l);
@@ -77,15 +78,16 @@ bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget)
 
 // Appends the exp nodes whose arguments tend to ±∞. Sets `wild` when the
 // expression holds what the comparison of growth cannot place below ω: an
-// exp whose argument has no limit; a call other than exp, log and sqrt
-// whose argument does not tend to a finite value (gamma(x), tan(x),
+// exp whose argument has no limit; a call other than exp, log and those
+// with an exponential form (sqrt) whose argument does not tend to a finite
+// value (gamma(x), tan(x),
 // floor(x) at infinity), except a bounded call (sin x) standing as a factor
 // or term of the whole expression, where it never changes which power of ω
 // leads (1/cos(x) or exp(x·sin(x)) it would); or a node such as a
 // Piecewise in x.
 void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvEntry>& out, bool& wild,
                        Budget* budget) {
-  VarDependence depends(pool, var);
+  Dependence on_var(pool, var, budget);
   // A node met again as a factor needs no second look; met first as one
   // and later elsewhere, it is looked at again under the stricter rule.
   std::unordered_set<uint64_t> seen;
@@ -98,19 +100,21 @@ void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvE
   while (!stack.empty()) {
     const auto [e, bounded_ok] = stack.back();
     stack.pop_back();
-    if (!depends(e, budget)) continue;
+    if (!on_var.depends(e)) continue;
     if (!seen.insert(uint64_t{e} * 2 + (bounded_ok ? 1 : 0)).second) continue;
     const ExprNode& node = pool.node(e);
     if (const auto* f = node.get_if<FuncNode>()) {
-      if (f->name == "exp" && f->args.size() == 1) {
+      const FunctionHead head = pool.function_head(e);
+      if (head == FunctionHead::Exp && f->args.size() == 1) {
         const ExprId g = f->args[0];
         const std::optional<ExprId> l = try_limit_at_plus_infinity(pool, g, var, budget);
         const bool listed = std::any_of(out.begin(), out.end(), [&](const MrvEntry& m) { return m.exp_node == e; });
         if (!listed && l && (is_any_infinity_symbol(pool, *l) || is_any_neg_infinity(pool, *l))) out.push_back({e, g});
         if (!l) wild = true;
-      } else if (f->name != "log" && f->name != "sqrt" && !(bounded_ok && is_bounded_call(pool, e))) {
+      } else if (head != FunctionHead::Log && !compared_as_exponentials(head) &&
+                 !(bounded_ok && is_bounded_call(pool, e))) {
         for (ExprId a : f->args) {
-          if (depends(a, budget) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
+          if (on_var.depends(a) && !tends_to_finite_value(pool, a, var, budget)) wild = true;
         }
       }
       for (auto it = f->args.rbegin(); it != f->args.rend(); ++it) stack.push_back({*it, false});
@@ -204,14 +208,16 @@ ExprId expanded(ExprPool& pool, ExprId e, Budget* budget) {
   return simplified(pool, terms.size() == 1 ? terms[0] : pool.add(std::move(terms)), budget);
 }
 
-std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget);
+std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget,
+                                                     uint32_t scale = 1);
 
 // The representative ω with log ω = S, in which the rewritten expression is
-// expanded.
+// expanded; `scale` is L where ω stands for the old ω^(1/L).
 struct Representative {
   ExprId w;
   ExprId s;
   ExprId var;
+  uint32_t scale = 1;
 };
 
 // log A with A = c·ω^k·(1 + o(1)) is log c + k·S + log(A/(c·ω^k)): the
@@ -220,8 +226,8 @@ struct Representative {
 // to be positive as the variable tends to infinity (x itself is, one level
 // up); any other log stays as it is.
 std::optional<ExprId> split_log(ExprPool& pool, ExprId a, const Representative& r, Budget* budget) {
-  if (!contains_var(pool, a, r.w)) return std::nullopt;
-  const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, a, r.w, budget);
+  if (free_of(pool, a, r.w)) return std::nullopt;
+  const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, a, r.w, budget, r.scale);
   if (!lead || lead->second.is_zero() || !lead->second.is_integer()) return std::nullopt;
   const ExprId c = lead->first;
   if (sign_at_infinity(pool, c, r.var, budget) != int8_t{1}) return std::nullopt;
@@ -249,7 +255,7 @@ ExprId gruntz_substitute(ExprPool& pool, ExprId e, const std::unordered_map<Expr
       }
       return simplified(pool, pool.pow(b, t), budget);
     }
-    if (const auto* call = f.node->get_if<FuncNode>(); call && call->name == "log" && kids.size() == 1) {
+    if (pool.function_head(f.id) == FunctionHead::Log && kids.size() == 1) {
       if (std::optional<ExprId> split = split_log(pool, kids[0], r, budget)) return *split;
     }
     return simplified(pool, f.rebuilt(pool), budget);
@@ -258,10 +264,12 @@ ExprId gruntz_substitute(ExprPool& pool, ExprId e, const std::unordered_map<Expr
 }
 
 bool has_call_of(const ExprPool& pool, ExprId e, ExprId var, bool exp_too) {
-  return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
+  return search_dag(pool, e, [&](ExprId id, const ExprNode& node) {
     const auto* f = node.get_if<FuncNode>();
-    const bool sought = f != nullptr && f->args.size() == 1 && ((exp_too && f->name == "exp") || f->name == "log") &&
-                        contains_var(pool, f->args[0], var);
+    const FunctionHead head = pool.function_head(id);
+    const bool sought = f != nullptr && f->args.size() == 1 &&
+                        ((exp_too && head == FunctionHead::Exp) || head == FunctionHead::Log) &&
+                        !free_of(pool, f->args[0], var);
     return sought ? SearchAnswer::Found : SearchAnswer::Look;
   });
 }
@@ -289,29 +297,24 @@ std::optional<ExprId> limit_one_level_up(ExprPool& pool, ExprId g, ExprId var, B
 }
 
 // The first coefficient of the expansion in w that is not zero, with its
-// exponent.
-std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget) {
+// exponent: a monomial read off the nodes, else the leading term of the
+// series in w (no leading term where the expansion fails). A short expansion
+// first: the longer one is asked for only when it vanishes (its coefficients
+// may live in a field of constants).
+std::optional<std::pair<ExprId, BigRat>> leading_term(ExprPool& pool, ExprId u, ExprId w, Budget* budget,
+                                                     uint32_t scale) {
   if (auto m = monomial_in(pool, u, w, budget)) return m;
-  // A short expansion first: the longer one is asked for only when it
-  // vanishes (its coefficients may live in a field of constants).
-  for (uint32_t order : {kFirstLeadingTermOrder, kLeadingTermOrder}) {
-    SeriesCoefficients s;
-    try {
-      s = series_coefficients(pool, u, w, pool.integer_i32(0), order, budget);
-    } catch (const AreaError&) {
-      // A SeriesError or a coefficient field's own failure: no leading term.
-      return std::nullopt;
-    }
-    for (size_t i = 0; i < s.coefficients.size(); ++i) {
-      const ExprId c = simplified(pool, s.coefficients[i], budget);
-      const Truth zero = decide_zero(c, pool, budget).truth;
-      if (zero == Truth::True) continue;
-      // A coefficient that may vanish cannot lead.
-      if (zero == Truth::Unknown) return std::nullopt;
-      return std::pair{c, BigRat(BigInt(int64_t{s.start} + static_cast<int64_t>(i)), BigInt(1))};
-    }
+  const uint32_t longer = std::min<uint64_t>(uint64_t{kLeadingTermOrder} * scale, kMaxLeadingTermOrder);
+  std::optional<LeadingTerm> lead;
+  try {
+    lead = leading_series_term(pool, u, w, pool.integer_i32(0), {kFirstLeadingTermOrder, std::max(longer, kLeadingTermOrder)},
+                               budget);
+  } catch (const AreaError&) {
+    // A SeriesError or a coefficient field's own failure: no leading term.
+    return std::nullopt;
   }
-  return std::nullopt;
+  if (!lead) return std::nullopt;
+  return std::pair{simplified(pool, lead->coefficient, budget), BigRat(BigInt(lead->exponent), BigInt(1))};
 }
 
 // One exp(Y) of the most rapidly varying set as exp(rest)·ω^c.
@@ -323,7 +326,7 @@ struct MrvRewrite {
 
 bool holds_other_entry(const ExprPool& pool, const MrvEntry& e, const std::vector<MrvEntry>& mrv) {
   return std::any_of(mrv.begin(), mrv.end(), [&](const MrvEntry& o) {
-    return o.exp_node != e.exp_node && contains_var(pool, e.argument, o.exp_node);
+    return o.exp_node != e.exp_node && !free_of(pool, e.argument, o.exp_node);
   });
 }
 
@@ -367,6 +370,8 @@ void refine_to_integer_powers(ExprPool& pool, Representative& rep, std::vector<M
     l = BigInt::lcm(l, c->denominator());
   }
   if (l == BigInt(1)) return;
+  rep.scale = l.fits_u64() && l.to_u64() < kMaxLeadingTermOrder ? static_cast<uint32_t>(l.to_u64())
+                                                                 : kMaxLeadingTermOrder;
   const ExprId scale = pool.integer(l);
   rep.s = expanded(pool, pool.mul({rep.s, pool.pow(scale, pool.integer_i32(-1))}), budget);
   rep.w = simplified(pool, pool.func("exp", {rep.s}), budget);
@@ -386,7 +391,7 @@ std::optional<std::unordered_map<ExprId, ExprId>> resolve_rewrites(ExprPool& poo
     std::vector<const MrvRewrite*> left;
     for (const MrvRewrite* rw : pending) {
       const bool ready = !rw->rest || std::none_of(pending.begin(), pending.end(), [&](const MrvRewrite* o) {
-        return o != rw && contains_var(pool, *rw->rest, o->exp_node);
+        return o != rw && !free_of(pool, *rw->rest, o->exp_node);
       });
       if (!ready) {
         left.push_back(rw);
@@ -467,7 +472,7 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   if (!rewrite) return std::nullopt;
   const ExprId w = rep->w;
   const ExprId u = gruntz_substitute(pool, g, *rewrite, *rep, budget);
-  const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, u, w, budget);
+  const std::optional<std::pair<ExprId, BigRat>> lead = leading_term(pool, u, w, budget, rep->scale);
   if (!lead) return std::nullopt;
   const BigRat& q = lead->second;
   const ExprId x = tidy_limit_value(pool, lead->first, budget);
@@ -493,12 +498,12 @@ class MonomialReading {
     BigRat value;
   };
 
-  MonomialReading(ExprPool& pool, ExprId w, Budget* budget) : pool_(pool), w_(w), budget_(budget), depends_(pool, w) {}
+  MonomialReading(ExprPool& pool, ExprId w, Budget* budget) : pool_(pool), w_(w), budget_(budget), depends_(pool, w, budget) {}
 
-  bool is_leaf(ExprId id, const ExprNode&) { return id == w_ || !depends_(id, budget_); }
+  bool is_leaf(ExprId id, const ExprNode&) { return id == w_ || !depends_.depends(id); }
   Value leaf(ExprId id, const ExprNode&) {
     if (id == w_) return {{}, BigRat(BigInt(1)), true};
-    if (depends_(id, budget_)) refuse("a sum or call in w");
+    if (depends_.depends(id)) refuse("a sum or call in w");
     return {{id}, BigRat(), false};
   }
   Exponent exponent(ExprId e) const {
@@ -538,12 +543,15 @@ class MonomialReading {
   ExprPool& pool_;
   ExprId w_;
   Budget* budget_;
-  VarDependence depends_;
+  Dependence depends_;
 };
 
 }  // namespace
 
 uint32_t gruntz_nesting_depth() noexcept { return t_nesting; }
+
+GruntzNestingScope::GruntzNestingScope() noexcept : saved_(t_nesting) { t_nesting = saved_ + 1; }
+GruntzNestingScope::~GruntzNestingScope() { t_nesting = saved_; }
 
 std::optional<std::pair<ExprId, BigRat>> monomial_in(ExprPool& pool, ExprId e, ExprId w, Budget* budget) {
   MonomialReading algebra(pool, w, budget);
@@ -573,7 +581,7 @@ std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Bud
 
 std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
   if (t_nesting >= kMaxGruntzNesting) return std::nullopt;
-  NestingGuard guard;
+  const GruntzNestingScope level;
   return gruntz_body(pool, expr, var, budget);
 }
 

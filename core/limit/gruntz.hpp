@@ -8,9 +8,14 @@
 // Contract:
 // - gruntz_limit gives a value, no result (nullopt: the driver goes on to
 //   its change of variable) or throws LimitError. Every limit it needs is a
-//   fresh compute_limit, two-sided, at the pool's "∞"; a per-thread nesting
-//   counter (at most 8 levels) bounds that recursion and returns to its
-//   earlier value on every way out, exceptions included.
+//   fresh compute_limit, two-sided, at the pool's "∞", which may call
+//   gruntz_limit again. That recursion is bounded by the calling thread's
+//   nesting counter (32 bits, 0 outside every call): a call that finds it at
+//   kMaxGruntzNesting or more gives no result at once; otherwise it holds it
+//   one higher while it runs and sets it back to the value it found on every
+//   way out, exceptions included. The counter is per thread, so limits on
+//   different threads do not limit each other; it is the only state of the
+//   limit code that outlives a call frame.
 // - Powers a^b whose exponent depends on the variable, and roots of
 //   expressions in it, are read exp(b·log a) first. When no exp qualifies
 //   but an exp or log of the variable is there, or when the most rapidly
@@ -25,7 +30,8 @@
 //   an exp whose argument has no limit gives no result, never a guess.
 // - ω comes from an innermost entry (its argument holds no other entry), so
 //   each cofactor exp(Y − c·S) is itself rewritten in ω; rational c are made
-//   integers by taking ω^(1/L); log of a rewritten sum splits off its
+//   integers by taking ω^(1/L), and the leading term is then looked for L
+//   times as deep (at most 512 orders); log of a rewritten sum splits off its
 //   leading power (log(ω^(-1) + 1) = −S + log(1 + ω)).
 // - The sign of an infinite leading term is its coefficient's sign at
 //   infinity: a coefficient whose sign is unknown gives no result, never a
@@ -48,7 +54,23 @@ struct MrvEntry {
 inline constexpr uint32_t kMaxGruntzNesting = 8;
 
 std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, Budget* budget);
+
+// The calling thread's nesting counter.
 uint32_t gruntz_nesting_depth() noexcept;
+
+// Holds the calling thread's nesting counter one higher for its life and
+// sets it back to the value it found when it ends: gruntz_limit holds one
+// for each call it runs.
+class GruntzNestingScope {
+ public:
+  GruntzNestingScope() noexcept;
+  ~GruntzNestingScope();
+  GruntzNestingScope(const GruntzNestingScope&) = delete;
+  GruntzNestingScope& operator=(const GruntzNestingScope&) = delete;
+
+ private:
+  uint32_t saved_;
+};
 
 // e written X·w^q for a rational q, when its structure allows; a factor that
 // contains w but is no monomial (a sum, a call) gives none.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
-#include "core/primitive/series_rules.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/series/series.hpp"
+#include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -29,29 +31,57 @@ bool has_zero_factor(ExprPool& pool, const std::vector<ExprId>& factors, Budget*
   return std::any_of(answers.begin(), answers.end(), [](const ZeroAnswer& a) { return a.truth == Truth::True; });
 }
 
+ExprId end_value(ExprPool& pool, EndLimits::Value v) {
+  switch (v) {
+    case EndLimits::Value::Zero: return pool.integer_i32(0);
+    case EndLimits::Value::PlusInfinity: return pool.pos_infinity();
+    default: return make_neg_infinity(pool);
+  }
+}
+
+// The limit of f(x) at an end of the line or at 0 from above, where f's row
+// lists it (exp at ±∞, log at +∞ and at 0); a two-sided or left limit at a
+// pole the row lists from above only has no side to take.
+std::optional<ExprId> end_limit(ExprPool& pool, FunctionHead head, ExprId point, LimitDirection dir) {
+  const PrimitiveRow* row = builtin_row(head);
+  if (row == nullptr) return std::nullopt;
+  const EndLimits& ends = row->end_limits;
+  EndLimits::Value v = EndLimits::Value::Unlisted;
+  if (is_pos_infinity_point(pool, point)) {
+    v = ends.at_plus_infinity;
+  } else if (is_neg_infinity_point(pool, point)) {
+    v = ends.at_minus_infinity;
+  } else if (is_zero(pool, point) && ends.at_zero_from_above != EndLimits::Value::Unlisted) {
+    if (dir != LimitDirection::Plus) {
+      LimitError e(LimitErrorKind::TwoSidedPole, std::string(row->name()) +
+                                                     " has no real values below 0: only the limit from above exists");
+      e.set_remediation("pass dir=\"+\" for the limit from above");
+      throw e;
+    }
+    v = ends.at_zero_from_above;
+  }
+  if (v == EndLimits::Value::Unlisted) return std::nullopt;
+  return end_value(pool, v);
+}
+
+// Whether a factor is not proven to have a value (1/0, log 0, or in doubt).
+bool has_undefined_factor(ExprPool& pool, const std::vector<ExprId>& factors, Budget* budget) {
+  const std::vector<UndefinedAnswer> answers = undefined_at_each(factors, pool, budget);
+  return std::any_of(answers.begin(), answers.end(), [](const UndefinedAnswer& u) { return u.truth != Truth::False; });
+}
+
 }  // namespace
 
 ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, uint32_t depth,
                  Budget* budget) {
   charge(budget);
   if (depth > kMaxLimitDepth) throw LimitError(LimitErrorKind::RefinementDepth, "limit refinement depth exceeded");
-  if (!contains_var(pool, expr, var)) {
-    if (has_zero_division(pool, expr, budget)) throw_no_rule();
+  if (free_of(pool, expr, var)) {
+    if (undefined_at(expr, pool, budget).truth != Truth::False) throw_no_rule();
     return tidy_limit_value(pool, simplified(pool, expr, budget), budget);
   }
   if (const auto* f = pool.node(expr).get_if<FuncNode>(); f && f->args.size() == 1 && f->args[0] == var) {
-    if (f->name == "exp") {
-      if (is_pos_infinity_point(pool, point)) return pool.pos_infinity();
-      if (is_neg_infinity_point(pool, point)) return pool.integer_i32(0);
-      if (is_zero(pool, point)) return pool.integer_i32(1);
-    } else if (f->name == "log") {
-      if (is_pos_infinity_point(pool, point)) return pool.pos_infinity();
-      if (is_zero(pool, point)) {
-        if (dir == LimitDirection::Plus) return make_neg_infinity(pool);
-        throw LimitError(LimitErrorKind::TwoSidedPole,
-                         "two-sided limit undefined at this pole; pass direction Plus or Minus");
-      }
-    }
+    if (std::optional<ExprId> v = end_limit(pool, pool.function_head(expr), point, dir)) return *v;
   }
   if (is_pos_infinity_point(pool, point)) {
     // A leading term read off the nodes decides exactly, before the Gruntz
@@ -73,12 +103,10 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     const ExprId v = substitute(pool, expr, {{var, point}}, budget);
     const std::vector<ExprId> factors =
         pool.kind(v) == NodeKind::Mul ? flatten_factors(pool, v) : std::vector<ExprId>{v};
-    const bool zero_times_pole =
-        has_zero_factor(pool, factors, budget) &&
-        std::any_of(factors.begin(), factors.end(), [&](ExprId f) { return has_zero_division(pool, f, budget); });
+    const bool zero_times_pole = has_zero_factor(pool, factors, budget) && has_undefined_factor(pool, factors, budget);
     if (!zero_times_pole && continuous_at(pool, expr, var, point, budget)) {
       const ExprId w = tidy_limit_value(pool, simplified(pool, v, budget), budget);
-      if (!contains_var(pool, w, var) && !has_zero_division(pool, w, budget)) return w;
+      if (free_of(pool, w, var) && undefined_at(w, pool, budget).truth == Truth::False) return w;
     }
   }
   if (auto r = x_log_x_limit(pool, expr, var, point, dir, depth, budget)) return *r;
@@ -105,6 +133,13 @@ ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Limi
                                                    " in its symbols, above the cap " +
                                                    std::to_string(kMaxPointDegree));
   }
+  // An expression without a value wherever its symbols are (log(0) + x,
+  // tan(π/2)·x) has no limit, at a finite point or at infinity.
+  if (undefined_at(expr, pool, budget).truth == Truth::True) throw_no_rule();
+  return inner_limit(pool, expr, var, point, dir, budget);
+}
+
+ExprId inner_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, Budget* budget) {
   const ExprId v = limit_rec(pool, expr, var, point, dir, 0, budget);
   return simplified(pool, tidy_limit_value(pool, simplified(pool, v, budget), budget), budget);
 }

@@ -3,9 +3,14 @@
 //
 // Contract:
 // - compute_limit(expr, var, point, dir) is the limit as a simplified,
-//   tidied id of the pool; var is compared by id, so any node may serve.
+//   tidied id of the pool; var is a symbol (the binding refuses any other
+//   node), compared by id.
 //   Plus infinity is the pool's "∞" symbol (Domain Positive or Real), minus
 //   infinity the Mul of −1 and it; every other point is finite.
+// - An expression without a value wherever its symbols are (undefined_at,
+//   core/zero_test/undefined_at.hpp: log(0) + x) has no limit: NoRule. A
+//   constant the recursion meets, or a value it would substitute, that is
+//   not proven to have one is no answer either.
 // - The work is limit_rec, a recursion with a depth (at most 48 levels
 //   below the entry, RefinementDepth past them) over these steps in order:
 //   constants, exp and log of the variable itself, at plus infinity the
@@ -42,6 +47,11 @@ inline constexpr uint32_t kMaxLimitDepth = 48;
 
 ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                      Budget* budget = nullptr);
+// A limit taken while computing another (the Gruntz algorithm's limits of
+// the exponents it compares): limit_rec from depth 0 and its value tidied,
+// without the entry's checks of the point and of the expression's value,
+// which the outer limit made.
+ExprId inner_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, Budget* budget);
 ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, uint32_t depth,
                  Budget* budget);
 

@@ -4,8 +4,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
@@ -14,8 +16,10 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/series_rules.hpp"
+#include "core/series/series.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -107,38 +111,96 @@ std::optional<ExprId> folded_numbers(ExprPool& pool, NodeKind kind, const std::v
   return sum ? pool.add(std::move(rest)) : pool.mul(std::move(rest));
 }
 
-// exp(q·log(r)) for rationals q and r > 0 as the power r^q it is, a number
-// where that is rational: the Gruntz algorithm reads roots as exponentials,
-// and its value exp(log(2)/2) is 2^(1/2).
-std::optional<ExprId> exp_of_rational_log(ExprPool& pool, ExprId call) {
+// exp(c·log(u)) as the power u^c it is (the principal power's definition),
+// a number where c and u are rational and the power is: the Gruntz
+// algorithm reads roots as exponentials, and its value exp(log(2)/2) is
+// 2^(1/2); L'Hôpital's rule differentiates x^a as exp(a·log x).
+std::optional<ExprId> exp_of_log(ExprPool& pool, ExprId call) {
   const std::optional<ExprId> argument = unary_call_arg(pool, call, FunctionHead::Exp);
   if (!argument) return std::nullopt;
   BigRat q(BigInt(1));
-  ExprId log_call = *argument;
-  if (const auto* m = pool.node(*argument).get_if<MulNode>(); m != nullptr && m->factors.size() == 2) {
-    const std::optional<BigRat> c0 = rational_value(pool, m->factors[0]);
-    const std::optional<BigRat> c1 = rational_value(pool, m->factors[1]);
-    if (c0.has_value() == c1.has_value()) return std::nullopt;
-    q = c0 ? *c0 : *c1;
-    log_call = c0 ? m->factors[1] : m->factors[0];
+  std::optional<ExprId> log_call;
+  std::vector<ExprId> others;
+  for (ExprId f : flatten_factors(pool, *argument)) {
+    if (const std::optional<BigRat> c = rational_value(pool, f)) {
+      q *= *c;
+    } else if (!log_call && unary_call_arg(pool, f, FunctionHead::Log)) {
+      log_call = f;
+    } else {
+      others.push_back(f);
+    }
   }
-  const std::optional<ExprId> r_node = unary_call_arg(pool, log_call, FunctionHead::Log);
-  if (!r_node) return std::nullopt;
-  const std::optional<BigRat> r = rational_value(pool, *r_node);
-  if (!r || r->sign() <= 0) return std::nullopt;
-  try {
-    if (std::optional<BigRat> exact = exact_rational_power(*r, q)) return rational_to_expr(pool, *exact);
-  } catch (const LimitExceeded&) {
+  if (!log_call) return std::nullopt;
+  const ExprId r_node = *unary_call_arg(pool, *log_call, FunctionHead::Log);
+  const std::optional<BigRat> r = rational_value(pool, r_node);
+  if (r && r->sign() > 0 && others.empty()) {
+    try {
+      if (std::optional<BigRat> exact = exact_rational_power(*r, q)) return rational_to_expr(pool, *exact);
+    } catch (const LimitExceeded&) {
+      return std::nullopt;
+    }
+  }
+  if (others.empty() && q.is_one()) return r_node;
+  if (!q.is_one()) others.push_back(rational_to_expr(pool, q));
+  return pool.pow(r_node, others.size() == 1 ? others[0] : pool.mul(std::move(others)));
+}
+
+// Whether a folded value is a number of Q(√q) in the few nodes the fold
+// leaves one as: a rational, sqrt(q) of a rational, and their products and
+// sums (r·sqrt(q), a + r·sqrt(q)). Looks two levels down, no deeper.
+bool is_quadratic_form(const ExprPool& pool, ExprId e) {
+  auto leaf = [&](ExprId f) {
+    if (rational_value(pool, f)) return true;
+    const std::optional<ExprId> a = unary_call_arg(pool, f, FunctionHead::Sqrt);
+    return a && rational_value(pool, *a).has_value();
+  };
+  auto product = [&](ExprId f) {
+    if (leaf(f)) return true;
+    const auto* m = pool.node(f).get_if<MulNode>();
+    return m != nullptr && std::all_of(m->factors.begin(), m->factors.end(), leaf);
+  };
+  if (product(e)) return true;
+  const auto* a = pool.node(e).get_if<AddNode>();
+  return a != nullptr && std::all_of(a->terms.begin(), a->terms.end(), product);
+}
+
+// A sum, product or power of such numbers, over one square root, as the
+// number a + b·sqrt(d) it is (sqrt(2)^2 − 2 is 0, (2/3·sqrt(2))^2 is 8/9):
+// a value at an algebraic point reads as its number, and a call of it as the
+// table's value (sin(sqrt(2)^2 − 2) is 0). Each node's children are folded
+// already, so each reading is of a few nodes. None where the children hold
+// two independent roots or a power passes the readings' size caps.
+std::optional<ExprId> folded_quadratic(ExprPool& pool, const RebuildFrame& f, ExprId rebuilt, Budget* budget) {
+  const std::vector<ExprId>& kids = f.new_kids;
+  if (f.node->kind() == NodeKind::Pow) {
+    if (!is_quadratic_form(pool, kids[0]) || !integer_value(pool, kids[1])) return std::nullopt;
+  } else if (!std::all_of(kids.begin(), kids.end(), [&](ExprId k) { return is_quadratic_form(pool, k); })) {
     return std::nullopt;
   }
-  return pool.pow(*r_node, rational_to_expr(pool, q));
+  const std::optional<SquareRoot> root = single_square_root(pool, {rebuilt});
+  if (!root) return std::nullopt;
+  std::optional<std::vector<QuadraticNumber>> z;
+  try {
+    z = exact_quadratic_values(pool, {rebuilt}, *root, budget);
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+    return std::nullopt;
+  }
+  if (!z) return std::nullopt;
+  const QuadraticNumber& v = (*z)[0];
+  const ExprId a = rational_to_expr(pool, v.a);
+  if (v.b.is_zero()) return a;
+  const ExprId b = v.b.is_one() ? root->node : pool.mul({rational_to_expr(pool, v.b), root->node});
+  const ExprId value = v.a.is_zero() ? b : pool.add({a, b});
+  return value == rebuilt ? std::nullopt : std::optional<ExprId>(value);
 }
 
 // A node of a value rebuilt from its folded children, with its own local
-// fold: the table's exact value of a call at a number, 1^e, a number to an
-// integer power, 0^q for q > 0, the numbers of a sum or product folded. So a
-// chain of calls at 0 folds in one walk.
-ExprId fold_node(ExprPool& pool, RebuildFrame& f) {
+// fold: the table's exact value of a call at a number, exp(c·log u) as u^c,
+// 1^e, a number to an integer power, 0^q for q > 0, the numbers of a sum or
+// product folded, and a sum, product or power of numbers over one square
+// root as a + b·sqrt(d). So a chain of calls at 0 folds in one walk.
+ExprId fold_node(ExprPool& pool, RebuildFrame& f, Budget* budget) {
   const std::vector<ExprId>& kids = f.new_kids;
   switch (f.node->kind()) {
     case NodeKind::Pow: {
@@ -148,20 +210,26 @@ ExprId fold_node(ExprPool& pool, RebuildFrame& f) {
       // left as 0^(2/3) would not read as the number it is. Negative
       // powers of zero are poles and stay for the division-by-zero checks.
       if (is_zero_power_with_positive_exponent(pool, kids[0], kids[1])) return pool.integer_i32(0);
-      return f.rebuilt(pool);
+      const ExprId power = f.rebuilt(pool);
+      return folded_quadratic(pool, f, power, budget).value_or(power);
     }
     case NodeKind::Func: {
       const ExprId call = f.rebuilt(pool);
       if (kids.size() == 1) {
         if (std::optional<ExprId> v = exact_call_value(pool, call, kids[0])) return *v;
-        if (std::optional<ExprId> v = exp_of_rational_log(pool, call)) return *v;
+        if (std::optional<ExprId> v = exp_of_log(pool, call)) return *v;
       }
       return call;
     }
     case NodeKind::Add:
-    case NodeKind::Mul:
-      if (std::optional<ExprId> folded = folded_numbers(pool, f.node->kind(), kids)) return *folded;
-      return f.rebuilt(pool);
+    case NodeKind::Mul: {
+      if (std::optional<ExprId> folded = folded_numbers(pool, f.node->kind(), kids)) {
+        // What is left may be a number of Q(√d) still: sqrt(2)·(1/2)·sqrt(2).
+        if (!is_quadratic_form(pool, *folded) || rational_value(pool, *folded)) return *folded;
+      }
+      const ExprId node = f.rebuilt(pool);
+      return folded_quadratic(pool, f, node, budget).value_or(node);
+    }
     default:
       return f.rebuilt(pool);
   }
@@ -172,7 +240,7 @@ ExprId fold_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
   // Only sums, products, powers and calls are rewritten; every other node
   // (a Piecewise, a quantifier) is kept whole.
   auto whole = [&](ExprId id) { return kept_whole(pool, id); };
-  auto finish = [&](RebuildFrame& f) { return fold_node(pool, f); };
+  auto finish = [&](RebuildFrame& f) { return fold_node(pool, f, budget); };
   return rewrite_bottom_up(pool, e, whole, finish, budget);
 }
 
@@ -191,7 +259,7 @@ constexpr int kMaxTidyRounds = 4;
 class SubstitutionGuard {
  public:
   SubstitutionGuard(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
-      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var) {}
+      : pool_(pool), var_(var), point_(point), budget_(budget), depends_(pool, var, budget), undefined_(pool, budget) {}
 
   // Every node in the variable continuous at the point, each distinct node
   // looked at once, without recursion.
@@ -203,7 +271,7 @@ class SubstitutionGuard {
     while (!stack.empty()) {
       const ExprId id = stack.back();
       stack.pop_back();
-      if (!depends_(id, budget_) || !seen.insert(id).second) continue;
+      if (!depends_.depends(id) || !seen.insert(id).second) continue;
       order.push_back(id);
       for (ExprId c : children(pool_, id)) stack.push_back(c);
     }
@@ -222,11 +290,11 @@ class SubstitutionGuard {
   void fold_values(ExprId root) {
     auto whole = [&](ExprId id) -> std::optional<ExprId> {
       if (id == var_) return point_;
-      if (!depends_(id, budget_)) return id;
+      if (!depends_.depends(id)) return id;
       return kept_whole(pool_, id);
     };
     auto finish = [&](RebuildFrame& f) {
-      const ExprId r = fold_node(pool_, f);
+      const ExprId r = fold_node(pool_, f, budget_);
       values_.insert_or_assign(f.id, r);
       return r;
     };
@@ -260,8 +328,27 @@ class SubstitutionGuard {
     }
     std::sort(asks.begin(), asks.end());
     asks.erase(std::unique(asks.begin(), asks.end()), asks.end());
+    // A value that holds a literal pole (0^-1, left unfolded) divides by zero,
+    // which every condition reads before asking whether it vanishes: it
+    // needs no answer, and on a chain of quotients at a pole each level's
+    // value holds the level below, so asking about every one cost the
+    // square of the depth.
+    std::unordered_map<ExprId, bool> poles;
+    std::erase_if(asks, [&](ExprId v) { return holds_literal_pole(v, poles); });
     const std::vector<ZeroAnswer> answers = decide_zero_each(asks, pool_, budget_);
     for (size_t i = 0; i < asks.size(); ++i) zero_answers_.emplace(asks[i], answers[i].truth);
+  }
+
+  bool holds_literal_pole(ExprId v, std::unordered_map<ExprId, bool>& memo) const {
+    return search_dag(
+        pool_, v,
+        [&](ExprId, const ExprNode& n) {
+          const auto* p = n.get_if<PowNode>();
+          if (p == nullptr) return SearchAnswer::Look;
+          const std::optional<BigInt> k = integer_value(pool_, p->exponent);
+          return k && k->sign() < 0 && is_zero(pool_, p->base) ? SearchAnswer::Found : SearchAnswer::Look;
+        },
+        memo);
   }
 
   // Unless certainly not zero: a value the zero test cannot place is no
@@ -270,7 +357,9 @@ class SubstitutionGuard {
     if (auto it = zero_answers_.find(v); it != zero_answers_.end()) return it->second != Truth::False;
     return decide_zero(v, pool_, budget_).truth != Truth::False;
   }
-  bool divides_by_zero(ExprId v) { return has_zero_division(pool_, v, budget_, division_answers_); }
+  // A value not proven to have one (a division by zero or a pole in it, or
+  // in doubt) is no point to substitute at.
+  bool divides_by_zero(ExprId v) { return undefined_.answer(v).truth != Truth::False; }
 
   // The node's own condition; its children are looked at on their own. A
   // call is continuous where its arguments are and its function has no
@@ -339,10 +428,10 @@ class SubstitutionGuard {
   ExprPool& pool_;
   ExprId var_, point_;
   Budget* budget_;
-  VarDependence depends_;
+  Dependence depends_;
   std::unordered_map<ExprId, ExprId> values_;
   std::unordered_map<ExprId, Truth> zero_answers_;
-  std::unordered_map<ExprId, bool> division_answers_;
+  UndefinedAt undefined_;
 };
 
 }  // namespace
@@ -367,14 +456,6 @@ bool is_any_infinity_symbol(const ExprPool& pool, ExprId e) {
 
 bool is_any_neg_infinity(const ExprPool& pool, ExprId e) {
   return is_minus_one_times(pool, e, is_any_infinity_symbol);
-}
-
-bool contains_var(const ExprPool& pool, ExprId e, ExprId x) { return occurs_free(pool, e, x); }
-
-bool VarDependence::operator()(ExprId e, Budget*) {
-  return search_dag(
-      pool_, e, [&](ExprId id, const ExprNode&) { return id == var_ ? SearchAnswer::Found : SearchAnswer::Look; },
-      memo_);
 }
 
 std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id) {
@@ -423,33 +504,34 @@ bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget) {
   return decide_zero(e, pool, budget).truth == Truth::True;
 }
 
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget) {
-  std::unordered_map<ExprId, bool> answers;
-  return has_zero_division(pool, e, budget, answers);
-}
-
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget, std::unordered_map<ExprId, bool>& answers) {
-  return search_dag(pool, e, [&](ExprId, const ExprNode& node) {
-    if (const auto* p = node.get_if<PowNode>()) {
-      const std::optional<BigInt> n = integer_value(pool, p->exponent);
-      if (n && n->sign() < 0 && decide_zero(p->base, pool, budget).truth != Truth::False) return SearchAnswer::Found;
-      return SearchAnswer::Look;
+std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId e, ExprId var, ExprId point,
+                                               ExpansionOrders orders, Budget* budget) {
+  for (uint32_t order : {orders.first, orders.last}) {
+    const SeriesCoefficients s = series_coefficients(pool, e, var, point, order, budget);
+    for (size_t i = 0; i < s.coefficients.size(); ++i) {
+      const Truth zero = decide_zero(s.coefficients[i], pool, budget).truth;
+      if (zero == Truth::True) continue;
+      // A coefficient that may be zero cannot lead.
+      if (zero == Truth::Unknown) return std::nullopt;
+      return LeadingTerm{s.coefficients[i], int64_t{s.start} + static_cast<int64_t>(i)};
     }
-    const bool entered = node.get_if<AddNode>() || node.get_if<MulNode>() || node.get_if<FuncNode>();
-    return entered ? SearchAnswer::Look : SearchAnswer::Absent;
-  }, answers);
+  }
+  return std::nullopt;
 }
 
 ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget) {
-  VarDependence depends(pool, var);
-  auto whole = [&](ExprId id) { return depends(id, budget) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
+  Dependence on_var(pool, var, budget);
+  auto whole = [&](ExprId id) { return on_var.depends(id) ? kept_whole(pool, id) : std::optional<ExprId>(id); };
   auto finish = [&](RebuildFrame& f) -> ExprId {
     const std::vector<ExprId>& kids = f.new_kids;
     if (f.node->kind() == NodeKind::Pow) {
       const ExprId b = kids[0], x = kids[1];
       const std::optional<BigRat> r = rational_value(pool, x);
-      const bool root = what.roots && r && !r->is_integer() && depends(b, budget);
-      if (depends(x, budget) || root) {
+      const bool root = what.roots && r && !r->is_integer() && on_var.depends(b);
+      // x^a with a free of x but no number: differentiation has no power
+      // rule for it, and a·x^(a − 1) is exp(a·log x)'s derivative anyway.
+      const bool symbolic = !r && on_var.depends(b);
+      if (on_var.depends(x) || root || symbolic) {
         return pool.func(FunctionHead::Exp, {pool.mul({x, pool.func(FunctionHead::Log, {b})})});
       }
       return pool.pow(b, x);
@@ -457,7 +539,7 @@ ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, Exponenti
     const ExprId rebuilt = f.rebuilt(pool);
     if (!what.calls || f.node->kind() != NodeKind::Func) return rebuilt;
     const PrimitiveRow* row = builtin_row(pool.function_head(rebuilt));
-    if (row == nullptr || row->exponential_form == nullptr || !depends(rebuilt, budget)) return rebuilt;
+    if (row == nullptr || row->exponential_form == nullptr || !on_var.depends(rebuilt)) return rebuilt;
     return row->exponential_form(kids, pool);
   };
   return rewrite_bottom_up(pool, e, whole, finish, budget);
@@ -507,7 +589,7 @@ std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e) {
 
 std::optional<int8_t> known_sign(ExprPool& pool, ExprId e) {
   if (std::optional<int8_t> s = constant_sign(pool, e)) return s;
-  if (contains_var(pool, e, pool.pos_infinity())) return std::nullopt;
+  if (!free_of(pool, e, pool.pos_infinity())) return std::nullopt;
   const uint8_t signs = possible_signs(pool, e);
   if (signs == kSignPositive) return int8_t{1};
   if (signs == kSignNegative) return int8_t{-1};

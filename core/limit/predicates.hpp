@@ -1,7 +1,7 @@
 // The predicates and rewrites that the limit driver, its strategies and the
-// Gruntz algorithm share: variable dependence, factor lists, numerator and
-// denominator, zero questions, division by zero, signs, the infinity nodes
-// and the tidying of limit values.
+// Gruntz algorithm share: factor lists, numerator and denominator, zero
+// questions, continuity at a point, signs, the infinity nodes and the tidying
+// of limit values.
 //
 // Contract:
 // - Every zero question is the one zero test, decide_zero (zero_test/):
@@ -9,7 +9,9 @@
 //   caller that cannot be sure takes the path that stays sound
 //   (substitution only where a value is proven nonzero, L'Hôpital only
 //   where both are proven zero, a series coefficient that may vanish never
-//   leads); a numeric "zero" is never taken for one.
+//   leads); a numeric "zero" is never taken for one. Whether a value has
+//   one is undefined_at's (zero_test/undefined_at.hpp), and a value it does
+//   not prove defined is none a limit returns or substitutes.
 // - Walks are the one walk (core/kernel/walk.hpp): iterative, memo by id,
 //   charged to the budget when one is given; no recursion on depth.
 // - All results are ids of the pool; new nodes stay in it.
@@ -28,20 +30,6 @@
 
 namespace quorvane {
 
-bool contains_var(const ExprPool& pool, ExprId e, ExprId x);
-// Whether nodes contain the variable (any occurrence, bound or not), with
-// one memo over every question asked: a pass that asks it of every node of
-// an expression reads each distinct node once.
-class VarDependence {
- public:
-  VarDependence(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
-  bool operator()(ExprId e, Budget* budget = nullptr);
-
- private:
-  const ExprPool& pool_;
-  ExprId var_;
-  std::unordered_map<ExprId, bool> memo_;
-};
 std::vector<ExprId> flatten_factors(const ExprPool& pool, ExprId e);
 // The node itself when it is none of a sum, a product, a power or a call:
 // the rewrites of limits enter only those and keep every other node whole.
@@ -50,24 +38,37 @@ std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id);
 std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e);
 // The one zero test proves e zero.
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget);
-// A power with a negative integer exponent whose base is zero, or may be.
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget);
-// The same, with the answers of every node searched kept in `answers`, so
-// questions about nested values (each level of a chain) share their work.
-bool has_zero_division(ExprPool& pool, ExprId e, Budget* budget, std::unordered_map<ExprId, bool>& answers);
 // Whether every node of e in var is continuous at the finite point (no
 // pole, jump, unreadable branch, or base or exponent that divides by zero
 // there): then e's value at the point is its limit, from either side.
 bool continuous_at(ExprPool& pool, ExprId e, ExprId var, ExprId point, Budget* budget);
+// The first term of the expansion of e in var at point whose coefficient the
+// zero test does not prove zero, with its exponent: a short expansion first,
+// a long one only when the short one vanishes (its coefficients may live in a
+// field of constants such as Q(e)). Absent when the expansion vanishes to the
+// long order or a coefficient that may be zero would lead. The expansion's
+// own failures (SeriesError, a coefficient field's AreaError) propagate: the
+// caller knows which of them end its strategy.
+struct LeadingTerm {
+  ExprId coefficient;
+  int64_t exponent;
+};
+struct ExpansionOrders {
+  uint32_t first;
+  uint32_t last;
+};
+std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId e, ExprId var, ExprId point,
+                                               ExpansionOrders orders, Budget* budget);
 // Which nodes written_with_exponentials rewrites beyond the powers whose
 // exponent holds the variable.
 struct ExponentialRewrite {
   bool roots = false;  // non-integer rational powers of a base in the variable
   bool calls = false;  // calls in the variable whose row has an exponential form
 };
-// e with every power whose exponent holds the variable written
-// exp(exponent·log(base)) (2^x = exp(x·log 2): differentiation has no rule
-// for a power in its exponent), and the nodes `what` adds (sinh, cosh, tanh
+// e with every power whose exponent holds the variable, or is no number while
+// its base holds it, written exp(exponent·log(base)) (2^x = exp(x·log 2),
+// x^a = exp(a·log x): differentiation has no rule for a power in its
+// exponent nor for a symbolic one), and the nodes `what` adds (sinh, cosh, tanh
 // and sqrt by the function table's exponential_form), bottom-up in one walk;
 // nothing is simplified.
 ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget);
@@ -82,8 +83,10 @@ std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e);
 std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
 // Evaluates the calls whose argument is a number where the function table
 // knows their exact value (sin, tan, sinh at 0 to 0, cos, cosh, exp at 0 to
-// 1, log 1 to 0, …), 1^e to 1 and 0^q for a rational q > 0 to 0 (negative
-// powers of zero are kept: they are poles), bottom-up, and simplifies:
+// 1, log 1 to 0, …), exp(c·log u) to u^c, 1^e to 1 and 0^q for a rational
+// q > 0 to 0 (negative powers of zero are kept: they are poles), sums,
+// products and powers of numbers over one square root to a + b·sqrt(d)
+// (sqrt(2)^2 − 2 is 0), bottom-up, and simplifies:
 // rounds of one walk of these folds (numbers of a sum or product folded too)
 // and one simplification, at most four, each linear in the value's size.
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget);

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/diff/diff.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/walk.hpp"
@@ -16,6 +19,7 @@
 #include "core/poly/multipoly.hpp"
 #include "core/poly/rational_function.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/render/display.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -24,6 +28,8 @@ namespace quorvane {
 
 namespace {
 
+// The expansion orders of the series strategy: most leading terms show at a
+// low order, and a longer expansion is asked for only when that one vanishes.
 constexpr uint32_t kSeriesLimitOrder = 32;
 constexpr uint32_t kFirstSeriesLimitOrder = 4;
 constexpr int32_t kMaxClearingPower = 40;
@@ -83,10 +89,13 @@ ExprId normalize_rational_in(ExprPool& pool, ExprId e, ExprId t, Budget* budget)
 
 namespace {
 
-// c·x^d: the term that leads an expression of x at infinity.
+// c·x^d: the term that leads an expression of x at infinity; or, when
+// `negligible`, a value that tends to 0 faster than every power of x
+// (exp(−x)), which no other term's leading power feels.
 struct LeadingPower {
   BigRat coefficient;
   BigRat degree;
+  bool negligible = false;
 };
 using MaybeLeading = std::optional<LeadingPower>;
 
@@ -99,8 +108,10 @@ constexpr int64_t kMaxLeadingDegree = int64_t(1) << 40;
 // infinity also roots: a power to a rational exponent, or a call whose row
 // expands it as one (sqrt), of a base whose leading coefficient is positive
 // (the base is then positive far out) and has a rational such power
-// (x·sqrt(4/x^2) leads with 2). None for anything else, and for a sum whose
-// leading coefficients cancel.
+// (x·sqrt(4/x^2) leads with 2); and exp(u) for u leading with a negative
+// coefficient times a positive power (negligible beside every power:
+// x^1000/((x + 1)^1000 + exp(−x)) leads with 1) or tending to 0 (1). None
+// for anything else, and for a sum whose leading coefficients cancel.
 class LeadingPowerReader {
  public:
   using Result = MaybeLeading;
@@ -110,6 +121,7 @@ class LeadingPowerReader {
     size_t next = 0;
     MaybeLeading acc;
     bool rewritten = false;  // a call read as the power its row expands it in
+    bool exponential = false;  // exp(u), read from u's leading term
   };
 
   LeadingPowerReader(ExprPool& pool, ExprId var, bool roots) : pool_(pool), var_(var), roots_(roots) {}
@@ -118,6 +130,7 @@ class LeadingPowerReader {
     f.id = key.id;
     f.acc.reset();
     f.rewritten = false;
+    f.exponential = false;
     if (key.id == var_) return WalkStep<MaybeLeading>::finish(LeadingPower{BigRat(BigInt(1)), BigRat(BigInt(1))});
     const ExprNode& node = pool_.node(key.id);
     switch (node.kind()) {
@@ -139,8 +152,13 @@ class LeadingPowerReader {
         return WalkStep<MaybeLeading>::visit(node.as<PowNode>().base);
       }
       case NodeKind::Func: {
+        if (!roots_) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        if (const std::optional<ExprId> u = unary_call_arg(pool_, key.id, FunctionHead::Exp)) {
+          f.exponential = true;
+          return WalkStep<MaybeLeading>::visit(*u);
+        }
         const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
-        if (!roots_ || row == nullptr || row->series_form == nullptr) return WalkStep<MaybeLeading>::finish(std::nullopt);
+        if (row == nullptr || row->series_form == nullptr) return WalkStep<MaybeLeading>::finish(std::nullopt);
         const std::vector<ExprId> args = node.as<FuncNode>().args;
         f.rewritten = true;
         return WalkStep<MaybeLeading>::visit(row->series_form(args, pool_));
@@ -153,6 +171,7 @@ class LeadingPowerReader {
   WalkStep<MaybeLeading> resume(Frame& f, MaybeLeading& child) {
     if (!child) return WalkStep<MaybeLeading>::finish(std::nullopt);
     if (f.rewritten) return WalkStep<MaybeLeading>::finish(child);
+    if (f.exponential) return WalkStep<MaybeLeading>::finish(exponential(*child));
     const ExprNode& node = pool_.node(f.id);
     if (node.kind() == NodeKind::Pow) return WalkStep<MaybeLeading>::finish(power(*child, node.as<PowNode>().exponent));
     // The child's result stays in the memo for the other parents of a
@@ -160,16 +179,21 @@ class LeadingPowerReader {
     if (!f.acc) {
       f.acc = child;
     } else if (node.kind() == NodeKind::Mul) {
+      // A negligible factor makes the product negligible: the others grow
+      // at most like a power.
+      f.acc->negligible = f.acc->negligible || child->negligible;
       f.acc->coefficient *= child->coefficient;
       f.acc->degree += child->degree;
       if (too_high(f.acc->degree)) return WalkStep<MaybeLeading>::finish(std::nullopt);
-    } else if (child->degree > f.acc->degree) {
+    } else if (child->negligible) {
+      // Beside any term that is not, a negligible term changes nothing.
+    } else if (f.acc->negligible || child->degree > f.acc->degree) {
       f.acc = child;
     } else if (child->degree == f.acc->degree) {
       f.acc->coefficient += child->coefficient;
     }
     if (f.next < f.kids.size()) return WalkStep<MaybeLeading>::visit(f.kids[f.next++]);
-    if (f.acc->coefficient.is_zero()) return WalkStep<MaybeLeading>::finish(std::nullopt);
+    if (!f.acc->negligible && f.acc->coefficient.is_zero()) return WalkStep<MaybeLeading>::finish(std::nullopt);
     return WalkStep<MaybeLeading>::finish(std::move(f.acc));
   }
 
@@ -186,8 +210,20 @@ class LeadingPowerReader {
     return roots_ && pool_.kind(exponent) == NodeKind::Rational;
   }
 
+  // exp(u) from u's leading term: negligible where u tends to −∞ like a
+  // power, 1 where u tends to 0; none where it grows or tends to another
+  // constant (exp(2) is no rational number).
+  static MaybeLeading exponential(const LeadingPower& u) {
+    if (u.negligible || u.degree.sign() < 0) return LeadingPower{BigRat(BigInt(1)), BigRat()};
+    if (u.degree.sign() > 0 && u.coefficient.sign() < 0) return LeadingPower{BigRat(BigInt(1)), BigRat(), true};
+    return std::nullopt;
+  }
+
   MaybeLeading power(const LeadingPower& base, ExprId exponent) const {
     const BigRat q = *rational_value(pool_, exponent);
+    // A negligible base stays negligible under a positive power (in
+    // modulus, whatever its sign); a negative one grows past every power.
+    if (base.negligible) return q.sign() > 0 ? MaybeLeading(base) : std::nullopt;
     if (!q.is_integer()) {
       // A root of a base positive far out; its coefficient's root rational.
       if (base.coefficient.sign() <= 0) return std::nullopt;
@@ -231,7 +267,7 @@ std::optional<ExprId> leading_term_limit_at_infinity(ExprPool& pool, ExprId expr
   IdMemo<MaybeLeading> memo(map);
   const MaybeLeading lead = walk(reader, memo, WalkKey{expr}, budget);
   if (!lead) return std::nullopt;
-  if (lead->degree.sign() < 0) return pool.integer_i32(0);
+  if (lead->negligible || lead->degree.sign() < 0) return pool.integer_i32(0);
   if (lead->degree.is_zero()) return rational_to_expr(pool, lead->coefficient);
   int sign = lead->coefficient.sign();
   if (minus_side && !lead->degree.numerator().is_even()) sign = -sign;
@@ -253,8 +289,7 @@ ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_sid
 }
 
 bool is_log_of(const ExprPool& pool, ExprId e, ExprId x) {
-  const auto* f = pool.node(e).get_if<FuncNode>();
-  return f != nullptr && f->name == "log" && f->args.size() == 1 && f->args[0] == x;
+  return unary_call_arg(pool, e, FunctionHead::Log) == x;
 }
 
 std::optional<ExprId> x_log_x_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
@@ -291,55 +326,62 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
 namespace {
 
 [[noreturn]] void throw_two_sided_pole() {
-  throw LimitError(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole; pass direction Plus or Minus");
+  throw LimitError(LimitErrorKind::TwoSidedPole,
+                   "two-sided limit undefined at this pole: +\xE2\x88\x9E from one side, \xE2\x88\x92\xE2\x88\x9E from the "
+                   "other; pass dir=\"+\" or dir=\"-\" for a one-sided limit");
+}
+
+// c·h^−k for an odd k: its sides are +∞ and −∞ only where the sign of c is
+// known. A c that may be 0 (a real symbol a) or is not real (sqrt(−1))
+// names no signs, and neither side is taken for it either.
+[[noreturn]] void throw_odd_order_pole(ExprPool& pool, ExprId coefficient) {
+  if (known_sign(pool, coefficient)) throw_two_sided_pole();
+  const std::string c = to_plain_capped(pool, coefficient, 200);
+  std::set<ExprId> symbols;
+  collect_symbols(pool, coefficient, symbols);
+  if (symbols.empty()) {
+    LimitError e(LimitErrorKind::TwoSidedPole,
+                 "two-sided limit undefined at this pole: the limits from the two sides differ");
+    e.set_remediation("the sign of the leading coefficient " + c +
+                      " is not known (it may not be real), so no one-sided limit is taken here either");
+    throw e;
+  }
+  LimitError e(LimitErrorKind::TwoSidedPole, "two-sided limit undefined at this pole of odd order unless its leading "
+                                             "coefficient, " + c + ", is 0: the limits from the two sides differ "
+                                             "otherwise");
+  e.set_remediation("a one-sided limit here is +\xE2\x88\x9E or \xE2\x88\x92\xE2\x88\x9E by the sign of " + c +
+                    ", which is not known: give its symbols a domain that fixes it "
+                    "(pool.symbol(name, domain=\"Positive\"))");
+  throw e;
 }
 
 // Finite one-sided limits that differ (a jump, a branch point) are no pole.
 [[noreturn]] void throw_sides_differ() {
   throw LimitError(LimitErrorKind::TwoSidedPole,
-                   "two-sided limit undefined: the limits from the two sides differ; pass direction Plus or Minus");
+                   "two-sided limit undefined: the limits from the two sides differ; pass dir=\"+\" or dir=\"-\" "
+                   "for a one-sided limit");
 }
 
-// The first coefficient of the expansion of expr in var at point that is not
-// zero, with its exponent; none when the expansion fails or vanishes to the
-// order looked at.
-struct LeadingTerm {
-  ExprId coefficient;
-  int64_t exponent;
-};
-
-std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget) {
-  // Most leading terms show at a low order: a longer expansion (whose
-  // coefficients may live in a field of constants such as Q(e)) is asked
-  // for only when the shorter one vanishes.
-  for (uint32_t order : {kFirstSeriesLimitOrder, kSeriesLimitOrder}) {
-    SeriesCoefficients s;
-    try {
-      s = series_coefficients(pool, expr, var, point, order, budget);
-    } catch (const SeriesError& e) {
-      // Past a cap of series nothing after this strategy can answer: the
-      // cap is the cause to report.
-      if (e.kind() == SeriesErrorKind::TooLarge) {
-        LimitError limit(LimitErrorKind::TooLarge, e.message());
-        if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
-        throw limit;
-      }
-      return std::nullopt;
-    } catch (const AreaError&) {
-      // A SeriesError (a branch point among them), or a coefficient field's
-      // own failure (a conversion whose exponent overflows): either way the
-      // series does not decide.
-      return std::nullopt;
+// The leading term of the expansion of expr in var at point; none when the
+// expansion fails or vanishes to the order looked at, except past a cap of
+// series, which nothing after this strategy can pass: the cap is the cause
+// to report.
+std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, ExprId var, ExprId point,
+                                               Budget* budget) {
+  try {
+    return leading_series_term(pool, expr, var, point, {kFirstSeriesLimitOrder, kSeriesLimitOrder}, budget);
+  } catch (const SeriesError& e) {
+    if (e.kind() == SeriesErrorKind::TooLarge) {
+      LimitError limit(LimitErrorKind::TooLarge, e.message());
+      if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
+      throw limit;
     }
-    for (size_t i = 0; i < s.coefficients.size(); ++i) {
-      const Truth zero = decide_zero(s.coefficients[i], pool, budget).truth;
-      if (zero == Truth::True) continue;
-      // A coefficient that may be zero cannot lead.
-      if (zero == Truth::Unknown) return std::nullopt;
-      return LeadingTerm{s.coefficients[i], int64_t{s.start} + static_cast<int64_t>(i)};
-    }
+    return std::nullopt;
+  } catch (const AreaError&) {
+    // A coefficient field's own failure (a conversion whose exponent
+    // overflows): the series does not decide.
+    return std::nullopt;
   }
-  return std::nullopt;
 }
 
 // The limit of c·h^k as h → 0 from above.
@@ -362,12 +404,12 @@ std::optional<ExprId> one_sided_series_limit(ExprPool& pool, ExprId expr, ExprId
   const ExprId zero = pool.integer_i32(0);
   std::optional<LeadingTerm> lead;
   if (!below && point == zero && possible_signs(pool, var) == kSignPositive) {
-    lead = leading_series_term(pool, expr, var, zero, budget);
+    lead = leading_term_or_cap(pool, expr, var, zero, budget);
   } else {
     const ExprId t = pool.fresh_symbol("__limit_side", Domain::Positive);
     const ExprId step = below ? pool.mul({pool.integer_i32(-1), t}) : t;
     const ExprId at = point == zero ? step : pool.add({point, step});
-    lead = leading_series_term(pool, substitute(pool, expr, {{var, at}}, budget), t, zero, budget);
+    lead = leading_term_or_cap(pool, substitute(pool, expr, {{var, at}}, budget), t, zero, budget);
   }
   if (!lead) return std::nullopt;
   return value_from_above(pool, *lead);
@@ -386,12 +428,12 @@ bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                    Budget* budget) {
   // A point in the variable has no expansion (as series_coefficients says).
-  if (contains_var(pool, point, var)) return std::nullopt;
+  if (!free_of(pool, point, var)) return std::nullopt;
   if (dir != LimitDirection::TwoSided) {
     return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
   }
-  if (const std::optional<LeadingTerm> lead = leading_series_term(pool, expr, var, point, budget)) {
-    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_two_sided_pole();
+  if (const std::optional<LeadingTerm> lead = leading_term_or_cap(pool, expr, var, point, budget)) {
+    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_odd_order_pole(pool, lead->coefficient);
     return value_from_above(pool, *lead);
   }
   // No expansion in x − a itself (a branch point such as sqrt(x^2) at 0):

@@ -18,9 +18,10 @@ ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_sid
 // The limit at plus (or minus) infinity read off the expression's leading
 // term c·x^d in one walk: sums, products, integer powers of x and rational
 // numbers, and at plus infinity roots of bases whose leading coefficient is
-// positive with a rational root (sqrt(4·x^2 + x)/x is 2). None where the
-// term cannot be read exactly (a call, an irrational coefficient, leading
-// coefficients that cancel).
+// positive with a rational root (sqrt(4·x^2 + x)/x is 2) and exponentials
+// negligible beside every power (exp(−x)) or tending to 1. None where the
+// term cannot be read exactly (another call, an irrational coefficient,
+// leading coefficients that cancel).
 std::optional<ExprId> leading_term_limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side,
                                                      Budget* budget);
 // (t^a)^b with integer a and b folds to t^(a·b), bottom-up, unsimplified.

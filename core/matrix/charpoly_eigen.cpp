@@ -179,6 +179,17 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
     try {
       q = UniPoly::from_symbolic_rational(equality_normal_form(p.polynomial, pool, budget), p.lambda, pool, budget);
     } catch (const ConversionError&) {
+      // Rationals are read exactly, so the coefficient refused is a Float's:
+      // an approximation has no exact characteristic polynomial.
+      if (e.kind() == ConversionErrorKind::NonIntegerCoefficient) {
+        EigenError refusal = make_eigen_error(
+            EigenErrorKind::CharPoly, "an entry is a Float, and eigenvalues are found exactly, as the roots of the "
+                                      "exact characteristic polynomial");
+        refusal.set_remediation(
+            "write each Float entry as the exact number it stands for (pool.rational(1, 2) for 0.5) to get exact "
+            "eigenvalues, or use a floating-point eigenvalue routine where approximate values serve");
+        throw refusal;
+      }
       throw make_eigen_error(EigenErrorKind::CharPoly, e.message());
     }
   }
@@ -190,7 +201,20 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
 }
 
 std::vector<Eigenvalue> Matrix::eigenvals(const Matrix& a, ExprPool& pool, Budget* budget) {
-  const UniPolyFactorization factors = characteristic_factors(a, pool, budget).factors;
+  UniPolyFactorization factors;
+  try {
+    factors = characteristic_factors(a, pool, budget).factors;
+  } catch (const LimitExceeded& e) {
+    // A size cap of the exact characteristic polynomial is the eigen
+    // routines' refusal, with their code; a caller's own budget is its stop.
+    if (exhausted(budget)) throw;
+    EigenError refusal = make_eigen_error(EigenErrorKind::CharPoly, e.what());
+    refusal.set_remediation(
+        "the exact characteristic polynomial of this matrix passes the size cap the message names, and no "
+        "eigenvalue is given from an approximation: use a matrix of smaller entries, or a floating-point "
+        "eigenvalue routine where approximate values serve");
+    throw refusal;
+  }
   std::vector<Eigenvalue> out;
   for (const auto& [f, k] : factors.factors) {
     const std::vector<BigInt> c = f.integer_coefficients();

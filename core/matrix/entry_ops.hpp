@@ -52,14 +52,15 @@ Matrix block_diagonal(const std::vector<Matrix>& blocks, ExprPool& pool);
 inline constexpr size_t kUndecidedTextBytes = 200;
 bool entry_is_zero(ExprId e, ExprPool& pool, Budget* budget = nullptr);
 // Refuses, as entry_is_zero does an undecided entry, a matrix with an entry
-// that has no value the field operations keep (∞, ∞ − ∞, 0·∞, a Float NaN
-// or ∞: holds_non_value; a negative power of a base, or a call at a pole its
-// function's row lists, where the one zero test proves the base or the
-// argument zero or cannot decide it: 1/0, 1/(x − x), 1/sin(0), log(1 − 1)):
+// that has no value the field operations keep (∞, ∞ − ∞, 0·∞, a BigO:
+// holds_non_value; no value or a doubt by undefined_at, core/zero_test: a
+// Float NaN or ∞, a negative power of a base, or a call at a pole of its
+// function, where the zero test proves the base or the argument zero or
+// cannot decide it: 1/0, 1/(x − x), 1/sin(0), log(1 − 1), tan(2·atan(1))):
 // the simplifier and the generator readings would fold ∞ − ∞ to 0, x/(x − x)
 // to a quotient, and a NaN ball excludes zero, so such an entry would be
-// taken for a zero or a pivot. One search of the entries memoised by id,
-// then the zero test of the doubtful bases together, with `budget`.
+// taken for a zero or a pivot. One question of undefined_at about all the
+// entries, with `budget`, stopping at the first doubt.
 void refuse_undefined_entries(const Matrix& a, ExprPool& pool, Budget* budget);
 
 // a + b·u: the Rational node a alone when b = 0, else simplify(a + simplify(b·u)).

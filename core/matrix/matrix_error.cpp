@@ -58,7 +58,10 @@ EigenError make_eigen_error(EigenErrorKind kind, const std::string& detail) {
   return EigenError(kind, fill(kTexts[static_cast<size_t>(kind)], detail));
 }
 
-LinearAlgebraError linear_algebra_error_from_eigen(const EigenError& e) {
+namespace {
+
+// The LinearAlgebraError variant and detail of an EigenError.
+LinearAlgebraError linear_algebra_variant_of(const EigenError& e) {
   // The detail of a payload variant is its message after the template's prefix.
   auto detail = [&](std::string_view prefix) {
     std::string_view m = e.message();
@@ -77,6 +80,17 @@ LinearAlgebraError linear_algebra_error_from_eigen(const EigenError& e) {
     }
     default: return make_linear_algebra_error(LinearAlgebraErrorKind::NullspaceFailed);
   }
+}
+
+}  // namespace
+
+LinearAlgebraError linear_algebra_error_from_eigen(const EigenError& e) {
+  LinearAlgebraError out = linear_algebra_variant_of(e);
+  // Advice written for this one error (a size cap's) still holds.
+  if (e.remediation() != nullptr && e.remediation() != EigenError::info(e.kind()).remediation) {
+    out.set_remediation(e.remediation());
+  }
+  return out;
 }
 
 std::string matrix_error_debug(const MatrixError& e) {

@@ -57,9 +57,10 @@ constexpr uint32_t kLargePartEcmBits = 48;
 // quarter of a second; of 65536 bits: a minute, in one FLINT call), which is
 // also the largest ECM searches for such primes: a curve takes 0.06 s at 1024
 // bits and a second at 8192, and Ctrl-C stops between curves. All curves of
-// one factorisation together do at most kLargePartEcmWork (about ten
-// seconds at 8192 bits; the parts of 2^1024 - 1 spend five to six): past it
-// what is still composite is refused.
+// one factorisation together do at most kLargePartEcmWork (a refusal of
+// 2^k - 1 or of a product of two large primes, up to 8192 bits, takes 2 to 8
+// seconds of CPU time, 2^1024 - 1 about five): past it what is still
+// composite is refused.
 constexpr uint32_t kLargePartPrimeTestBits = 8192;
 constexpr uint32_t kLargePartEcmInputBits = kLargePartPrimeTestBits;
 constexpr uint64_t kLargePartEcmWork = 16'000'000;
@@ -239,7 +240,8 @@ std::vector<PrimePowerFactor> factor_integer(const BigInt& n, Budget* budget) {
     e.set_remediation("the factoriser splits composite parts of up to " + std::to_string(kSieveTopBits) +
                       " bits, takes prime factors of up to " + std::to_string(kLargePartEcmBits) +
                       " bits out of parts of up to " + std::to_string(kLargePartEcmInputBits) +
-                      " bits by ECM (about ten seconds of curves at most) and splits perfect powers of up to " +
+                      " bits by ECM (one fixed allowance of curves for the whole number: up to about 8 seconds of "
+                      "CPU time) and splits perfect powers of up to " +
                       std::to_string(kPerfectPowerBits) + " bits; parts above " +
                       std::to_string(kLargePartPrimeTestBits) +
                       " bits are not even tested for primality; factor such a number by other means");

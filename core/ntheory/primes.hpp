@@ -1,6 +1,7 @@
-// Primality and the next prime, for integers of any size, by FLINT. Primality
-// is proved, not guessed (BPSW first, then a proof); proving takes about 2 s at
-// 300 digits and minutes at 1000 digits.
+// Primality and the next prime, for integers of any size, by FLINT. Up to
+// kMaxPrimeProofBits primality is proved (BPSW first, then a proof: about 2 s
+// at 300 digits, 7 s at 462); above, a BPSW probable prime counts as prime
+// (0.03 s at 1000 digits).
 #pragma once
 
 #include "core/base/bignum.hpp"

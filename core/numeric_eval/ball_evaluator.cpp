@@ -1,11 +1,14 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/kernel/arity.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 
@@ -77,6 +80,37 @@ struct BallSlot {
 constexpr uint32_t kValueMode = 0;
 constexpr uint32_t kTruthMode = 1;
 
+// The memo of the ball walk: the slots in one deque in the order they were
+// found (at stable addresses, since frames keep pointers to their children's
+// results), found through a flat id map per mode. Such a memo is freed in
+// the order its balls were made, near the memory it has just freed: freed
+// through a hash table's buckets, the four million balls a certificate keeps
+// at most took four seconds, which Ctrl-C waited for.
+class SlotMemo {
+ public:
+  SlotMemo() = default;
+  SlotMemo(const SlotMemo&) = delete;
+  SlotMemo& operator=(const SlotMemo&) = delete;
+  ~SlotMemo() {
+    while (!slots_.empty()) slots_.pop_back();
+  }
+
+  BallSlot* find(WalkKey key) {
+    const uint32_t* at = index_[key.tag].find(key.id);
+    return at == nullptr ? nullptr : &slots_[*at];
+  }
+  BallSlot& store(WalkKey key, BallSlot&& slot) {
+    slots_.push_back(std::move(slot));
+    index_[key.tag].insert_or_assign(key.id, static_cast<uint32_t>(slots_.size() - 1));
+    return slots_.back();
+  }
+  size_t size() const noexcept { return slots_.size(); }
+
+ private:
+  std::deque<BallSlot> slots_;
+  std::array<IdMap<uint32_t>, 2> index_;  // by mode: kValueMode, kTruthMode
+};
+
 // One evaluation: the kernel's walk over the DAG with a memo by (id, mode).
 // A frame asks for one child result at a time, so short-circuits (folds
 // stopping at an absent term, And/Or, Piecewise branches) visit only what
@@ -96,7 +130,7 @@ class BallRun {
     Truth condition;                                   // Piecewise: the current branch's condition
   };
 
-  BallRun(const BallEvaluator& ev, const ExprPool& pool) : ev_(ev), pool_(pool) {}
+  BallRun(const BallEvaluator& ev, const ExprPool& pool, Budget* budget) : ev_(ev), pool_(pool), budget_(budget) {}
 
   Step enter(Frame& f, WalkKey key) {
     f.id = key.id;
@@ -181,6 +215,7 @@ class BallRun {
           return ask_value(p.exponent);
         }
         const ArbBall& base = **f.first;
+        charge(budget_, base.prec() >> 8);
         if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) {
           if (!n->value.fits_i64()) return value(nullptr);
           return value(boxed_optional(base.pow_int(n->value.to_i64())));
@@ -193,6 +228,10 @@ class BallRun {
         // The argument first, then the head: the row's enclosure.
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
         if (row == nullptr || row->numeric_ball == nullptr) return value(nullptr);
+        // A function's cost grows with the precision (a sine of 2^18 bits
+        // takes tens of milliseconds): one unit per 256 bits, so the poll
+        // comes between such calls.
+        charge(budget_, a->prec() >> 8);
         return value(boxed_optional(((*a).*row->numeric_ball)()));
       }
       case NodeKind::Piecewise:
@@ -335,24 +374,26 @@ class BallRun {
 
   const BallEvaluator& ev_;
   const ExprPool& pool_;
+  Budget* budget_;
 };
 
 // The slot of `id` in `mode`: with `kept`, a copy of what that memo holds
 // after the walk; otherwise evaluated with a fresh memo.
-BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode, KeyMemo<BallSlot>* kept) {
-  BallRun visitor(ev, pool);
+BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode, SlotMemo* kept,
+             Budget* budget = nullptr) {
+  BallRun visitor(ev, pool, budget);
   if (kept != nullptr) {
-    const BallSlot& slot = walk(visitor, *kept, WalkKey{id, mode});
+    const BallSlot& slot = walk(visitor, *kept, WalkKey{id, mode}, budget);
     return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth};
   }
-  KeyMemo<BallSlot> memo;
-  return std::move(walk(visitor, memo, WalkKey{id, mode}));
+  SlotMemo memo;
+  return std::move(walk(visitor, memo, WalkKey{id, mode}, budget));
 }
 
 }  // namespace
 
 struct BallEvaluator::KeptResults {
-  KeyMemo<BallSlot> memo;
+  SlotMemo memo;
 };
 
 BallEvaluator::BallEvaluator(uint32_t prec) : prec_(prec) {}
@@ -380,14 +421,58 @@ const ArbBall* BallEvaluator::binding(ExprId id) const {
   return it == bindings_.end() ? nullptr : &it->second;
 }
 
-std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool) const {
-  BallBox v = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr).value;
+std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool, Budget* budget) const {
+  BallBox v = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr, budget).value;
   if (!v) return std::nullopt;
   return std::move(*v);
 }
 
-BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool) const {
-  return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr).truth;
+BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool, Budget* budget) const {
+  return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr, budget).truth;
+}
+
+std::optional<ArbBall> BallEvaluator::eval_tightening(ExprId expr, const ExprPool& pool, Budget* budget) const {
+  constexpr uint32_t kFirstPrecision = 128;
+  std::optional<ArbBall> last;
+  for (uint32_t prec = std::min(prec_, kFirstPrecision);; prec = prec > prec_ / 2 ? prec_ : 2 * prec) {
+    charge(budget);
+    BallEvaluator step(prec);
+    for (const auto& [id, ball] : bindings_) step.bind(id, ball.clone());
+    std::optional<ArbBall> ball = step.eval(expr, pool, budget);
+    if (ball && !ball->has_nan()) {
+      // Doubling the precision did not halve the radius: the result has
+      // stopped improving.
+      BigFloat twice_radius(ball->rad());
+      mpfr_mul_2ui(twice_radius.get_mutable(), twice_radius.get(), 1, MPFR_RNDU);
+      const bool improved = !last || !ball->rad().is_finite() || !(last->rad() < twice_radius);
+      const bool settled = ball->is_exact() || !improved;
+      last = std::move(ball);
+      if (settled) break;
+    }
+    if (prec == prec_) break;
+  }
+  if (!last) return std::nullopt;
+  if (last->prec() >= prec_) return last;
+  return ArbBall::from_parts(BigFloat(last->mid()), BigFloat(last->rad()), prec_);
+}
+
+quorvane::Truth decide_relation_in_balls(const ExprPool& pool, ExprId relation, Budget* budget) {
+  using Decided = quorvane::Truth;
+  const auto* p = pool.node(relation).get_if<PredicateNode>();
+  if (p == nullptr || static_cast<uint8_t>(p->kind) > static_cast<uint8_t>(PredicateKind::Ne)) return Decided::Unknown;
+  for (uint32_t prec : {128u, 512u, 2048u}) {
+    switch (BallEvaluator(prec).eval_predicate(relation, pool, budget)) {
+      case BallEvaluator::Truth::True: return Decided::True;
+      case BallEvaluator::Truth::False: return Decided::False;
+      case BallEvaluator::Truth::Unknown: break;
+    }
+    // A side without a ball (a symbol, a domain violation) gets none at any
+    // precision either.
+    if (!BallEvaluator(prec).eval(p->args[0], pool, budget) || !BallEvaluator(prec).eval(p->args[1], pool, budget)) {
+      break;
+    }
+  }
+  return Decided::Unknown;
 }
 
 std::optional<double> BallEvaluator::eval_midpoint(ExprId id, const ExprPool& pool) const {

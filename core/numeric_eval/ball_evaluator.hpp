@@ -21,6 +21,8 @@
 // - keep_results() makes the memo outlive one eval: every later eval reuses
 //   the values of the nodes earlier ones reached, until a bind drops them
 //   all. Such an evaluator is no longer safe to share between threads.
+// - eval_tightening raises the working precision step by step and stops
+//   where the ball stops narrowing (see there).
 // - A comparison or Not with a missing argument is a ContractViolation
 //   ("index out of bounds: ..."); an id outside the pool "ExprPool: ExprId out of range".
 #pragma once
@@ -31,6 +33,8 @@
 #include <unordered_map>
 
 #include "core/ball/arb_ball.hpp"
+#include "core/base/budget.hpp"
+#include "core/kernel/eval_const.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -53,8 +57,18 @@ class BallEvaluator {
   size_t kept_count() const noexcept;
   void drop_kept_results();
 
-  std::optional<ArbBall> eval(ExprId expr, const ExprPool& pool) const;
-  Truth eval_predicate(ExprId id, const ExprPool& pool) const;
+  // The Budget, when given, is charged a unit per node evaluated.
+  std::optional<ArbBall> eval(ExprId expr, const ExprPool& pool, Budget* budget = nullptr) const;
+  // eval's ball, reached by rising working precisions: 128 bits (or prec()
+  // when lower), doubled at each step up to prec(). The steps stop once a
+  // doubling no longer halves the radius: the balls of the bindings, not the
+  // working precision, bound the result there, and more bits would buy
+  // nothing but time (Gamma at 300,000 bits takes half a minute inside one
+  // Arb call). The last ball comes back at prec(); a step without a ball
+  // goes on to the next. The Budget is charged per node and polled between
+  // steps. The kept results (keep_results) are not used.
+  std::optional<ArbBall> eval_tightening(ExprId expr, const ExprPool& pool, Budget* budget = nullptr) const;
+  Truth eval_predicate(ExprId id, const ExprPool& pool, Budget* budget = nullptr) const;
   // The midpoint of eval as a double (to nearest), or absent.
   std::optional<double> eval_midpoint(ExprId id, const ExprPool& pool) const;
 
@@ -68,5 +82,13 @@ class BallEvaluator {
   uint32_t prec_;
   mutable std::unique_ptr<KeptResults> kept_;
 };
+
+// The truth of a relation node between constants (ExprPool's kernel Truth):
+// both sides evaluated in balls with no symbol bound, at 128 bits and again
+// at 512 and 2048 while the balls overlap; decided only when the balls settle
+// it (BallEvaluator::eval_predicate), Unknown otherwise, for any other node,
+// and wherever a side has no ball (decide_constant_relation, in the zero
+// test, goes on from there). The Budget is charged per node.
+Truth decide_relation_in_balls(const ExprPool& pool, ExprId relation, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -1,12 +1,24 @@
 #include "core/numeric_eval/eval_expr.hpp"
 
+#include <cfloat>
+#include <cmath>
+#include <utility>
+
 #include "core/kernel/eval_const.hpp"
+#include "core/numeric_eval/rounded_value.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
 namespace {
+
+bool beyond_range(double v) { return !std::isfinite(v) || std::fabs(v) < DBL_MIN; }
+
+// An Integer or Rational node holding 0.
+bool is_zero_number(const ExprNode& n) {
+  return n.kind() == NodeKind::Integer ? n.as<IntegerNode>().value.sign() == 0 : n.as<RationalNode>().value.sign() == 0;
+}
 
 // Nodes read from the pool; relations between numbers decided exactly first
 // (doubles would equate 10^20 and 10^20 + 1).
@@ -20,6 +32,24 @@ class PointRules {
     auto it = bindings_.find(id);
     return it == bindings_.end() ? std::nullopt : std::optional<double>(it->second);
   }
+  // An exact number's double, noting one that the double range cannot hold
+  // (an infinity, a nonzero number rounded to 0 or to a subnormal): an
+  // Integer or a Rational, or one to an Integer power (10^400 as written).
+  std::optional<double> exact_number_value(const ExprNode& n) const {
+    const std::optional<double> v = number_node_value(n);
+    if (v && beyond_range(*v) && !is_zero_number(n)) beyond_range_ = true;
+    return v;
+  }
+  void note_power(ExprId id, double value) const {
+    if (!beyond_range(value)) return;
+    const PowNode& p = pool_.node(id).as<PowNode>();
+    const ExprNode& base = pool_.node(p.base);
+    const bool exact = (base.kind() == NodeKind::Integer || base.kind() == NodeKind::Rational) &&
+                       pool_.kind(p.exponent) == NodeKind::Integer;
+    if (exact && !is_zero_number(base)) beyond_range_ = true;
+  }
+  bool met_number_beyond_range() const noexcept { return beyond_range_; }
+
   uint8_t decided_relation(ExprId, PredicateKind kind, std::span<const ExprId> args) const {
     switch (eval_predicate(pool_, kind, args)) {
       case Truth::True: return kTruthTrue;
@@ -31,22 +61,53 @@ class PointRules {
  private:
   const EvalBindings& bindings_;
   const ExprPool& pool_;
+  mutable bool beyond_range_ = false;
 };
 
 }  // namespace
 
-EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
+EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool, Budget* budget) {
   std::unordered_map<ExprId, ValueSlot> slots;
   IdMemo<ValueSlot> memo(slots);
   PointRules rules(bindings, pool);
   ValueWalker<PointRules> walker(rules);
-  EvalOutcome out{walk(walker, memo, WalkKey{expr}).as_value(), std::nullopt};
-  if (!out.value) out.absence = walker.first_absence();
+  EvalOutcome out{walk(walker, memo, WalkKey{expr}, budget).as_value(), std::nullopt};
+  if (!out.value) {
+    out.absence = walker.first_absence();
+    return out;
+  }
+  // A number past the double range was read as an infinity or a zero, which
+  // the value need not be (log(10^400), 10^400·10^-400): balls read it
+  // exactly and give the value rounded once, where they settle it.
+  if (rules.met_number_beyond_range()) {
+    if (std::optional<double> v = rounded_real_value(expr, bindings, pool, budget)) out.value = v;
+  }
   return out;
 }
 
-std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
-  return eval_expr_explained(expr, bindings, pool).value;
+std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool, Budget* budget) {
+  return eval_expr_explained(expr, bindings, pool, budget).value;
+}
+
+struct PointValues::State {
+  State(const ExprPool& pool, EvalBindings b) : bindings(std::move(b)), rules(bindings, pool), walker(rules) {}
+
+  EvalBindings bindings;
+  PointRules rules;
+  ValueWalker<PointRules> walker;
+  std::unordered_map<ExprId, ValueSlot> slots;
+};
+
+PointValues::PointValues(const ExprPool& pool, EvalBindings bindings)
+    : state_(std::make_unique<State>(pool, std::move(bindings))) {}
+
+PointValues::~PointValues() = default;
+
+void PointValues::bind(ExprId symbol, double value) { state_->bindings.insert_or_assign(symbol, value); }
+
+std::optional<double> PointValues::value(ExprId expr) {
+  IdMemo<ValueSlot> memo(state_->slots);
+  return walk(state_->walker, memo, WalkKey{expr}).as_value();
 }
 
 }  // namespace quorvane

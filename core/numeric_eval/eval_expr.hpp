@@ -15,16 +15,23 @@
 //
 // The rules are value_walk.hpp's, which the compiled functions (core/jit)
 // share; numbers convert by value_rules.hpp (a rational as a quotient, so
-// 10^400/(10^400 + 1) is about 1). Each call keeps one memo of its own, so
+// 10^400/(10^400 + 1) is about 1). Where an Integer or a Rational lies past
+// the double range (an infinity or a nonzero number taken for 0 or a
+// subnormal) the whole value is read again in balls (rounded_value.hpp) and
+// is the double nearest to it where they settle it: log(10^400) is 921.03,
+// 10^400·10^-400 is 1; where they do not (a function without a ball, a
+// domain the balls refuse) the double walk's value stands. Each call keeps one memo of its own, so
 // every distinct node is evaluated at most once (time linear in the DAG's
 // distinct nodes), with no recursion on nesting depth. Reads the pool only;
 // an id the pool never issued, or a relation or Not with too few arguments,
 // is a ContractViolation.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
+#include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 
@@ -32,7 +39,9 @@ namespace quorvane {
 
 using EvalBindings = std::unordered_map<ExprId, double>;
 
-std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool);
+// The Budget, when given, is charged a unit per node evaluated.
+std::optional<double> eval_expr(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
+                                Budget* budget = nullptr);
 
 // The same evaluation, and when the value is absent the node that made it
 // so (value_walk.hpp's first_absence), for a message that names it.
@@ -40,6 +49,27 @@ struct EvalOutcome {
   std::optional<double> value;
   std::optional<Absence> absence;
 };
-EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool);
+EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
+                                Budget* budget = nullptr);
+
+// eval_expr of many expressions at one point: the value of every node is kept
+// from one expression to the next, so expressions that share nodes (the
+// arguments along a chain of calls) cost their distinct nodes once in all.
+class PointValues {
+ public:
+  PointValues(const ExprPool& pool, EvalBindings bindings);
+  ~PointValues();
+  PointValues(const PointValues&) = delete;
+  PointValues& operator=(const PointValues&) = delete;
+
+  // A symbol's value: for the nodes evaluated from now on. A symbol already
+  // evaluated unbound stays without a value, and so do the nodes above it.
+  void bind(ExprId symbol, double value);
+  std::optional<double> value(ExprId expr);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace quorvane

@@ -31,6 +31,9 @@
 //   std::optional<double> symbol_value(ExprId)
 //   uint8_t decided_relation(ExprId, PredicateKind, std::span<const ExprId>)  // kUndecided: ask the operands
 //   optionally static constexpr bool kFloatValues;  // false: a Float node is absent (default: a value)
+//   optionally std::optional<double> exact_number_value(const ExprNode&);  // an Integer's or Rational's
+//                                                                          // double (default: value_rules.hpp's)
+//   optionally void note_power(ExprId, double);  // sees each power's double as it is formed
 #pragma once
 
 #include <cmath>
@@ -113,7 +116,7 @@ class ValueWalker {
         }
         return Step::finish(ValueSlot::of(number_node_value(n)));
       case NodeKind::Integer:
-      case NodeKind::Rational: return Step::finish(ValueSlot::of(number_node_value(n)));
+      case NodeKind::Rational: return Step::finish(ValueSlot::of(exact_number_value(n)));
       case NodeKind::Add:
       case NodeKind::Mul: return advance_fold(f);
       case NodeKind::Pow: return Step::visit(n.as<PowNode>().base);
@@ -152,7 +155,9 @@ class ValueWalker {
           f.stage = 1;
           return Step::visit(n.as<PowNode>().exponent);
         }
-        return Step::finish(ValueSlot::of(power(f.acc, *v)));
+        const double value = power(f.acc, *v);
+        if constexpr (requires { rules_.note_power(f.id, value); }) rules_.note_power(f.id, value);
+        return Step::finish(ValueSlot::of(value));
       }
       case NodeKind::Func: {
         const std::optional<double> v = child.as_value();
@@ -172,6 +177,16 @@ class ValueWalker {
     const auto& items = f.node->kind() == NodeKind::Add ? f.node->template as<AddNode>().terms : f.node->template as<MulNode>().factors;
     if (f.stage < items.size()) return Step::visit(items[f.stage]);
     return Step::finish(ValueSlot::of(f.acc));
+  }
+
+  // An Integer's or Rational's double, through the rules' own reading when
+  // they have one (a caller that watches for numbers past the range).
+  std::optional<double> exact_number_value(const ExprNode& n) const {
+    if constexpr (requires { rules_.exact_number_value(n); }) {
+      return rules_.exact_number_value(n);
+    } else {
+      return number_node_value(n);
+    }
   }
 
   bool is_predicate(ExprId id) const { return rules_.node(id).kind() == NodeKind::Predicate; }

@@ -2,8 +2,8 @@
 
 #include <unordered_set>
 
-#include "core/algebra/expr_queries.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
@@ -40,8 +40,6 @@ std::string derivative_symbol_name(const ExprPool& pool, ExprId id) {
 ExprId derivative_symbol(ExprPool& pool, ExprId id) {
   return pool.symbol(derivative_symbol_name(pool, id), Domain::Real);
 }
-
-bool depends_on(ExprId expr, ExprId var, const ExprPool& pool) { return contains_subexpr(pool, expr, var); }
 
 ODE ODE::make(std::vector<ExprId> state_vars, std::vector<ExprId> rhs, ExprId time_var, ExprPool& pool) {
   if (state_vars.size() != rhs.size()) throw OdeError(OdeErrorKind::CountMismatch, "variable and RHS count mismatch");
@@ -80,7 +78,7 @@ ODE ODE::with_ic(ExprId var, ExprId value) && {
 
 bool ODE::is_autonomous(const ExprPool& pool) const {
   for (ExprId f : rhs) {
-    if (depends_on(f, time_var, pool)) return false;
+    if (!free_of(pool, f, time_var)) return false;
   }
   return true;
 }

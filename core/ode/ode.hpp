@@ -35,9 +35,6 @@ std::string derivative_symbol_name(const ExprPool& pool, ExprId id);
 // The Symbol of that name, Real and commutative (one node per name).
 ExprId derivative_symbol(ExprPool& pool, ExprId id);
 
-// True when `expr` is `var` or contains it anywhere (every node kind).
-bool depends_on(ExprId expr, ExprId var, const ExprPool& pool);
-
 // The largest order lower_to_first_order takes (one new state per order);
 // beyond it LimitExceeded, before any symbol is interned.
 inline constexpr uint64_t kMaxLoweredOrder = uint64_t{1} << 16;

@@ -14,19 +14,6 @@ namespace quorvane {
 
 namespace {
 
-// The exact binary value of a Float a quotient reading takes as a
-// coefficient: finite, its significand and exponent within
-// kMaxExactFloatBits together (the rational has no more bits than that).
-inline constexpr int64_t kMaxExactFloatBits = int64_t{1} << 16;
-
-std::optional<BigRat> exact_float_value(const FloatNode& f) {
-  if (!f.value.is_finite()) return std::nullopt;
-  if (f.value.is_zero()) return BigRat();
-  const int64_t e = f.value.exponent();
-  if (static_cast<int64_t>(f.value.precision()) + (e < 0 ? -e : e) > kMaxExactFloatBits) return std::nullopt;
-  return f.value.to_rational();
-}
-
 // What the reading takes apart: polynomials (natural exponents, Rationals
 // through the unit generator) or fractions (exponents of either sign,
 // Rationals as coefficients).
@@ -303,8 +290,10 @@ class FractionAlgebra {
 };
 
 // An argument as r·B: r its rational factor (1 without one), B the ids of its
-// other factors in stored order (the argument itself when it is no product).
+// other factors in stored order (the argument itself when it is no product,
+// none when it is a number: exp(1), exp(−1) and exp(2) are powers of e).
 std::pair<BigRat, std::vector<ExprId>> rational_multiple(const ExprPool& pool, ExprId arg) {
+  if (std::optional<BigRat> q = rational_value(pool, arg)) return {std::move(*q), {}};
   BigRat r = BigRat::from_i64(1);
   std::vector<ExprId> rest;
   const auto* m = pool.node(arg).get_if<MulNode>();
@@ -320,6 +309,14 @@ std::pair<BigRat, std::vector<ExprId>> rational_multiple(const ExprPool& pool, E
 }
 
 }  // namespace
+
+std::optional<BigRat> exact_float_value(const FloatNode& f) {
+  if (!f.value.is_finite()) return std::nullopt;
+  if (f.value.is_zero()) return BigRat();
+  const int64_t e = f.value.exponent();
+  if (static_cast<int64_t>(f.value.precision()) + (e < 0 ? -e : e) > kMaxExactFloatBits) return std::nullopt;
+  return f.value.to_rational();
+}
 
 std::optional<GeneratorRoot> generator_root(const ExprPool& pool, ExprId id) {
   if (pool.function_head(id) == FunctionHead::Sqrt) {
@@ -348,10 +345,9 @@ GeneratorFraction GeneratorFraction::reduced(MultiPoly num, MultiPoly den) {
   if (den.is_constant_value(1)) return {std::move(num), std::move(den)};
   // FLINT's gcd cannot be interrupted: the thread's budget is charged by the
   // size of each and polled before a large one. Past kMaxReadingGcdPairs the
-  // gcd's time has no useful bound (one of 10^4 × 3·10^4 terms in 10
-  // generators took 14 s where one of 2.6·10^4 × 8·10^3 took 50 ms): the
-  // quotient stays unreduced, whose value, and so whose zero numerator, is
-  // the same.
+  // gcd's time has no useful bound (seconds for 10^4 × 3·10^4 terms in 10
+  // generators, where 2.6·10^4 × 8·10^3 takes milliseconds): the quotient
+  // stays unreduced, whose value, and so whose zero numerator, is the same.
   charge(nullptr, num.term_count() + den.term_count());
   const uint64_t pairs = term_pairs(num, den);
   if (pairs > kMaxReadingGcdPairs) return {std::move(num), std::move(den)};
@@ -432,10 +428,30 @@ std::optional<GeneratorFractionsReading> read_generator_fractions(const std::vec
     key[i] = e;
     return MultiPoly::from_terms(generators, {{key, BigInt(int64_t{1})}});
   };
-  // g^q·D − N for g = base^(p/q), base^p = N/D.
+  // g^q·D − N for g = base^(p/q), base^p = N/D; and g − g' for two roots
+  // b^(p/q), b'^(p/q) of bases that read as one quotient (sqrt(1 + x^2) and
+  // sqrt(x^2 + 1·1) written apart).
+  struct ReadRoot {
+    const GeneratorRoot* root;
+    GeneratorFraction base;
+  };
+  std::vector<ReadRoot> read_roots;
   for (const GeneratorRoot& r : scan.roots()) {
     std::optional<GeneratorFraction> base = PolyWalk<FractionAlgebra>(pool, algebra, budget).try_run(r.base);
     if (!base || (r.p < 0 && base->num.is_zero())) continue;
+    if (read_roots.size() < kMaxComparedRoots) {
+      for (const ReadRoot& o : read_roots) {
+        if (o.root->p != r.p || o.root->q != r.q || o.root->generator == r.generator) continue;
+        try {
+          if (!(polled_mul(o.base.num, base->den) == polled_mul(base->num, o.base.den))) continue;
+        } catch (const ConversionError&) {
+          continue;
+        }
+        out.relations.push_back(
+            MultiPoly::sub(power_of(position.at(r.generator), 1), power_of(position.at(o.root->generator), 1)));
+      }
+      read_roots.push_back(ReadRoot{&r, *base});
+    }
     try {
       const uint32_t k = static_cast<uint32_t>(r.p < 0 ? -r.p : r.p);
       MultiPoly n = power(base->num, k, generators);

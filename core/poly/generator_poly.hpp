@@ -46,6 +46,12 @@
 namespace quorvane {
 
 inline constexpr int64_t kMaxRingExponent = 64;
+inline constexpr size_t kMaxComparedRoots = 64;
+// The exact binary value of a Float the readings take as a number: finite,
+// its significand and exponent within kMaxExactFloatBits together (the
+// rational has no more bits than that); absent otherwise.
+inline constexpr int64_t kMaxExactFloatBits = int64_t{1} << 16;
+std::optional<BigRat> exact_float_value(const FloatNode& f);
 // A quotient whose numerator and denominator make more term pairs than this
 // is left unreduced (no gcd): see GeneratorFraction::reduced.
 inline constexpr uint64_t kMaxReadingGcdPairs = uint64_t{1} << 27;
@@ -106,6 +112,8 @@ std::optional<GeneratorRoot> generator_root(const ExprPool& pool, ExprId id);
 // values whatever the symbols are, the ones the reading knows: g^q·D − N for
 // a generator g = b^(p/q) (sqrt(b) is b^(1/2)) whose base reads as a
 // quotient with b^p = N/D (q and |p| within kMaxRingExponent),
+// g − g' for two such roots with one p/q whose bases read as one quotient
+// (among the first kMaxComparedRoots roots),
 // exp(r·B)^q − exp(s·B)^p for two exponentials of rational multiples of one
 // argument with r/s = p/q (exp(x)·exp(−x) − 1 where p < 0), and
 // sin(u)² + cos(u)² − 1 for a pair of generators sin(u), cos(u). The bases of

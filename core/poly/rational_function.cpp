@@ -10,30 +10,45 @@ namespace {
   throw ConversionError(ConversionErrorKind::ZeroDenominator, "denominator is zero");
 }
 
+bool is_one(const MultiPoly& p) { return p.is_constant_value(1); }
+
 }  // namespace
 
 RationalFunction RationalFunction::make(MultiPoly n, MultiPoly d) {
   if (d.is_zero()) zero_denominator();
-  BigInt cn = n.integer_content();
+  // The numerator's content matters only where the denominator's is not 1
+  // (a polynomial's is 1): each is a gcd over coefficients that grow with a
+  // chain of sums and products.
   BigInt g = d.integer_content();
-  if (!cn.is_zero()) g = BigInt::gcd(g, cn);
+  if (g > 1 && !n.is_zero()) g = BigInt::gcd(g, n.integer_content());
   if (g > 1) {
     n = n.div_integer(g);
     d = d.div_integer(g);
   }
-  bool reduced = false;
-  if (auto common = MultiPoly::gcd(n, d); common && !common->is_constant_value(1) && !common->is_constant_value(-1)) {
-    auto qn = MultiPoly::divides(n, *common);
-    auto qd = MultiPoly::divides(d, *common);
-    if (qn && qd) {
-      n = std::move(*qn);
-      d = std::move(*qd);
-      reduced = true;
+  // Over a constant denominator, or beside a nonzero constant numerator,
+  // the contents were all there was to cancel. The univariate gcd below
+  // reads its operands densely (k^(2^20) as 2^20 coefficients), however few
+  // their terms: it runs only where the multivariate gcd is unavailable.
+  const bool constant_side = d.flint().is_constant() || (!n.is_zero() && n.flint().is_constant());
+  bool settled = constant_side;
+  if (!settled) {
+    if (auto common = MultiPoly::gcd(n, d)) {
+      settled = true;
+      if (!common->is_constant_value(1) && !common->is_constant_value(-1)) {
+        auto qn = MultiPoly::divides(n, *common);
+        auto qd = MultiPoly::divides(d, *common);
+        if (qn && qd) {
+          n = std::move(*qn);
+          d = std::move(*qd);
+        } else {
+          settled = false;
+        }
+      }
     }
   }
   // Variable 0 of two different lists may be two different variables: the
   // univariate fallback cancels only over one list.
-  if (!reduced && MultiPoly::vars_match(n, d)) {
+  if (!settled && MultiPoly::vars_match(n, d)) {
     auto un = n.to_univariate_flint();
     auto ud = d.to_univariate_flint();
     if (un && ud) {
@@ -59,6 +74,10 @@ RationalFunction RationalFunction::from_symbolic(ExprId numerator, ExprId denomi
 }
 
 RationalFunction RationalFunction::add(const RationalFunction& a, const RationalFunction& b) {
+  // Polynomials add without the products by their denominators.
+  if (is_one(a.denominator_) && is_one(b.denominator_)) {
+    return make(MultiPoly::add(a.numerator_, b.numerator_), a.denominator_);
+  }
   MultiPoly ps = MultiPoly::mul(a.numerator_, b.denominator_);
   MultiPoly rq = MultiPoly::mul(b.numerator_, a.denominator_);
   return make(MultiPoly::add(ps, rq), MultiPoly::mul(a.denominator_, b.denominator_));
@@ -67,6 +86,9 @@ RationalFunction RationalFunction::add(const RationalFunction& a, const Rational
 RationalFunction RationalFunction::sub(const RationalFunction& a, const RationalFunction& b) { return add(a, neg(b)); }
 
 RationalFunction RationalFunction::mul(const RationalFunction& a, const RationalFunction& b) {
+  if (is_one(a.denominator_) && is_one(b.denominator_)) {
+    return make(MultiPoly::mul(a.numerator_, b.numerator_), a.denominator_);
+  }
   MultiPoly n = MultiPoly::mul(a.numerator_, b.numerator_);
   return make(std::move(n), MultiPoly::mul(a.denominator_, b.denominator_));
 }
@@ -80,12 +102,6 @@ RationalFunction RationalFunction::div(const RationalFunction& a, const Rational
 RationalFunction RationalFunction::neg(const RationalFunction& a) {
   return RationalFunction(MultiPoly::neg(a.numerator_), a.denominator_);
 }
-
-namespace {
-
-bool is_one(const MultiPoly& p) { return p.is_constant_value(1); }
-
-}  // namespace
 
 std::string RationalFunction::display_with_pool(const ExprPool& pool) const {
   if (is_one(denominator_)) return numerator_.display_with_pool(pool);

@@ -174,7 +174,8 @@ DerivedResult resultant(ExprPool& pool, ExprId p, ExprId q, ExprId var, Budget* 
   poll(budget);
   if (vars.size() == 1) {
     // In the variable alone: a univariate resultant modulo one prime at a
-    // time, under the budget (the multivariate one took 25 s at degree 500).
+    // time, under the budget, where the multivariate one would cost seconds
+    // at degree 500.
     if (std::optional<FlintPoly> ua = a.to_univariate_flint()) {
       if (std::optional<FlintPoly> ub = b.to_univariate_flint()) {
         const ExprId value = pool.integer(integer_from_fmpz(FlintPoly::resultant(*ua, *ub, budget)));

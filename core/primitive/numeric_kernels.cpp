@@ -142,13 +142,17 @@ double one_minus(double t, double s2, double c2) {
 // 1 − t·sin²θ at the largest sin²θ on the path from 0 to φ: at φ itself while
 // the path stays inside (−π/2, π/2), else at ±π/2. The domains are decided on
 // this value, the one the forms take, so a point next to their edge is not
-// let in with a negative Δ² nor turned away with a positive one. A sin²φ
-// that rounds to 1 counts as reaching ±π/2: such an amplitude (π/2 rounded
-// to a double among them) is read as the pole it cannot be told from.
+// let in with a negative Δ² nor turned away with a positive one. An
+// amplitude within two units in the last place of ±π/2 (|cos φ| at most
+// kPoleCosine) counts as reaching it: π/2 rounded to a double is among them,
+// and is read as the pole it cannot be told from. Farther out the forms take
+// cos²φ itself, which keeps its digits where sin²φ already rounds to 1
+// (π/2 − 10^-8: F(φ|1) = atanh(sin φ) = 19.11 to about nine digits).
+constexpr double kPoleCosine = 0x1p-51;
+
 double path_one_minus(double t, const ReducedAmplitude& r) {
-  const double s2 = r.sin * r.sin;
-  if (r.count != 0 || s2 == 1) return 1 - t;
-  return one_minus(t, s2, r.cos * r.cos);
+  if (r.count != 0 || std::fabs(r.cos) <= kPoleCosine) return 1 - t;
+  return one_minus(t, r.sin * r.sin, r.cos * r.cos);
 }
 
 // The three incomplete integrals over an amplitude r with |r| ≤ π/2 (about),

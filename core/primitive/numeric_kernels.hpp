@@ -39,7 +39,9 @@ std::optional<double> elliptic_e_complete(double m);
 // n < 0, whose two terms cancel to a value about √−n times smaller: within
 // 1e-13·(1 + √−n). Next to a pole (m·sin²φ or n·sin²φ a few ulp from 1)
 // the value is as sensitive to the arguments' last bits as the error adds;
-// a sin²φ that rounds to 1 counts as reaching ±π/2. Past ±π/2
+// an amplitude within two ulp of ±π/2 counts as reaching it (π/2 rounded to
+// a double is read as π/2), one farther out is finite (F(π/2 − 10^-8 | 1) =
+// 19.11). Past ±π/2
 // the amplitude is reduced exactly modulo π and each period adds twice the
 // complete integral (2K(m), 2E(m), 2Π(n|m); 2 for E at m = 1), so the cost
 // does not grow with |φ|.

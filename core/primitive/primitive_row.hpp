@@ -13,11 +13,12 @@
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
-//   series_form), limits (singularities, bounded_on_reals,
-//   exponential_form), and whatever must refuse a constant without a value
-//   (exact_pole, pi_poles, imaginary_pole). A column that
-//   is empty (null, false) means "this consumer leaves the function alone",
-//   which each consumer documents.
+//   series_form, rational_series), limits (singularities, end_limits,
+//   bounded_on_reals, exponential_form), whatever must refuse a constant
+//   without a value (exact_pole, pi_poles, imaginary_pole), and the Lean
+//   certificates (real_facts). A column that is empty (null, false,
+//   Unlisted) means "this consumer leaves the function alone", which each
+//   consumer documents.
 // - Where a numeric formula is fixed for one path it lives in that path's
 //   column only: gamma's double value is the Lanczos formula in numeric_f64
 //   and MPFR's correctly rounded Gamma in eval_expr; erf's double value is
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "core/ball/arb_ball.hpp"
+#include "core/flint/function_series.hpp"
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/primitive/antiderivative_rules.hpp"
@@ -64,6 +66,26 @@ enum class RealSingularities : uint8_t {
   ArgumentOne,           // the elliptic integrals: any argument equal to 1 (K's pole; held
                          // singular for the others too, which only keeps a point unsubstituted)
   CutOnNegativeAxis,     // atan2(y, x): a jump where y = 0 and x ≤ 0
+};
+
+// Where a call of one argument tends as its argument tends to +∞, to −∞, and
+// to 0 from above for a function without real values below 0: 0, +∞ or −∞;
+// Unlisted where the strategies of limits decide.
+struct EndLimits {
+  enum class Value : uint8_t { Unlisted, Zero, PlusInfinity, MinusInfinity };
+  Value at_plus_infinity = Value::Unlisted;
+  Value at_minus_infinity = Value::Unlisted;
+  Value at_zero_from_above = Value::Unlisted;
+};
+
+// What a real call of one argument certainly is: differentiable with its
+// ordinary value at every real argument (exp, sin) or at positive arguments
+// only (log, sqrt), and positive wherever it is so (exp, cosh; sqrt at a
+// positive argument). Unlisted: none of it is known.
+struct RealFacts {
+  enum class Smooth : uint8_t { Unlisted, Everywhere, AtPositiveArguments };
+  Smooth smooth = Smooth::Unlisted;
+  bool positive = false;
 };
 
 struct PrimitiveRow {
@@ -116,6 +138,12 @@ struct PrimitiveRow {
   // The expression series expand in place of a call (series_rules.hpp);
   // null: the call expands by its partial derivatives.
   SeriesForm series_form = nullptr;
+  // The function's truncated power series over Q by FLINT
+  // (core/flint/function_series.hpp: exp, log, sin, cos, tan, sinh, cosh,
+  // tanh, atan, asin), which the rational expansions compose with their
+  // argument's series at the expansion point it names; absent: the call is
+  // left to the lazy series.
+  std::optional<FunctionSeries> rational_series = std::nullopt;
   // The call written with exp and log alone (series_rules.hpp: sinh, cosh,
   // tanh, sqrt), which limits at infinity compare with other exponentials;
   // null: the call is compared as it stands.
@@ -127,6 +155,11 @@ struct PrimitiveRow {
   // exp(u)·exp(−u) = 1) the zero test's reading knows; null or the call
   // itself: the call is read as it stands.
   ReadingForm reading_form = nullptr;
+  // The cosine and sine of a call of one argument, algebraic in the argument
+  // (series_rules.hpp: cos(atan t) = (1 + t²)^(−1/2)), which the reading
+  // forms of sin and cos put in place of the cosine and sine of an angle
+  // that is such a call; null: sin and cos of the call stand.
+  AngleForm angle_form = nullptr;
   // Where a real call stops being continuous (limits substitute a point only
   // away from there); None: continuous wherever its arguments are finite.
   RealSingularities singularities = RealSingularities::None;
@@ -142,10 +175,19 @@ struct PrimitiveRow {
   // Whether i·t is a pole of a one-argument call, for a rational t (atan at
   // ±i, poles.hpp); null: no pole on the imaginary axis at i·t, t rational.
   ExactPole imaginary_pole = nullptr;
+  // The limits of a call of the variable itself at the ends of the line and
+  // at 0 from above (EndLimits: exp at ±∞, log at +∞ and 0), which limits
+  // return without a strategy; a two-sided or left limit at a listed 0 from
+  // above is a pole without a side; unlisted: the strategies decide.
+  EndLimits end_limits = {};
   // Whether its real values stay in a bounded set whatever the argument
   // (sin, atan): a limit at infinity may keep such a call as a bounded
   // factor or term.
   bool bounded_on_reals = false;
+  // Where a real call is smooth and positive (RealFacts): the Lean
+  // certificates (core/lean/step_relation.cpp) state a derivative only where
+  // every call of it is smooth; unlisted: nowhere.
+  RealFacts real_facts = {};
 
   std::string_view name() const noexcept { return function_head_name(head); }
 };

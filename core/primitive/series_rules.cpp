@@ -139,9 +139,9 @@ std::pair<int64_t, ExprId> integer_multiple(ExprId t, ExprPool& pool) {
   std::optional<int64_t> n;
   std::vector<ExprId> rest;
   for (ExprId f : m->factors) {
-    const auto* i = pool.node(f).get_if<IntegerNode>();
-    if (i != nullptr && !n && i->value.fits_i64()) {
-      n = i->value.to_i64();
+    const std::optional<BigRat> q = n ? std::nullopt : rational_value(pool, f);
+    if (q && q->is_integer() && q->numerator().fits_i64()) {
+      n = q->numerator().to_i64();
     } else {
       rest.push_back(f);
     }
@@ -171,7 +171,13 @@ std::optional<Angle> expanded(ExprId u, ExprPool& pool) {
   std::optional<Angle> total;
   for (const auto& [n, v] : multiples) {
     expands = expands || n != 1;
-    const Angle unit{pool.func(FunctionHead::Cos, {v}), pool.func(FunctionHead::Sin, {v})};
+    Angle unit{pool.func(FunctionHead::Cos, {v}), pool.func(FunctionHead::Sin, {v})};
+    if (const PrimitiveRow* row = builtin_row(pool.function_head(v)); row != nullptr && row->angle_form != nullptr) {
+      const std::vector<ExprId> inner = pool.node(v).as<FuncNode>().args;
+      const auto [c, s] = row->angle_form(inner, pool);
+      unit = Angle{c, s};
+      expands = true;
+    }
     Angle a = unit;
     for (int64_t k = 1; k < (n < 0 ? -n : n); ++k) a = compose(a, unit, pool);
     if (n < 0) a.sin = pool.mul({pool.integer_i32(-1), a.sin});
@@ -198,5 +204,34 @@ ExprId tan(std::span<const ExprId> args, ExprPool& pool) {
 }
 
 }  // namespace reading_forms
+
+namespace angle_forms {
+
+namespace {
+
+// 1 + sign·t².
+ExprId one_plus(int32_t sign, ExprId t, ExprPool& pool) {
+  return pool.add({pool.integer_i32(1), pool.mul({pool.integer_i32(sign), pool.pow(t, pool.integer_i32(2))})});
+}
+
+}  // namespace
+
+std::pair<ExprId, ExprId> atan(std::span<const ExprId> args, ExprPool& pool) {
+  const ExprId t = exponential_forms::argument(args);
+  const ExprId c = pool.pow(one_plus(1, t, pool), pool.rational_i32(-1, 2));
+  return {c, pool.mul({t, c})};
+}
+
+std::pair<ExprId, ExprId> asin(std::span<const ExprId> args, ExprPool& pool) {
+  const ExprId t = exponential_forms::argument(args);
+  return {pool.pow(one_plus(-1, t, pool), pool.rational_i32(1, 2)), t};
+}
+
+std::pair<ExprId, ExprId> acos(std::span<const ExprId> args, ExprPool& pool) {
+  const ExprId t = exponential_forms::argument(args);
+  return {t, pool.pow(one_plus(-1, t, pool), pool.rational_i32(1, 2))};
+}
+
+}  // namespace angle_forms
 
 }  // namespace quorvane

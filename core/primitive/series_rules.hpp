@@ -27,6 +27,8 @@
 
 #include "core/base/budget.hpp"
 #include "core/base/bignum.hpp"
+#include <utility>
+
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -35,6 +37,8 @@ using ExactValue = std::optional<BigRat> (*)(const BigRat& arg);
 using SeriesForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
 using ExponentialForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
 using ReadingForm = ExprId (*)(std::span<const ExprId> args, ExprPool& pool);
+// The cosine and sine of a call, in that order.
+using AngleForm = std::pair<ExprId, ExprId> (*)(std::span<const ExprId> args, ExprPool& pool);
 
 // The largest degree Σ|n_k| of the sine and cosine of Σ n_k·u_k that their
 // reading_forms expand (a polynomial of that degree in the sin u_k, cos u_k),
@@ -76,13 +80,24 @@ ExprId sqrt(std::span<const ExprId> args, ExprPool& pool);
 }  // namespace exponential_forms
 
 namespace reading_forms {
-// sin and cos of u = Σ n_k·u_k by the addition formulas (the call itself
-// when u is no such sum, or past kMaxAngleTerms or a degree Σ|n_k| of
-// kMaxAngleMultiple), and
+// sin and cos of u = Σ n_k·u_k by the addition formulas, with the cosine and
+// sine of a u_k whose row gives them algebraically (angle_form: sin(4·atan(1))
+// is 0) in place of cos(u_k) and sin(u_k) (the call itself when u is no such
+// sum, or past kMaxAngleTerms or a degree Σ|n_k| of kMaxAngleMultiple), and
 // tan(u) as sin(u)/cos(u) of those.
 ExprId sin(std::span<const ExprId> args, ExprPool& pool);
 ExprId cos(std::span<const ExprId> args, ExprPool& pool);
 ExprId tan(std::span<const ExprId> args, ExprPool& pool);
 }  // namespace reading_forms
+
+// The cosine and sine of an inverse trigonometric call, algebraic in its
+// argument t on the principal branches: cos(atan t) = (1 + t²)^(−1/2),
+// sin(atan t) = t·(1 + t²)^(−1/2); cos(asin t) = (1 − t²)^(1/2), sin(asin t)
+// = t; cos(acos t) = t, sin(acos t) = (1 − t²)^(1/2).
+namespace angle_forms {
+std::pair<ExprId, ExprId> atan(std::span<const ExprId> args, ExprPool& pool);
+std::pair<ExprId, ExprId> asin(std::span<const ExprId> args, ExprPool& pool);
+std::pair<ExprId, ExprId> acos(std::span<const ExprId> args, ExprPool& pool);
+}  // namespace angle_forms
 
 }  // namespace quorvane

@@ -75,10 +75,8 @@ struct FieldWalk {
 
 void grow_factoring(PuiseuxPoly f, const BigRat& remaining, std::vector<PuiseuxTerm>& prefix, uint32_t depth,
                     const BigRat& order, std::vector<AlgebraicPuiseuxExpansion>& out, Budget* budget) {
-  if (budget != nullptr) {
-    budget->charge(f.size() + 1);
-    budget->check();
-  }
+  charge(budget, f.size() + 1);
+  poll(budget);
   // Past the rational recursion's depth limit the branch is that recursion's
   // cut record; following it further would be unbounded for an infinite
   // rational series and a large order.

@@ -16,12 +16,17 @@
 // when the leading coefficient in y does not vanish at x = 0, and the
 // ramification indices over each place add up to it likewise.
 //
+// An operation the library offers: no other operation of the system calls
+// it (the integrators read the rational expansions of puiseux.hpp), so its
+// callers are the library's users and its tests.
+//
 // Contract: inputs are read, never changed; no error value. The rational
 // stage stops after the depth limit of the rational recursion (its branches
 // beyond are the cut rational records); inside a field the limit is
-// kNumberFieldBranchDepthLimit. Size caps as in core/puiseux/puiseux.hpp; a
-// budget, when given, is charged and polled at every level of every stage
-// (core/puiseux/newton_recursion.hpp) and around each factorisation.
+// kNumberFieldBranchDepthLimit. Size caps as in core/puiseux/puiseux.hpp; the
+// budget (the thread's current one when none is given) is charged and polled
+// at every level of every stage (core/puiseux/newton_recursion.hpp) and
+// around each factorisation.
 #pragma once
 
 #include <cstdint>

@@ -11,8 +11,9 @@
 // and cut (not exact) when its exponent budget is spent or the depth limit is
 // passed. The recursion is at most depth_limit + 2 calls deep. Substitutions
 // past the size caps stop with LimitExceeded (core/puiseux/puiseux_poly.hpp).
-// A budget, when given, is charged at every level for the terms of its
-// polynomial and polled there, so Ctrl-C stops a deep or wide recursion.
+// The budget (the thread's current one when none is given) is charged at
+// every level for the terms of its polynomial and polled there, so Ctrl-C
+// stops a deep or wide recursion.
 #pragma once
 
 #include <cstdint>
@@ -54,10 +55,8 @@ namespace puiseux_detail {
 template <Field F, class Walk>
 void grow_level(const F& field, PuiseuxPolyOver<F> f, const BigRat& remaining, uint32_t depth,
                 std::vector<SeriesTerm<FieldElement<F>>>& path, Walk& walk) {
-  if (walk.budget != nullptr) {
-    walk.budget->charge(f.size() + 1);
-    walk.budget->check();
-  }
+  charge(walk.budget, f.size() + 1);
+  poll(walk.budget);
   if (f.empty()) return walk.emit(field, path, true);
   if (depth > walk.depth_limit) return walk.emit(field, path, false);
   if (const uint32_t m = f.lowest_y_degree(); m > 0) {

@@ -216,7 +216,7 @@ Decision decide_exists_one_variable(ExprPool& pool, ExprId var, const Formula& b
   for (size_t k = 0; k <= n; ++k) {
     if (sector_holds(k)) return {true, RealWitness{var, line->sector_sample(k)}};
     if (k == n || !section_holds(k)) continue;
-    if (std::optional<BigRat> q = line->section_rational_root(k, budget)) return {true, RealWitness{var, *q}};
+    if (std::optional<BigRat> q = line->section_rational_root(k)) return {true, RealWitness{var, *q}};
     if (!irrational) irrational = k;
   }
   if (irrational) {

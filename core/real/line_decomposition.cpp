@@ -96,34 +96,10 @@ FlintPoly LineDecomposition::vanishing_factor(size_t k) const {
   return g->primitive_part();
 }
 
-std::optional<BigRat> LineDecomposition::section_rational_root(size_t k, Budget* budget) const {
+std::optional<BigRat> LineDecomposition::section_rational_root(size_t k) const {
+  // Isolation reports every rational root as an exact interval.
   const RootInterval& s = sections_.at(k);
   if (s.is_exact()) return s.lo;
-  // A rational root of the primitive g has a denominator dividing its leading
-  // coefficient L, so it is c/L for an integer c; an interval narrower than
-  // 1/L holds at most one such point. Bisection gets there in about log2 L
-  // halvings on numbers that grow with each: cheap for a small L, quadratic
-  // in its size for a large one, where a linear factor of g says it at once.
-  const FlintPoly g = vanishing_factor(k);
-  const BigInt lead = integer_from_fmpz(g.leading_coeff());
-  if (lead.bit_length() > kBisectionBits) {
-    const FlintPoly f = vanishing_irreducible(g, k, budget);
-    if (f.degree() != 1) return std::nullopt;
-    return -BigRat(integer_from_fmpz(f.coeff(0)), integer_from_fmpz(f.coeff(1)));
-  }
-  const BigRat spacing(BigInt(1), lead);
-  RootBisection b(g, s);
-  while (!b.exact() && b.hi() - b.lo() >= spacing) {
-    b.halve();
-    charge(budget);
-  }
-  if (b.exact()) return b.lo();
-  // c = ceil(lo·L), the only candidate.
-  const BigRat scaled = b.lo() * BigRat(lead);
-  BigInt c = BigInt::tdiv(scaled.numerator(), scaled.denominator());
-  if (BigRat(c) < scaled) c += BigInt(1);
-  BigRat candidate(c, lead);
-  if (candidate <= b.hi() && sign_at(g, candidate) == 0) return candidate;
   return std::nullopt;
 }
 

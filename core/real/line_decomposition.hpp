@@ -46,12 +46,8 @@ class LineDecomposition {
   // The sign of polynomial j on sector k and at section k.
   int sign_on_sector(size_t j, size_t k) const;
   int sign_at_section(size_t j, size_t k) const;
-  // The root at section k when it is rational: an exact section, or a
-  // rational root that isolation left inside an interval. Found by bisection
-  // of the section against the polynomials vanishing there (one Budget unit
-  // per step), or, when their common factor leads with a coefficient longer
-  // than kBisectionBits, from its linear factors.
-  std::optional<BigRat> section_rational_root(size_t k, Budget* budget = nullptr) const;
+  // The root at section k when it is rational (then the section is exact).
+  std::optional<BigRat> section_rational_root(size_t k) const;
   // The irreducible factor that vanishes at section k of the common factor of
   // the polynomials vanishing there (only that is factored, not the product):
   // primitive, with a positive leading coefficient (d·x - n at a rational root
@@ -67,9 +63,6 @@ class LineDecomposition {
   FlintPoly vanishing_factor(size_t k) const;
   // The irreducible factor of g (vanishing_factor(k)) whose root section k is.
   FlintPoly vanishing_irreducible(const FlintPoly& g, size_t k, Budget* budget) const;
-  // Leading coefficients longer than this find a rational root by factoring,
-  // not bisection.
-  static constexpr size_t kBisectionBits = 512;
 
   std::vector<FlintPoly> polys_;
   std::vector<FlintPoly> squarefree_;  // primitive squarefree parts of polys_

@@ -208,6 +208,18 @@ std::string to_plain(const ExprPool& pool, ExprId id, size_t limit) {
   return out;
 }
 
+std::string to_plain_capped(const ExprPool& pool, ExprId id, size_t limit) {
+  std::string text;
+  try {
+    write_plain(pool, id, text, limit);
+  } catch (const LimitExceeded&) {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+    text += "\xE2\x80\xA6";
+  }
+  return text;
+}
+
 bool expr_text_less(const ExprPool& pool, ExprId a, ExprId b) {
   // std::string compares bytes as unsigned char through char_traits<char>::compare.
   return to_plain(pool, a) < to_plain(pool, b);

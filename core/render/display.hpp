@@ -24,6 +24,9 @@ inline constexpr size_t kMaxTextBytes = size_t(64) << 20;
 // Appends the plain text of `id` to `out`.
 void write_plain(const ExprPool& pool, ExprId id, std::string& out, size_t limit = kMaxTextBytes);
 std::string to_plain(const ExprPool& pool, ExprId id, size_t limit = kMaxTextBytes);
+// The plain text for a message: past `limit` bytes it stops before the
+// character the cap fell in and ends in "…".
+std::string to_plain_capped(const ExprPool& pool, ExprId id, size_t limit);
 
 // A (pool, id) pair whose text is the plain rendering.
 struct ExprDisplay {

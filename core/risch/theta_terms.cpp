@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {
@@ -78,13 +78,13 @@ struct SlotTerm {
 
 class Decomposer {
  public:
-  Decomposer(ExprPool& pool, ExprId root, ExprId theta, ExprId m)
-      : pool_(pool), theta_(theta), m_(m), m_is_one_(is_one(pool, m)), depends_(pool, root, theta) {}
+  Decomposer(ExprPool& pool, ExprId theta, ExprId m)
+      : pool_(pool), theta_(theta), m_(m), m_is_one_(is_one(pool, m)), depends_(pool, theta) {}
 
   // A sum that depends on θ is taken apart term by term; every other node is
   // one term.
-  bool is_split_sum(ExprId id) const {
-    return pool_.kind(id) == NodeKind::Add && id != theta_ && depends_.contains(id);
+  bool is_split_sum(ExprId id) {
+    return pool_.kind(id) == NodeKind::Add && id != theta_ && depends_.depends(id);
   }
 
   // The term's slot and coefficient (times m); absent when it is not c·θ^k
@@ -100,7 +100,7 @@ class Decomposer {
       // A coefficient that still holds θ (θ·sin θ, θ^(1/2)·θ) would make the
       // "polynomial" depend on θ through its coefficients.
       for (ExprId c : p.cofactors) {
-        if (depends_.contains(c)) return std::nullopt;
+        if (depends_.depends(c)) return std::nullopt;
       }
       check_theta_slot(p.k);
       ExprId coefficient;
@@ -128,7 +128,7 @@ class Decomposer {
   ExprId theta_;
   ExprId m_;
   bool m_is_one_;
-  DependenceMap depends_;
+  Dependence depends_;
 };
 
 // The shares of a sum decomposed so far, or of one term (held in place, so a
@@ -239,13 +239,13 @@ std::optional<std::vector<SlotTerm>> decompose_shares(Decomposer& d, ExprId e, u
 class LaurentAlgebra {
  public:
   using Value = LaurentTerms;
-  LaurentAlgebra(ExprPool& pool, ExprId theta, const DependenceMap& depends)
+  LaurentAlgebra(ExprPool& pool, ExprId theta, Dependence& depends)
       : pool_(pool), theta_(theta), depends_(depends), one_(pool.integer_i64(1)) {}
 
   bool is_leaf(ExprId id, const ExprNode&) const { return depends_.free_of(id); }
   Value leaf(ExprId id, const ExprNode&) const {
     if (id == theta_) return {{1, one_}};
-    if (depends_.contains(id)) refuse_theta("the generator inside a function");
+    if (depends_.depends(id)) refuse_theta("the generator inside a function");
     if (is_zero(pool_, id)) return {};
     return {{0, id}};
   }
@@ -303,7 +303,7 @@ class LaurentAlgebra {
 
   ExprPool& pool_;
   ExprId theta_;
-  const DependenceMap& depends_;
+  Dependence& depends_;
   ExprId one_;
 };
 
@@ -312,7 +312,7 @@ class LaurentAlgebra {
 class MonomialDegree {
  public:
   using Value = uint64_t;
-  MonomialDegree(const ExprPool& pool, ExprId var, const DependenceMap& depends)
+  MonomialDegree(const ExprPool& pool, ExprId var, Dependence& depends)
       : pool_(pool), var_(var), depends_(depends) {}
 
   bool is_leaf(ExprId id, const ExprNode& n) const {
@@ -344,13 +344,13 @@ class MonomialDegree {
  private:
   const ExprPool& pool_;
   ExprId var_;
-  const DependenceMap& depends_;
+  Dependence& depends_;
 };
 
 }  // namespace
 
 std::optional<LaurentTerms> laurent_in_theta(ExprPool& pool, ExprId e, ExprId theta, Budget* budget) {
-  const DependenceMap depends(pool, e, theta);
+  Dependence depends(pool, theta);
   LaurentAlgebra algebra(pool, theta, depends);
   return PolyWalk<LaurentAlgebra>(pool, algebra, budget).try_run(e);
 }
@@ -417,7 +417,7 @@ bool decompose_in_theta(ExprPool& pool, ExprId e, ExprId theta, std::vector<Expr
   (void)pool.node(theta);
   (void)pool.node(m);
   if (fuel == 0) return false;
-  Decomposer d(pool, e, theta, m);
+  Decomposer d(pool, theta, m);
   std::optional<std::vector<SlotTerm>> shares = decompose_shares(d, e, fuel, budget);
   if (!shares) return false;
   const ExprId zero = pool.integer_i64(0);
@@ -437,7 +437,7 @@ std::optional<std::vector<ExprId>> poly_in_theta(ExprPool& pool, ExprId e, ExprI
 
 std::optional<uint32_t> monomial_degree(const ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   (void)pool.node(var);
-  const DependenceMap depends(pool, e, var);
+  Dependence depends(pool, var);
   MonomialDegree algebra(pool, var, depends);
   std::optional<uint64_t> degree = PolyWalk<MonomialDegree>(pool, algebra, budget).try_run(e);
   if (!degree) return std::nullopt;

@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/algebra/expr_queries.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/walk.hpp"
 
 namespace quorvane {
@@ -23,7 +23,7 @@ class GeneratorScan {
     ChildCursor children;
   };
 
-  GeneratorScan(const ExprPool& pool, const DependenceMap& depends, std::vector<TowerLevel>& levels)
+  GeneratorScan(const ExprPool& pool, Dependence& depends, std::vector<TowerLevel>& levels)
       : pool_(pool), depends_(depends), levels_(levels) {
     for (const TowerLevel& level : levels) listed_.insert(level.theta);
   }
@@ -40,7 +40,7 @@ class GeneratorScan {
         if (fn.args.size() != 1) return WalkStep<Unit>::finish({});
         const FunctionHead head = pool_.function_head(key.id);
         const bool is_exp = head == FunctionHead::Exp;
-        if ((is_exp || head == FunctionHead::Log) && depends_.contains(fn.args[0]) && listed_.insert(key.id).second) {
+        if ((is_exp || head == FunctionHead::Log) && depends_.depends(fn.args[0]) && listed_.insert(key.id).second) {
           levels_.push_back(TowerLevel{is_exp ? TowerLevelKind::Exp : TowerLevelKind::Log, fn.args[0], key.id});
         }
         break;
@@ -58,7 +58,7 @@ class GeneratorScan {
 
  private:
   const ExprPool& pool_;
-  const DependenceMap& depends_;
+  Dependence& depends_;
   std::vector<TowerLevel>& levels_;
   std::unordered_set<ExprId> listed_;
   Unit unit_;
@@ -68,7 +68,7 @@ class GeneratorScan {
 
 void collect_tower_levels(const ExprPool& pool, ExprId e, ExprId var, std::vector<TowerLevel>& levels) {
   (void)pool.node(var);
-  const DependenceMap depends(pool, e, var);
+  Dependence depends(pool, var);
   GeneratorScan scan(pool, depends, levels);
   std::unordered_map<ExprId, Unit> walked;
   IdMemo<Unit> memo(walked);
@@ -81,7 +81,7 @@ std::vector<TowerLevel> outermost_levels(const ExprPool& pool, const std::vector
   for (const TowerLevel& l : levels) {
     if (l.kind != kind) continue;
     const bool inside = std::any_of(levels.begin(), levels.end(), [&](const TowerLevel& o) {
-      return o.theta != l.theta && contains_subexpr(pool, o.argument, l.theta);
+      return o.theta != l.theta && !free_of(pool, o.argument, l.theta);
     });
     if (!inside) out.push_back(l);
   }

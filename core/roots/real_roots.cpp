@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include <flint/ulong_extras.h>
+
+#include "core/algebra/rational_roots.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/unipoly.hpp"
@@ -87,6 +91,89 @@ void clear_root_ends(RootInterval& r, const std::vector<BigRat>& exact_roots, co
   r = b.interval();
 }
 
+// Primes tried by the root test below, from the first above kRootTestStart.
+// A polynomial without a rational root has no root modulo a good share of
+// primes (about 1/e of them for an irreducible one of degree 2 or more, once
+// the prime passes a few dozen), so a handful nearly always settles it.
+constexpr int kRootTestPrimes = 12;
+constexpr uint64_t kRootTestStart = 100;
+
+// Whether q has a root modulo the prime l (l < 2^32, not dividing the
+// leading coefficient): its coefficients folded by x^l = x into a polynomial
+// of degree below l, which takes q's values on the field, then evaluated at
+// every point of it. O(length + l^2), whatever q's degree.
+bool has_root_modulo(const FlintPoly& q, uint64_t l) {
+  std::vector<uint64_t> folded(l, 0);
+  const fmpz* c = q.get()->coeffs;
+  folded[0] = fmpz_fdiv_ui(c, l);
+  for (uint64_t k = 1; k < q.length(); ++k) {
+    uint64_t& slot = folded[1 + (k - 1) % (l - 1)];
+    slot = (slot + fmpz_fdiv_ui(c + k, l)) % l;
+  }
+  for (uint64_t a = 0; a < l; ++a) {
+    uint64_t value = 0;
+    for (uint64_t k = l; k-- > 0;) value = (value * a + folded[k]) % l;
+    if (value == 0) return true;
+  }
+  return false;
+}
+
+// False when q (degree at least 1) has no root modulo some prime that does
+// not divide its leading coefficient; true when every prime tried shows one.
+// A rational root u/v of q (v dividing the leading coefficient) is a root
+// modulo every such prime, so false proves that q has none.
+bool may_have_rational_root(const FlintPoly& q, Budget* budget) {
+  if (q.degree() <= 1) return true;
+  uint64_t l = kRootTestStart;
+  for (int tried = 0; tried < kRootTestPrimes; ++tried) {
+    l = n_nextprime(l, 1);
+    charge(budget, 1 + (q.length() >> 10));
+    if (fmpz_fdiv_ui(q.get()->coeffs + q.degree(), l) == 0) continue;
+    if (!has_root_modulo(q, l)) return false;
+  }
+  return true;
+}
+
+// Makes exact every interval of `out` whose root is rational. Isolation meets
+// a rational root exactly only where it falls on the image of 0 or 1 of some
+// subdivision (3x - 1 ends in (0, 1)); the others are found here, from the
+// squarefree part with the exact roots divided out (`rest`): nothing to do
+// when the modular test proves it has no rational root, else its rational
+// roots (the linear factors of FLINT's factorisation), each put in place of
+// the open interval that holds it. A factorisation past its size caps (a
+// degree of tens of thousands) leaves the intervals as they are.
+void settle_rational_roots(std::vector<RootInterval>& out, const FlintPoly& squarefree, Budget* budget) {
+  FlintPoly rest = squarefree;
+  bool any_open = false;
+  for (const RootInterval& r : out) {
+    if (!r.is_exact()) {
+      any_open = true;
+      continue;
+    }
+    const BigInt n = r.lo.numerator();
+    rest = FlintPoly::div(rest, FlintPoly::from_integer_coeffs({-n, r.lo.denominator()}));
+  }
+  if (!any_open || rest.degree() < 1 || !may_have_rational_root(rest, budget)) return;
+  std::vector<BigRat> coefficients;
+  coefficients.reserve(rest.length());
+  for (uint64_t i = 0; i < rest.length(); ++i) coefficients.emplace_back(integer_from_fmpz(rest.coeff(i)));
+  std::vector<BigRat> roots;
+  try {
+    roots = rational_roots(coefficients, budget);
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+    return;
+  }
+  for (const BigRat& root : roots) {
+    for (RootInterval& r : out) {
+      if (!r.is_exact() && r.lo < root && root < r.hi) {
+        r = {root, root};
+        break;
+      }
+    }
+  }
+}
+
 // Refuses a Taylor shift of p by s = 2^k whose result could pass the size
 // cap: its coefficients are at most (n + 1)·max|p|·(1 + s)^n, so they grow by
 // up to n·log2(1 + 2^k) + log2(n + 1) bits. A shift is one FLINT call that
@@ -98,10 +185,14 @@ void check_shift_size(const FlintPoly& p, uint64_t k) {
   const double bits = (n + 1.0) * (static_cast<double>(p.max_bits()) + std::log2(n + 1.0) +
                                    n * (kd + std::log2(1.0 + std::exp2(-kd))));
   if (bits > static_cast<double>(kMaxPowerBits)) {
-    throw RealRootError(RealRootErrorKind::WorkLimit,
-                        "real-root isolation: a Taylor shift of degree " + std::to_string(p.degree()) +
-                            " would need about " + bits_estimate_text(bits) + " bits, above the cap of " +
-                            std::to_string(kMaxPowerBits) + " bits (E-ROOT-003)");
+    RealRootError e(RealRootErrorKind::WorkLimit,
+                    "real-root isolation: a Taylor shift of degree " + std::to_string(p.degree()) +
+                        " would need about " + bits_estimate_text(bits) + " bits, above the cap of " +
+                        std::to_string(kMaxPowerBits) + " bits (E-ROOT-003)");
+    e.set_remediation("one Taylor shift of the polynomial would pass the size cap: real_roots takes degrees up to "
+                      "about 30,000 with small coefficients, fewer with large ones; isolate the roots of its "
+                      "factors of lower degree where it has some");
+    throw e;
   }
 }
 
@@ -170,6 +261,15 @@ std::vector<RootInterval> isolation_core(const FlintPoly& p, uint64_t work_limit
       item.p = item.p.taylor_shift(s).primitive_part();
       fmpz_addmul(item.b.get_mutable(), item.a.get(), s.get());
       fmpz_addmul(item.d.get_mutable(), item.c.get(), s.get());
+      // The image of 1 has moved with the shift and may be a root, which a
+      // split there would hand to both halves as the image of 0: it is
+      // tested first, as for any item. The root found before, if any, now
+      // lies below the image of 0, outside this interval.
+      if (item.p.evaluate(one).is_zero()) {
+        item.removed_root = false;
+        stack.push_back(std::move(item));
+        continue;
+      }
     }
     check_shift_size(item.p, 0);  // by 1
     charge(budget, shift_work(item.p));
@@ -205,6 +305,7 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budg
       out.push_back({-std::move(r.hi), -std::move(r.lo)});
     }
   }
+  settle_rational_roots(out, squarefree, budget);
   std::vector<BigRat> exact_roots;
   for (const RootInterval& r : out) {
     if (r.is_exact()) exact_roots.push_back(r.lo);
@@ -217,14 +318,16 @@ std::vector<RootInterval> isolate_real_roots(const FlintPoly& poly, Budget* budg
   return out;
 }
 
-std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {
-  FlintPoly poly;
+FlintPoly real_root_polynomial(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {
   try {
-    poly = UniPoly::from_symbolic(expr, var, pool, budget).poly();
+    return UniPoly::from_symbolic_rational(expr, var, pool, budget).poly();
   } catch (const ConversionError& e) {
     throw RealRootConversionError(e);
   }
-  return isolate_real_roots(poly, budget);
+}
+
+std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {
+  return isolate_real_roots(real_root_polynomial(expr, var, pool, budget), budget);
 }
 
 }  // namespace quorvane

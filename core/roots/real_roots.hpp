@@ -6,10 +6,18 @@
 //   comes before a non-exact interval starting at the same point) and holds
 //   every real root of the polynomial exactly once; repeated roots are
 //   reported once (isolation runs on the squarefree primitive part).
+// - A rational root always comes as the exact interval [r, r], an
+//   irrational one as an interval lo < hi (RootInterval's contract).
 // - Isolation is Descartes' rule of signs on Moebius images of (0, +inf)
 //   (continued fractions). An item is moved toward its roots only by a shift
 //   no larger than a proven lower bound of its positive roots, so no root is
-//   ever stepped over.
+//   ever stepped over, and the moved image of 1 is tested for a root before
+//   the item is split there. A rational root that no image of 0 or 1 meets is
+//   found after isolation: a test modulo a few small primes proves most
+//   polynomials free of further rational roots, and otherwise the linear
+//   factors of FLINT's factorisation give them (rational_roots.hpp). Past
+//   that factorisation's size caps (a degree of tens of thousands) a
+//   rational root may stay inside an open interval.
 // - Work is capped: each half (positive and negative roots) processes at most
 //   kRealRootWorkLimit items; reaching the cap is RealRootError::WorkLimit,
 //   never a partial list. A Budget, when given, is charged one unit per item
@@ -43,7 +51,13 @@ class RealRootConversionError : public RealRootError {
   ConversionError cause_;
 };
 
-// `expr` converted in `var` (RealRootConversionError on failure), then isolated.
+// `expr` as an integer polynomial in `var` with the same roots: rational
+// coefficients are multiplied by their common denominator. Anything that is
+// no polynomial with rational coefficients (a Float among them) is
+// RealRootConversionError.
+FlintPoly real_root_polynomial(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget = nullptr);
+
+// real_root_polynomial(expr), then isolated.
 std::vector<RootInterval> real_roots(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget = nullptr);
 
 // RealRootError::ZeroPolynomial for zero; a nonzero constant has no roots.

@@ -61,6 +61,15 @@ bool RootBisection::halve() {
   return false;
 }
 
+bool RootBisection::narrower_than(uint64_t bits) const {
+  if (lo_.sign() < 0 && hi_.sign() > 0) return false;
+  BigInt scale(int64_t{1});
+  scale.mul_2exp(bits);
+  BigRat width = hi_ - lo_;
+  width *= scale;
+  return width <= std::max(lo_.abs(), hi_.abs());
+}
+
 ArbBall refine_root(const FlintPoly& poly, const RootInterval& interval, uint32_t prec) {
   const uint32_t w = std::max<uint32_t>(53, prec);
   check_ball_precision(w);
@@ -68,8 +77,7 @@ ArbBall refine_root(const FlintPoly& poly, const RootInterval& interval, uint32_
   if (interval.is_exact()) return hull(interval.lo, interval.lo, w);
   if (poly.is_zero()) return hull(interval.lo, interval.hi, w);
   RootBisection b(squarefree_primitive_part(poly), interval);
-  const BigRat eps = BigRat::pow(BigRat(BigInt(1), BigInt(2)), prec);
-  while (b.hi() - b.lo() > eps) {
+  while (!b.narrower_than(prec)) {
     if (b.halve()) break;
   }
   return hull(b.lo(), b.hi(), w);

@@ -4,9 +4,11 @@
 // evaluates signs only at points strictly inside the interval (an endpoint
 // may be a root of another factor); the side of the root next to an endpoint
 // that is itself a root is read from the derivative there. It stops once the
-// interval is at most 2^-prec wide (or hits the root exactly), and the ball
-// is the hull of the final interval at max(53, prec) bits, ends rounded
-// outward, so it always contains the root.
+// interval holds no 0 and is at most 2^-prec of its ends' size wide (or hits
+// the root exactly): prec bits relative, whatever the root's magnitude (a
+// root near 1e-20 is no more than 2^-prec of itself off). The ball is the
+// hull of the final interval at max(53, prec) bits, ends rounded outward, so
+// it always contains the root.
 //
 // An exact interval (lo == hi) gives the ball of lo. The zero polynomial
 // gives the ball of the whole interval (every point is a root). An interval
@@ -38,6 +40,10 @@ class RootBisection {
   // which leaves the interval exact (lo == hi).
   bool halve();
   bool exact() const noexcept { return lo_ == hi_; }
+  // Whether the interval holds no 0 inside and is at most 2^-bits of its
+  // larger end's magnitude wide: every point of it then gives the root to
+  // about `bits` bits relative.
+  bool narrower_than(uint64_t bits) const;
   // Whether an end of the current interval is a root of q.
   bool end_is_root() const noexcept { return lo_is_root_ || hi_is_root_; }
   const BigRat& lo() const noexcept { return lo_; }

@@ -1,7 +1,9 @@
 // RootInterval: an isolating interval of one real root of an integer
 // polynomial, with exact rational endpoints.
 //
-// Contract: lo <= hi; lo == hi exactly when the root is that rational; for
+// Contract: lo <= hi; lo == hi exactly when the root is that rational (the
+// isolation's one exception, past its factorisation's size caps, is told in
+// real_roots.hpp); for
 // lo < hi the open interval (lo, hi) holds exactly one root of the polynomial's
 // squarefree part. Intervals of one isolation never share an interior point;
 // neighbours may share an endpoint, but an end of a non-exact interval is

@@ -24,9 +24,14 @@ CoefficientDomain<F>::CoefficientDomain(ExprPool& pool, const F& field, Budget* 
   }
 }
 
+std::vector<ExprId> generator_atoms(ExprPool& pool, ExprId constant, Budget* budget) {
+  // sinh(0) is the number 0, not a generator that only looks independent.
+  return reading_atoms(pool, fold_exact_values(pool, constant, budget), constant_reading_rules());
+}
+
 template <Field F>
 typename CoefficientDomain<F>::Element CoefficientDomain<F>::read(ExprId written) const {
-  // sinh(0) is the number 0, not a generator that only looks independent.
+  // Folded as generator_atoms folds it.
   const ExprId constant = fold_exact_values(pool_, written, budget_);
   const ReadingRules rules = constant_reading_rules();
   std::vector<ExprId> missing;

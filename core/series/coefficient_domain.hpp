@@ -45,6 +45,11 @@ struct NeedGenerators {
 // signed 32-bit range.
 ReadingRules constant_reading_rules();
 
+// The atoms the reading of a constant takes as generators, its calls at
+// rational arguments folded to their exact values first (what read asks of
+// its field); in the reading's order.
+std::vector<ExprId> generator_atoms(ExprPool& pool, ExprId constant, Budget* budget);
+
 template <Field F>
 class CoefficientDomain {
  public:

@@ -1,59 +1,19 @@
 // What the two builders of series (the lazy graph and FLINT's truncated
-// arithmetic) share: whether nodes contain the expansion variable, one pass
-// per node asked for, each distinct node once (the partial derivatives bring
-// nodes that are not in the expression, so the map grows with them); and
-// their walk frame, a node with the results of the children it has so far.
+// arithmetic) share: their walk frame, a node with the results of the
+// children it has so far. Whether a node holds the expansion variable is the
+// kernel's Dependence (core/kernel/dependence.hpp), one per builder, so each
+// distinct node is read once (the partial derivatives bring nodes that are
+// not in the expression, and its memo grows with them).
 #pragma once
 
-#include <unordered_map>
 #include <vector>
 
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
-
-class VariableDependence {
- public:
-  VariableDependence(const ExprPool& pool, ExprId var) : pool_(pool), var_(var) {}
-
-  bool operator()(ExprId root) {
-    if (auto it = memo_.find(root); it != memo_.end()) return it->second;
-    std::vector<ExprId> stack{root};
-    while (!stack.empty()) {
-      const ExprId id = stack.back();
-      if (memo_.contains(id)) {
-        stack.pop_back();
-        continue;
-      }
-      if (id == var_) {
-        memo_.emplace(id, true);
-        stack.pop_back();
-        continue;
-      }
-      const ChildList children(pool_.node(id));
-      bool pending = false, found = false;
-      for (size_t i = 0; i < children.size(); ++i) {
-        auto it = memo_.find(children[i]);
-        if (it == memo_.end()) {
-          stack.push_back(children[i]);
-          pending = true;
-        } else if (it->second) {
-          found = true;
-        }
-      }
-      if (pending && !found) continue;
-      memo_.emplace(id, found);
-      stack.pop_back();
-    }
-    return memo_.at(root);
-  }
-
- private:
-  const ExprPool& pool_;
-  ExprId var_;
-  std::unordered_map<ExprId, bool> memo_;
-};
 
 template <class Kid>
 struct ExpansionFrame {

@@ -8,9 +8,13 @@
 #include <vector>
 
 #include "core/algebra/rational_field.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/series/coefficient_domain.hpp"
 #include "core/series/expansion_walk.hpp"
 #include "core/series/series.hpp"
@@ -34,37 +38,76 @@ constexpr int64_t kPollLength = 128;
 constexpr uint64_t kMaxSeriesBits = uint64_t(1) << 25;
 
 // h^v·p(h) + O(h^prec): p's constant term nonzero, or p zero and v = prec.
+// A value no parent reads any more is dropped to prec = kReleased.
+constexpr int64_t kReleased = INT64_MIN;
 struct Truncated {
   int64_t v = 0;
   FlintRatPoly p;
   int64_t prec = 0;
 };
 
-std::optional<FlintRatPoly::Series> flint_series_of(FunctionHead head) {
-  using S = FlintRatPoly::Series;
-  switch (head) {
-    case FunctionHead::Exp: return S::Exp;
-    case FunctionHead::Log: return S::Log;
-    case FunctionHead::Sin: return S::Sin;
-    case FunctionHead::Cos: return S::Cos;
-    case FunctionHead::Tan: return S::Tan;
-    case FunctionHead::Sinh: return S::Sinh;
-    case FunctionHead::Cosh: return S::Cosh;
-    case FunctionHead::Tanh: return S::Tanh;
-    case FunctionHead::Atan: return S::Atan;
-    case FunctionHead::Asin: return S::Asin;
-    default: return std::nullopt;
-  }
+// FLINT's series of the function a call of one argument applies, by its
+// row of the function table; absent for any other node.
+std::optional<FunctionSeries> flint_series_of(const ExprPool& pool, ExprId call) {
+  const PrimitiveRow* row = builtin_row(pool.function_head(call));
+  if (row == nullptr || pool.node(call).as<FuncNode>().args.size() != 1) return std::nullopt;
+  return row->rational_series;
 }
+
+// How many parent edges read each node's value in Builder's walk (a sum's
+// and a product's operands, a power's base, a call's argument, below every
+// node that holds the variable), so that a value is released once its last
+// reader has it: a chain of levels whose coefficients grow by a few bits a
+// level held all of them, memory growing with the square of its depth.
+class ParentEdges {
+ public:
+  using Result = Unit;
+  struct Frame {
+    ChildList kids;
+    size_t next;
+    size_t count;
+  };
+
+  ParentEdges(const ExprPool& pool, ExprId var, Dependence& depends, IdMap<uint32_t>& edges)
+      : pool_(pool), var_(var), depends_(depends), edges_(edges) {}
+
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    f.next = 0;
+    f.count = 0;
+    if (key.id == var_ || !depends_.depends(key.id)) return WalkStep<Unit>::finish({});
+    const ExprNode& n = pool_.node(key.id);
+    f.kids = ChildList(n);
+    // A power reads its base only; a call (one argument) its argument.
+    f.count = n.kind() == NodeKind::Add || n.kind() == NodeKind::Mul ? f.kids.size() : std::min<size_t>(1, f.kids.size());
+    return advance(f);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+
+ private:
+  WalkStep<Unit> advance(Frame& f) {
+    while (f.next < f.count) {
+      const ExprId kid = f.kids[f.next++];
+      if (edges_[kid]++ == 0) return WalkStep<Unit>::visit(kid);
+    }
+    return WalkStep<Unit>::finish({});
+  }
+
+  const ExprPool& pool_;
+  ExprId var_;
+  Dependence& depends_;
+  IdMap<uint32_t>& edges_;
+};
 
 class Builder {
  public:
   using Result = Truncated;
   using Frame = ExpansionFrame<const Truncated*>;
 
-  Builder(ExprPool& pool, ExprId var, const BigRat& point, int64_t precision, Budget* budget)
+  // `edges`: ParentEdges' counts below the expression built.
+  Builder(ExprPool& pool, ExprId var, const BigRat& point, int64_t precision, IdMap<uint32_t> edges,
+          Budget* budget)
       : pool_(pool), dom_(pool, field_, budget), var_(var), depends_(pool, var), point_(point), w_(precision),
-        budget_(budget) {}
+        budget_(budget), readers_(std::move(edges)) {}
 
   const Truncated& build(ExprId e) {
     IdMemo<Truncated> memo(memo_);
@@ -74,7 +117,7 @@ class Builder {
   WalkStep<Truncated> enter(Frame& fr, WalkKey key) {
     fr.start(key.id);
     if (key.id == var_) return WalkStep<Truncated>::finish(variable());
-    if (!depends_(key.id)) return WalkStep<Truncated>::finish(constant(dom_.read(key.id)));
+    if (!depends_.depends(key.id)) return WalkStep<Truncated>::finish(constant(dom_.read(key.id)));
     const ExprNode& n = pool_.node(key.id);
     switch (n.kind()) {
       case NodeKind::Add:
@@ -91,7 +134,7 @@ class Builder {
         break;
       }
       case NodeKind::Func:
-        if (n.as<FuncNode>().args.size() != 1 || !flint_series_of(pool_.function_head(key.id))) throw Unsupported{};
+        if (!flint_series_of(pool_, key.id)) throw Unsupported{};
         break;
       default:
         throw Unsupported{};
@@ -101,28 +144,45 @@ class Builder {
   }
 
   WalkStep<Truncated> resume(Frame& fr, Truncated& child) {
+    if (child.prec == kReleased) contract_fail("rational_series: a released value was read again");
     fr.kids.push_back(&child);
     const ExprNode& n = pool_.node(fr.id);
     if (n.kind() != NodeKind::Pow && fr.next < ChildList(n).size()) {
       return WalkStep<Truncated>::visit(ChildList(n)[fr.next++]);
     }
-    switch (n.kind()) {
-      case NodeKind::Add:
-        return WalkStep<Truncated>::finish(sum(fr.kids));
-      case NodeKind::Mul: {
-        Truncated acc = *fr.kids[0];
-        for (size_t i = 1; i < fr.kids.size(); ++i) acc = product(acc, *fr.kids[i]);
-        return WalkStep<Truncated>::finish(std::move(acc));
-      }
-      case NodeKind::Pow:
-        return WalkStep<Truncated>::finish(
-            power(*fr.kids[0], integer_value(pool_, n.as<PowNode>().exponent)->to_i64()));
-      default:
-        return WalkStep<Truncated>::finish(call(*flint_series_of(pool_.function_head(fr.id)), *fr.kids[0]));
-    }
+    Truncated out = value_of(fr, n);
+    release_children(fr, n);
+    return WalkStep<Truncated>::finish(std::move(out));
   }
 
  private:
+  Truncated value_of(const Frame& fr, const ExprNode& n) {
+    switch (n.kind()) {
+      case NodeKind::Add:
+        return sum(fr.kids);
+      case NodeKind::Mul: {
+        Truncated acc = *fr.kids[0];
+        for (size_t i = 1; i < fr.kids.size(); ++i) acc = product(acc, *fr.kids[i]);
+        return acc;
+      }
+      case NodeKind::Pow:
+        return power(*fr.kids[0], integer_value(pool_, n.as<PowNode>().exponent)->to_i64());
+      default:
+        return call(*flint_series_of(pool_, fr.id), *fr.kids[0]);
+    }
+  }
+
+  // The children's values no parent reads again are dropped (their memo
+  // entries stay, empty: nothing asks for them any more).
+  void release_children(const Frame& fr, const ExprNode& n) {
+    const ChildList kids(n);
+    for (size_t i = 0; i < fr.next; ++i) {
+      uint32_t* left = readers_.find(kids[i]);
+      if (left == nullptr || *left == 0 || --*left != 0) continue;
+      if (auto it = memo_.find(kids[i]); it != memo_.end()) it->second = Truncated{0, FlintRatPoly(), kReleased};
+    }
+  }
+
   // One unit per coefficient; a long call is preceded by a poll, since
   // Ctrl-C cannot reach inside it.
   void before_flint(int64_t length) {
@@ -208,12 +268,12 @@ class Builder {
   }
 
   // f(u) where u has no pole and its constant term is f's expansion point.
-  Truncated call(FlintRatPoly::Series f, const Truncated& u) {
+  Truncated call(FunctionSeries f, const Truncated& u) {
     if (!u.p.is_zero() && u.v < 0) throw Unsupported{};
     const int64_t length = std::min(u.prec, w_);
     if (length < 1) throw ShortOfPrecision{};
     const FlintRatPoly arg = u.p.is_zero() ? FlintRatPoly() : u.p.shifted_up(u.v).truncated(length);
-    const bool at_one = f == FlintRatPoly::Series::Log;
+    const bool at_one = expands_at_one(f);
     const BigRat c0 = arg.coefficient(0);
     if (at_one ? c0 != BigRat(BigInt(1)) : !c0.is_zero()) throw Unsupported{};
     before_flint(length);
@@ -224,10 +284,11 @@ class Builder {
   RationalField field_;
   CoefficientDomain<RationalField> dom_;
   ExprId var_;
-  VariableDependence depends_;
+  Dependence depends_;
   BigRat point_;
   int64_t w_;  // the working precision: no node is carried past h^w
   Budget* budget_;
+  IdMap<uint32_t> readers_;  // per node, the parent edges that have still to read its value
   std::unordered_map<ExprId, Truncated> memo_;
 };
 
@@ -244,10 +305,17 @@ std::optional<RationalSeries> rational_series(ExprPool& pool, ExprId expr, ExprI
     const RationalField field;
     const BigRat point = CoefficientDomain<RationalField>(pool, field, budget).read(a);
     const int64_t most = n + kLeadingTermSearch;
+    IdMap<uint32_t> edges;
+    {
+      Dependence depends(pool, x, budget);
+      ParentEdges counter(pool, x, depends, edges);
+      NoMemo<Unit> memo;
+      walk(counter, memo, WalkKey{expr}, budget);
+    }
     for (int64_t precision = n;;) {
       int64_t next = precision + std::max<int64_t>(8, 2 * (precision - n));
       try {
-        Builder builder(pool, x, point, precision, budget);
+        Builder builder(pool, x, point, precision, edges, budget);
         const Truncated& root = builder.build(expr);
         if (root.prec >= n) {
           if (root.p.is_zero() || root.v >= n) return RationalSeries{n, FlintRatPoly()};

@@ -1,6 +1,7 @@
 // Truncated series with rational coefficients by FLINT's series arithmetic
-// (fmpq_poly: mullow, inv_series, pow_trunc and the exp, log, sin, cos, tan,
-// sinh, cosh, tanh, atan and asin series): the fast path of
+// (fmpq_poly: mullow, inv_series, pow_trunc and the series of the functions
+// whose row of the function table names one, rational_series: exp, log,
+// sin, cos, tan, sinh, cosh, tanh, atan and asin): the fast path of
 // series_coefficients.
 //
 // Contract:
@@ -23,6 +24,8 @@
 //   kLeadingTermSearch past the order. An order past kMaxFlintSeriesOrder is
 //   left to the general path: a FLINT call cannot be stopped inside, and
 //   past it one may run for seconds.
+// - A node's value is dropped once every parent has read it, so a chain
+//   whose levels widen their coefficients holds about one level at a time.
 // - The budget, when given, is charged per node and per coefficient
 //   computed, and polled before every long FLINT call, so Ctrl-C stops an
 //   expansion within one call.

@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/field_pow.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
+#include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
@@ -54,7 +56,7 @@ class SeriesBuilder {
   WalkStep<SeriesNodeId> enter(Frame& fr, WalkKey key) {
     fr.start(key.id);
     if (key.id == var_) return WalkStep<SeriesNodeId>::finish(variable_);
-    if (!depends_(key.id)) return WalkStep<SeriesNodeId>::finish(g_.constant(dom_.read(key.id)));
+    if (!depends_.depends(key.id)) return WalkStep<SeriesNodeId>::finish(g_.constant(dom_.read(key.id)));
     if (auto part = parts_.find(key.id); part != parts_.end()) {
       std::vector<Element> coefficients = std::move(part->second);
       parts_.erase(part);
@@ -70,7 +72,7 @@ class SeriesBuilder {
       case NodeKind::Pow: {
         if (!pool_.is_commutative(key.id)) throw_not_expandable("a power of a non-commuting base");
         const auto& p = n.as<PowNode>();
-        if (depends_(p.exponent)) {
+        if (depends_.depends(p.exponent)) {
           // b^e = exp(e·log(b)).
           fr.rewritten = true;
           return WalkStep<SeriesNodeId>::visit(
@@ -256,7 +258,7 @@ class SeriesBuilder {
     }
     NeededArguments needed;
     for (size_t i = 0; i < node.args.size(); ++i) {
-      if (depends_(node.args[i])) needed.add(i);
+      if (depends_.depends(node.args[i])) needed.add(i);
     }
     std::optional<PartialList> parts;
     if (row != nullptr && row->partials != nullptr) parts = row->partials(node.args, needed, pool_);
@@ -283,7 +285,7 @@ class SeriesBuilder {
   LazySeries<F>& g_;
   const F& f_;
   ExprId var_;
-  VariableDependence depends_;
+  Dependence depends_;
   int64_t search_limit_;
   Budget* budget_;
   // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
@@ -402,12 +404,12 @@ class TruncatedPolynomialReading {
 
   bool is_leaf(ExprId id, const ExprNode& n) const {
     // A non-commuting product is the lazy graph's to refuse.
-    return id == x_ || !depends_(id) || !pool_.is_commutative(id) ||
+    return id == x_ || !depends_.depends(id) || !pool_.is_commutative(id) ||
            (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul && n.kind() != NodeKind::Pow);
   }
   Value leaf(ExprId id, const ExprNode&) const {
     if (id == x_) return variable_;
-    if (depends_(id)) throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "no polynomial in x");
+    if (depends_.depends(id)) throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "no polynomial in x");
     return {dom_.read(id)};
   }
   int64_t exponent(ExprId e) const {
@@ -419,9 +421,21 @@ class TruncatedPolynomialReading {
   }
   Value zero() const { return {}; }
   Value one() const { return {f_.one()}; }
+  // A sum's first term is taken whole, and a coefficient is set where the
+  // other is zero: a chain level copies no coefficient it need not.
   void add_into(Value& acc, Value&& term) const {
+    if (acc.empty()) {
+      acc = std::move(term);
+      return;
+    }
     if (acc.size() < term.size()) acc.resize(term.size(), f_.zero());
-    for (size_t i = 0; i < term.size(); ++i) field_add_to(f_, acc[i], term[i]);
+    for (size_t i = 0; i < term.size(); ++i) {
+      if (f_.is_zero(acc[i])) {
+        acc[i] = std::move(term[i]);
+      } else if (!f_.is_zero(term[i])) {
+        field_add_to(f_, acc[i], term[i]);
+      }
+    }
   }
   void finish_add(Value&) const {}
   Value mul(const Value& a, const Value& b) const {
@@ -431,7 +445,15 @@ class TruncatedPolynomialReading {
     Value out(length, f_.zero());
     Element scratch = f_.zero();
     for (size_t i = 0; i < a.size() && i < length; ++i) {
-      for (size_t j = 0; j < b.size() && i + j < length; ++j) field_add_product(f_, out[i + j], a[i], b[j], scratch);
+      if (f_.is_zero(a[i])) continue;
+      for (size_t j = 0; j < b.size() && i + j < length; ++j) {
+        if (f_.is_zero(b[j])) continue;
+        if (f_.is_zero(out[i + j])) {
+          out[i + j] = f_.mul(a[i], b[j]);
+        } else {
+          field_add_product(f_, out[i + j], a[i], b[j], scratch);
+        }
+      }
     }
     return out;
   }
@@ -450,7 +472,7 @@ class TruncatedPolynomialReading {
   ExprPool& pool_;
   const F& f_;
   ExprId x_;
-  mutable VariableDependence depends_;
+  mutable Dependence depends_;
   size_t order_;
   Budget* budget_;
   Value variable_;
@@ -466,7 +488,7 @@ class PolynomialDegree {
   using Result = uint64_t;
   using Frame = DegreeFrame;
 
-  PolynomialDegree(const ExprPool& pool, ExprId x, VariableDependence& depends)
+  PolynomialDegree(const ExprPool& pool, ExprId x, Dependence& depends)
       : pool_(pool), x_(x), depends_(depends) {}
 
   WalkStep<uint64_t> enter(Frame& f, WalkKey key) {
@@ -474,7 +496,7 @@ class PolynomialDegree {
     f.next = 0;
     f.acc = 0;
     if (key.id == x_) return WalkStep<uint64_t>::finish(1);
-    if (!depends_(key.id)) return WalkStep<uint64_t>::finish(0);
+    if (!depends_.depends(key.id)) return WalkStep<uint64_t>::finish(0);
     const ExprNode& n = pool_.node(key.id);
     if (!pool_.is_commutative(key.id)) return WalkStep<uint64_t>::finish(kNotPolynomial);
     if (const auto* p = n.get_if<PowNode>()) {
@@ -501,7 +523,7 @@ class PolynomialDegree {
  private:
   const ExprPool& pool_;
   ExprId x_;
-  VariableDependence& depends_;
+  Dependence& depends_;
 };
 
 // The walk of polynomial_parts' second pass: from the root down through
@@ -523,7 +545,7 @@ class PolynomialRoots {
   WalkStep<char> enter(Frame& f, WalkKey key) {
     f.id = key.id;
     f.next = 0;
-    if (key.id == x_ || !depends_(key.id)) return WalkStep<char>::finish(0);
+    if (key.id == x_ || !depends_.depends(key.id)) return WalkStep<char>::finish(0);
     const NodeKind kind = pool_.node(key.id).kind();
     if (kind == NodeKind::Add || kind == NodeKind::Mul || kind == NodeKind::Pow) {
       IdMemo<uint64_t> memo(degrees_);
@@ -548,7 +570,7 @@ class PolynomialRoots {
   const ExprPool& pool_;
   ExprId x_;
   uint64_t max_degree_;
-  VariableDependence depends_;
+  Dependence depends_;
   PolynomialDegree degree_;
   std::unordered_map<ExprId, uint64_t> degrees_;
   Budget* budget_;
@@ -668,11 +690,117 @@ uint64_t written_degree(const ExprPool& pool, ExprId e, Budget* budget) {
 
 namespace {
 
+[[noreturn]] void throw_too_many_generators() {
+  throw_too_large("series: more than " + std::to_string(kMaxSeriesGenerators) + " constants that are not rational",
+                  "at most " + std::to_string(kMaxSeriesGenerators) +
+                      " distinct symbols and irrational constants (exp(1), sin(1/2), sqrt(2)) take part in one "
+                      "expansion; name a combination of them by a symbol of its own");
+}
+
+// The generators the constants as written need, in the order the
+// conversion walk reads them: the point's, then below the nodes that hold x
+// (the kinds the expansion takes apart), each constant operand read whole
+// where a walk in operand order first meets it.
+class WrittenGenerators {
+ public:
+  using Result = Unit;
+  struct Frame {
+    ChildList kids;
+    size_t next;
+  };
+
+  // `folded`: each constant's calls at rational arguments folded first, as
+  // the expansion reads it (interning the folded forms in the reading's
+  // order); else its atoms as written, a bound that interns nothing.
+  WrittenGenerators(ExprPool& pool, ExprId x, bool folded, Budget* budget)
+      : pool_(pool), x_(x), depends_(pool, x), folded_(folded), budget_(budget) {}
+
+  // Adds the atoms of a constant not met yet; false once past the cap.
+  bool read(ExprId constant) {
+    const std::vector<ExprId> atoms = folded_ ? generator_atoms(pool_, constant, budget_)
+                                              : reading_atoms(pool_, constant, constant_reading_rules());
+    for (ExprId atom : atoms) {
+      if (seen_.insert(atom).second) atoms_.push_back(atom);
+    }
+    return atoms_.size() <= kMaxSeriesGenerators;
+  }
+  std::vector<ExprId>& atoms() { return atoms_; }
+
+  WalkStep<Unit> enter(Frame& f, WalkKey key) {
+    f.next = 0;
+    f.kids = ChildList();
+    if (key.id == x_ || atoms_.size() > kMaxSeriesGenerators) return WalkStep<Unit>::finish({});
+    if (!depends_.depends(key.id)) {
+      read(key.id);
+      return WalkStep<Unit>::finish({});
+    }
+    const NodeKind k = pool_.kind(key.id);
+    if (k == NodeKind::Add || k == NodeKind::Mul || k == NodeKind::Pow || k == NodeKind::Func) {
+      f.kids = ChildList(pool_.node(key.id));
+    }
+    return advance(f);
+  }
+  WalkStep<Unit> resume(Frame& f, Unit&) { return advance(f); }
+
+ private:
+  static WalkStep<Unit> advance(Frame& f) {
+    if (f.next < f.kids.size()) return WalkStep<Unit>::visit(f.kids[f.next++]);
+    return WalkStep<Unit>::finish({});
+  }
+
+  ExprPool& pool_;
+  ExprId x_;
+  Dependence depends_;
+  bool folded_;
+  Budget* budget_;
+  std::vector<ExprId> atoms_;
+  std::unordered_set<ExprId> seen_;
+};
+
+// The generators the constants as written need, the point's and the
+// expression's, in the conversion walk's order; counted up to one past the
+// cap. The values at the point (sin(1) for sin(x + 1)) come on top as the
+// expansion meets them.
+std::vector<ExprId> written_generators(ExprPool& pool, ExprId expr, ExprId x, ExprId a, bool folded,
+                                       Budget* budget) {
+  WrittenGenerators visitor(pool, x, folded, budget);
+  if (visitor.read(a)) {
+    IdMap<Unit> seen;
+    FlatIdMemo<Unit> memo(seen);
+    walk(visitor, memo, WalkKey{expr}, budget);
+  }
+  return std::move(visitor.atoms());
+}
+
+// Whether the whole expression is a polynomial shape the truncated reading
+// takes (its first attempt then reads every constant, in the order
+// written_generators lists them).
+bool is_polynomial_shape(const ExprPool& pool, ExprId expr, ExprId x, Budget* budget) {
+  Dependence depends(pool, x, budget);
+  PolynomialDegree degree(pool, x, depends);
+  std::unordered_map<ExprId, uint64_t> degrees;
+  IdMemo<uint64_t> memo(degrees);
+  return walk(degree, memo, WalkKey{expr}, budget) != kNotPolynomial;
+}
+
 SeriesCoefficients expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget) {
   if (std::optional<RationalSeries> fast = rational_series(pool, expr, x, a, order, budget)) {
     return from_rational_series(pool, *fast, x, a, order, budget);
   }
+  // Too many generators are refused before any expansion, which would
+  // otherwise start again for every new one it met. A polynomial shape
+  // meets them all in the order listed, so it starts with them (read as it
+  // reads them, folds included: the pool interns what it would). Any other
+  // expression gathers them as it goes, in its own order (the order a
+  // rational function's terms are normalised in, and its folds interned
+  // in); only a bound past the cap has them counted first.
   std::vector<ExprId> generators;
+  const bool polynomial = is_polynomial_shape(pool, expr, x, budget);
+  if (polynomial || written_generators(pool, expr, x, a, false, budget).size() > kMaxSeriesGenerators) {
+    generators = written_generators(pool, expr, x, a, true, budget);
+    if (generators.size() > kMaxSeriesGenerators) throw_too_many_generators();
+    if (!polynomial) generators.clear();
+  }
   for (;;) {
     try {
       if (generators.empty()) return expand_over(pool, RationalField{}, expr, x, a, order, budget);
@@ -682,13 +810,7 @@ SeriesCoefficients expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint3
       for (ExprId g : need.atoms) {
         if (std::find(generators.begin(), generators.end(), g) == generators.end()) generators.push_back(g);
       }
-      if (generators.size() > kMaxSeriesGenerators) {
-        throw_too_large("series: more than " + std::to_string(kMaxSeriesGenerators) +
-                            " constants that are not rational",
-                        "at most " + std::to_string(kMaxSeriesGenerators) +
-                            " distinct symbols and irrational constants (exp(1), sin(1/2), sqrt(2)) take part in one "
-                            "expansion; name a combination of them by a symbol of its own");
-      }
+      if (generators.size() > kMaxSeriesGenerators) throw_too_many_generators();
     }
   }
 }
@@ -704,8 +826,8 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
                     "expand at a point of degree at most " + std::to_string(kMaxPointDegree) +
                         " in its symbols, or name the point by a symbol of its own");
   }
-  if (contains_subexpr(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
-  if (contains_subexpr(pool, a, pool.pos_infinity())) {
+  if (!free_of(pool, a, x)) throw_not_expandable("the expansion point depends on the variable");
+  if (!free_of(pool, a, pool.pos_infinity())) {
     SeriesError e(SeriesErrorKind::NotExpandable, "series: the expansion point is infinite");
     e.set_remediation("series are expanded at finite points only; write x = 1/t and expand in t at 0");
     throw e;

@@ -47,7 +47,9 @@
 //   node kind with no expansion, a non-commutative product) is
 //   SeriesError::NotExpandable: a pole is never returned as a coefficient.
 // - Caps: at most kMaxSeriesTerms coefficients from the valuation to the
-//   order, at most kMaxSeriesGenerators generators, and a point of degree
+//   order, at most kMaxSeriesGenerators generators (those the constants
+//   need as written, the point's included, are counted before anything is
+//   expanded; values at the point add theirs as they come), and a point of degree
 //   at most kMaxPointDegree in its symbols as written (written_degree: the
 //   balls of the coefficients at y^(10^9) cost time linear in the
 //   exponent, out of Ctrl-C's reach), each refused at once with

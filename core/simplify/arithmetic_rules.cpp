@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/kernel/queries.hpp"
+#include "core/simplify/shared_chains.hpp"
 
 namespace quorvane {
 
@@ -25,17 +26,18 @@ std::optional<RuleFiring> fire_if_new(const char* rule, ExprId before, ExprId af
 namespace {
 
 // The operands of a node of `kind` with every operand of the same kind
-// replaced by its own operands (one level); absent when none was.
+// replaced by its own operands (one level); absent when none was. An operand
+// the simplification keeps whole (shared along a deep chain,
+// shared_chains.hpp) stays one operand.
 std::optional<std::vector<ExprId>> flatten_one_level(const ExprPool& pool, const std::vector<ExprId>& operands,
                                                      NodeKind kind) {
-  if (std::none_of(operands.begin(), operands.end(), [&](ExprId o) { return pool.kind(o) == kind; })) {
-    return std::nullopt;
-  }
+  auto spliced = [&](ExprId o) { return pool.kind(o) == kind && !kept_whole(o); };
+  if (std::none_of(operands.begin(), operands.end(), spliced)) return std::nullopt;
   // Sized before it is filled: the flat list is built once per firing.
   size_t length = 0;
   for (ExprId o : operands) {
     const ExprNode& on = pool.node(o);
-    if (on.kind() != kind) {
+    if (!spliced(o)) {
       ++length;
     } else {
       length += kind == NodeKind::Mul ? on.as<MulNode>().factors.size() : on.as<AddNode>().terms.size();
@@ -46,7 +48,7 @@ std::optional<std::vector<ExprId>> flatten_one_level(const ExprPool& pool, const
   bool nested = false;
   for (ExprId o : operands) {
     const ExprNode& on = pool.node(o);
-    if (on.kind() != kind) {
+    if (!spliced(o)) {
       out.push_back(o);
       continue;
     }

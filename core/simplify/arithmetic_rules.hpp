@@ -2,7 +2,9 @@
 // expand_mul, and the two exponential rules the limit code appends.
 //
 // Each rule is stateless; `apply` fires with one step named after the rule or
-// returns nothing. pow_zero records NonZero of the base. expand_mul puts each
+// returns nothing. flatten_mul and flatten_add splice no operand that the
+// simplification running on the thread keeps whole (shared along a deep
+// chain, shared_chains.hpp). pow_zero records NonZero of the base. expand_mul puts each
 // term of the sum in the sum's place, so non-commuting factors keep their
 // order; collect_exp fires only on products of commuting factors. mul_zero
 // and expand_mul leave alone a product holding a Float infinity or NaN

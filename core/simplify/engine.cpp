@@ -19,6 +19,7 @@
 #include "core/simplify/expand_polynomial.hpp"
 #include "core/simplify/expand_pow.hpp"
 #include "core/simplify/flatten_chains.hpp"
+#include "core/simplify/shared_chains.hpp"
 
 namespace quorvane {
 
@@ -236,12 +237,18 @@ class PassVisitor : public RebuildVisitor<PassVisitor, PassFrame> {
   }
   // The rule loop stops at a node no rule rewrites; when a pass leaves its
   // children as they are, every later pass leaves the node as it is too
-  // (rules read nothing but the node), so it needs no visit there. That
-  // holds for a node the rules just produced as well as for a rebuilt one.
+  // (rules read nothing but the node, and the set of operands kept whole,
+  // which only grows, so flattening fires less, never more), so it needs no
+  // visit there. That holds for a node the rules just produced as well as
+  // for a rebuilt one.
   ExprId finish_node(Frame& f) {
     const ExprId rebuilt = f.rebuilt(pool_);
     const ExprId out = rewrite_indexed(rebuilt, pool_, rules_, steps_, counter_);
     if (stable_ != nullptr && settled_children(f, rebuilt, out)) stable_->try_emplace(out, true);
+    // What a node kept whole becomes is kept whole in its parents.
+    if (out != f.id) {
+      if (KeptOperands* kept = kept_operands(); kept != nullptr && kept->contains(f.id)) kept->try_emplace(out, true);
+    }
     return out;
   }
 
@@ -314,7 +321,10 @@ DerivedResult simplify_by_kind(ExprId expr, ExprPool& pool, const RuleList& rule
   SignMemo signs(pool, budget);
   SignMemoScope sign_scope(signs);
   FiringCounter counter(config.firing_limits, budget);
-  ExprId root = flattens_chains(rules) ? flatten_chains(expr, pool, steps, budget) : expr;
+  const bool flattens = flattens_chains(rules);
+  ExprId root = flattens ? flatten_chains(expr, pool, steps, budget) : expr;
+  KeptOperands kept = flattens ? shared_chain_operands({root}, pool, budget) : KeptOperands();
+  KeptOperandsScope kept_scope(kept.empty() ? nullptr : &kept);
   StableSet stable;
   for (uint64_t pass = 0; pass < config.max_iterations; ++pass) {
     SimplifyMemo memo;
@@ -386,6 +396,8 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
   std::vector<ExprId> current = exprs;
   std::vector<std::vector<DerivationStep>> logs(exprs.size());
   flatten_chains_each(current, pool, logs, budget);
+  KeptOperands kept = shared_chain_operands(current, pool, budget);
+  KeptOperandsScope kept_scope(kept.empty() ? nullptr : &kept);
   std::vector<bool> converged(exprs.size(), false);
   StableSet stable;
   for (int pass = 0; pass < 100; ++pass) {
@@ -411,8 +423,8 @@ std::vector<DerivedResult> simplify_system(const std::vector<ExprId>& exprs, Exp
   return out;
 }
 
-DerivedResult DerivedResult::simplified(ExprPool& pool) && {
-  DerivedResult s = simplify(value, pool);
+DerivedResult DerivedResult::simplified(ExprPool& pool, Budget* budget) && {
+  DerivedResult s = simplify(value, pool, budget);
   log.extend(std::move(s.log));
   return DerivedResult{std::move(log), s.value};
 }

@@ -15,6 +15,10 @@
 // - Steps are ordered per visit: the children's steps, then the node's own.
 // - Errors: an unknown id is a ContractViolation; a rule list that keeps
 //   firing past `config.firing_limits` ends with LimitExceeded.
+// - A rule list that flattens sums and products flattens chains of them in
+//   one walk first (flatten_chains.hpp); in an expression where some path
+//   down takes 64 links to a shared operand of the same kind, those operands
+//   stay whole (shared_chains.hpp), so the answer is as large as the DAG.
 // - Non-empty assumptions end simplify_with with the colored pass
 //   (colored_egraph.hpp) on the result; its steps come after the rule steps.
 #pragma once

@@ -219,7 +219,7 @@ GbPoly expr_to_gbpoly(const ExprPool& pool, ExprId id, const std::vector<ExprId>
   } catch (const ConversionError& e) {
     fail(e.message());
   } catch (const LimitExceeded& e) {
-    if (budget != nullptr && budget->exhausted()) throw;  // the caller's limit, not the expression's size
+    if (exhausted(budget)) throw;  // the caller's limit, not the expression's size
     fail(e.what());
   }
 }

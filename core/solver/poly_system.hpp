@@ -23,9 +23,10 @@
 //   failure in operand order is reported; in a Pow the exponent is judged
 //   before the base, and the base is converted even for exponent 0.
 // - Only reads the pool: no node is created, nothing survives the call. The
-//   walk is iterative and converts each shared subexpression once. A Budget,
-//   when given, is charged one unit per node converted and may stop the
-//   conversion (Interrupted, LimitExceeded).
+//   walk is iterative and converts each shared subexpression once. The
+//   budget (the thread's current one when none is given) is charged one unit
+//   per node converted; its stop (Interrupted, or LimitExceeded once it is
+//   exhausted) propagates as it is, never as NotPolynomial.
 #pragma once
 
 #include <string>

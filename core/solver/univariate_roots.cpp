@@ -32,17 +32,6 @@ FlintPoly integer_polynomial(const GbPoly& p) {
   return *to_flint_integer_poly(dense);  // p is not zero: its degree is at least 1
 }
 
-// Whether the interval [lo, hi], which does not hold 0 inside, is at most
-// 2^-kRootBits of its larger end's size wide.
-bool narrow_enough(const BigRat& lo, const BigRat& hi) {
-  if (lo.sign() < 0 && hi.sign() > 0) return false;
-  BigInt scale(int64_t{1});
-  scale.mul_2exp(kRootBits);
-  BigRat width = hi - lo;
-  width *= scale;
-  return width <= std::max(lo.abs(), hi.abs());
-}
-
 // Musser's squarefree factorisation: (factor, multiplicity) pairs, the
 // factors squarefree and pairwise coprime, multiplicities increasing.
 std::vector<std::pair<FlintPoly, uint64_t>> squarefree_factors(const FlintPoly& p, Budget* budget) {
@@ -75,7 +64,7 @@ std::optional<std::vector<RealRootNear>> real_roots_as_doubles(const GbPoly& p, 
           continue;
         }
         RootBisection bisection(factor, interval);
-        while (!bisection.exact() && !narrow_enough(bisection.lo(), bisection.hi())) {
+        while (!bisection.exact() && !bisection.narrower_than(kRootBits)) {
           charge(budget, factor.length());
           bisection.halve();
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/errors/area_error.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/value_rules.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -73,6 +74,11 @@ class Emitter {
     f.names.clear();
     switch (n.kind()) {
       case NodeKind::Symbol:
+        if (is_infinity_name(n.as<SymbolNode>().name)) {
+          throw ExportError(ExportErrorKind::MissingInput,
+                            "to_stablehlo: the expression holds \xE2\x88\x9E, which has no value in generated "
+                            "code; substitute a number for it or take the limit first");
+        }
         throw ExportError(ExportErrorKind::MissingInput,
                           "to_stablehlo: the symbol '" + n.as<SymbolNode>().name + "' is not among the inputs");
       case NodeKind::Integer: {

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/simplify/engine.hpp"
@@ -50,7 +51,7 @@ std::variant<std::vector<Root>, std::string> characteristic_roots(std::span<cons
     BigRat four_q = rest[0];
     four_q *= BigRat::from_i64(4);
     disc -= four_q;
-    if (disc.sign() < 0) return std::string("complex characteristic roots");
+    if (disc.sign() < 0) return std::string("the characteristic roots are complex");
     return std::string("order-3+ with irreducible quadratic characteristic tail");
   }
   return roots;
@@ -80,17 +81,14 @@ HomogeneousSolution order_one(ExprPool& pool, std::span<const BigRat> v, ExprId 
   BigRat r = v[1];
   r /= v[0];
   r.negate();
-  const ExprId c = recurrence_constant(pool, 0, n, input_names);
-  if (r.is_one()) return {c, {c}, {pool.integer_i64(1)}};
-  const ExprId b = pool.pow(rational_to_expr(pool, r), n);
-  return {simplified_value(pool, pool.mul({c, b}), budget), {c}, {b}};
+  return order_one_solution(pool, rational_to_expr(pool, r), n, input_names, budget);
 }
 
 std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::span<const BigRat> v, ExprId n,
                                                          const std::set<std::string>& input_names,
                                                          Budget* budget) {
   const std::optional<QuadraticRoots> roots = quadratic_char_roots(pool, v, budget);
-  if (!roots) return std::string("complex roots");
+  if (!roots) return std::string("the characteristic roots are complex");
   const ExprId one = pool.integer_i64(1);
   const ExprId c0 = recurrence_constant(pool, 0, n, input_names);
   const ExprId c1 = recurrence_constant(pool, 1, n, input_names);
@@ -105,6 +103,15 @@ std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::sp
 }  // namespace
 
 ExprId simplified_value(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
+
+HomogeneousSolution order_one_solution(ExprPool& pool, ExprId root, ExprId n,
+                                       const std::set<std::string>& input_names, Budget* budget) {
+  const ExprId c = recurrence_constant(pool, 0, n, input_names);
+  const ExprId one = pool.integer_i64(1);
+  if (root == one) return {c, {c}, {one}};
+  const ExprId b = pool.pow(root, n);
+  return {simplified_value(pool, pool.mul({c, b}), budget), {c}, {b}};
+}
 
 ExprId recurrence_constant(ExprPool& pool, size_t index, ExprId n, const std::set<std::string>& input_names) {
   // The constants keep their documented names C0, C1, ... but a name the
@@ -142,16 +149,12 @@ std::optional<QuadraticRoots> quadratic_char_roots(ExprPool& pool, std::span<con
   q *= BigRat::from_i64(4);
   disc -= q;
   if (disc.sign() < 0) return std::nullopt;
-  const BigInt num = disc.numerator();
-  const BigInt den = disc.denominator();
   BigRat minus_p = p;
   minus_p.negate();
   // A rational square root gives rational roots, written as numbers: the
   // simplifier does not fold sqrt(36)/4.
-  const std::optional<BigInt> root_num = BigInt::exact_sqrt(num);
-  const std::optional<BigInt> root_den = BigInt::exact_sqrt(den);
-  if (root_num && root_den) {
-    const BigRat s(*root_num, *root_den);
+  if (const std::optional<BigRat> root = exact_rational_sqrt(disc)) {
+    const BigRat& s = *root;
     BigRat r1 = minus_p;
     r1 += s;
     r1 /= BigRat::from_i64(2);
@@ -161,7 +164,8 @@ std::optional<QuadraticRoots> quadratic_char_roots(ExprPool& pool, std::span<con
     return QuadraticRoots{rational_to_expr(pool, r1), rational_to_expr(pool, r2), rational_to_expr(pool, s),
                           disc.is_zero()};
   }
-  BigInt radicand = num;
+  const BigInt& den = disc.denominator();
+  BigInt radicand = disc.numerator();
   radicand *= den;
   const ExprId root_of_disc =
       expr_quotient(pool, pool.func("sqrt", {pool.integer(radicand)}), pool.integer(den));

@@ -14,7 +14,7 @@
 //   multiplicities, and allows one irreducible quadratic factor with real
 //   roots only when nothing else is left.
 // - A recurrence whose roots cannot be written so is a failure text:
-//   "complex roots", "complex characteristic roots", "order-3+ with
+//   "the characteristic roots are complex", "order-3+ with
 //   irreducible quadratic characteristic tail", "characteristic leftover
 //   degree {}". Every node made is interned in the pool; simplifications
 //   are used for their values only. A budget, when given, is charged by the
@@ -40,6 +40,11 @@ struct HomogeneousSolution {
   std::vector<ExprId> constants;  // C0, C1, ... in index order
   std::vector<ExprId> basis;      // what each constant multiplies in h
 };
+
+// The solution C0·r^n of order 1 for its root r (C0 alone for the Integer
+// 1), whatever number r is.
+HomogeneousSolution order_one_solution(ExprPool& pool, ExprId root, ExprId n,
+                                       const std::set<std::string>& input_names = {}, Budget* budget = nullptr);
 
 std::variant<HomogeneousSolution, std::string> homogeneous_solution(ExprPool& pool, std::span<const BigRat> v,
                                                                     ExprId n, Budget* budget = nullptr,

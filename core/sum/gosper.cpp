@@ -24,7 +24,7 @@ RatUniPoly shifted(const RatUniPoly& p, int64_t j) { return RatUniPoly::compose_
 RatUniPoly monic(const RatUniPoly& p) {
   BigRat inverse = p.lc();
   inverse.invert();
-  return scale_poly(p, inverse);
+  return RatUniPoly::scale(p, inverse);
 }
 
 // The shifts j in 1 … h at which A(k) and B(k + j) share a factor: a monic
@@ -145,14 +145,15 @@ GosperForm gosper_normal_form(RatUniPoly a, RatUniPoly b, Budget* budget) {
 }
 
 std::optional<RatFnK> gosper(const RatFnK& ratio, Budget* budget) {
-  RatFnK r = RatFnK::normalize(ratio.num, ratio.den);
-  if (r.is_zero()) return RatFnK::zero();
-  if (const int64_t d = std::max(r.num.degree(), r.den.degree()); d > kMaxGosperRatioDegree) {
+  if (ratio.is_zero()) return RatFnK();
+  const RatUniPoly num = RatUniPoly::normalize(ratio.numerator());
+  const RatUniPoly den = RatUniPoly::normalize(ratio.denominator());
+  if (const int64_t d = std::max(num.degree(), den.degree()); d > kMaxGosperRatioDegree) {
     throw SumError(SumErrorKind::TooLarge, "sum: the term ratio has degree " + std::to_string(d) +
                                                ", above the cap " + std::to_string(kMaxGosperRatioDegree) +
                                                " of Gosper's normal form");
   }
-  GosperForm form = gosper_normal_form(r.num, r.den, budget);
+  GosperForm form = gosper_normal_form(num, den, budget);
   const RatUniPoly qm = shifted(form.q, -1);
   const std::vector<int64_t> degrees = degree_candidates(form.p, qm, form.c);
   if (!degrees.empty() && degrees.back() > kMaxGosperDegree) {
@@ -161,7 +162,7 @@ std::optional<RatFnK> gosper(const RatFnK& ratio, Budget* budget) {
   }
   for (int64_t d : degrees) {
     std::optional<RatUniPoly> x = solve_at_degree(form.p, qm, form.c, d, budget);
-    if (x) return RatFnK::normalize(RatUniPoly::mul(qm, *x), form.c);
+    if (x) return RatFnK(RatUniPoly::mul(qm, *x).coeffs(), form.c.coeffs());
   }
   return std::nullopt;
 }

@@ -39,7 +39,7 @@
 
 #include "core/algebra/rat_uni_poly.hpp"
 #include "core/base/budget.hpp"
-#include "core/sum/ratfn_k.hpp"
+#include "core/sum/read_in_k.hpp"
 
 namespace quorvane {
 

@@ -1,12 +1,12 @@
 #include "core/sum/hypergeometric.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <string>
 #include <utility>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/base/contract.hpp"
@@ -15,7 +15,7 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
-#include "core/poly/unipoly.hpp"
+#include "core/render/display.hpp"
 
 namespace quorvane {
 
@@ -29,7 +29,7 @@ BigRat q(int64_t v) { return BigRat::from_i64(v); }
 
 using Reading = HypergeometricReading;
 
-Reading ratio_only(RatFnK ratio) { return Reading{std::move(ratio), RatFnK::one(), {}, {}, {}, std::nullopt}; }
+Reading ratio_only(RatFnK ratio) { return Reading{std::move(ratio), RatFnK::constant(1), {}, {}, {}, std::nullopt}; }
 
 void merge_polys(std::vector<QPoly>& into, const std::vector<QPoly>& from) {
   for (const QPoly& p : from) {
@@ -51,134 +51,38 @@ void multiply_into(Reading& a, const Reading& b) {
   merge_bound(a.gamma_poles_up_to, b.gamma_poles_up_to);
 }
 
-RatUniPoly from_integer_poly(const UniPoly& p) {
-  QPoly coeffs;
-  for (const BigInt& c : p.integer_coefficients()) coeffs.emplace_back(c);
-  return RatUniPoly::normalize(std::move(coeffs));
-}
-
 // r(k+1)/r(k).
-RatFnK shift_ratio(const RatFnK& r) {
-  return RatFnK::mul(RatFnK::compose_linear(r, q(1), q(1)), *RatFnK::recip(r));
-}
+RatFnK shift_ratio(const RatFnK& r) { return RatFnK::mul(RatFnK::compose_linear(r, q(1), q(1)), *RatFnK::inv(r)); }
 
 // k or a sum n/d standing over the bar as written: undefined where d
 // vanishes, and where n does once it stands under the bar.
 Reading rational_factor(const QRatFnPair& pair) {
-  RatFnK value = RatFnK::normalize(RatUniPoly::normalize(pair.numerator), RatUniPoly::normalize(pair.denominator));
-  Reading r{value.is_zero() ? RatFnK::zero() : shift_ratio(value), std::move(value), {}, {}, {}, std::nullopt};
+  RatFnK value(pair.numerator, pair.denominator);
+  Reading r{value.is_zero() ? RatFnK() : shift_ratio(value), std::move(value), {}, {}, {}, std::nullopt};
   if (qpoly_degree(pair.numerator) > 0) r.upper.push_back(qpoly_trim(pair.numerator));
   if (qpoly_degree(pair.denominator) > 0) r.denominators.push_back(qpoly_trim(pair.denominator));
   return r;
 }
 
-// Degrees of the numerator and denominator a sum's reading builds, as
-// written: sums of fractions multiply their denominators out, nothing is
-// cancelled. Saturating, so no user exponent overflows them.
-struct WrittenDegrees {
-  uint64_t numerator = 0;
-  uint64_t denominator = 0;
-};
-
-uint64_t saturating_add(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
-uint64_t saturating_mul(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
-
-// The conversion walk's algebra of those degrees: k is 1 over 0, every
-// other leaf 0 over 0, and a power whose exponent is no Integer of the
-// signed 64-bit range a leaf (the reading itself refuses what it cannot
-// read).
-class DegreeReading {
- public:
-  using Value = WrittenDegrees;
-
-  DegreeReading(const ExprPool& pool, ExprId k) : pool_(pool), k_(k) {}
-
-  bool is_leaf(ExprId, const ExprNode& n) const {
-    const auto* p = n.get_if<PowNode>();
-    if (p == nullptr) return false;
-    const std::optional<BigInt> e = integer_value(pool_, p->exponent);
-    return !e || !e->fits_i64() || e->to_i64() == INT64_MIN;
-  }
-  Value leaf(ExprId id, const ExprNode&) const { return id == k_ ? Value{1, 0} : Value{}; }
-  int64_t exponent(ExprId e) const { return integer_value(pool_, e)->to_i64(); }
-  Value zero() const { return {}; }
-  Value one() const { return {}; }
-  void add_into(Value& acc, Value&& term) const {
-    acc = {std::max(saturating_add(acc.numerator, term.denominator), saturating_add(term.numerator, acc.denominator)),
-           saturating_add(acc.denominator, term.denominator)};
-  }
-  void finish_add(Value&) const {}
-  Value mul(const Value& a, const Value& b) const {
-    return {saturating_add(a.numerator, b.numerator), saturating_add(a.denominator, b.denominator)};
-  }
-  Value pow(const Value& base, int64_t e) const {
-    const uint64_t m = e < 0 ? uint64_t(0) - static_cast<uint64_t>(e) : static_cast<uint64_t>(e);
-    const Value v{saturating_mul(base.numerator, m), saturating_mul(base.denominator, m)};
-    return e < 0 ? Value{v.denominator, v.numerator} : v;
-  }
-
- private:
-  const ExprPool& pool_;
-  ExprId k_;
-};
-
-}  // namespace
-
-QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
-  DegreeReading degrees(pool, k);
-  const WrittenDegrees d = PolyWalk<DegreeReading>(pool, degrees, budget).run(sum);
-  check_ratfn_k_degree(std::max(d.numerator, d.denominator), "a sum in the term");
-  if (std::optional<QRatFnPair> pair = expr_to_ratfn(pool, sum, k, budget)) return std::move(*pair);
-  // No rational function: say what stops the reading. A fraction does not
-  // (1/k + sin(k) stops at the sine), so a call is named first; past that
-  // the polynomial conversion names the cause unless it is a fraction.
-  std::string call;
-  (void)search_dag(pool, sum, [&](ExprId, const ExprNode& n) {
-    switch (n.kind()) {
-      case NodeKind::Func:
-        call = n.as<FuncNode>().name;
-        return SearchAnswer::Found;
-      case NodeKind::Add:
-      case NodeKind::Mul:
-      case NodeKind::Pow:
-        return SearchAnswer::Look;
-      default:
-        return SearchAnswer::Absent;
-    }
-  });
-  if (!call.empty()) {
-    throw_conversion_error(ConversionErrorKind::UnsupportedFunction,
-                           "function '" + call + "' cannot appear in a rational function");
-  }
-  try {
-    (void)UniPoly::from_symbolic_rational(sum, k, pool, budget);
-  } catch (const ConversionError& e) {
-    if (e.kind() != ConversionErrorKind::NegativeExponent) throw;
-  }
-  throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "not a rational function of the variable");
-}
-
-namespace {
-
-// The gamma argument as (slope, offset): read over Z first, as the term
-// analysis reads polynomials; an argument with fractional coefficients whose
-// slope is still an integer (k + 1/2) is taken from its rational reading.
+// The gamma argument as (slope, offset): a polynomial in k whose
+// coefficients are integers, or whose slope is an integer beside a rational
+// offset (k + 1/2); any other rational reading is refused with the integer
+// reading's message.
 Reading gamma_factor(const ExprPool& pool, ExprId arg, ExprId k, Budget* budget) {
-  RatUniPoly p;
+  PolynomialInK p;
   try {
-    p = from_integer_poly(UniPoly::from_symbolic(arg, k, pool, budget));
+    p = read_polynomial_in_k(pool, arg, k, budget);
   } catch (const ConversionError& e) {
-    std::optional<QPoly> rational = e.kind() == ConversionErrorKind::NonIntegerCoefficient
-                                        ? expr_to_qpoly(pool, arg, k, budget)
-                                        : std::nullopt;
-    const bool integer_slope = rational && qpoly_degree(*rational) <= 1 && qpoly_coeff(*rational, 1).is_integer();
-    if (!integer_slope) throw_not_hypergeometric("gamma argument must be polynomial in k: " + e.message());
-    p = RatUniPoly::normalize(std::move(*rational));
+    throw_not_hypergeometric("gamma argument must be polynomial in k: " + e.message());
   }
-  if (p.degree() >= 2) throw_not_hypergeometric("gamma argument must be linear in k");
-  const BigRat slope = qpoly_coeff(p.coeffs(), 1);
+  const QPoly& c = p.coefficients;
+  if (p.not_integer && !(qpoly_degree(c) <= 1 && qpoly_coeff(c, 1).is_integer())) {
+    throw_not_hypergeometric("gamma argument must be polynomial in k: " + *p.not_integer);
+  }
+  if (qpoly_degree(c) >= 2) throw_not_hypergeometric("gamma argument must be linear in k");
+  const BigRat slope = qpoly_coeff(c, 1);
   if (!slope.numerator().fits_i64()) throw_not_hypergeometric("gamma slope");
-  const BigRat& offset = qpoly_coeff(p.coeffs(), 0);
+  const BigRat offset = qpoly_coeff(c, 0);
   Reading r = ratio_only(gamma_linear_ratio(slope.numerator().to_i64(), offset));
   // a·k + b is a pole of Γ (a ≥ 1) exactly at the integers k ≤ −b/a when b is
   // an integer; a constant argument is no pole in k.
@@ -198,7 +102,8 @@ class RatioAlgebra {
  public:
   using Value = Reading;
 
-  RatioAlgebra(const ExprPool& pool, ExprId k, Budget* budget) : pool_(pool), k_(k), budget_(budget) {}
+  RatioAlgebra(const ExprPool& pool, ExprId term, ExprId k, Budget* budget)
+      : pool_(pool), term_(term), k_(k), budget_(budget) {}
 
   bool is_leaf(ExprId id, const ExprNode& n) const {
     if (id == k_ || n.kind() == NodeKind::Add) return true;
@@ -215,12 +120,12 @@ class RatioAlgebra {
       case NodeKind::Integer:
       case NodeKind::Rational:
         // A zero factor makes the term vanish wherever it is defined.
-        if (is_zero(pool_, id)) return Reading{RatFnK::zero(), RatFnK::zero(), {}, {}, {}, std::nullopt};
-        return ratio_only(RatFnK::one());
+        if (is_zero(pool_, id)) return Reading{RatFnK(), RatFnK(), {}, {}, {}, std::nullopt};
+        return ratio_only(RatFnK::constant(1));
       case NodeKind::Symbol:
       case NodeKind::Float:
       case NodeKind::Pow:  // a zero exponent
-        return ratio_only(RatFnK::one());
+        return ratio_only(RatFnK::constant(1));
       case NodeKind::Add:
         try {
           return rational_factor(read_sum_in_k(pool_, id, k_, budget_));
@@ -243,7 +148,10 @@ class RatioAlgebra {
     int64_t v = 0;
     switch (read_term_exponent(pool_, e, v)) {
       case TermExponentFault::NotInteger:
-        throw_not_hypergeometric("non-integer exponent");
+        // 2^k is hypergeometric, but its ratio is no rational function of k
+        // over Q, the only ratios this reading makes.
+        if (!free_of(pool_, e, k_)) throw_exponent_in_k();
+        throw_exponent_not_integer(e);
       case TermExponentFault::OutOfRange:
         throw_not_hypergeometric("exponent too large");
       case TermExponentFault::None:
@@ -252,8 +160,43 @@ class RatioAlgebra {
     return v;
   }
 
-  Value zero() const { return ratio_only(RatFnK::zero()); }
-  Value one() const { return ratio_only(RatFnK::one()); }
+  std::string k_name() const {
+    const auto* symbol = pool_.node(k_).get_if<SymbolNode>();
+    return symbol != nullptr ? symbol->name : "k";
+  }
+
+  [[noreturn]] void throw_exponent_in_k() const {
+    const std::string k = k_name();
+    throw SumError(SumErrorKind::NotHypergeometric,
+                   "sum: a power whose exponent depends on " + k + " (such as 2^" + k +
+                       ") is not taken: terms are read as products of rational functions of " + k + " and gamma(a*" +
+                       k + " + b), each to an integer power");
+  }
+
+  // Names the power of the term whose exponent is e (a symbol n, or 1/2); a
+  // power free of k is a constant factor of the sum, which the caller can
+  // take out.
+  [[noreturn]] void throw_exponent_not_integer(ExprId e) const {
+    ExprId power = e;
+    search_dag(pool_, term_, [&](ExprId id, const ExprNode& n) {
+      const auto* p = n.get_if<PowNode>();
+      if (p == nullptr || p->exponent != e) return SearchAnswer::Look;
+      power = id;
+      return SearchAnswer::Found;
+    });
+    const std::string text = to_plain_capped(pool_, power, 200);
+    SumError error(SumErrorKind::NotHypergeometric, "sum: not hypergeometric: non-integer exponent in " + text);
+    if (power != e && free_of(pool_, power, k_)) {
+      const std::string k = k_name();
+      error.set_remediation(text + " does not depend on " + k + ": take it out of the sum, as " + text +
+                            " times the sum of the rest of the term (sum_definite(rest, " + k +
+                            ", lo, hi) or sum_indefinite(rest, " + k + "))");
+    }
+    throw error;
+  }
+
+  Value zero() const { return ratio_only(RatFnK()); }
+  Value one() const { return ratio_only(RatFnK::constant(1)); }
   void add_into(Value&, Value&&) const { contract_fail("RatioAlgebra: a sum is read whole"); }
   void finish_add(Value&) const {}
   Value mul(const Value& a, const Value& b) const {
@@ -265,9 +208,9 @@ class RatioAlgebra {
 
   // A negative exponent moves the base's factors across the bar.
   Value pow(const Value& base, int64_t e) const {
-    std::optional<RatFnK> power = RatFnK::pow_integer(base.ratio, e, budget_);
+    std::optional<RatFnK> power = power_in_k(base.ratio, e, budget_);
     if (!power) throw_not_hypergeometric("negative power of a vanishing factor");
-    std::optional<RatFnK> rational = RatFnK::pow_integer(base.rational, e, budget_);
+    std::optional<RatFnK> rational = power_in_k(base.rational, e, budget_);
     if (!rational) throw_not_hypergeometric("negative power of a vanishing factor");
     Value r{std::move(*power), std::move(*rational), base.upper, base.lower, base.denominators,
             base.gamma_poles_up_to};
@@ -277,6 +220,7 @@ class RatioAlgebra {
 
  private:
   const ExprPool& pool_;
+  ExprId term_;
   ExprId k_;
   Budget* budget_;
 };
@@ -284,22 +228,19 @@ class RatioAlgebra {
 }  // namespace
 
 RatFnK gamma_linear_ratio(int64_t slope, const BigRat& offset) {
-  if (slope == 0) return RatFnK::one();
+  if (slope == 0) return RatFnK::constant(1);
   if (slope < 0) throw_not_hypergeometric("gamma linear argument with negative slope not supported");
-  check_ratfn_k_degree(static_cast<uint64_t>(slope), "gamma factor");
-  RatUniPoly acc = RatUniPoly::one();
-  const RatUniPoly ak = RatUniPoly::scale(RatUniPoly::x(), q(slope));
-  for (int64_t i = 0; i < slope; ++i) {
-    acc = RatUniPoly::mul(acc, RatUniPoly::add(ak, RatUniPoly::constant(offset + q(i))));
-  }
-  return RatFnK::normalize(std::move(acc), RatUniPoly::one());
+  check_degree_in_k(static_cast<uint64_t>(slope), "gamma factor");
+  QPoly acc = qpoly_one();
+  for (int64_t i = 0; i < slope; ++i) acc = qpoly_mul(acc, QPoly{offset + q(i), q(slope)});
+  return RatFnK::from_poly(acc);
 }
 
 HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
-  RatioAlgebra algebra(pool, k, budget);
+  RatioAlgebra algebra(pool, term, k, budget);
   try {
     return PolyWalk<RatioAlgebra>(pool, algebra, budget).run(term);
-  } catch (const RatFnKDegreeCap& e) {
+  } catch (const DegreeInKCap& e) {
     throw SumError(SumErrorKind::TooLarge, std::string("sum: ") + e.what());
   }
 }

@@ -9,11 +9,15 @@
 //   order; a power needs an Integer exponent in the signed 32-bit range
 //   (judged before the base) and raises the base's ratio by squaring (a zero
 //   exponent gives 1 without looking at the base); gamma(a·k + b) with an
-//   integer slope a ≥ 0 and a rational b gives Π_{i<a} (a·k + b + i).
+//   integer slope a ≥ 0 and a rational b (its argument read by
+//   read_polynomial_in_k, core/sum/read_in_k.hpp) gives Π_{i<a} (a·k + b + i).
+//   Ratios are RatFnK values (core/sum/read_in_k.hpp).
 // - Every refusal is SumError::NotHypergeometric whose message is
 //   "sum: not hypergeometric: " followed by the reason: "unsupported
 //   expression shape", "expected polynomial in k: {conversion error}" (a sum
-//   that is no rational function of k over Q), "non-integer exponent",
+//   that is no rational function of k over Q), "non-integer exponent in {power}"
+//   (an exponent in k has a message of its own, without that prefix; a
+//   power free of k advises taking it out of the sum),
 //   "exponent too large", "unsupported hypergeometric
 //   factor `{name}`", "gamma argument must be polynomial in k: {conversion
 //   error}", "gamma argument must be linear in k", "gamma slope", "gamma
@@ -21,7 +25,7 @@
 //   a vanishing factor" (a factor that is the zero polynomial raised to a
 //   negative power). The first failure in operand order is the one reported.
 // - Caps: a power, a sum or a Gamma slope whose ratio would pass
-//   kMaxRatFnKDegree (ratfn_k.hpp) is refused with SumError::TooLarge
+//   kMaxDegreeInK (read_in_k.hpp) is refused with SumError::TooLarge
 //   (E-SUM-004) before it is built; a sum's degree is read as written (its
 //   numerator's and denominator's, nothing cancelled) before it is expanded.
 // - read_hypergeometric_term gives the ratio together with the term's
@@ -39,8 +43,8 @@
 // - The reading is an algebra of the one conversion walk (PolyWalk,
 //   core/algebra/poly_walk.hpp: iterative, each distinct node once), as the
 //   product terms' is (product.hpp), and a sum is read by read_sum_in_k for
-//   both; the budget, when given, is charged per node and by the polynomial
-//   work.
+//   both; the budget (the thread's current one when none is given) is
+//   charged per node and by the polynomial work.
 #pragma once
 
 #include <cstdint>
@@ -48,9 +52,10 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/ratfn.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/sum/ratfn_k.hpp"
+#include "core/sum/read_in_k.hpp"
 
 namespace quorvane {
 
@@ -65,14 +70,6 @@ struct HypergeometricReading {
   std::vector<QPoly> denominators;
   std::optional<BigInt> gamma_poles_up_to;  // Γ factors have a pole at every integer k up to this
 };
-
-// A sum as a rational function of k over Q: its numerator and its
-// denominator as written (the product of its terms' denominators, nothing
-// cancelled). Refused with RatFnKDegreeCap when either would pass
-// kMaxRatFnKDegree, read from the nodes before anything is expanded, and
-// with the polynomial conversion's ConversionError when the sum is no such
-// function.
-QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget = nullptr);
 
 HypergeometricReading read_hypergeometric_term(const ExprPool& pool, ExprId term, ExprId k,
                                                Budget* budget = nullptr);

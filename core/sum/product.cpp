@@ -19,6 +19,7 @@
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/hypergeometric.hpp"
+#include "core/sum/read_in_k.hpp"
 
 namespace quorvane {
 
@@ -29,12 +30,11 @@ namespace {
 }
 
 // A sum as a rational function of k with rational coefficients and the
-// same value (the one reading of sums, hypergeometric.hpp).
+// same value (the one reading of sums, read_in_k.hpp).
 RatFnK sum_in_k(const ExprPool& pool, ExprId sum, ExprId k, Budget* budget) {
   try {
     QRatFnPair pair = read_sum_in_k(pool, sum, k, budget);
-    return RatFnK::normalize(RatUniPoly::normalize(std::move(pair.numerator)),
-                             RatUniPoly::normalize(std::move(pair.denominator)));
+    return RatFnK(std::move(pair.numerator), std::move(pair.denominator));
   } catch (const ConversionError& e) {
     unsupported("polynomial expected in k: " + e.message());
   }
@@ -53,14 +53,14 @@ class TermAlgebra {
   bool is_leaf(ExprId id, const ExprNode& n) const { return id == k_ || n.kind() == NodeKind::Add; }
 
   Value leaf(ExprId id, const ExprNode& n) const {
-    if (id == k_) return RatFnK::normalize(RatUniPoly::x(), RatUniPoly::one());
+    if (id == k_) return RatFnK::variable();
     switch (n.kind()) {
       case NodeKind::Symbol:
         unsupported("free symbol `" + n.as<SymbolNode>().name + "` \xE2\x80\x94 term must be unary rational in k");
       case NodeKind::Integer:
-        return RatFnK::from_constant(BigRat(n.as<IntegerNode>().value));
+        return RatFnK::constant(BigRat(n.as<IntegerNode>().value));
       case NodeKind::Rational:
-        return RatFnK::from_constant(n.as<RationalNode>().value);
+        return RatFnK::constant(n.as<RationalNode>().value);
       case NodeKind::Add:
         return sum_in_k(pool_, id, k_, budget_);
       default:
@@ -81,15 +81,15 @@ class TermAlgebra {
     return v;
   }
 
-  Value zero() const { return RatFnK::zero(); }
-  Value one() const { return RatFnK::one(); }
+  Value zero() const { return RatFnK(); }
+  Value one() const { return RatFnK::constant(1); }
   void add_into(Value&, Value&&) const { contract_fail("TermAlgebra: a sum is read whole"); }
   void finish_add(Value&) const {}
   Value mul(const Value& a, const Value& b) const { return RatFnK::mul(a, b); }
 
   Value pow(const Value& base, int64_t e) const {
     if (e == std::numeric_limits<int32_t>::min() && !base.is_zero()) unsupported("exp");
-    std::optional<RatFnK> power = RatFnK::pow_integer(base, e, budget_);
+    std::optional<RatFnK> power = power_in_k(base, e, budget_);
     if (!power) unsupported("invert zero");
     return std::move(*power);
   }
@@ -139,9 +139,9 @@ struct Factored {
   std::vector<std::pair<FlintPoly, uint32_t>> factors;
 };
 
-Factored factor_polynomial(const RatUniPoly& p, Budget* budget) {
-  const BigInt l = denominator_lcm(p.coeffs());
-  const FlintPoly integer = FlintPoly::from_integer_coeffs(integer_multiple(p.coeffs()));
+Factored factor_polynomial(const QPoly& p, Budget* budget) {
+  const BigInt l = denominator_lcm(p);
+  const FlintPoly integer = FlintPoly::from_integer_coeffs(integer_multiple(p));
   std::optional<FlintPoly::Factored> f = factor_integer_poly(integer, budget);
   if (!f) throw ProductError(ProductErrorKind::FactorisationFailed, "product: polynomial factorisation failed");
   return Factored{BigRat(integer_from_fmpz(f->content), l), std::move(f->factors)};
@@ -297,9 +297,9 @@ std::optional<BigRat> exact_product(const RatFnK& f, const Bounds& b, Budget* bu
   BigRat den = BigRat::from_i64(1);
   const BigInt one(int64_t{1});
   for (BigRat v(*b.lo_value);; v += one) {
-    charge(budget, 1 + f.num.coeffs().size() + f.den.coeffs().size());
-    num = num * qpoly_eval(f.num.coeffs(), v);
-    den = den * qpoly_eval(f.den.coeffs(), v);
+    charge(budget, 1 + f.numerator().size() + f.denominator().size());
+    num = num * qpoly_eval(f.numerator(), v);
+    den = den * qpoly_eval(f.denominator(), v);
     if (v == *b.hi_value) break;
   }
   num /= den;
@@ -313,7 +313,7 @@ RatFnK term_to_ratfn_k(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   TermAlgebra algebra(pool, k, budget);
   try {
     return PolyWalk<TermAlgebra>(pool, algebra, budget).run(e);
-  } catch (const RatFnKDegreeCap& e) {
+  } catch (const DegreeInKCap& e) {
     throw ProductError(ProductErrorKind::TooLarge, std::string("product: ") + e.what());
   }
 }
@@ -336,8 +336,8 @@ DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo,
                        "product: bound substitution: an infinite bound needs the limit of the partial products, "
                        "which is not taken here");
   }
-  const Factored numerator = factor_polynomial(f.num, budget);
-  const Factored denominator = factor_polynomial(f.den, budget);
+  const Factored numerator = factor_polynomial(f.numerator(), budget);
+  const Factored denominator = factor_polynomial(f.denominator(), budget);
   // Every factor must be linear whatever the bounds (NonLinearFactor).
   for (const Factored* side : {&numerator, &denominator}) {
     for (const auto& [factor, e] : side->factors) (void)linear_coefficients(factor);
@@ -360,8 +360,8 @@ DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo,
 DerivedResult product_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   const RatFnK f = term_to_ratfn_k(pool, term, k, budget);
   if (f.is_zero()) unsupported("indefinite product of zero unsupported");
-  const Factored numerator = factor_polynomial(f.num, budget);
-  const Factored denominator = factor_polynomial(f.den, budget);
+  const Factored numerator = factor_polynomial(f.numerator(), budget);
+  const Factored denominator = factor_polynomial(f.denominator(), budget);
   const ExprId pn = indefinite_gamma_closed_form(pool, numerator, k, budget);
   const ExprId pd = indefinite_gamma_closed_form(pool, denominator, k, budget);
   const ExprId value = simplify_value(pool, pool.mul({pn, pool.pow(pd, pool.integer_i64(-1))}), budget);

@@ -2,12 +2,12 @@
 //
 // Contract:
 // - term_to_ratfn_k reads a term, after the default simplifier (value only),
-//   as a rational function of k over Q: k itself, Integer and Rational
-//   constants, sums that are polynomials in k with rational coefficients,
-//   products, and powers with an Integer exponent in the signed 32-bit range
-//   (raised by squaring; a result past kMaxRatFnKDegree is
-//   ProductError::TooLarge, E-PROD-005), read by an algebra of the one
-//   conversion walk (PolyWalk).
+//   as a rational function of k over Q (a RatFnK, core/sum/read_in_k.hpp):
+//   k itself, Integer and Rational constants, sums that are rational
+//   functions of k (read_sum_in_k), products, and powers with an Integer
+//   exponent in the signed 32-bit range (raised by squaring; a result past
+//   kMaxDegreeInK is ProductError::TooLarge, E-PROD-005), read by an algebra
+//   of the one conversion walk (PolyWalk).
 //   Every other shape is ProductError::UnsupportedShape with the texts
 //   "free symbol `{name}` — term must be unary rational in k", "expression is
 //   not a rational function of k with integer poly factors", "non-constant
@@ -44,7 +44,7 @@
 #include "core/base/budget.hpp"
 #include "core/kernel/derivation.hpp"
 #include "core/kernel/pool.hpp"
-#include "core/sum/ratfn_k.hpp"
+#include "core/sum/read_in_k.hpp"
 
 namespace quorvane {
 

@@ -9,13 +9,19 @@
 #include <variant>
 #include <vector>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/poly/unipoly.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/render/display.hpp"
 #include "core/sum/characteristic_roots.hpp"
 #include "core/sum/particular_solution.hpp"
+#include "core/sum/read_in_k.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -30,6 +36,27 @@ namespace {
 }
 [[noreturn]] void nonlinear() {
   throw RsolveError(RsolveErrorKind::NonlinearTerm, "rsolve: nonlinear term in sequence variable");
+}
+
+// A factor beside a sequence term that is no number, nor holds the sequence:
+// the recurrence is linear, with a coefficient rsolve does not take. Its
+// code stays the one of a term that is not a number times a shift.
+[[noreturn]] void refuse_coefficient(ExprPool& pool, ExprId factor, ExprId term, ExprId n, std::string_view name) {
+  const std::string in = " (" + to_plain_capped(pool, factor, 200) + " in " + to_plain_capped(pool, term, 200) + ")";
+  if (free_of(pool, factor, n)) {
+    throw RsolveError(RsolveErrorKind::NonlinearTerm,
+                      "rsolve: a coefficient that is no exact number is not taken" + in +
+                          ": rsolve solves recurrences whose coefficients are exact numbers (no symbols, no Floats)");
+  }
+  const std::string v = symbol_name_or_x(pool, n);
+  const std::string a(name);
+  RsolveError e(RsolveErrorKind::NonlinearTerm, "rsolve: a coefficient that depends on " + v + " is not taken" + in +
+                                                    ": rsolve solves constant-coefficient recurrences");
+  e.set_remediation("a first-order recurrence " + a + "(" + v + " + 1) = c(" + v + ")*" + a + "(" + v +
+                    ") has the solution " + a + "(" + v + ") = " + a + "(" + v + "0)*product_definite(c(k), k, " +
+                    v + "0, " + v + " - 1) for a rational function c; higher orders with such coefficients are not "
+                    "solved here");
+  throw e;
 }
 
 // The children of nested nodes of one kind, flattened in stored order.
@@ -112,10 +139,62 @@ void require_determined_order_two(std::span<const BigRat> v, int64_t k0, int64_t
   if (opposite_roots && distance % 2 == 0) undetermined();
 }
 
+// The summed coefficient of one shift: a rational part and the terms whose
+// coefficient is a number not read as a rational (sqrt(2)·f(n)).
+struct ShiftCoefficient {
+  BigRat rational;
+  std::vector<ExprId> constant_terms;
+};
+
+// A coefficient not read as a rational stands in the answer as the number it
+// is; a ball that excludes zero shows it is a real number and no zero.
+void require_nonzero_real(const ExprPool& pool, ExprId c) {
+  const std::optional<ArbBall> ball = BallEvaluator(128).eval(c, pool);
+  if (!ball || ball->has_nan() || ball->contains_zero()) {
+    unsupported("cannot decide whether the coefficient " + to_plain(pool, c) + " is a nonzero real number");
+  }
+}
+
+// −v[1]/v[0] at order 1, each coefficient the rational or the number it is.
+ExprId number_root(ExprPool& pool, std::span<const BigRat> v, std::span<const std::optional<ExprId>> numbers,
+                   Budget* budget) {
+  auto coefficient = [&](size_t j) { return numbers[j] ? *numbers[j] : rational_to_expr(pool, v[j]); };
+  return simplified_value(
+      pool, pool.mul({pool.integer_i64(-1), coefficient(1), pool.pow(coefficient(0), pool.integer_i64(-1))}), budget);
+}
+
 struct Equation {
-  std::map<int64_t, BigRat> shifts;
+  std::map<int64_t, ShiftCoefficient> shifts;
   std::vector<ExprId> rhs_terms;
 };
+
+// A number however written: no symbol (∞ included), no Float, no call of
+// the sequence.
+bool is_number(const ExprPool& pool, ExprId f, std::string_view name) {
+  std::set<ExprId> symbols;
+  collect_symbols(pool, f, symbols);
+  if (!symbols.empty() || mentions_function(pool, f, name)) return false;
+  return !search_dag(pool, f, [](ExprId, const ExprNode& node) {
+    return node.kind() == NodeKind::Float ? SearchAnswer::Found : SearchAnswer::Look;
+  });
+}
+
+// The rational value of a number, read exactly over Q or over the Q(√d) of
+// the one square root it holds (sqrt(2)^2 is 2); absent when neither reading
+// finds a rational (sqrt(2), 2^(1/3)). A value past the size caps is refused.
+std::optional<BigRat> number_value(const ExprPool& pool, ExprId f, Budget* budget) {
+  try {
+    if (std::optional<std::vector<BigRat>> v = exact_rational_values(pool, {f}, budget)) return std::move(v->front());
+    const std::optional<SquareRoot> root = single_square_root(pool, {f});
+    if (!root) return std::nullopt;
+    std::optional<std::vector<QuadraticNumber>> v = exact_quadratic_values(pool, {f}, *root, budget);
+    if (!v || !v->front().b.is_zero()) return std::nullopt;
+    return std::move(v->front().a);
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+    unsupported("the coefficient " + to_plain(pool, f) + " is past the size caps");
+  }
+}
 
 Equation read_equation(ExprPool& pool, ExprId e, ExprId n, std::string_view name, Budget* budget) {
   Equation eq;
@@ -145,9 +224,26 @@ Equation read_equation(ExprPool& pool, ExprId e, ExprId n, std::string_view name
       }
     }
     if (shift) {
-      if (!others.empty()) nonlinear();
-      auto [it, fresh] = eq.shifts.try_emplace(*shift, c);
-      if (!fresh) it->second += c;
+      // The other factors of a sequence term must be numbers: its coefficient.
+      std::vector<ExprId> constants;
+      for (ExprId f : others) {
+        if (mentions_function(pool, f, name)) nonlinear();
+      }
+      for (ExprId f : others) {
+        if (!is_number(pool, f, name)) refuse_coefficient(pool, f, term, n, name);
+        if (std::optional<BigRat> value = number_value(pool, f, budget)) {
+          c *= *value;
+        } else {
+          constants.push_back(f);
+        }
+      }
+      ShiftCoefficient& into = eq.shifts[*shift];
+      if (constants.empty()) {
+        into.rational += c;
+      } else {
+        if (!c.is_one()) constants.insert(constants.begin(), rational_to_expr(pool, c));
+        into.constant_terms.push_back(constants.size() == 1 ? constants[0] : pool.mul(std::move(constants)));
+      }
       continue;
     }
     if (others.empty()) {
@@ -170,16 +266,9 @@ QPoly right_hand_side(ExprPool& pool, std::vector<ExprId> terms, ExprId n, std::
   const ExprId rhs = simplified_value(pool, pool.mul({sum, pool.integer_i64(-1)}), budget);
   if (mentions_function(pool, rhs, name)) invalid("right-hand side still references the sequence");
   try {
-    UniPoly p = UniPoly::from_symbolic(rhs, n, pool, budget);
-    QPoly out;
-    for (const BigInt& c : p.integer_coefficients()) out.push_back(BigRat(c));
-    return qpoly_trim(std::move(out));
+    return std::move(read_polynomial_in_k(pool, rhs, n, budget).coefficients);
   } catch (const ConversionError& e) {
-    // Rational coefficients, written as Rationals or as integer powers of
-    // numbers (n·2^-1, which the simplifier keeps), are read over Q.
-    std::optional<QPoly> q = expr_to_qpoly(pool, rhs, n, budget);
-    if (!q) throw RsolveError(RsolveErrorKind::NonPolynomialRhs, std::string("rsolve: non-polynomial rhs: ") + e.what());
-    return qpoly_trim(std::move(*q));
+    throw RsolveError(RsolveErrorKind::NonPolynomialRhs, std::string("rsolve: non-polynomial rhs: ") + e.what());
   }
 }
 
@@ -271,9 +360,29 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
     unsupported("order " + std::to_string(spread) + " exceeds " + std::to_string(kMaxRecurrenceOrder));
   }
   const size_t order = static_cast<size_t>(spread);
+  // Each shift's coefficient as a rational, or as the number it is when it
+  // is not read as one.
   std::vector<BigRat> v(order + 1);
-  for (const auto& [s, c] : eq.shifts) v[static_cast<size_t>(s_max - s)] = c;
-  if (v[0].is_zero()) invalid("leading coefficient of f(n) vanishes after normalization");
+  std::vector<std::optional<ExprId>> numbers(order + 1);
+  for (auto& [s, c] : eq.shifts) {
+    const auto j = static_cast<size_t>(s_max - s);
+    if (c.constant_terms.empty()) {
+      v[j] = c.rational;
+      continue;
+    }
+    std::vector<ExprId> terms = std::move(c.constant_terms);
+    if (!c.rational.is_zero()) terms.push_back(rational_to_expr(pool, c.rational));
+    const ExprId sum = simplified_value(pool, terms.size() == 1 ? terms[0] : pool.add(std::move(terms)), budget);
+    if (std::optional<BigRat> value = number_value(pool, sum, budget)) {
+      v[j] = std::move(*value);
+    } else if (decide_zero(sum, pool, budget).truth != Truth::True) {
+      numbers[j] = sum;
+    }
+  }
+  if (v[0].is_zero() && !numbers[0]) invalid("leading coefficient of f(n) vanishes after normalization");
+  for (const std::optional<ExprId>& c : numbers) {
+    if (c) require_nonzero_real(pool, *c);
+  }
 
   const QPoly r = right_hand_side(pool, std::move(eq.rhs_terms), n, name, budget);
   if (!qpoly_is_zero(r)) {
@@ -285,14 +394,20 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
       unsupported("particular solution (order " + std::to_string(order) + ") failed");
     }
   }
-  std::vector<BigRat> a = v;
-  for (BigRat& x : a) x /= v[0];
-  BigRat inverse_lead = v[0];
-  inverse_lead.invert();
-  const QPoly g = qpoly_scale(qpoly_compose_linear(r, BigRat::from_i64(1), BigRat::from_i64(-s_max)), inverse_lead);
-
+  const auto number = std::find_if(numbers.begin(), numbers.end(), [](const auto& c) { return c.has_value(); });
+  if (number != numbers.end() && (order != 1 || !qpoly_is_zero(r))) {
+    unsupported("the coefficient " + to_plain(pool, **number) +
+                " is not read as a rational number: with such a coefficient only a homogeneous recurrence of "
+                "order 1 is solved");
+  }
   ExprId p = pool.integer_i64(0);
-  if (!qpoly_is_zero(g)) {
+  if (!qpoly_is_zero(r)) {
+    std::vector<BigRat> a = v;
+    for (BigRat& x : a) x /= v[0];
+    BigRat inverse_lead = v[0];
+    inverse_lead.invert();
+    const QPoly g =
+        qpoly_scale(qpoly_compose_linear(r, BigRat::from_i64(1), BigRat::from_i64(-s_max)), inverse_lead);
     auto particular = particular_solution(pool, a, g, n, budget);
     if (auto* failure = std::get_if<std::string>(&particular)) unsupported(*failure);
     p = std::get<ExprId>(particular);
@@ -306,7 +421,9 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
   for (ExprId s : input_symbols) {
     if (const auto* symbol = pool.node(s).get_if<SymbolNode>()) input_names.insert(symbol->name);
   }
-  auto homogeneous = homogeneous_solution(pool, v, n, budget, input_names);
+  auto homogeneous = number == numbers.end()
+                         ? homogeneous_solution(pool, v, n, budget, input_names)
+                         : order_one_solution(pool, number_root(pool, v, numbers, budget), n, input_names, budget);
   if (auto* failure = std::get_if<std::string>(&homogeneous)) unsupported(*failure);
   const HomogeneousSolution& hom = std::get<HomogeneousSolution>(homogeneous);
   const ExprId general = simplified_value(pool, pool.add({hom.h, p}), budget);

@@ -1,13 +1,22 @@
-// rsolve: closed forms of linear recurrences with constant rational
-// coefficients and a polynomial right-hand side.
+// rsolve: closed forms of linear recurrences with constant coefficients and
+// a polynomial right-hand side.
 //
 // Contract:
 // - The equation E (read as E = 0) holds the sequence as one-argument calls
-//   name(n + s) for integer shifts s, each times a rational coefficient, and
-//   terms free of the sequence that form a polynomial in n. The answer is
-//   the general solution in n with the free constants C0, C1, ...
-//   (characteristic_roots.hpp), or with initial values (an ordered map from
-//   index to value) the solution with its constants fixed.
+//   name(n + s) for integer shifts s, each times a coefficient that is a
+//   number however written, and terms free of the sequence that form a
+//   polynomial in n (read_polynomial_in_k, core/sum/read_in_k.hpp). A
+//   coefficient is read exactly over Q, or over Q(√d) for the one square
+//   root it holds: 7·3^-1, (2/3)^2 and sqrt(8)·sqrt(2)^-1 are the rationals
+//   they stand for. A number no reading makes rational (sqrt(2), e) is
+//   solved at order 1 without right-hand side, C0·r^n for r = −v1/v0, once a
+//   ball shows it a nonzero real; elsewhere it is Unsupported, naming it. A
+//   symbol or a Float beside a sequence term is no coefficient
+//   (NonlinearTerm, whose message names the factor and says whether it
+//   depends on n; a product of sequence terms is "nonlinear term").
+// - The answer is the general solution in n with the free constants C0, C1,
+//   ... (characteristic_roots.hpp), or with initial values (an ordered map
+//   from index to value) the solution with its constants fixed.
 // - Solved: homogeneous equations whose characteristic roots
 //   characteristic_roots.hpp writes; polynomial right-hand sides for orders
 //   1 and 2 (particular_solution.hpp); initial values for orders 1 and 2.

@@ -144,7 +144,7 @@ std::optional<bool> is_zero_by_shift_normal_form(const ExprPool& pool, ExprId ex
   } catch (const ConversionError&) {
     return std::nullopt;
   } catch (const LimitExceeded&) {
-    if (budget != nullptr && budget->exhausted()) throw;
+    if (exhausted(budget)) throw;
     return std::nullopt;
   }
 }

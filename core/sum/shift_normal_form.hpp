@@ -17,8 +17,9 @@
 //   argument and powers of one base node are grouped.
 // - Absent when the expression has no such reading (an inverse of zero, a
 //   size cap of the polynomial arithmetic). Reads the pool and interns
-//   nothing but the nodes of the difference it is given; the budget, when
-//   given, is charged by the readings.
+//   nothing but the nodes of the difference it is given; the budget (the
+//   thread's current one when none is given) is charged by the readings, and
+//   its stop propagates, never taken for a size cap.
 #pragma once
 
 #include <cstdint>

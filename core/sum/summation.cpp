@@ -1,36 +1,33 @@
 #include "core/sum/summation.hpp"
 
-#include <cmath>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
-#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/numeric_eval/ball_evaluator.hpp"
-#include "core/numeric_eval/eval_expr.hpp"
-#include "core/primitive/builtin_table.hpp"
-#include "core/primitive/poles.hpp"
 #include "core/primitive/series_rules.hpp"
+#include "core/render/display.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/shift_normal_form.hpp"
-#include "core/zero_test/zero_test.hpp"
+#include "core/zero_test/undefined_at.hpp"
 
 namespace quorvane {
 
 namespace {
 
 ExprId simplified(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
+
+// Expressions in messages are cut after this many bytes.
+constexpr size_t kSumTextBytes = 200;
 
 ExprId minus(ExprPool& pool, ExprId a, ExprId b) {
   return pool.add({a, pool.mul({b, pool.integer_i64(-1)})});
@@ -55,8 +52,8 @@ Antidifference antidifference(ExprPool& pool, ExprId term, ExprId k, const Hyper
   std::optional<RatFnK> certificate = gosper(reading.ratio, budget);
   if (!certificate) throw SumError(SumErrorKind::NotGosperSummable, "sum: term is not Gosper-summable");
   RatFnK g = RatFnK::mul(*certificate, reading.rational);
-  const ExprId n = qpoly_to_expr(pool, g.num.coeffs(), k);
-  const ExprId d = qpoly_to_expr(pool, g.den.coeffs(), k);
+  const ExprId n = qpoly_to_expr(pool, g.numerator(), k);
+  const ExprId d = qpoly_to_expr(pool, g.denominator(), k);
   const ExprId rest = term_without_rational_part(pool, term, k, budget);
   const ExprId f = simplified(pool, pool.mul({rest, n, pool.pow(d, pool.integer_i64(-1))}), budget);
   return Antidifference{f, std::move(g)};
@@ -72,12 +69,16 @@ bool has_infinity(ExprPool& pool, ExprId e) {
   return symbols.contains(pool.pos_infinity());
 }
 
-// F(j) read off the simplified antidifference by substitution holds where t
-// is defined as written and F's rational factor has no pole; elsewhere (a
-// pole of the term that the certificate cancels) substituting gives a wrong
-// value.
+// F(j) read off the antidifference F = g·u by substitution holds where its
+// rational factor g, in lowest terms, has no pole and its other factor u
+// (Γ's) is defined: F(k + 1) − F(k) = t(k) is an identity of g and of
+// u(k + 1)/u(k), so it holds at every k where its parts are defined. A pole
+// of the term's rational part that g cancels is no obstacle: the sum of
+// 1/(k(k + 1)) up to −2 is F(−1) − F(lo) with F = −1/k. Elsewhere (a pole
+// of u) substituting gives a wrong value.
 bool substitution_holds(const TermPoles& poles, const RatFnK& rational, const BigInt& j) {
-  return !poles.contains(j) && !qpoly_eval(rational.den.coeffs(), BigRat(j)).is_zero();
+  const bool gamma_pole = poles.every_integer_up_to && j <= *poles.every_integer_up_to;
+  return !gamma_pole && !qpoly_eval(rational.denominator(), BigRat(j)).is_zero();
 }
 
 // Σ_{j=a}^{b} t(j); t is defined on the whole range (checked by the
@@ -105,113 +106,56 @@ ExprId direct_sum(ExprPool& pool, ExprId term, ExprId k, const BigInt& a, const 
   return simplified(pool, pool.add(std::move(values)), budget);
 }
 
-// The sign of an Integer, Rational or Float node's value (0 for a NaN);
-// absent for every other node.
-std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
-  if (const std::optional<BigRat> q = rational_value(pool, id)) return q->sign();
-  if (const auto* f = pool.node(id).get_if<FloatNode>()) return f->value.sign();
-  return std::nullopt;
+// Between two integers a sum no method here takes is still a finite sum of
+// terms, which the caller can add as they are. The simplifier folds Integers
+// and Rationals but not powers such as 2^-1 (1/2 as 1/k gives it), so the
+// advice says how to read the value of what it returns.
+void advise_finite_sum(SumError& e, const std::string& why) {
+  // Advice of the refusal's own (a constant factor to take out) stays.
+  if (e.remediation() != SumError::info(e.kind()).remediation) return;
+  e.set_remediation(
+      "the bounds are integers, so the sum has finitely many terms: s = pool.add([subs(term, {k: pool.integer(j)}) "
+      "for j in range(lo, hi + 1)]) is the sum, exact (simplify(s) adds its Integers and Rationals and keeps "
+      "powers such as 2^-1 as they are), and interval_eval(s, {}) encloses its value" + why);
 }
 
-// Whether a call of exact numbers (Integers, Rationals or finite Floats)
-// stands at a pole its function's row lists (core/primitive/poles.hpp): Γ at
-// 0, −1, −2, …, log at 0, K at 1.
-bool call_at_listed_pole(const ExprPool& pool, ExprId e) {
-  const auto* call = pool.node(e).get_if<FuncNode>();
-  const PrimitiveRow* row = call == nullptr ? nullptr : builtin_row(pool.function_head(e));
-  if (row == nullptr) return false;
-  std::vector<BigRat> args;
-  for (const ExprId a : call->args) {
-    std::optional<BigRat> v = rational_value(pool, a);
-    if (const auto* f = pool.node(a).get_if<FloatNode>(); f != nullptr && f->value.is_finite()) {
-      v = f->value.to_rational();
-    }
-    if (!v) return false;
-    args.push_back(std::move(*v));
-  }
-  return at_listed_pole(*row, args);
-}
-
-// Whether a call or power of constant arguments stands at a pole (log 0,
-// 0^-1, gamma(0), gamma(-1)): its double value is infinite, or NaN at a
-// pole of its row (the double Γ is NaN at −1, −2, …), and no ball encloses
-// it (exp(1000) overflows a double but has a ball). Any other NaN double
-// is no verdict: log(-1) has the complex value iπ. Unknown functions have
-// no value to judge and pass.
-bool constant_is_undefined(const ExprPool& pool, ExprId e) {
-  const std::optional<double> v = eval_expr(e, {}, pool);
-  if (!v || !(std::isinf(*v) || (std::isnan(*v) && call_at_listed_pole(pool, e)))) return false;
-  const std::optional<ArbBall> ball = BallEvaluator(128).eval(e, pool);
-  return !ball || ball->has_nan();
-}
-
-// Whether e holds a value that is undefined: an infinite or NaN float, ∞,
-// a power with a negative exponent whose base the one zero test takes for
-// zero (0^(-1/2), (√2² − 2)^-1, (sin²k + cos²k − 1)^-1, the last zero at
-// the test's sample points and so refused though no exact strength proves
-// it), or a power with a negative exponent or a call of a built-in function
-// whose arguments simplify to constants where it has no value (1/(k − k),
-// 0/0, log(n − n), log 0). Such a term has no finite value, and the
-// simplifier cancels u − u to 0 for it (and 0·0^-1 to 0), which would
-// verify any pair holding one. Each argument is simplified on its own, so
-// a product that cancels the pole does not hide it.
-bool holds_undefined_value(ExprPool& pool, ExprId e, Budget* budget) {
-  if (holds_non_finite_float(pool, e)) return true;
-  // The candidates first: interning while the search reads nodes would not
-  // be safe.
-  std::vector<ExprId> candidates;
-  const bool infinite = search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
-    if (is_pos_infinity(pool, id)) return SearchAnswer::Found;
-    if (n.kind() == NodeKind::Pow) {
-      const std::optional<int> exponent = number_sign(pool, n.as<PowNode>().exponent);
-      if (exponent && *exponent < 0) candidates.push_back(id);
-    } else if (n.kind() == NodeKind::Func && builtin_row(pool.function_head(id)) != nullptr) {
-      candidates.push_back(id);
-    }
-    return SearchAnswer::Look;
-  });
-  if (infinite) return true;
-  for (const ExprId id : candidates) {
-    charge(budget);
-    std::vector<ExprId> args;
-    bool constant = true;
-    const ChildList children(pool.node(id));
-    // A base that may be zero by the balls' evidence is refused too: a pair
-    // refused is "not verified", never a wrong verdict.
-    if (pool.node(id).kind() == NodeKind::Pow) {
-      const ZeroAnswer zero = decide_zero(children[0], pool, budget);
-      if (zero.truth == Truth::True || zero.numerically_zero) return true;
-    }
-    for (size_t i = 0; i < children.size(); ++i) {
-      args.push_back(simplified(pool, children[i], budget));
-      std::set<ExprId> symbols;
-      collect_symbols(pool, args.back(), symbols);
-      constant = constant && symbols.empty();
-    }
-    if (!constant) continue;
-    const ExprId at = pool.node(id).kind() == NodeKind::Pow ? pool.pow(args[0], args[1])
-                                                           : pool.func(pool.node(id).as<FuncNode>().name, std::move(args));
-    if (constant_is_undefined(pool, at)) return true;
-  }
-  return false;
+// A term without a value wherever k is (Γ(−1)·k, k/0.0, a NaN, ∞·k,
+// k/(x − x)) has no sum: the antidifference would carry the constant as a
+// factor (Γ(−1)·55) or the simplifier cancel it (NaN·0). A term in doubt is
+// summed where it has a value, as integration integrates it.
+void refuse_term_without_value(ExprPool& pool, ExprId term, Budget* budget) {
+  const UndefinedAnswer u = undefined_at(term, pool, budget, InfinityIs::NoValue);
+  if (u.truth != Truth::True) return;
+  std::string text = "the term " + to_plain_capped(pool, term, kSumTextBytes) + " has no value";
+  if (u.at) text += ": " + to_plain_capped(pool, *u.at, kSumTextBytes) + " is zero";
+  throw SumError(SumErrorKind::NotHypergeometric, "sum: not hypergeometric: " + text);
 }
 
 }  // namespace
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
+  refuse_term_without_value(pool, term, budget);
   const ExprId f = antidifference(pool, term, k, read_hypergeometric_term(pool, term, k, budget), budget).value;
   return DerivedResult::with_step(f, DerivationStep{{}, "gosper_indefinite", term, f});
 }
 
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
                                         Budget* budget) {
-  const HypergeometricReading reading = read_hypergeometric_term(pool, term, k, budget);
-  const auto done = [&](ExprId s) {
-    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
-  };
+  refuse_term_without_value(pool, term, budget);
   const std::optional<BigInt> lo_value = integer_value(pool, lo);
   std::optional<BigInt> next = integer_value(pool, hi);  // hi + 1
   if (next) *next += BigInt(int64_t{1});
+  const HypergeometricReading reading = [&] {
+    try {
+      return read_hypergeometric_term(pool, term, k, budget);
+    } catch (SumError& e) {
+      if (e.kind() == SumErrorKind::NotHypergeometric && lo_value && next) advise_finite_sum(e, "");
+      throw;
+    }
+  }();
+  const auto done = [&](ExprId s) {
+    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
+  };
   // The empty range: nothing is summed, whatever the term.
   if (lo_value && next && *lo_value == *next) return done(simplified(pool, pool.integer_i64(0), budget));
   // A term that vanishes wherever it is defined needs no antidifference: its
@@ -219,7 +163,17 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   // its poles.
   const bool zero_term = reading.ratio.is_zero();
   std::optional<Antidifference> f;
-  if (!zero_term) f = antidifference(pool, term, k, reading, budget);
+  if (!zero_term) {
+    try {
+      f = antidifference(pool, term, k, reading, budget);
+    } catch (SumError& e) {
+      if (e.kind() == SumErrorKind::NotGosperSummable && lo_value && next) {
+        advise_finite_sum(e, "; Gosper's algorithm finds closed forms only for terms with a hypergeometric "
+                             "antidifference");
+      }
+      throw;
+    }
+  }
   if (!zero_term && (has_infinity(pool, lo) || has_infinity(pool, hi))) {
     bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here");
   }
@@ -272,13 +226,27 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   // (unfolded numeric powers).
   const ExprId s =
       f_hi == f_lo ? simplified(pool, pool.integer_i64(0), budget) : simplified(pool, minus(pool, f_hi, f_lo), budget);
+  // A sum of numbers is the number it is: 1 + (−10^6)^−1 is 999999/1000000,
+  // as the direct sum of the same terms gives it.
+  try {
+    if (const std::optional<std::vector<BigRat>> q = exact_rational_values(pool, {s}, budget)) {
+      return done(rational_to_expr(pool, (*q)[0]));
+    }
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+  }
   return done(s);
 }
 
 bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budget* budget) {
-  if (holds_undefined_value(pool, f, budget) || holds_undefined_value(pool, simplified(pool, f, budget), budget) ||
-      holds_undefined_value(pool, g, budget) || holds_undefined_value(pool, simplified(pool, g, budget), budget)) {
-    return false;
+  // A term without a value (1/(k − k), 0·0^-1, log 0, ∞, a NaN) is cancelled
+  // to 0 by the simplifier (u − u, and 0·0^-1), which would verify any pair
+  // holding one, as written or once simplified: such a pair is refused, and
+  // so is one whose value rests on a difference the balls take for zero (a
+  // pair refused is "not verified", never a wrong verdict).
+  const ExprId terms[] = {f, simplified(pool, f, budget), g, simplified(pool, g, budget)};
+  for (const UndefinedAnswer& u : undefined_at_each(terms, pool, budget, false, InfinityIs::NoValue)) {
+    if (u.truth == Truth::True || u.numerically_zero) return false;
   }
   const ExprId k1 = simplified(pool, pool.add({k, pool.integer_i64(1)}), budget);
   const ExprId n1 = simplified(pool, pool.add({n, pool.integer_i64(1)}), budget);

@@ -22,6 +22,11 @@
 //   j"). Where F = R·t cannot be read at an Integer bound by substitution (t
 //   undefined there as written, or R has a pole there) the terms are added
 //   one by one, for at most kMaxDirectSumTerms of them, else refused.
+// - Both refuse a term without a value wherever k is (undefined_at with ∞
+//   and BigO as no value: Γ(−1)·k, k/0.0, a NaN, ∞·k) with
+//   SumError::NotHypergeometric "sum: not hypergeometric: the term {} has no
+//   value" (": {} is zero" added where a zero is proven): the antidifference
+//   would carry it as a factor.
 // - check_wz_pair(F, G, n, k) is true when F(n+1, k) − F(n, k) equals
 //   G(n, k+1) − G(n, k): decided by exact rational normalisation
 //   (shift_normal_form.hpp: common denominator, expansion, cancellation, with

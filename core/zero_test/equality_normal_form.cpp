@@ -1,7 +1,9 @@
 #include "core/zero_test/equality_normal_form.hpp"
 
+#include <algorithm>
 #include <numeric>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/kernel/sign.hpp"
 #include "core/ntheory/integer_factor.hpp"
 #include "core/poly/generator_poly.hpp"
+#include "core/poly/multipoly.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -90,7 +93,9 @@ std::optional<ExprId> split_power(const BigRat& d, int64_t a, int64_t b, ExprPoo
     const ExprId i = pool.pow(pool.integer_i64(-1), pool.rational_i32(1, 2));
     factors.push_back(a == 1 ? i : pool.pow(i, pool.integer_i64(a)));
   }
-  factors.push_back(pool.rational(coefficient.numerator(), coefficient.denominator()));
+  if (factors.empty() || !coefficient.is_one()) {
+    factors.push_back(pool.rational(coefficient.numerator(), coefficient.denominator()));
+  }
   return factors.size() == 1 ? factors[0] : pool.mul(std::move(factors));
 }
 
@@ -122,7 +127,7 @@ ExprId times(BigRat r, ExprId u, ExprPool& pool) {
     }
   }
   if (r.is_zero()) return pool.integer_i64(0);
-  if (!(r == BigRat::from_i64(1))) rest.push_back(pool.rational(r.numerator(), r.denominator()));
+  if (!(r == BigRat::from_i64(1))) rest.push_back(rational_to_expr(pool, r));
   if (rest.empty()) return pool.integer_i64(1);
   return rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
 }
@@ -138,13 +143,34 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
 // exp(u) with its argument's sum split, exp(log v) = v and exp(r·log v) = v^r
 // (the principal power, for a Rational r).
 ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget, ReadMemo& read) {
-  auto one = [&](ExprId u) {
+  auto one = [&](auto& self, ExprId u) -> ExprId {
     if (std::optional<ExprId> v = unary_call_arg(pool, u, FunctionHead::Log)) return *v;
+    // exp(p/q) = exp(1/q)^p for a number: the exponentials of numbers are
+    // then powers of few generators (exp(3)·exp(−2) is exp(1)).
+    const std::optional<BigRat> c = rational_value(pool, times(BigRat::from_i64(1), u, pool));
+    // An argument read to 0 (log(3/3) is 0 by now).
+    if (c && c->is_zero()) return pool.integer_i64(1);
+    if (c && c->numerator() <= kMaxRingExponent && c->numerator() >= -kMaxRingExponent &&
+        c->denominator() <= kMaxRingExponent) {
+      const ExprId root = pool.func(FunctionHead::Exp, {pool.rational(BigInt(int64_t{1}), c->denominator())});
+      return c->numerator() == BigInt(int64_t{1}) ? root : pool.pow(root, pool.integer(c->numerator()));
+    }
     if (const auto* m = pool.node(u).get_if<MulNode>(); m != nullptr && m->factors.size() == 2) {
       for (size_t k = 0; k < 2; ++k) {
         const std::optional<BigRat> q = rational_value(pool, m->factors[k]);
-        const std::optional<ExprId> v = unary_call_arg(pool, m->factors[1 - k], FunctionHead::Log);
-        if (q && v) return reading_rewrite(pool.pow(*v, pool.rational(q->numerator(), q->denominator())), pool, budget, read);
+        if (!q) continue;
+        const ExprId other = m->factors[1 - k];
+        if (std::optional<ExprId> v = unary_call_arg(pool, other, FunctionHead::Log)) {
+          return reading_rewrite(pool.pow(*v, pool.rational(q->numerator(), q->denominator())), pool, budget, read);
+        }
+        // exp(q·(a + b)) = exp(q·a)·exp(q·b): the argument is read already,
+        // so 2·log(12) is 2·(2·log(2) + log(3)) by now.
+        if (const auto* s = pool.node(other).get_if<AddNode>()) {
+          std::vector<ExprId> factors;
+          factors.reserve(s->terms.size());
+          for (ExprId t : s->terms) factors.push_back(self(self, times(*q, t, pool)));
+          return pool.mul(std::move(factors));
+        }
       }
     }
     // exp(n·v) = exp(v)^n for an Integer n: one generator, its inverse a
@@ -168,10 +194,10 @@ ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget, ReadMemo& read) {
     return pool.func(FunctionHead::Exp, {u});
   };
   const auto* sum = pool.node(arg).get_if<AddNode>();
-  if (sum == nullptr) return one(arg);
+  if (sum == nullptr) return one(one, arg);
   std::vector<ExprId> factors;
   factors.reserve(sum->terms.size());
-  for (ExprId t : sum->terms) factors.push_back(one(t));
+  for (ExprId t : sum->terms) factors.push_back(one(one, t));
   return pool.mul(std::move(factors));
 }
 
@@ -224,6 +250,124 @@ std::optional<std::pair<BigRat, ExprId>> real_exp_power(ExprId a, const ExprPool
 
 ExprId read_nodes(ExprId id, ExprPool& pool, Budget* budget, ReadMemo& read);
 
+// A radicand u as p_1^e_1 ⋯ p_k^e_k · w with each p_i > 0 (the parts a root
+// takes out) and w the rest (absent for 1).
+struct RadicandSplit {
+  std::vector<std::pair<ExprId, BigRat>> positive;
+  std::optional<ExprId> rest;
+};
+
+// Where g^e is a positive number's power: g proven positive, or proven
+// negative with e even (g^e = (−g)^e). The positive base, else absent.
+std::optional<ExprId> positive_base(ExprId g, const BigInt& e, ExprPool& pool, Budget* budget) {
+  const uint8_t signs = possible_signs(pool, g, budget);
+  if (signs == kSignPositive) return g;
+  if (signs == kSignNegative && e.is_even()) return pool.mul({pool.integer_i64(-1), g});
+  return std::nullopt;
+}
+
+// A sum in plain symbols read as a polynomial over Z and factored: its
+// factors with a positive base, the rest expanded again (so
+// sqrt(1 − x^4) = sqrt(x^2 + 1)·sqrt(1 − x^2) meets sqrt(1 − x^2) as
+// written). Absent past the caps, for anything else, and where no factor
+// comes out.
+inline constexpr size_t kMaxFactoredRadicandTerms = 32;
+inline constexpr uint64_t kMaxFactoredRadicandDegree = 32;
+
+std::optional<RadicandSplit> split_sum(ExprId sum, ExprPool& pool, Budget* budget) {
+  const auto* add = pool.node(sum).get_if<AddNode>();
+  if (add == nullptr || add->terms.size() > kMaxFactoredRadicandTerms) return std::nullopt;
+  std::set<ExprId> symbols;
+  collect_symbols(pool, sum, symbols);
+  for (ExprId v : symbols) {
+    if (!pool.node(v).as<SymbolNode>().commutative || is_pos_infinity(pool, v)) return std::nullopt;
+  }
+  const std::vector<ExprId> vars(symbols.begin(), symbols.end());
+  std::optional<MultiPoly> p;
+  try {
+    p = MultiPoly::from_symbolic(sum, vars, pool, budget);
+  } catch (const ConversionError&) {
+    return std::nullopt;
+  }
+  if (p->is_zero() || p->total_degree() > kMaxFactoredRadicandDegree) return std::nullopt;
+  std::optional<MultiPolyFactorization> f;
+  try {
+    f = p->factor_z(budget);
+  } catch (const FactorError&) {
+    return std::nullopt;
+  }
+  // An irreducible sum is what it was (its factor's form would be read again).
+  if (f->factors.size() == 1 && f->factors[0].second == 1 && f->constant == BigInt(int64_t{1})) return std::nullopt;
+  RadicandSplit split;
+  MultiPoly rest = MultiPoly::from_terms(vars, {{ExponentKey{}, f->constant}});
+  if (f->constant.sign() > 0) {
+    split.positive.emplace_back(pool.integer(f->constant), BigRat::from_i64(1));
+    rest = MultiPoly::constant(vars, 1);
+  }
+  for (const auto& [g, e] : f->factors) {
+    if (std::optional<ExprId> b = positive_base(g.to_expr(pool), BigInt(int64_t{e}), pool, budget)) {
+      split.positive.emplace_back(*b, BigRat::from_i64(e));
+      continue;
+    }
+    for (int32_t i = 0; i < e; ++i) rest = MultiPoly::mul(rest, g);
+  }
+  // Only the content came out, or nothing: the sum is what it was.
+  if (split.positive.size() <= (f->constant.sign() > 0 ? 1u : 0u)) return std::nullopt;
+  if (!rest.is_constant_value(1)) split.rest = rest.to_expr(pool);
+  return split;
+}
+
+// The same for a product or a single factor, read as written.
+std::optional<RadicandSplit> split_product(ExprId base, ExprPool& pool, Budget* budget) {
+  const auto* m = pool.node(base).get_if<MulNode>();
+  const std::vector<ExprId> factors = m != nullptr ? m->factors : std::vector<ExprId>{base};
+  RadicandSplit split;
+  std::vector<ExprId> rest;
+  for (ExprId f : factors) {
+    if (std::optional<BigRat> c = rational_value(pool, f); c && c->sign() > 0) {
+      split.positive.emplace_back(f, BigRat::from_i64(1));
+      continue;
+    }
+    const auto* p = pool.node(f).get_if<PowNode>();
+    if (const std::optional<BigInt> k = p != nullptr ? integer_value(pool, p->exponent) : std::nullopt) {
+      if (std::optional<ExprId> b = positive_base(p->base, *k, pool, budget)) {
+        split.positive.emplace_back(*b, BigRat(*k));
+        continue;
+      }
+    } else if (possible_signs(pool, f, budget) == kSignPositive) {
+      split.positive.emplace_back(f, BigRat::from_i64(1));
+      continue;
+    }
+    rest.push_back(f);
+  }
+  // A single positive factor as written is no split.
+  const bool whole = rest.empty() && split.positive.size() == 1 && split.positive[0].first == base;
+  if (split.positive.empty() || whole) return std::nullopt;
+  if (!rest.empty()) split.rest = rest.size() == 1 ? rest[0] : pool.mul(std::move(rest));
+  return split;
+}
+
+// u^r for a non-integer Rational r with the factors of u that are proven
+// positive taken out: (p·w)^r = p^r·w^r for p > 0 (arg(p·w) = arg w on the
+// principal branch), (p^k)^r = p^(k·r), and g^(2k) for g < 0 read as
+// (−g)^(2k); a sum in plain symbols is factored first (sqrt(a^2 + 2a + 1) is
+// a + 1 for a positive a, sqrt(m·v^2) is sqrt(m)·v for positive m and v).
+// Each part is read in turn; absent where nothing comes out.
+std::optional<ExprId> positive_factors_out(ExprId base, const BigRat& r, ExprPool& pool, Budget* budget,
+                                           ReadMemo& read) {
+  const std::optional<RadicandSplit> split =
+      pool.kind(base) == NodeKind::Add ? split_sum(base, pool, budget) : split_product(base, pool, budget);
+  if (!split) return std::nullopt;
+  auto power = [&](ExprId g, const BigRat& s) {
+    const ExprId e = s.is_integer() ? pool.integer(s.numerator()) : pool.rational(s.numerator(), s.denominator());
+    return reading_rewrite(pool.pow(g, e), pool, budget, read);
+  };
+  std::vector<ExprId> parts;
+  for (const auto& [g, e] : split->positive) parts.push_back(power(g, e * r));
+  if (split->rest) parts.push_back(power(*split->rest, r));
+  return parts.size() == 1 ? parts[0] : pool.mul(std::move(parts));
+}
+
 // The rewrites of reading_normal_form at one node whose children are done.
 ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read) {
   // A call its row writes in sin, cos and exp of plainer arguments: those
@@ -242,21 +386,47 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
       return split_exp(times(e->first * BigRat(BigInt(int64_t{1}), BigInt(int64_t{2})), e->second, pool), pool, budget,
                        read);
     }
-    return pool.pow(*a, pool.rational_i32(1, 2));
+    return reading_rewrite(pool.pow(*a, pool.rational_i32(1, 2)), pool, budget, read);
   }
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Exp)) return split_exp(*a, pool, budget, read);
   if (std::optional<ExprId> a = unary_call_arg(pool, r, FunctionHead::Log)) {
-    if (std::optional<ExprId> u = unary_call_arg(pool, *a, FunctionHead::Exp); u && proven_real(pool, *u)) return *u;
+    // The argument is read already: exp(-3) is exp(1)^(-3) by now.
+    if (std::optional<std::pair<BigRat, ExprId>> e = real_exp_power(*a, pool)) return times(e->first, e->second, pool);
     if (std::optional<BigRat> d = small_rational(pool, *a); d && d->sign() > 0) return split_log(*d, pool, budget);
     return r;
   }
   if (const auto* m = pool.node(r).get_if<MulNode>()) {
-    // Several numbers among the factors are one: 2·(1/3) is 2/3.
+    // A product of products is one product, and several numbers among the
+    // factors are one: 2·(4·x) is 8·x, 2·(1/3) is 2/3.
+    if (std::any_of(m->factors.begin(), m->factors.end(),
+                    [&](ExprId f) { return pool.kind(f) == NodeKind::Mul; })) {
+      return reading_rewrite(pool.mul(flattened_operands(pool, r, NodeKind::Mul)), pool, budget, read);
+    }
     size_t numbers = 0;
     for (ExprId f : m->factors) numbers += rational_value(pool, f) ? 1 : 0;
     return numbers >= 2 ? times(BigRat::from_i64(1), r, pool) : r;
   }
+  if (const auto* a = pool.node(r).get_if<AddNode>()) {
+    // And among the terms: 1 − 1 under a root is 0.
+    BigRat total;
+    std::vector<ExprId> rest;
+    for (ExprId t : a->terms) {
+      if (std::optional<BigRat> q = rational_value(pool, t)) {
+        total += *q;
+      } else {
+        rest.push_back(t);
+      }
+    }
+    if (rest.size() + 1 >= a->terms.size()) return r;
+    if (!total.is_zero() || rest.empty()) rest.push_back(rational_to_expr(pool, total));
+    return rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
+  }
   const auto* p = pool.node(r).get_if<PowNode>();
+  // 0^r = 0 for r > 0 on every branch.
+  if (const std::optional<BigRat> b = p != nullptr ? rational_value(pool, p->base) : std::nullopt; b && b->is_zero()) {
+    const std::optional<BigRat> e = rational_value(pool, p->exponent);
+    if (e && e->sign() > 0) return pool.integer_i64(0);
+  }
   if (p == nullptr) return r;
   const auto* q = pool.node(p->exponent).get_if<RationalNode>();
   // A number's power is its value: x·2^-1 meets x·(1/2).
@@ -268,6 +438,30 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
       if (n < 0) v = BigRat::from_i64(1) / v;
       return pool.rational(v.numerator(), v.denominator());
     }
+    const int64_t n = k->value.to_i64();
+    // (a·b)^n = a^n·b^n, (u^m)^n = u^(m·n) and (u^(1/m))^(j·m) = u^j for
+    // Integers: the argument of a call reads as the multiple it is
+    // ((2^(1/3)·(4·atan(1))^(1/3))^3 is 8·atan(1)).
+    if (const auto* m = pool.node(p->base).get_if<MulNode>()) {
+      std::vector<ExprId> factors;
+      for (ExprId f : m->factors) factors.push_back(reading_rewrite(pool.pow(f, p->exponent), pool, budget, read));
+      return reading_rewrite(pool.mul(std::move(factors)), pool, budget, read);
+    }
+    if (const auto* inner = pool.node(p->base).get_if<PowNode>()) {
+      if (const std::optional<BigInt> j = integer_value(pool, inner->exponent)) {
+        const BigInt e = *j * BigInt(n);
+        if (e <= kMaxRingExponent && e >= -kMaxRingExponent) {
+          return reading_rewrite(pool.pow(inner->base, pool.integer(e)), pool, budget, read);
+        }
+      }
+      const auto* root = pool.node(inner->exponent).get_if<RationalNode>();
+      if (root != nullptr && root->value.numerator() == BigInt(int64_t{1}) &&
+          BigInt(n).divisible_by(root->value.denominator())) {
+        const BigInt e = BigInt::divexact(BigInt(n), root->value.denominator());
+        return reading_rewrite(e == BigInt(int64_t{1}) ? inner->base : pool.pow(inner->base, pool.integer(e)), pool,
+                               budget, read);
+      }
+    }
   }
   if (q != nullptr && q->value.numerator().fits_i64() && q->value.denominator().fits_i64()) {
     if (std::optional<BigRat> d = small_rational(pool, p->base)) {
@@ -278,6 +472,19 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
     }
   }
   if (q != nullptr) {
+    // (u^(1/m))^r = u^(r/m) on the principal branches: arg(u)/m lies in
+    // (−π, π], so log(u^(1/m)) = log(u)/m (sqrt(sqrt(n)) is n^(1/4)).
+    if (const auto* inner = pool.node(p->base).get_if<PowNode>()) {
+      const auto* m = pool.node(inner->exponent).get_if<RationalNode>();
+      if (m != nullptr && m->value.sign() > 0 && m->value.numerator() == BigInt(int64_t{1})) {
+        const BigRat r = q->value * m->value;
+        if (r.denominator() <= kMaxRingExponent) {
+          return reading_rewrite(pool.pow(inner->base, pool.rational(r.numerator(), r.denominator())), pool,
+                                 budget, read);
+        }
+      }
+    }
+    if (std::optional<ExprId> split = positive_factors_out(p->base, q->value, pool, budget, read)) return *split;
     if (std::optional<std::pair<BigRat, ExprId>> e = real_exp_power(p->base, pool)) {
       return split_exp(times(q->value * e->first, e->second, pool), pool, budget, read);
     }

@@ -10,7 +10,9 @@
 
 #include "core/algebra/expr_exact.hpp"
 #include "core/base/contract.hpp"
+#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/poly/generator_poly.hpp"
@@ -177,10 +179,32 @@ bool reduced_in(const MultiPoly& p, const std::vector<size_t>& variables) {
   return true;
 }
 
+// Whether a polynomial in the generators is a single term c·∏ g^k whose
+// generators each have a value that is not zero: a plain symbol (as the
+// quotient reading takes one, an indeterminate), exp(u), or a root b^(p/q)
+// of a number b ≠ 0 (|b^(p/q)| = |b|^(p/q)): (−3)^(1/3) is no zero, though
+// no real ball holds it.
+bool nonzero_monomial(const MultiPoly& p, const std::vector<ExprId>& generators, const ExprPool& pool,
+                      Budget* budget) {
+  if (p.term_count() != 1) return false;
+  const ExponentKey key = p.key(0);
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (key[i] == 0) continue;
+    const ExprId g = generators[i];
+    if (is_plain_symbol(pool, g) || pool.function_head(g) == FunctionHead::Exp) continue;
+    const std::optional<GeneratorRoot> root = generator_root(pool, g);
+    if (!root) return false;
+    const std::optional<std::vector<BigRat>> b = exact_rational_values(pool, {root->base}, budget);
+    if (!b || (*b)[0].is_zero()) return false;
+  }
+  return true;
+}
+
 // The quotient reading's verdict: True for a zero numerator, False for a
-// nonzero one over independent symbols, Unknown otherwise (no reading, or
-// generators that may be related). `past_cap`, when given, is set where the
-// reading met its product cap.
+// nonzero one over independent symbols or a single term of values that are
+// not zero, Unknown otherwise (no reading, or generators that may be
+// related). `past_cap`, when given, is set where the reading met its product
+// cap.
 Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget, bool* past_cap = nullptr) {
   return guarded(budget, [&] {
     std::optional<GeneratorFractionReading> r;
@@ -195,6 +219,10 @@ Truth fraction_zero(ExprId id, const ExprPool& pool, Budget* budget, bool* past_
     auto remainder = [&](MultiPoly p) { return remainder_by_relations(std::move(p), r->relations); };
     const MultiPoly num = remainder(std::move(r->value.num));
     if (num.is_zero()) return Truth::True;
+    if (nonzero_monomial(num, r->generators, pool, budget)) {
+      const MultiPoly den = remainder(r->value.den);
+      if (nonzero_monomial(den, r->generators, pool, budget)) return Truth::False;
+    }
     // Nonzero: over independent symbols, and square roots of rationals
     // whose field the remainders reach (each root's degree below 2 in the
     // numerator and in the denominator, which must not vanish).
@@ -224,6 +252,39 @@ bool rational_in_symbols(const ExprPool& pool, ExprId id) {
       default: return SearchAnswer::Found;
     }
   });
+}
+
+// The expression with the numbers written as they are exactly where the
+// readings and the function table's values would not see it: a Float whose
+// value is an integer is that Integer (log(1.0) folds to 0, 1.0^k is 1^k),
+// and 1^e is 1 for an exponent that holds no ∞ (1^e = exp(e·log 1) on the
+// principal branch). One walk, each node once.
+ExprId exact_numbers_written(ExprPool& pool, ExprId id, Budget* budget) {
+  if (!search_dag(pool, id, [&](ExprId, const ExprNode& n) {
+        const auto* p = n.get_if<PowNode>();
+        const bool found = n.kind() == NodeKind::Float || (p != nullptr && is_integer_value(pool, p->base, 1));
+        return found ? SearchAnswer::Found : SearchAnswer::Look;
+      })) {
+    return id;
+  }
+  auto whole = [&](ExprId e) -> std::optional<ExprId> {
+    const ExprNode& n = pool.node(e);
+    if (const auto* f = n.get_if<FloatNode>()) {
+      const std::optional<BigRat> q = exact_float_value(*f);
+      return q && q->is_integer() ? pool.integer(q->numerator()) : e;
+    }
+    if (ChildList(n).size() == 0) return e;
+    return std::nullopt;
+  };
+  auto finish = [&](RebuildFrame& f) {
+    const ExprId r = f.rebuilt(pool);
+    if (f.node->kind() == NodeKind::Pow && is_integer_value(pool, f.new_kids[0], 1) &&
+        !holds_non_value(pool, f.new_kids[1])) {
+      return pool.integer_i64(1);
+    }
+    return r;
+  };
+  return rewrite_bottom_up(pool, id, whole, finish, budget);
 }
 
 // The tests that read an expression as it is: the literal, the exact
@@ -260,7 +321,7 @@ bool holds_non_value(const ExprPool& pool, ExprId id) {
 ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   auto decided = [](Truth t) { return ZeroAnswer{t, t == Truth::True}; };
   if (const Truth t = structural_zero(id, pool); t != Truth::Unknown) return decided(t);
-  const ExprId e = fold_exact_values(pool, id, budget);
+  const ExprId e = fold_exact_values(pool, exact_numbers_written(pool, id, budget), budget);
   if (const Truth t = exact_verdict(e, pool, budget, false); t != Truth::Unknown) return decided(t);
   // The balls first: a nonzero value is most often proven at the first sample.
   const Truth numeric = guarded(budget, [&] { return numeric_zero(e, pool); });
@@ -352,6 +413,25 @@ std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& 
     if (stop_at_doubt && out[i].truth != Truth::False) break;
   }
   return out;
+}
+
+Truth decide_constant_relation(ExprPool& pool, ExprId relation, Budget* budget) {
+  const Truth by_balls = decide_relation_in_balls(pool, relation, budget);
+  if (by_balls != Truth::Unknown) return by_balls;
+  const auto* p = pool.node(relation).get_if<PredicateNode>();
+  if (p == nullptr || p->args.size() != 2 || static_cast<uint8_t>(p->kind) > static_cast<uint8_t>(PredicateKind::Ne)) {
+    return Truth::Unknown;
+  }
+  const BallEvaluator balls(kZeroTestPrec);
+  if (!balls.eval(p->args[0], pool, budget) || !balls.eval(p->args[1], pool, budget)) return Truth::Unknown;
+  const ExprId difference = pool.add({p->args[0], pool.mul({pool.integer_i64(-1), p->args[1]})});
+  if (decide_zero(difference, pool, budget).truth != Truth::True) return Truth::Unknown;
+  switch (p->kind) {
+    case PredicateKind::Le:
+    case PredicateKind::Ge:
+    case PredicateKind::Eq: return Truth::True;
+    default: return Truth::False;
+  }
 }
 
 }  // namespace quorvane

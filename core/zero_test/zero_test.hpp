@@ -4,7 +4,8 @@
 //
 // decide_zero proves zero only by
 // - the literal 0, after the function table's exact values are folded
-//   (fold_exact_values: sin(0) is 0);
+//   (fold_exact_values: sin(0) is 0), a Float whose value is an integer
+//   read as that integer and 1^e as 1 (log(1.0) is 0);
 // - an exact reading of a constant over Q or Q(√d);
 // - a zero numerator of the expression read as a quotient of polynomials over
 //   Q in its generators (core/poly/generator_poly.hpp: symbols, calls,
@@ -15,7 +16,8 @@
 //   relations the generators satisfy; the same reading again after
 //   reading_normal_form (core/zero_test/equality_normal_form.hpp) writes out
 //   relations of roots, logs and exponentials it does not know
-//   (sqrt(6) = sqrt(2)·sqrt(3), log 4 = 2·log 2, exp(x + y) = exp(x)·exp(y));
+//   (sqrt(6) = sqrt(2)·sqrt(3), log 4 = 2·log 2, exp(x + y) = exp(x)·exp(y),
+//   exp(3) = exp(1)^3, sqrt(p^2) = p for p proven positive);
 // - the default simplifier, or the equality normal form
 //   (core/zero_test/equality_normal_form.hpp), reaching the literal 0;
 // and nonzero only by
@@ -25,6 +27,9 @@
 //   square root of a rational, the roots independent (no product of their
 //   radicands a square) and the numerator reduced by g² = d to degree 1 in
 //   each (the reading is then in a field, Q(symbols)(√d_1, …, √d_k));
+// - numerator and denominator of that quotient, reduced by the relations,
+//   each a single term in plain symbols, exponentials and roots of nonzero
+//   numbers ((−3)^(1/3), whose real ball is the whole line);
 // - a ball enclosure that excludes zero at one of the sample points below.
 // Nothing else decides: a numeric test may prove "nonzero", never "zero".
 // Where neither is proven the answer is Unknown, with numerically_zero set
@@ -123,5 +128,13 @@ inline constexpr unsigned kMaxZeroTestPrec = 4096;
 inline constexpr long kWideBallExponent = 64;
 std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget = nullptr,
                                          bool stop_at_doubt = false);
+
+// The truth of a relation node between constants (for
+// fold_constant_conditions, core/kernel/subs.hpp): by ball enclosures where
+// they settle it (decide_relation_in_balls); otherwise, when both sides have
+// balls (no symbol, no domain violation), by decide_zero of their
+// difference, whose proven zero gives the relation at equality ((1/3)·3 ≤ 1
+// holds). Unknown wherever neither decides.
+Truth decide_constant_relation(ExprPool& pool, ExprId relation, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -10,46 +10,43 @@ namespace quorvane::py {
 
 namespace {
 
-struct AreaTypeName {
-  const char* attribute;  // module attribute
-  const char* dotted;     // name given to the exception factory
-};
-
-// In ErrorArea order, which is the module's registration order.
-const AreaTypeName kAreaTypes[kErrorAreaCount] = {
-    {"ConversionError", "quorvane.PyConversionError"},
-    {"DomainError", "quorvane.PyDomainError"},
-    {"DiffError", "quorvane.PyDiffError"},
-    {"PoolError", "quorvane.PyPoolError"},
-    {"IntegrationError", "quorvane.PyIntegrationError"},
-    {"SeriesError", "quorvane.PySeriesError"},
-    {"LimitError", "quorvane.PyLimitError"},
-    {"MatrixError", "quorvane.PyMatrixError"},
-    {"EigenError", "quorvane.PyEigenError"},
-    {"LinearAlgebraError", "quorvane.PyLinearAlgebraError"},
-    {"ModularError", "quorvane.PyModularError"},
-    {"OdeError", "quorvane.PyOdeError"},
-    {"DaeError", "quorvane.PyDaeError"},
-    {"JitError", "quorvane.PyJitError"},
-    {"SolverError", "quorvane.PySolverError"},
-    {"HomotopyError", "quorvane.PyHomotopyError"},
-    {"CudaError", "quorvane.PyCudaError"},
-    {"IoError", "quorvane.PyIoError"},
-    {"ParseError", "quorvane.PyParseError"},
-    {"FactorError", "quorvane.PyFactorError"},
-    {"ResultantError", "quorvane.PyResultantError"},
-    {"SparseInterpError", "quorvane.PySparseInterpError"},
-    {"SparseGcdError", "quorvane.PySparseGcdError"},
-    {"RealRootError", "quorvane.PyRealRootError"},
-    {"LatticeError", "quorvane.PyLatticeError"},
-    {"PslqError", "quorvane.PyPslqError"},
-    {"CadError", "quorvane.PyCadError"},
-    {"SumError", "quorvane.PySumError"},
-    {"ProductError", "quorvane.PyProductError"},
-    {"NumberTheoryError", "quorvane.PyNumberTheoryError"},
-    {"LinearRecurrenceError", "quorvane.PyLinearRecurrenceError"},
-    {"RsolveError", "quorvane.PyRsolveError"},
-    {"DiophantineError", "quorvane.PyDiophantineError"},
+// The dotted names given to the exception factory, in ErrorArea order (the
+// module's registration order): each type's own name is its module
+// attribute, so tracebacks, repr and pickle name the documented class.
+const char* const kAreaTypes[kErrorAreaCount] = {
+    "quorvane.ConversionError",
+    "quorvane.DomainError",
+    "quorvane.DiffError",
+    "quorvane.PoolError",
+    "quorvane.IntegrationError",
+    "quorvane.SeriesError",
+    "quorvane.LimitError",
+    "quorvane.MatrixError",
+    "quorvane.EigenError",
+    "quorvane.LinearAlgebraError",
+    "quorvane.ModularError",
+    "quorvane.OdeError",
+    "quorvane.DaeError",
+    "quorvane.JitError",
+    "quorvane.SolverError",
+    "quorvane.HomotopyError",
+    "quorvane.CudaError",
+    "quorvane.IoError",
+    "quorvane.ParseError",
+    "quorvane.FactorError",
+    "quorvane.ResultantError",
+    "quorvane.SparseInterpError",
+    "quorvane.SparseGcdError",
+    "quorvane.RealRootError",
+    "quorvane.LatticeError",
+    "quorvane.PslqError",
+    "quorvane.CadError",
+    "quorvane.SumError",
+    "quorvane.ProductError",
+    "quorvane.NumberTheoryError",
+    "quorvane.LinearRecurrenceError",
+    "quorvane.RsolveError",
+    "quorvane.DiophantineError",
 };
 
 PyObject* new_exception_type(const char* dotted, PyObject* base, PyObject* attributes = nullptr) {
@@ -92,110 +89,7 @@ PyObject* fill(PyObject*& cell, const char* dotted, PyObject* base, PyObject* at
   return cell;
 }
 
-// The module attribute of one of the module's own exception types, or null
-// (a subclass made in Python, say).
-const char* exception_attribute_of(ModuleState& st, PyObject* type) {
-  if (type == st.root_error) return "QuorvaneError";
-  for (int i = 0; i < kErrorAreaCount; ++i) {
-    if (type == st.area_errors[i]) return kAreaTypes[i].attribute;
-  }
-  return nullptr;
-}
-
-// The stand-in that pickles one of the module's exception types in place of
-// the type itself: pickle saves a class by its module and qualified name, and
-// the types' own names ("PyMatrixError") are not module attributes. It
-// reduces to attrgetter("__self__.<attribute>") applied to quorvane.version,
-// a function bound to the module, so the unpickler reads the type back from
-// its module attribute; calling it calls the type.
-struct ExceptionTypeRef {
-  PyObject_HEAD
-  PyObject* type;       // the exception type
-  PyObject* attribute;  // str: its module attribute
-};
-
-void type_ref_dealloc(PyObject* self) {
-  auto* ref = reinterpret_cast<ExceptionTypeRef*>(self);
-  PyTypeObject* type = Py_TYPE(self);
-  Py_XDECREF(ref->type);
-  Py_XDECREF(ref->attribute);
-  type->tp_free(self);
-  Py_DECREF(type);
-}
-
-PyObject* type_ref_call(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return PyObject_Call(reinterpret_cast<ExceptionTypeRef*>(self)->type, args, kwargs);
-}
-
-PyObject* type_ref_reduce(PyObject* self, PyObject*) {
-  auto* ref = reinterpret_cast<ExceptionTypeRef*>(self);
-  PyObject* module = PyType_GetModule(Py_TYPE(self));
-  if (module == nullptr) return nullptr;
-  PyRef anchor = PyRef::steal(PyObject_GetAttrString(module, "version"));
-  PyRef operator_module = PyRef::steal(PyImport_ImportModule("operator"));
-  if (!anchor || !operator_module) return nullptr;
-  PyRef path = PyRef::steal(PyUnicode_FromFormat("__self__.%U", ref->attribute));
-  if (!path) return nullptr;
-  PyRef getter = PyRef::steal(PyObject_CallMethod(operator_module.get(), "attrgetter", "O", path.get()));
-  if (!getter) return nullptr;
-  return Py_BuildValue("(O(O))", getter.get(), anchor.get());
-}
-
-PyMethodDef kTypeRefMethods[] = {
-    {"__reduce__", type_ref_reduce, METH_NOARGS, nullptr},
-    {nullptr, nullptr, 0, nullptr},
-};
-PyType_Slot kTypeRefSlots[] = {
-    {Py_tp_dealloc, reinterpret_cast<void*>(type_ref_dealloc)},
-    {Py_tp_call, reinterpret_cast<void*>(type_ref_call)},
-    {Py_tp_methods, kTypeRefMethods},
-    {0, nullptr},
-};
-PyType_Spec kTypeRefSpec{"quorvane.ExceptionTypeRef", sizeof(ExceptionTypeRef), 0,
-#ifdef Py_TPFLAGS_DISALLOW_INSTANTIATION
-                         Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION,
-#else
-                         Py_TPFLAGS_DEFAULT,
-#endif
-                         kTypeRefSlots};
-
-// QuorvaneError.__reduce__, bound to the module (an instance method object
-// passes the exception as the argument): the type's stand-in, the args, and
-// the instance attributes (code, remediation, span) as the state that
-// BaseException.__setstate__ restores.
-PyObject* reduce_error(PyObject* module, PyObject* self) {
-  ModuleState& st = state_of_module(module);
-  const char* attribute = exception_attribute_of(st, reinterpret_cast<PyObject*>(Py_TYPE(self)));
-  if (attribute == nullptr) {
-    // A Python subclass pickles by reference, as any exception does.
-    return PyObject_CallMethod(PyExc_BaseException, "__reduce__", "O", self);
-  }
-  auto* ref = PyObject_New(ExceptionTypeRef, reinterpret_cast<PyTypeObject*>(st.exception_type_ref));
-  if (ref == nullptr) return nullptr;
-  ref->type = PyRef::borrow(reinterpret_cast<PyObject*>(Py_TYPE(self))).release();
-  ref->attribute = PyUnicode_FromString(attribute);
-  PyRef stand_in = PyRef::steal(reinterpret_cast<PyObject*>(ref));
-  PyRef args = PyRef::steal(PyObject_GetAttrString(self, "args"));
-  PyRef dict = PyRef::steal(PyObject_GetAttrString(self, "__dict__"));
-  if (ref->attribute == nullptr || !args || !dict) return nullptr;
-  PyObject* state = PyDict_Check(dict.get()) && PyDict_GET_SIZE(dict.get()) > 0 ? dict.get() : Py_None;
-  return Py_BuildValue("(OOO)", stand_in.get(), args.get(), state);
-}
-
-PyMethodDef kReduceErrorDef{"__reduce__", reinterpret_cast<PyCFunction>(reduce_error), METH_O,
-                            "Pickle support: the exception's type, args and attributes."};
-
 }  // namespace
-
-void install_exception_pickling(ModuleState& st) {
-  if (st.exception_type_ref == nullptr) {
-    st.exception_type_ref = PyRef::checked(PyType_FromModuleAndSpec(st.module, &kTypeRefSpec, nullptr)).release();
-  }
-  PyRef module_name = PyRef::checked(PyModule_GetNameObject(st.module));
-  PyRef reduce = PyRef::checked(PyCFunction_NewEx(&kReduceErrorDef, st.module, module_name.get()));
-  PyRef method = PyRef::checked(PyInstanceMethod_New(reduce.get()));
-  if (PyObject_SetAttrString(quorvane_error_type(st), "__reduce__", method.get()) < 0) throw PythonErrorSet{};
-}
 
 [[noreturn]] void throw_type_error(std::string message) { throw BuiltinError{PyExc_TypeError, std::move(message), {}}; }
 [[noreturn]] void throw_value_error(std::string message) {
@@ -218,14 +112,15 @@ void install_exception_pickling(ModuleState& st) {
 PyObject* quorvane_error_type(ModuleState& st) {
   if (st.root_error != nullptr) return st.root_error;
   // code, remediation and span are None on every instance the conversion did
-  // not fill (one a caller raises, PoolError), so a handler may read them.
+  // not fill (PoolError, and one a caller makes of this class), so a handler
+  // may read them.
   PyRef attributes =
       PyRef::steal(Py_BuildValue("{s:O,s:O,s:O}", "code", Py_None, "remediation", Py_None, "span", Py_None));
   if (!attributes) {
     PyErr_Clear();
     throw ContractViolation("Failed to initialize new exception type.");
   }
-  return fill(st.root_error, "quorvane.PyQuorvaneError", PyExc_ValueError, attributes.get());
+  return fill(st.root_error, "quorvane.QuorvaneError", PyExc_ValueError, attributes.get());
 }
 
 PyObject* area_exception_type(ModuleState& st, ErrorArea area) {
@@ -234,10 +129,21 @@ PyObject* area_exception_type(ModuleState& st, ErrorArea area) {
   PyObject* base = (area == ErrorArea::Eigen || area == ErrorArea::LinearAlgebra)
                        ? area_exception_type(st, ErrorArea::Matrix)
                        : quorvane_error_type(st);
-  return fill(st.area_errors[i], kAreaTypes[i].dotted, base);
+  if (area == ErrorArea::Pool) return fill(st.area_errors[i], kAreaTypes[i], base);
+  // The stub types code (and, on some classes, remediation) as str: an
+  // instance a caller makes (SumError("mine")) reads "" for both, no code of
+  // the module's, rather than a None those types do not allow.
+  PyRef attributes = PyRef::steal(Py_BuildValue("{s:s,s:s}", "code", "", "remediation", ""));
+  if (!attributes) {
+    PyErr_Clear();
+    throw ContractViolation("Failed to initialize new exception type.");
+  }
+  return fill(st.area_errors[i], kAreaTypes[i], base, attributes.get());
 }
 
-const char* area_exception_attribute(ErrorArea area) { return kAreaTypes[static_cast<int>(area)].attribute; }
+const char* area_exception_attribute(ErrorArea area) {
+  return kAreaTypes[static_cast<int>(area)] + std::char_traits<char>::length("quorvane.");
+}
 
 PyObject* internal_error_type(ModuleState& st) {
   if (st.internal_error != nullptr) return st.internal_error;

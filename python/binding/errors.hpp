@@ -73,13 +73,6 @@ PyObject* internal_error_type(ModuleState& st);
 // Name under which the module registers each area's exception ("IntegrationError").
 const char* area_exception_attribute(ErrorArea area);
 
-// Makes the module's exceptions picklable (a ProcessPoolExecutor worker that
-// raises one reaches the parent as that exception, with its message, code,
-// remediation and span): QuorvaneError gets a __reduce__ that stands a
-// picklable reference in for the type, whose own name is not a module
-// attribute. Adds nothing to the module.
-void install_exception_pickling(ModuleState& st);
-
 // Builds the exception instance for an area error: message, code, remediation,
 // span. An error raised as ErrorArea::PlainValue has none (ContractViolation).
 PyRef area_error_instance(ModuleState& st, const AreaError& error);

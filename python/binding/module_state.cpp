@@ -18,7 +18,6 @@ void for_each_reference(ModuleState& st, F&& visit) {
   visit(st.root_error);
   for (PyObject*& t : st.area_errors) visit(t);
   visit(st.internal_error);
-  visit(st.exception_type_ref);
 }
 
 int state_traverse(PyObject* module, visitproc visit, void* arg) {

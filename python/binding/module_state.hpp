@@ -34,8 +34,6 @@ struct ModuleState {
   PyObject* root_error;
   std::array<PyObject*, kErrorAreaCount> area_errors;
   PyObject* internal_error;
-  // The type of the stand-ins that pickle the exception types (errors.cpp).
-  PyObject* exception_type_ref;
   // The interrupt budget every call hands to the computations it runs: no work
   // limit, and a poll that runs the interpreter's pending signal handlers
   // (binding/interrupt.hpp), so Ctrl-C stops them. One for the module: the

@@ -193,6 +193,11 @@ class PyClass {
             METH_FASTCALL | METH_KEYWORDS};
   }
 
+  // __copy__ and __deepcopy__ of an immutable final class: a copy, shallow
+  // or deep, is the object itself (as for int and str).
+  static MethodEntry copy_method() { return method<kCopySig, itself<0>>(); }
+  static MethodEntry deepcopy_method() { return method<kDeepCopySig, itself<1>>(); }
+
   // The constructor: Body(ModuleState&, PyTypeObject* type, const BoundArgs<N>&).
   template <const auto& Sig, auto Body>
   static Constructor constructor() {
@@ -248,6 +253,16 @@ class PyClass {
   }
 
  private:
+  static constexpr Param kMemoParam[] = {{"memo"}};
+  static constexpr Signature kCopySig{"__copy__", T::name, SigKind::Method, kNone,
+                                      "The object itself: it is immutable."};
+  static constexpr Signature kDeepCopySig{"__deepcopy__", T::name, SigKind::Method, kMemoParam,
+                                          "The object itself: it is immutable."};
+  template <size_t N>
+  static PyRef itself(ModuleState&, Object& self, const BoundArgs<N>&) {
+    return PyRef::borrow(self.py());
+  }
+
   // Once per class: kept out of line, so the hot paths that ask for the type
   // stay small.
   [[gnu::cold, gnu::noinline]] static PyObject* make_type(ModuleState& st) {

@@ -32,19 +32,23 @@ constexpr const char* kFallbackWarning =
     "JIT compilation (LLVM) is not available in this build; compile_expr() is falling back to the tree-walking "
     "interpreter. No build of quorvane has a native code generator yet, so none offers native compilation.";
 
-// warnings.warn(message, RuntimeWarning, 2), looked up at each call, so a
-// filter that turns the warning into an error stops the compilation.
+// warnings.warn(message, RuntimeWarning, 1), looked up at each call, so a
+// filter that turns the warning into an error stops the compilation. Level 1
+// is the line that called compile_expr (a C function has no frame of its
+// own), so the default filter shows the warning once per calling line.
 void warn_interpreted() {
   PyRef warnings = PyRef::checked(PyImport_ImportModule("warnings"));
   PyRef warn = PyRef::checked(PyObject_GetAttrString(warnings.get(), "warn"));
-  PyRef result = PyRef::checked(PyObject_CallFunction(warn.get(), "sOi", kFallbackWarning, PyExc_RuntimeWarning, 2));
+  PyRef result = PyRef::checked(PyObject_CallFunction(warn.get(), "sOi", kFallbackWarning, PyExc_RuntimeWarning, 1));
 }
 
 constexpr Param kCompileParams[] = {{"expr"}, {"inputs"}};
 constexpr Signature kCompileSig{"compile_expr", nullptr, SigKind::Function, kCompileParams,
                                 "Compile expr into a CompiledFn of the input symbols, in order (a list of Exprs); a "
                                 "symbol of expr missing from inputs raises RuntimeError. The function is "
-                                "interpreted: a RuntimeWarning says so at every call."};
+                                "interpreted, which compile_expr says with a RuntimeWarning attributed to its "
+                                "caller's line (Python's default filter shows it once per line); calls of the "
+                                "CompiledFn do not warn."};
 PyRef compile_expr_fn(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
   if (!PyList_Check(a[1])) with_argument("inputs", [&] { throw_conversion_error(a[1], "PyList"); });

@@ -1,4 +1,5 @@
 // quorvane.Expr: one expression of a pool, its operators, equality, hash and views.
+#include <cmath>
 #include <cstring>
 
 #include "core/kernel/queries.hpp"
@@ -109,11 +110,67 @@ PyRef expr_neg(ModuleState& st, ExprObject& e) {
   return make_expr(st, pool_of(e), pool.mul_pair(m, e.value.id));
 }
 
+// The repr of a Python object when it is short enough to quote in a message.
+std::optional<std::string> short_repr(PyObject* value) {
+  PyRef text = PyRef::steal(PyObject_Repr(value));
+  Py_ssize_t len = 0;
+  const char* utf8 = text ? PyUnicode_AsUTF8AndSize(text.get(), &len) : nullptr;
+  if (utf8 == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  if (len > 40) return std::nullopt;
+  return std::string(utf8, static_cast<size_t>(len));
+}
+
+// 2 ** x reaches the exponent's slot after int declined. A power's base must
+// be an Expr, so that its pool is the exponent's by construction; the refusal
+// names the way, with the number written as the pool call that makes it.
+[[noreturn]] void refuse_number_base(PyObject* base, ExprObject& exponent) {
+  std::string number;
+  if (PyLong_Check(base) && !PyBool_Check(base)) {
+    number = "pool.integer(" + short_repr(base).value_or("n") + ")";
+  } else if (PyFloat_Check(base)) {
+    // nan and inf are no literals: their float is made from their text.
+    const double v = PyFloat_AS_DOUBLE(base);
+    const std::string text = short_repr(base).value_or("v");
+    number = "pool.float(" + (std::isfinite(v) ? text : "float(\"" + text + "\")") + ")";
+  } else {
+    PyRef num = PyRef::steal(PyObject_GetAttrString(base, "numerator"));
+    PyRef den = num ? PyRef::steal(PyObject_GetAttrString(base, "denominator")) : PyRef();
+    if (!den) PyErr_Clear();
+    const auto p = den ? short_repr(num.get()) : std::nullopt;
+    const auto q = den ? short_repr(den.get()) : std::nullopt;
+    number = p && q ? "pool.rational(" + *p + ", " + *q + ")" : "pool.rational(p, q)";
+  }
+  std::string power = to_plain_capped(core_pool_of(exponent), exponent.value.id, 40);
+  if (power.ends_with("\xE2\x80\xA6")) power = "expr";
+  // Fraction ** x arrives here as a float: Fraction's own pow converts it.
+  const std::string exact = PyFloat_Check(base) ? ", or pool.rational(p, q) ** " + power + " for an exact fraction" : "";
+  throw_type_error("unsupported operand type(s) for ** or pow(): '" + type_name(base) +
+                   "' and 'quorvane.Expr': a power's base must be an Expr; make the number one of the exponent's "
+                   "pool first: " + number + " ** " + power + exact);
+}
+
+constexpr const char* kModulusRefused = "pow() with a modulus is not supported for Expr";
+
 // a ** e: the exponent is an int of any size (an exact Integer) or an Expr of
 // the same pool. pow(a, e, m) is refused: a power reduced modulo m is not
 // the power, and dropping m would answer another question.
 PyObject* expr_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObject* modulus) {
-  if (!is_expr(st, base)) Py_RETURN_NOTIMPLEMENTED;
+  if (!is_expr(st, base)) {
+    // A number base (int, float, Fraction) is refused with its remedy;
+    // anything else is left to the interpreter's own TypeError.
+    if (is_expr(st, exponent) && !PyBool_Check(base)) {
+      ExprObject& e = PyExpr::object(exponent);
+      if (expr_operand_to_id(st, pool_of(e), base)) {
+        // pow(2, x, 5) would be refused for its modulus with an Expr base too.
+        if (modulus != Py_None) throw_type_error(kModulusRefused);
+        refuse_number_base(base, e);
+      }
+    }
+    Py_RETURN_NOTIMPLEMENTED;
+  }
   ExprObject& b = PyExpr::object(base);
   ExprPool& pool = core_pool_of(b);
   // The exponent converts as the other operators' operands do: an int
@@ -121,7 +178,7 @@ PyObject* expr_pow(ModuleState& st, PyObject* base, PyObject* exponent, PyObject
   // would come back as a float), a float as a 53-bit Float.
   const std::optional<ExprId> e = expr_operand_to_id(st, pool_of(b), exponent);
   if (!e) Py_RETURN_NOTIMPLEMENTED;
-  if (modulus != Py_None) throw_type_error("pow() with a modulus is not supported for Expr");
+  if (modulus != Py_None) throw_type_error(kModulusRefused);
   return make_expr(st, pool_of(b), pool.pow(b.value.id, *e)).release();
 }
 
@@ -380,6 +437,8 @@ ClassDef ExprClass::definition() {
               C::method<kPowExprSig, expr_pow_expr>(),
               C::method<kNodeTagSig, expr_node_tag>(),
               C::method<kNodeSig, expr_node>(),
+              C::copy_method(),
+              C::deepcopy_method(),
           },
       .slots =
           {

@@ -1,5 +1,6 @@
 // quorvane.subs: substitution followed by folding of constant conditions.
 #include "core/kernel/subs.hpp"
+#include "core/zero_test/zero_test.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/binding/errors.hpp"
@@ -52,7 +53,9 @@ ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_objec
 constexpr Param kSubsParams[] = {{"expr"}, {"mapping"}};
 constexpr Signature kSubsSig{"subs", nullptr, SigKind::Function, kSubsParams,
                              "Replace every key of `mapping` in `expr` by its value (Expr, number or integer "
-                             "text), then decide the conditions that became constant."};
+                             "text), then decide the conditions that became constant (exactly between numbers; "
+                             "between other constants by ball enclosures, and at equality by the zero test of "
+                             "their difference; a condition neither settles stays)."};
 
 PyRef subs(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
@@ -74,8 +77,8 @@ PyRef subs(ModuleState& st, const BoundArgs<2>& a) {
     map[key] = value;
   }
   ExprPool& pool = core_pool(pool_object);
-  ExprId result =
-      fold_constant_conditions(pool, substitute(pool, expr.value.id, map, &st.interrupt), &st.interrupt);
+  ExprId result = fold_constant_conditions(pool, substitute(pool, expr.value.id, map, &st.interrupt), &st.interrupt,
+                                           decide_constant_relation);
   return make_expr(st, pool_object, result);
 }
 

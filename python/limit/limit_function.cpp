@@ -1,6 +1,7 @@
 // quorvane.limit: the limit of expr as var approaches point from the side
 // dir names; the expression's pool serves the call, and var and point must
-// belong to it (PoolError otherwise).
+// belong to it (PoolError otherwise); var must be a Symbol (ValueError
+// otherwise, as for diff and integrate: a limit "in" x + 1 has no meaning).
 #include "core/limit/limit.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
@@ -16,7 +17,8 @@ constexpr Param kLimitParams[] = {{"expr"}, {"var"}, {"point"}, {"dir", "None"}}
 constexpr Signature kLimitSig{
     "limit", nullptr, SigKind::Function, kLimitParams,
     "Limit of expr as var approaches point: from above with dir \"+\", from below with \"-\", from both sides "
-    "with None or any other text (white space around it is ignored). An infinite point is "
+    "with None or any other text (white space around it is ignored). var must be a Symbol (ValueError "
+    "otherwise). An infinite point is "
     "ExprPool.pos_infinity() or its product with -1. Returns an Expr; LimitError when no rule decides or a "
     "two-sided limit meets a pole of odd order.", CallCost::Long};
 
@@ -38,7 +40,7 @@ LimitDirection direction_arg(PyObject* value) {
 
 PyRef py_limit(ModuleState& st, const BoundArgs<4>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
-  const ExprId var = expr_arg_in(st, a[1], "var", pool_of(e));
+  const ExprId var = symbol_arg_in(st, a[1], "var", pool_of(e));
   const ExprId point = expr_arg_in(st, a[2], "point", pool_of(e));
   const LimitDirection dir = direction_arg(a[3]);
   const ExprId value = compute_limit(core_pool_of(e), e.value.id, var, point, dir, &st.interrupt);

@@ -1,8 +1,11 @@
 // piecewise, satisfiable, And, Or, Not, Forall, Exists. The constructors
-// intern one node in their arguments' pool and check no kinds: And and Or
-// take any expressions and never flatten, a quantifier's variable need not be
-// a Symbol.
+// intern one node in their arguments' pool. piecewise refuses a condition
+// that is none (first_non_condition, core/kernel/queries.hpp); the others
+// check no kinds: And and Or take any expressions and never flatten, a
+// quantifier's variable need not be a Symbol.
+#include "core/kernel/queries.hpp"
 #include "core/logic/satisfiable.hpp"
+#include "core/render/display.hpp"
 #include "python/binding/convert.hpp"
 #include "python/binding/entry.hpp"
 #include "python/kernel/objects.hpp"
@@ -61,15 +64,43 @@ constexpr Signature kPiecewiseSig{
     "piecewise", nullptr, SigKind::Function, kPiecewiseParams,
     "The Piecewise expression of `branches`, a sequence of (condition, value) tuples taken in order, and "
     "`default`: ``piecewise([(pool.lt(x, pool.integer(0)), -x)], x)`` is |x|. Build the conditions with the "
-    "pool's predicate constructors (pool.lt, pool.le, pool.gt, pool.ge, pool.pred_eq, pool.pred_ne), whose "
-    "arguments are Exprs, and And, Or, Not; every Expr must belong to the pool of `default` (PoolError "
-    "otherwise)."};
+    "pool's predicate constructors (pool.lt, pool.le, pool.gt, pool.ge, pool.pred_eq, pool.pred_ne, "
+    "pool.pred_true, pool.pred_false), whose arguments are Exprs, and And, Or, Not, Forall, Exists; a symbol "
+    "stands for a condition given later with subs. Any other condition is a ValueError; every Expr must belong to "
+    "the pool of `default` (PoolError otherwise)."};
 PyRef piecewise_py(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& fallback = expr_arg(st, a[1], "default");
   PyObject* pool = pool_of(fallback);
   std::vector<std::pair<ExprId, ExprId>> branches;
-  for_each_sequence_item(a[0], "branches",
-                         [&](PyObject* item) { branches.push_back(expr_pair_item(st, item, "branches", pool)); });
+  for_each_sequence_item(a[0], "branches", [&](PyObject* item) {
+    try {
+      branches.push_back(expr_pair_item(st, item, "branches", pool));
+    } catch (const BuiltinError& e) {
+      // A Python bool is no Expr; the pool has the two truth values.
+      if (e.type == PyExc_TypeError && PyTuple_Check(item) && PyTuple_GET_SIZE(item) == 2 &&
+          PyBool_Check(PyTuple_GET_ITEM(item, 0))) {
+        throw_type_error(e.message + "; a condition that always holds or never does is pool.pred_true() or "
+                                     "pool.pred_false()");
+      }
+      throw;
+    }
+  });
+  // A condition that is none (a value, the tuple written (value, condition),
+  // And of a value) would only show at evaluation, as "undecided".
+  const ExprPool& p = core_pool(pool);
+  for (size_t i = 0; i < branches.size(); ++i) {
+    const ExprId condition = branches[i].first;
+    const std::optional<ExprId> part = first_non_condition(p, condition);
+    if (!part) continue;
+    std::string text = argument_prefix("branches") + "the condition of branch " + std::to_string(i) + ", " +
+                       to_plain_capped(p, condition, 200);
+    if (*part != condition) text += ", holds " + to_plain_capped(p, *part, 200) + ", which";
+    throw_value_error(text +
+                      " is not a predicate: each branch is a (condition, value) tuple, the condition a predicate "
+                      "(pool.lt, pool.le, pool.gt, pool.ge, pool.pred_eq, pool.pred_ne, pool.pred_true(), "
+                      "pool.pred_false()), a symbol standing for one, or And, Or, Not, Forall or Exists of "
+                      "conditions");
+  }
   return make_expr(st, pool, core_pool(pool).piecewise(std::move(branches), fallback.value.id));
 }
 

@@ -280,6 +280,8 @@ ClassDef MatrixClass::definition() {
               C::method<kSimplifySig, matrix_result<Matrix::simplify>>(),
               C::method<kToListSig, matrix_to_list>(),
               C::method<kGetSig, matrix_get>(),
+              C::copy_method(),
+              C::deepcopy_method(),
           },
       .properties = {C::property<matrix_rows>("rows", "The number of rows."),
                      C::property<matrix_cols>("cols", "The number of columns.")},

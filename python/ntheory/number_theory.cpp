@@ -19,8 +19,11 @@ namespace {
 constexpr Param kN[] = {{"n"}};
 
 constexpr Signature kIsprimeSig{"nt_isprime", nullptr, SigKind::Function, kN,
-                                "Whether the integer n (an int or its decimal text) is prime; proved, not guessed "
-                                "(about 2 s at 300 digits, minutes at 1000). n must be positive."};
+                                "Whether the integer n (an int or its decimal text) is prime. Up to 1536 bits "
+                                "(462 digits) the answer is proved (about 2 s at 300 digits, 7 s at 462, in one "
+                                "call Ctrl-C cannot stop); above, up to 65536 bits, True means a BPSW probable prime "
+                                "(no composite is known to pass; 0.03 s at 1000 digits, under a second at 3000), and "
+                                "larger n raise NumberTheoryError. n must be positive."};
 PyObject* nt_isprime(ModuleState&, const BoundArgs<1>& a) {
   return PyBool_FromLong(isprime(parse_decimal_integer(decimal_text(a[0]))));
 }

@@ -75,7 +75,7 @@ PyObject* eval_expr_fn(ModuleState& st, const BoundArgs<2>& a) {
     bindings[PyExpr::value(key).id] = v;
   }
   const ExprPool& pool = core_pool(pool_object);
-  const EvalOutcome result = eval_expr_explained(expr->id, bindings, pool);
+  const EvalOutcome result = eval_expr_explained(expr->id, bindings, pool, &st.interrupt);
   if (!result.value) throw_value_error(unevaluable_text(result.absence, pool));
   return PyFloat_FromDouble(*result.value);
 }

@@ -14,7 +14,9 @@ namespace {
 constexpr Param kParams[] = {{"expr"}, {"bindings"}, {"prec", "None"}};
 constexpr Signature kSig{"interval_eval", nullptr, SigKind::Function, kParams,
                          "Evaluate expr rigorously in ball arithmetic, each symbol bound to an ArbBall; the result "
-                         "encloses every value the expression takes over the bindings. prec defaults to 128 bits."};
+                         "encloses every value the expression takes over the bindings. prec defaults to 128 bits; "
+                         "the working precision rises to it from 128 bits by doubling and stops where the ball "
+                         "stops narrowing (the bindings' radii bound it there).", CallCost::Long};
 
 PyRef interval_eval(ModuleState& st, const BoundArgs<3>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");
@@ -32,7 +34,7 @@ PyRef interval_eval(ModuleState& st, const BoundArgs<3>& a) {
     if (pool_of(PyExpr::object(key)) != pool_of(e)) throw_pool_mismatch();
     evaluator.bind(PyExpr::value(key).id, PyArbBall::value(value).clone());
   }
-  auto result = evaluator.eval(e.value.id, pool);
+  auto result = evaluator.eval_tightening(e.value.id, pool, &st.interrupt);
   if (!result) throw_value_error("expression could not be evaluated with ball arithmetic");
   return PyArbBall::wrap(st, std::move(*result));
 }

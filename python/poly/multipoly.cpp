@@ -161,6 +161,8 @@ ClassDef MultiPolyClass::definition() {
               C::method<kTotalDegreeSig, multipoly_total_degree>(),
               C::method<kIsZeroSig, multipoly_is_zero>(),
               C::method<kFactorZSig, multipoly_factor_z>(),
+              C::copy_method(),
+              C::deepcopy_method(),
           },
       .slots =
           {

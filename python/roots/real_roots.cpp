@@ -1,7 +1,6 @@
 // quorvane.RootInterval, real_roots and refine_root.
 #include <charconv>
 
-#include "core/poly/unipoly.hpp"
 #include "core/roots/real_roots.hpp"
 #include "core/roots/refine_root.hpp"
 #include "python/ball/ball_object.hpp"
@@ -53,8 +52,9 @@ PyRef root_interval_repr(ModuleState&, RootIntervalObject& r) {
 
 constexpr Param kRealRootsParams[] = {{"poly"}, {"var"}};
 constexpr Signature kRealRootsSig{"real_roots", nullptr, SigKind::Function, kRealRootsParams,
-                                  "Isolating intervals with exact rational ends of every distinct real root of an "
-                                  "integer polynomial in `var`, sorted by lower end; raises RealRootError.", CallCost::Long};
+                                  "Isolating intervals with exact rational ends of every distinct real root of a "
+                                  "polynomial in `var` with integer or rational coefficients, sorted by lower end, a "
+                                  "rational root as the interval [r, r]; raises RealRootError.", CallCost::Long};
 PyRef real_roots_py(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& poly = expr_arg(st, a[0], "poly");
   ExprId var = expr_arg_in(st, a[1], "var", pool_of(poly));
@@ -64,19 +64,16 @@ PyRef real_roots_py(ModuleState& st, const BoundArgs<2>& a) {
 
 constexpr Param kRefineParams[] = {{"poly"}, {"interval"}, {"var"}};
 constexpr Signature kRefineSig{"refine_root", nullptr, SigKind::Function, kRefineParams,
-                               "A 53-bit ArbBall enclosing the root of `poly` isolated by `interval`; raises "
-                               "RealRootError when `poly` is not an integer polynomial in `var` or the interval "
+                               "A 53-bit ArbBall enclosing the root of `poly` isolated by `interval`, its width 2^-53 of the "
+                               "root's size or less; raises "
+                               "RealRootError when `poly` is not a polynomial in `var` with integer or rational coefficients "
+                               "or the interval "
                                "isolates no root of it."};
 PyRef refine_root_py(ModuleState& st, const BoundArgs<3>& a) {
   ExprObject& poly = expr_arg(st, a[0], "poly");
   const RootInterval& interval = PyRootInterval::arg(st, a[1], "interval").value;
   ExprId var = expr_arg_in(st, a[2], "var", pool_of(poly));
-  FlintPoly p;
-  try {
-    p = UniPoly::from_symbolic(poly.value.id, var, core_pool_of(poly), &st.interrupt).poly();
-  } catch (const ConversionError& e) {
-    throw RealRootConversionError(e);
-  }
+  const FlintPoly p = real_root_polynomial(poly.value.id, var, core_pool_of(poly), &st.interrupt);
   return PyArbBall::wrap(st, refine_root(p, interval, 53));
 }
 
@@ -86,7 +83,8 @@ ClassDef RootIntervalClass::definition() {
   using C = PyRootInterval;
   return {
       .doc = "An isolating interval of one real root: exact rational ends lo <= hi, lo == hi for a rational root.",
-      .methods = {C::method<kLoExactSig, root_interval_lo_exact>(), C::method<kHiExactSig, root_interval_hi_exact>()},
+      .methods = {C::method<kLoExactSig, root_interval_lo_exact>(), C::method<kHiExactSig, root_interval_hi_exact>(),
+                  C::copy_method(), C::deepcopy_method()},
       .properties = {C::property<root_interval_lo>("lo", "The lower end as a float (truncated toward zero)."),
                      C::property<root_interval_hi>("hi", "The upper end as a float (truncated toward zero).")},
       .slots = {C::unary<Py_tp_repr, root_interval_repr>(), C::unary<Py_tp_str, root_interval_repr>()},

@@ -125,6 +125,7 @@ PyRef series_expr(ModuleState& st, SeriesObject& s) { return make_expr(st, s.val
 ClassDef DerivedResultClass::definition() {
   using C = PyDerivedResult;
   return {
+      .methods = {C::copy_method(), C::deepcopy_method()},
       .properties =
           {
               C::property<derived_value>("value", "The result expression."),

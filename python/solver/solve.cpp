@@ -7,6 +7,7 @@
 
 #include "core/base/quoted_literal.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
+#include "core/numeric_eval/rounded_value.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/solver/homotopy.hpp"
 #include "core/solver/solve_groebner.hpp"
@@ -28,10 +29,21 @@ PyRef solution_dicts(ModuleState& st, PyObject* pool, const std::vector<ExprId>&
   return py_list(count, [&](size_t s) { return solution_dict(st, pool, vars, [&](size_t i) { return value(s, i); }); });
 }
 
+// A solution's exact value as a number: the double nearest to it, a complex
+// (each part the nearest double) where it is not proven real; NaN for a value
+// that is no constant (a symbol left in it).
+PyRef numeric_value(ModuleState& st, ExprId value, const ExprPool& pool) {
+  if (std::optional<RoundedComplex> v = rounded_complex_value(value, pool, &st.interrupt)) {
+    if (v->real) return PyRef::checked(PyFloat_FromDouble(v->re));
+    return PyRef::checked(PyComplex_FromDoubles(v->re, v->im));
+  }
+  std::optional<double> v = eval_expr(value, EvalBindings{}, pool);
+  return PyRef::checked(PyFloat_FromDouble(v ? *v : std::nan("")));
+}
+
 // method="groebner": the exact points, their values simplified together in
-// one pass (or evaluated to floats, NaN where a value has none); [] for no
-// solution; the Lex basis, without variable context, when the points are not
-// reached.
+// one pass (or as numbers, numeric_value); [] for no solution; the Lex
+// basis, without variable context, when the points are not reached.
 PyRef solve_by_groebner(ModuleState& st, PyObject* pool, const std::vector<ExprId>& equations,
                         const std::vector<ExprId>& vars, bool numeric) {
   ExprPool& p = core_pool(pool);
@@ -40,10 +52,8 @@ PyRef solve_by_groebner(ModuleState& st, PyObject* pool, const std::vector<ExprI
   if (out.kind == SolveOutcome::Kind::Basis) return wrap_basis(st, std::move(out.basis), {}, nullptr);
   const std::vector<std::vector<ExprId>>& solutions = out.solutions;
   if (numeric) {
-    return solution_dicts(st, pool, vars, solutions.size(), [&](size_t s, size_t i) {
-      std::optional<double> v = eval_expr(solutions[s][i], EvalBindings{}, p);
-      return PyRef::checked(PyFloat_FromDouble(v ? *v : std::nan("")));
-    });
+    return solution_dicts(st, pool, vars, solutions.size(),
+                          [&](size_t s, size_t i) { return numeric_value(st, solutions[s][i], p); });
   }
   std::vector<ExprId> values;
   values.reserve(solutions.size() * vars.size());
@@ -85,7 +95,8 @@ constexpr Param kSolveParams[] = {{"equations"}, {"vars"}, {"numeric", "False", 
 constexpr Signature kSolveSig{
     "solve", nullptr, SigKind::Function, kSolveParams,
     "Solutions of the polynomial system `equations` (each p standing for p = 0) in `vars`: a list of dicts "
-    "mapping each variable to its value, simplified Exprs (floats with `numeric=True`); [] when there is no "
+    "mapping each variable to its value, simplified Exprs (with `numeric=True` numbers: each exact value rounded "
+    "once to the nearest float, a complex with both parts so rounded where it is not real); [] when there is no "
     "solution; the lex GroebnerBasis when the solutions are out of reach (a positive-dimensional system). "
     "`method` is \"groebner\" (lex basis and back-substitution through univariate steps of degree at most "
     "2) or \"homotopy\" (numerical continuation: floats for the real solutions that solve_numerical certifies by "

@@ -213,3 +213,48 @@ def poly_expr(pool, x, coeffs):
         if c:
             e = e + pool.integer(c) * x ** k
     return e
+
+
+def constants_without_a_value(pool):
+    """Expressions that have no value wherever their symbols are: a division
+    by zero or a call at a pole of its function, written with numbers or
+    proven by the zero test. The integrator, the sums, the matrices and the
+    limits each took some of them for values; all of them refuse every one."""
+    x, one, zero = pool.symbol("x"), pool.integer(1), pool.integer(0)
+    half_pi = 2 * qv.atan(one)
+    i = qv.sqrt(pool.integer(-1))
+    return {
+        "1/(x - x)": one / (x - x),
+        "1/sin(0)": one / qv.sin(zero),
+        "1/(sqrt(2)^2 - 2)": one / (qv.sqrt(pool.integer(2)) ** 2 - 2),
+        "0^(-1/2)": zero ** pool.rational(-1, 2),
+        "0^(-0.5)": zero ** pool.float(-0.5),
+        # Exponents no exact reading takes: their sign is their ball's.
+        "0^(-pi)": zero ** (-2 * half_pi),
+        "0^(-sqrt(3))": zero ** -qv.sqrt(pool.integer(3)),
+        "0^log(exp(-1))": zero ** qv.log(qv.exp(pool.integer(-1))),
+        "(x - x)^(-sqrt(2))": (x - x) ** -qv.sqrt(pool.integer(2)),
+        "1/0.0": one / pool.float(0.0),
+        "NaN": one * pool.float(float("nan")),
+        "inf": one * pool.float(float("inf")),
+        "log(0)": qv.log(zero),
+        "log(0.0)": qv.log(pool.float(0.0)),
+        "log(x - x)": qv.log(x - x),
+        "gamma(-1)": qv.gamma(pool.integer(-1)),
+        "gamma(-1.0)": qv.gamma(pool.float(-1.0)),
+        "gamma(0)": qv.gamma(zero),
+        "gamma(-7)": qv.gamma(pool.integer(-7)),
+        "gamma(sqrt(4) - 3)": qv.gamma(qv.sqrt(pool.integer(4)) - 3),
+        "gamma(log(exp(-3)))": qv.gamma(qv.log(qv.exp(pool.integer(-3)))),
+        "elliptic_k(1)": qv.elliptic_k(one),
+        "elliptic_k(sin(x)^2 + cos(x)^2)": qv.elliptic_k(qv.sin(x) ** 2 + qv.cos(x) ** 2),
+        "elliptic_f(2, 1)": qv.elliptic_f(pool.integer(2), one),
+        "elliptic_f(1.6, 1)": qv.elliptic_f(pool.float(1.6), one),
+        "elliptic_f(pi/2, 1)": qv.elliptic_f(half_pi, one),
+        "elliptic_f(sqrt(3), 1)": qv.elliptic_f(qv.sqrt(pool.integer(3)), one),
+        "elliptic_pi(1, pi/2, 1/2)": qv.elliptic_pi(one, half_pi, pool.rational(1, 2)),
+        "tan(pi/2)": qv.tan(half_pi),
+        "tan(x - x + pi/2)": qv.tan(x - x + half_pi),
+        "atan(i)": qv.atan(i),
+        "tanh(i*pi/2)": qv.tanh(half_pi * i),
+    }

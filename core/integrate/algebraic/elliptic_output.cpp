@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/algebraic/elliptic_fit.hpp"
@@ -13,6 +12,7 @@
 #include "core/integrate/algebraic/elliptic_sampling.hpp"
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -164,7 +164,7 @@ std::optional<ExprId> genus1_elliptic_firstkind_output(ExprPool& pool, ExprId A,
                 pool.func("EllipticF", {L.phi, exact_number_from_f64(L.m, pool)})}),
       budget);
   const ExprId integrand = pool.mul({*c_expr, pool.pow(pool.func("sqrt", {P}), pool.integer_i64(-1))});
-  if (!answer || !verify_elliptic_answer(pool, *answer, integrand, P, *p, x, budget)) return std::nullopt;
+  if (!answer || !verify_elliptic_answer(pool, *answer, integrand, P, x, budget)) return std::nullopt;
   return answer;
 }
 
@@ -284,7 +284,7 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   const ExprId integrand = pool.mul({B, sqrtP});
   for (const std::vector<ExprId>& basis : bases) {
     const std::optional<ExprId> answer = fit_elliptic_answer(pool, basis, samples, p, N, D, x, budget);
-    if (answer && verify_elliptic_answer(pool, *answer, integrand, P, p, x, budget)) return answer;
+    if (answer && verify_elliptic_answer(pool, *answer, integrand, P, x, budget)) return answer;
   }
   return std::nullopt;
 }

@@ -8,7 +8,7 @@
 // failures included, is absent. An interrupt or exhausted Budget propagates.
 // Nodes built along the way stay in the pool.
 // - genus1_elliptic_firstkind_output: B·P simplifies to a nonzero constant c
-//   (its double value by eval_constant_f64): c·s·EllipticF(φ(x), m) from
+//   (its double value by numeric_eval_at): c·s·EllipticF(φ(x), m) from
 //   legendre_reduce.
 // - genus1_elliptic_higherkind_output: B = N/D over Q (common factors
 //   cancelled); up to eight ansatz bases of x^k·sqrt(P), sqrt(P)/(x − a)^j,

@@ -1,14 +1,14 @@
 // The check every elliptic answer passes: the one antiderivative check
-// (core/integrate/antiderivative_check.hpp) at the elliptic abscissae.
+// (core/integrate/antiderivative_check.hpp) at its own points for P.
 //
 // Contract: verify_elliptic_answer differentiates F (diff) and simplifies,
-// then compares with the integrand f = B·sqrt(P) at −3.5, −2.7, −1.6, −0.9,
-// −0.4, 0.15, 0.3, 0.55, 0.7, 0.9, 1.1, 1.4, 1.9, 2.6, 3.4, 4.7 and 5.3
+// then compares with the integrand f = B·sqrt(P) at the check's abscissae
 // (each gap within 1e-7 of the scale, passed over where P ≤ 1e-6) and at
-// spread_abscissae(p) (within 1e-6: these sit near branch points and far
-// out, where double evaluation of the derivative loses a few more digits;
-// passed over only where P ≤ 0, so an interval where P stays below 1e-6 is
-// checked too); at least three points compared. Where the integrand is
+// the points it spreads over P's real intervals (within 1e-6: these sit
+// near branch points and far out, where double evaluation of the
+// derivative loses a few more digits; passed over only where P ≤ 0, so an
+// interval where P stays below 1e-6 is checked too); at least three points
+// compared. Where the integrand is
 // finite the derivative must have a real value (NaN or absent rejects,
 // unless both neighbours at 1e-5·(1 + |a|) hold: an amplitude whose sine
 // passes ±1 lies on a branch cut of EllipticF, and the continuation of the
@@ -29,8 +29,7 @@
 
 namespace quorvane {
 
-// P is the radicand's expression, p its coefficients as doubles.
-bool verify_elliptic_answer(ExprPool& pool, ExprId F, ExprId f, ExprId P, const std::vector<double>& p, ExprId x,
-                            Budget* budget = nullptr);
+// P is the radicand's expression, a polynomial over Q in x.
+bool verify_elliptic_answer(ExprPool& pool, ExprId F, ExprId f, ExprId P, ExprId x, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -81,7 +81,6 @@ FactorBuilder factor_builder(ExprPool& pool, const Genus1Model& model, ExprId x,
   return {pool, x1, pool.mul({c(m.lead), y1}), m.lead, m.c2 / q(3)};
 }
 
-constexpr double kGenus1CheckPoints[] = {0.3, 1.4, 2.7, 3.6, 4.9};
 // A gap may be 2^(−prec/2) of the largest |f|: far above the rounding of a
 // true answer, far below any term a method could leave out.
 constexpr uint32_t kGenus1CheckPrecisions[] = {256, 1024};
@@ -150,15 +149,11 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
   if (p.empty()) return false;
   const ExprId P = qpoly_to_expr(pool, p, x);
   const ExprId integrand = algebraic_part_expr(pool, f, pool.func("sqrt", {P}), x);
-  std::vector<double> pd;
-  for (const BigRat& c : p) pd.push_back(c.to_double());
   // The method leaves out every part of the integral without residues (a
   // polynomial A, the first and second kinds) and counts on this check to
   // see them: F′ − f must vanish, in enclosures far tighter than any term a
   // method could miss, at points on every interval where f is real.
   AntiderivativeCheck how;
-  for (double t : kGenus1CheckPoints) how.points.push_back({t, 0.0});
-  for (double t : spread_abscissae(pd)) how.points.push_back({t, 0.0});
   how.radicand = P;
   how.ball_precisions.assign(std::begin(kGenus1CheckPrecisions), std::end(kGenus1CheckPrecisions));
   how.least_points = kGenus1LeastPoints;

@@ -45,8 +45,9 @@ ExprId algebraic_part_expr(ExprPool& pool, const std::vector<RatFn>& g, ExprId y
 
 // The derivative of `answer` against f = Σ_j f_j(x)·sqrt(P(x))^j, both
 // enclosed in ball arithmetic (256 bits, then 1024 where the enclosures are
-// too wide to tell) at 0.3, 1.4, 2.7, 3.6, 4.9 and at spread_abscissae (every
-// real interval where P > 0, far out included); points where P ≤ 0 or f has
+// too wide to tell) at the check's own points for P (its abscissae, and
+// spread over every real interval where P > 0, far out included:
+// core/integrate/antiderivative_check.hpp); points where P ≤ 0 or f has
 // no enclosure (a pole) are passed over, and one where only F′ has none
 // stands for its neighbours at ±1e-5·(1 + |t|). True when at least three
 // points are compared, every enclosure of F′ − f holds zero and its bound is

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/algebraic/elliptic_output.hpp"
 #include "core/integrate/algebraic/genus1_log.hpp"
@@ -19,6 +18,7 @@
 #include "core/integrate/algebraic/unit_log.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/radical_reader.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/risch/rational_rde.hpp"
@@ -30,16 +30,9 @@ namespace {
 
 constexpr const char* kOneGenerator =
     "algebraic integrator requires exactly one sqrt(P(x)) generator; multiple or nested generators are not "
-    "supported in v1.1";
+    "supported";
 
 ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
-
-// The radicand of a radical node (radical_reader.hpp).
-std::optional<ExprId> radicand_of(const ExprPool& pool, ExprId id) {
-  const std::optional<RadicalRead> r = read_radical(pool, id);
-  if (!r) return std::nullopt;
-  return r->radicand;
-}
 
 // The expanded polynomial of a radicand that is one over Q only after
 // expansion; absent when it is written out already or is no polynomial.
@@ -57,30 +50,25 @@ ExprId normalize_radicals(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   bottom_up<int>(
       f,
       [&](ExprId id) -> std::vector<ExprId> {
-        if (radicand_of(pool, id)) return {};
+        if (read_radical(pool, id)) return {};
         return children(pool, id);
       },
       [&](ExprId id, const std::vector<const int*>&) {
-        if (radicand_of(pool, id)) radicals.push_back(id);
+        if (read_radical(pool, id)) radicals.push_back(id);
         return 0;
       },
       budget);
   SubstitutionMap map;
   for (ExprId id : radicals) {
-    const ExprId r = *radicand_of(pool, id);
-    const std::optional<ExprId> expanded = expanded_radicand(pool, r, x, budget);
-    const ExprId base = expanded.value_or(r);
+    const RadicalRead r = *read_radical(pool, id);
+    const std::optional<ExprId> expanded = expanded_radicand(pool, r.radicand, x, budget);
+    const ExprId base = expanded.value_or(r.radicand);
     ExprId out = id;
-    if (const auto* p = pool.node(id).get_if<PowNode>()) {
-      const BigRat q = pool.node(p->exponent).as<RationalNode>().value;
-      const BigInt num = q.numerator();
-      if (q.denominator() == BigInt(2) && !(num == BigInt(1)) && num.fits_i64() && !free_of(pool, base, x)) {
-        out = pool.pow(pool.pow(base, pool.rational_i32(1, 2)), pool.integer(num));
-      } else if (expanded) {
-        out = pool.pow(base, p->exponent);
-      }
+    if (!r.call && r.index == 2 && r.numerator != 1 && !free_of(pool, base, x)) {
+      out = pool.pow(pool.pow(base, pool.rational_i32(1, 2)), pool.integer_i64(r.numerator));
     } else if (expanded) {
-      out = pool.func(pool.node(id).as<FuncNode>().name, {base});
+      out = r.call ? pool.func(pool.node(id).as<FuncNode>().name, {base})
+                   : pool.pow(base, pool.node(id).as<PowNode>().exponent);
     }
     if (out != id) map.emplace(id, out);
   }
@@ -131,7 +119,7 @@ struct PairArithmetic {
 std::optional<Pair> split_sqrt_part(ExprPool& pool, ExprId e, ExprId g, ExprId P) {
   const PairArithmetic arith{pool, P};
   using R = std::optional<Pair>;
-  const DependenceMap depends(pool, e, g);
+  Dependence depends(pool, g);
   return bottom_up<R>(
       e,
       [&](ExprId id) -> std::vector<ExprId> {
@@ -361,21 +349,15 @@ std::optional<IntegrationAttempt> elliptic_answer(ExprPool& pool, ExprId f, Expr
 
 }  // namespace
 
-IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
   const std::vector<ExprId> gens = algebraic_generators(pool, f, x, budget);
   if (gens.size() != 1) return failed(integration_not_implemented(kOneGenerator));
   const ExprId g = gens[0];
-  ExprId P;
-  const ExprNode& gn = pool.node(g);
-  if (const auto* fn = gn.get_if<FuncNode>()) {
-    P = fn->args[0];
-  } else {
-    const auto& pw = gn.as<PowNode>();
-    if (!(pool.node(pw.exponent).as<RationalNode>().value == BigRat(BigInt(1), BigInt(2)))) {
-      return failed(integration_not_implemented(kOneGenerator));
-    }
-    P = pw.base;
+  const std::optional<RadicalRead> radical = read_radical(pool, g);
+  if (!radical || radical->index != 2 || radical->numerator != 1) {
+    return failed(integration_not_implemented(kOneGenerator));
   }
+  const ExprId P = radical->radicand;
   std::optional<Pair> split = split_sqrt_part(pool, f, g, P);
   if (!split) {
     return failed(integration_not_implemented(
@@ -396,7 +378,7 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   ExprId IA = n(pool, 0);
   if (!is_zero_number(pool, A)) {
     try {
-      DerivedResult r = integrate(pool, A, x, budget);
+      DerivedResult r = integrate(pool, A, x, budget, run);
       steps.extend(std::move(r.log));
       IA = r.value;
     } catch (IntegrationError& e) {
@@ -428,7 +410,7 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
                                                              : ConstantSplit{std::nullopt, B};
     const ExprId Bw = weight.rest;
     auto b_part = [&]() -> ClosedFormOutcome {
-      if (d && *d == 0) return alg_sqrt_const(pool, Bw, g, x, steps, budget);
+      if (d && *d == 0) return alg_sqrt_const(pool, Bw, g, x, steps, budget, run);
       if (d && *d == 1) return integrate_sqrt_linear(pool, Bw, P, g, x, steps, budget);
       if (d && *d == 2) return integrate_sqrt_quadratic(pool, Bw, P, g, x, steps, budget);
       return integrate_sqrt_high_degree(pool, Bw, P, g, x, algebraic_part, steps, budget);
@@ -444,16 +426,16 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   return IntegrationDone{DerivedResult{std::move(steps), s.value}};
 }
 
-IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
   const ExprId g = normalize_radicals(pool, f, x, budget);
-  IntegrationAttempt first = algebraic_genus0_parametrize(pool, g, x, budget);
+  IntegrationAttempt first = algebraic_genus0_parametrize(pool, g, x, budget, run);
   if (!std::holds_alternative<IntegrationNotApplicable>(first)) return first;
-  IntegrationAttempt second = simple_radical_risch(pool, g, x, budget);
+  IntegrationAttempt second = simple_radical_risch(pool, g, x, budget, run);
   if (!std::holds_alternative<IntegrationNotApplicable>(second)) return second;
-  IntegrationAttempt third = algebraic_risch(pool, g, x, budget);
+  IntegrationAttempt third = algebraic_risch(pool, g, x, budget, run);
   const auto* fail = std::get_if<IntegrationFailed>(&third);
   if (fail == nullptr || fail->error.kind() != IntegrationErrorKind::NotImplemented) return third;
-  IntegrationAttempt fourth = algebraic_genus0_euler(pool, g, x, budget);
+  IntegrationAttempt fourth = algebraic_genus0_euler(pool, g, x, budget, run);
   if (!std::holds_alternative<IntegrationNotApplicable>(fourth)) return fourth;
   return third;
 }

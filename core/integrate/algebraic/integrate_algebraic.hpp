@@ -25,7 +25,7 @@
 // methods then the simplifier's then "algebraic_risch". Failures
 // (IntegrationError NotImplemented, E-INT-001): "algebraic integrator
 // requires exactly one sqrt(P(x)) generator; multiple or nested generators
-// are not supported in v1.1", "could not decompose integrand into A(x) +
+// are not supported", "could not decompose integrand into A(x) +
 // B(x)·sqrt(P(x)); expression structure is not supported", "radicand P is
 // not a polynomial in the variable", "weight B is not a rational function",
 // "non-squarefree radicand at deg ≥ 3", and, for a squarefree P of degree
@@ -41,11 +41,14 @@
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/integration_run.hpp"
 
 namespace quorvane {
 
-IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
-IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
+                                       IntegrationRun* run = nullptr);
+IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
+                                   IntegrationRun* run = nullptr);
 
 // The integrand with its polynomial radicands expanded and its half-integer
 // powers written over r^(1/2), as the dispatcher sees it.

@@ -50,14 +50,14 @@ bool complete(const QPoly& p, const RatFn& b, const Divisor& d, Budget* budget) 
   // deg P/2: for k ≤ −2 it has no pole there, whichever places lie there.
   const int64_t k2 = 2 * (qpoly_degree(b.numerator()) - qpoly_degree(b.denominator())) + qpoly_degree(pt);
   const bool pole_above_infinity = k2 >= -2;
-  if (!odd && pole_above_infinity && (!rational_square(pt.back()) || has_gap(d.gaps, BigRat(), true))) return false;
+  if (!odd && pole_above_infinity && (!exact_rational_sqrt(pt.back()) || has_gap(d.gaps, BigRat(), true))) return false;
   for (const MonicFactor& factor : monic_factors_over_q(b.denominator(), budget)) {
     const QPoly& f = factor.coefficients;
     const bool on_branch_point = qpoly_degree(qpoly_gcd(f, pt, budget)) >= 1;
     if (f.size() == 2) {
       const BigRat alpha = -f[0];
       if (on_branch_point) continue;
-      if (rational_square(poly_eval(RationalField{}, pt, alpha))) {
+      if (exact_rational_sqrt(poly_eval(RationalField{}, pt, alpha))) {
         if (has_gap(d.gaps, alpha, false)) return false;
         continue;
       }

@@ -7,7 +7,6 @@
 
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/rational_roots.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
@@ -15,6 +14,7 @@
 #include "core/integrate/antiderivative_check.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/radical_reader.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/simplify/engine.hpp"
@@ -49,7 +49,7 @@ using RadicalRule = std::function<std::optional<ExprId>(ExprId base, int64_t p, 
 std::optional<ExprId> rewrite(ExprPool& pool, ExprId e, ExprId x, ExprId x_of, bool cbrt, const RadicalRule& radical,
                               Budget* budget) {
   using R = std::optional<ExprId>;
-  const DependenceMap depends(pool, e, x);
+  Dependence depends(pool, x);
   return bottom_up<R>(
       e,
       [&](ExprId id) -> std::vector<ExprId> {
@@ -95,17 +95,17 @@ std::optional<ExprId> rewrite(ExprPool& pool, ExprId e, ExprId x, ExprId x_of, b
 // The pole-free integrand in the parameter, integrated and carried back;
 // absent on any failure of the inner operations.
 std::optional<ExprId> integrate_in_parameter(ExprPool& pool, ExprId g, ExprId x_of, ExprId param, ExprId back,
-                                             Budget* budget) {
+                                             Budget* budget, IntegrationRun* run) {
   try {
     const ExprId dx = simplify(diff(x_of, param, pool, budget).value, pool, budget).value;
     const ExprId h = simplify(pool.mul({g, dx}), pool, budget).value;
     ExprId I;
     try {
-      I = integrate(pool, h, param, budget).value;
+      I = integrate(pool, h, param, budget, run).value;
     } catch (const IntegrationError&) {
       // Products of sums with coefficients outside Q ((sqrt(2)·s + 1)·s)
       // are for neither the rules nor rational integration until expanded.
-      I = integrate(pool, simplify_expanded(h, pool, budget).value, param, budget).value;
+      I = integrate(pool, simplify_expanded(h, pool, budget).value, param, budget, run).value;
     }
     const SubstitutionMap map{{param, back}};
     return simplify(substitute(pool, I, map, budget), pool, budget).value;
@@ -143,23 +143,9 @@ std::optional<SingleRadical> find_single_radical(const ExprPool& pool, ExprId e,
 }
 
 bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x, Budget* budget) {
-  constexpr double kTolerance = 1e-6;
-  constexpr double kAbscissae[] = {0.3, 0.8, 1.6, 2.7, 3.9, 5.1};
-  // A radicand positive at few of them (sqrt(1 − 2x), sqrt(−x)) is
-  // sampled where it is positive: the mirrored points, then a grid out to
-  // ±60 whose step no abscissa above shares (nor a pole at a simple
-  // rational).
-  constexpr double kGridStep = 0.2113;
-  constexpr double kGridReach = 60.0;
   AntiderivativeCheck how;
-  for (double a : kAbscissae) how.points.push_back({a, kTolerance, kTolerance});
-  for (double a : kAbscissae) how.fallback.push_back({-a, kTolerance, kTolerance});
-  for (double a = kGridStep; a <= kGridReach; a += kGridStep) {
-    how.fallback.push_back({a, kTolerance, kTolerance});
-    how.fallback.push_back({-a, kTolerance, kTolerance});
-  }
   how.radicand = radicand;
-  how.least_points = 2;
+  how.radicand_floor = 1e-6;
   return check_antiderivative(pool, F, f, x, how, budget);
 }
 
@@ -186,7 +172,8 @@ std::optional<SingleRadical> common_radical(const ExprPool& pool, ExprId f, Expr
 
 }  // namespace
 
-IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget,
+                                                IntegrationRun* run) {
   const std::optional<SingleRadical> rad = common_radical(pool, f, x);
   if (!rad || rad->index > INT32_MAX) return IntegrationNotApplicable{};
   const std::optional<QRatFnPair> r = expr_to_ratfn(pool, rad->radicand, x, budget);
@@ -211,12 +198,12 @@ IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId
   const std::optional<ExprId> g = rewrite(pool, f, x, x_of, true, radical, budget);
   if (!g) return IntegrationNotApplicable{};
   const ExprId back = pool.pow(rad->radicand, pool.rational_i32(1, int32_t(index)));
-  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, s, back, budget);
+  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, s, back, budget, run);
   if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
   return done(f, *F, "algebraic_genus0_parametrize");
 }
 
-IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
   const std::optional<SingleRadical> rad = find_single_radical(pool, f, x);
   if (!rad || rad->index != 2) return IntegrationNotApplicable{};
   const std::optional<QRatFnPair> r = expr_to_ratfn(pool, rad->radicand, x, budget);
@@ -263,7 +250,7 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
   };
   const std::optional<ExprId> g = rewrite(pool, f, x, x_of, false, radical, budget);
   if (!g) return IntegrationNotApplicable{};
-  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, t, back, budget);
+  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, t, back, budget, run);
   if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
   return done(f, *F, "algebraic_genus0_euler");
 }

@@ -29,12 +29,11 @@
 //   A square P (a double root) is NotApplicable: sqrt(P) = r·|x − x0| makes
 //   t constant on one side of x0, so no substitution covers both sides.
 // - verify_genus0_by_sampling: the one antiderivative check
-//   (core/integrate/antiderivative_check.hpp) of F against f at 0.3, 0.8,
-//   1.6, 2.7, 3.9, 5.1, and while fewer than two of them were compared at
-//   their negatives and on a grid of step 0.2113 out to ±60; each gap
-//   within 1e-6 of the scale, a point passed over where the radicand is at
-//   most 1e-6 (or has no finite value) or f has none (a pole); at least two
-//   points compared, then the continuity test.
+//   (core/integrate/antiderivative_check.hpp) of F against f at the check's
+//   own points for the radicand; each gap within 1e-6 of the scale, an
+//   abscissa or grid point passed over where the radicand is at most 1e-6
+//   (or has no finite value), any point where f has none (a pole); at least
+//   two points compared, then the continuity test.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +42,7 @@
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/integration_run.hpp"
 
 namespace quorvane {
 
@@ -52,8 +52,10 @@ struct SingleRadical {
 };
 
 std::optional<SingleRadical> find_single_radical(const ExprPool& pool, ExprId e, ExprId x);
-IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
-IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
+                                                IntegrationRun* run = nullptr);
+IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
+                                          IntegrationRun* run = nullptr);
 bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x,
                                Budget* budget = nullptr);
 

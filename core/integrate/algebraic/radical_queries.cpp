@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/poly_walk.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/poly/unipoly.hpp"
 
 namespace quorvane {
@@ -31,7 +31,7 @@ namespace {
 // stack; nullopt marks a node without a polynomial shape.
 std::optional<uint32_t> degree_of(const ExprPool& pool, ExprId e, ExprId x) {
   std::unordered_map<ExprId, std::optional<uint32_t>> memo;
-  const DependenceMap depends(pool, e, x);
+  Dependence depends(pool, x);
   std::vector<std::pair<ExprId, bool>> stack{{e, false}};
   while (!stack.empty()) {
     auto [id, expanded] = stack.back();

@@ -4,7 +4,7 @@
 //
 // Contract: none of them changes the pool except the coefficient extractors,
 // which intern the Integer nodes they return. Dependence on the variable is
-// free_of (core/algebra/expr_queries.hpp), which looks into every node kind.
+// the kernel's (core/kernel/dependence.hpp), which looks into every node kind.
 // - polynomial_degree_in is structural: x, constants, x^k (0 ≤ k < 2^32),
 //   products (degrees added, absent beyond 32 bits) and sums (the largest);
 //   it may exceed the true degree when terms cancel and is absent for shapes

@@ -73,8 +73,6 @@ bool cut_below(const PuiseuxExpansion& expansion, const BigRat& needed) {
 
 }  // namespace
 
-bool rational_square(const BigRat& v) { return exact_rational_sqrt(v).has_value(); }
-
 std::vector<PlaceResidue> residues_at_places(uint64_t n, const QPoly& p, std::span<const RatFn> r, Budget* budget,
                                              std::vector<ExpansionGap>* gaps) {
   std::vector<PlaceResidue> out;
@@ -244,7 +242,7 @@ std::vector<ConjugatePole> conjugate_pole_residues(uint64_t n, const QPoly& p, s
     const QPoly& f = factor.coefficients;
     if (!pt.empty() && qpoly_degree(qpoly_gcd(f, pt, budget)) >= 1) continue;
     if (f.size() == 2) {
-      if (rational_square(poly_eval(RationalField{}, pt, -f[0]))) continue;
+      if (exact_rational_sqrt(poly_eval(RationalField{}, pt, -f[0]))) continue;
     }
     const std::optional<QPoly> inv = qpoly_inv_mod(qpoly_rem(dl, f), f, budget);
     if (!inv) continue;

@@ -45,9 +45,6 @@ struct ExpansionGap {
   bool at_infinity = false;
 };
 
-// v is the square of a rational (0 included).
-bool rational_square(const BigRat& v);
-
 std::vector<PlaceResidue> residues_at_places(uint64_t n, const QPoly& p, std::span<const RatFn> r,
                                              Budget* budget = nullptr, std::vector<ExpansionGap>* gaps = nullptr);
 std::vector<PlaceResidue> residues_at_infinity(uint64_t n, const QPoly& p, std::span<const RatFn> r,

@@ -95,7 +95,7 @@ QPoly product_of_powers(const std::vector<std::pair<const QPoly*, uint64_t>>& pa
 
 }  // namespace
 
-IntegrationAttempt simple_radical_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+IntegrationAttempt simple_radical_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
   std::optional<Radical> rad = collect_radical(pool, f, x, budget);
   if (!rad || rad->index <= 2 || rad->index > kMaxSimpleRadicalIndex) return IntegrationNotApplicable{};
   const int64_t n = rad->index;
@@ -132,7 +132,7 @@ IntegrationAttempt simple_radical_risch(ExprPool& pool, ExprId f, ExprId x, Budg
     if (a.is_zero()) continue;
     if (k == 0) {
       try {
-        DerivedResult r = integrate(pool, ratfn_to_expr(pool, a.numerator(), a.denominator(), x), x, budget);
+        DerivedResult r = integrate(pool, ratfn_to_expr(pool, a.numerator(), a.denominator(), x), x, budget, run);
         log.extend(std::move(r.log));
         terms.push_back(r.value);
       } catch (IntegrationError& e) {

@@ -26,11 +26,13 @@
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/integration_run.hpp"
 
 namespace quorvane {
 
 inline constexpr int64_t kMaxSimpleRadicalIndex = 4096;
 
-IntegrationAttempt simple_radical_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr);
+IntegrationAttempt simple_radical_risch(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
+                                        IntegrationRun* run = nullptr);
 
 }  // namespace quorvane

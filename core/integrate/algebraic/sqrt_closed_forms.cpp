@@ -6,14 +6,29 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {
 
 namespace {
+
+// Why a radicand of degree 1 or 2 has no closed form here: coefficients
+// outside Q (a symbolic parameter, sqrt(2)), or rational ones that are not
+// integers, which the closed forms' formulas do not take.
+IntegrationError radicand_refusal(ExprPool& pool, ExprId P, ExprId x, const char* degree, Budget* budget) {
+  if (polynomial_over_q(pool, P, x, budget)) {
+    return integration_not_implemented(std::string("the closed forms for the square root of a ") + degree +
+                                       " radicand take integer coefficients, not those of " +
+                                       message_text(pool, P));
+  }
+  return integration_not_implemented("the radicand " + message_text(pool, P) + " is not a polynomial in " +
+                                     message_text(pool, x) +
+                                     " with rational coefficients: a symbolic parameter or an irrational "
+                                     "constant in it is not taken");
+}
 
 ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
 ExprId inv(ExprPool& pool, ExprId e) { return pool.pow(e, n(pool, -1)); }
@@ -183,9 +198,9 @@ ExprId poly_over_sqrt_quadratic(ExprPool& pool, const QPoly& Q, ExprId g, ExprId
 }  // namespace
 
 ClosedFormOutcome alg_sqrt_const(ExprPool& pool, ExprId B, ExprId g, ExprId x, DerivationLog& steps,
-                                 Budget* budget) {
+                                 Budget* budget, IntegrationRun* run) {
   try {
-    DerivedResult F = integrate(pool, B, x, budget);
+    DerivedResult F = integrate(pool, B, x, budget, run);
     steps.extend(std::move(F.log));
     return done(steps, "alg_sqrt_const", B, pool.mul({g, F.value}));
   } catch (IntegrationError& e) {
@@ -196,7 +211,7 @@ ClosedFormOutcome alg_sqrt_const(ExprPool& pool, ExprId B, ExprId g, ExprId x, D
 ClosedFormOutcome integrate_sqrt_linear(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
                                         DerivationLog& steps, Budget* budget) {
   std::optional<LinearCoefficients> ab = linear_integer_coefficients(pool, P, x, budget);
-  if (!ab) return integration_not_implemented("linear radicand extraction failed");
+  if (!ab) return radicand_refusal(pool, P, x, "linear", budget);
   if (polynomial_degree_in(pool, B, x)) {
     if (std::optional<std::vector<BigInt>> c = integer_coefficients_in(pool, B, x, budget)) {
       const ExprId answer =
@@ -221,7 +236,7 @@ ClosedFormOutcome integrate_sqrt_linear(ExprPool& pool, ExprId B, ExprId P, Expr
 ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
                                            DerivationLog& steps, Budget* budget) {
   std::optional<QuadraticCoefficients> q = quadratic_integer_coefficients(pool, P, x, budget);
-  if (!q) return integration_not_implemented("quadratic radicand extraction failed");
+  if (!q) return radicand_refusal(pool, P, x, "quadratic", budget);
   const std::optional<uint32_t> d = polynomial_degree_in(pool, B, x);
   if (d && *d == 0) {
     return done(steps, "alg_const_sqrt_quad", B, pool.mul({B, sqrt_quadratic_integral(pool, g, x, q->a, q->b, q->c)}));

@@ -10,16 +10,16 @@
 // - integrate_sqrt_linear (P = a·x + b, integers, a ≠ 0): an integer
 //   polynomial B ("alg_poly_linear", coefficients exact on GMP integers),
 //   B = P^k ("alg_p_power_linear"), B = C·P^k, C free of x
-//   ("alg_rational_linear"); "linear radicand extraction failed" when P has
-//   no such integer coefficients.
+//   ("alg_rational_linear"); when P has no such integer coefficients, a
+//   text that names P and says whether its coefficients are rational.
 // - integrate_sqrt_quadratic (P = a·x² + b·x + c, integers, a ≠ 0): B
 //   constant ("alg_const_sqrt_quad"), B linear with integer coefficients
 //   ("alg_linear_sqrt_quad"), B = C·P^k for k = −1, 0, 1 ("alg_j0_quad",
 //   "alg_sqrt_quad_base", "alg_p_3_2_quad", each step from P to the power's
 //   integral), and any B with B·P a polynomial Q over Q, so B a polynomial
 //   or Q/P ("alg_poly_over_sqrt_quad": R·sqrt(P) + λ·∫ dx/sqrt(P) with
-//   Q = R′·P + R·P′/2 + λ); "quadratic radicand extraction failed" when P
-//   has no integer coefficients.
+//   Q = R′·P + R·P′/2 + λ); when P has no integer coefficients, the same
+//   kind of text as for a linear P.
 // A power of P is recognised by its base: the node P itself or any
 // expression with the same expanded polynomial.
 // The answers are real where the integrand is: ∫ dx/sqrt(P) is
@@ -34,13 +34,14 @@
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/integration_run.hpp"
 
 namespace quorvane {
 
 using ClosedFormOutcome = std::variant<ExprId, IntegrationError>;
 
 ClosedFormOutcome alg_sqrt_const(ExprPool& pool, ExprId B, ExprId g, ExprId x, DerivationLog& steps,
-                                 Budget* budget = nullptr);
+                                 Budget* budget = nullptr, IntegrationRun* run = nullptr);
 ClosedFormOutcome integrate_sqrt_linear(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
                                         DerivationLog& steps, Budget* budget = nullptr);
 ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,

@@ -11,7 +11,6 @@
 #include "core/algebra/expr_constant.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/integrate.hpp"
@@ -20,6 +19,7 @@
 #include "core/integrate/risch/coefficient_field.hpp"
 #include "core/integrate/risch/exp_rde.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
@@ -139,7 +139,8 @@ ExprId sum_of(ExprPool& pool, std::vector<ExprId> terms) {
 }
 
 // The part free of θ: the rules, else the whole driver.
-ExprId integrate_free_part(ExprPool& pool, ExprId r, ExprId x, DerivationLog& log, Budget* budget) {
+ExprId integrate_free_part(ExprPool& pool, ExprId r, ExprId x, DerivationLog& log, Budget* budget,
+                           IntegrationRun* run) {
   DerivationLog steps;
   RuleOutcome by_rules = integrate_by_rules(pool, r, x, steps, budget);
   if (const ExprId* v = std::get_if<ExprId>(&by_rules)) {
@@ -148,7 +149,7 @@ ExprId integrate_free_part(ExprPool& pool, ExprId r, ExprId x, DerivationLog& lo
   }
   IntegrationError& error = std::get<IntegrationError>(by_rules);
   if (error.kind() != IntegrationErrorKind::NotImplemented) throw std::move(error);
-  DerivedResult whole = integrate(pool, r, x, budget);
+  DerivedResult whole = integrate(pool, r, x, budget, run);
   log.extend(std::move(whole.log));
   return whole.value;
 }
@@ -304,16 +305,16 @@ std::optional<ExprId> solve_by_constants(ExprPool& pool, ExprId a, ExprId x, Bud
 
 // A verdict on c·θ^k stands only for c ≠ 0: a constant zero in disguise
 // (√6 − √2·√3, log(4) − 2·log(2)) reads as a nonzero coefficient to the
-// solvers. An exact zero contributes nothing; an undecided one, no verdict.
+// solvers. A proven zero contributes nothing; an undecided one, no verdict.
 template <typename Solve>
 ExprId unless_zero_coefficient(ExprPool& pool, ExprId c, Budget* budget, Solve&& solve) {
   try {
     return solve();
   } catch (const IntegrationError& e) {
     if (e.kind() != IntegrationErrorKind::NonElementary) throw;
-    const Truth exact = zero_test(c, pool, ZeroStrength::Exact, budget);
-    if (exact == Truth::True) return pool.integer_i64(0);
-    if (exact == Truth::False || zero_test(c, pool, ZeroStrength::Numeric, budget) == Truth::False) throw;
+    const Truth zero = decide_zero(c, pool, budget).truth;
+    if (zero == Truth::True) return pool.integer_i64(0);
+    if (zero == Truth::False) throw;
     throw integration_not_implemented("coefficient " + message_text(pool, c) +
                                       " may be zero; its Risch DE decides nothing");
   }
@@ -326,10 +327,16 @@ ExprId t_power(ExprPool& pool, ExprId t, int64_t j) { return j == 1 ? t : pool.p
 // equation fails, NotImplemented when the term is not of the cascade's form.
 ExprId lower_tower_term(ExprPool& pool, ExprId c, ExprId a, int64_t k, ExprId deta, ExprId power,
                         const std::optional<LowerExp>& lower, ExprId x, Budget* budget) {
-  const std::string not_applicable = "exponent derivative η'(x) = " + message_text(pool, deta) +
-                                     " is transcendental and the lower-tower polynomial cascade did not apply for " +
-                                     message_text(pool, c);
-  if (!lower) throw integration_not_implemented(not_applicable);
+  if (!lower) {
+    throw integration_not_implemented(
+        "exp(η) with η′ = " + message_text(pool, deta) +
+        ": the exponential case takes η′ rational in x with rational coefficients, or μ·exp(λ·x + b) + ν with "
+        "rational μ, λ, ν; a symbolic parameter or a radical in η′ is not taken");
+  }
+  const std::string not_applicable = "the coefficient " + message_text(pool, c) +
+                                     " of exp(η) is not a Laurent polynomial of at most " +
+                                     std::to_string(kMaxCascadeSpan) + " powers of " +
+                                     message_text(pool, lower->t) + " with coefficients rational in x";
   const auto [cst, rest] = split_constant_factor(pool, a, x);
   std::optional<LaurentTerms> in_t = laurent_in_theta(pool, rest, lower->t, budget);
   if (!in_t || in_t->empty()) throw integration_not_implemented(not_applicable);
@@ -401,17 +408,26 @@ bool exp_arguments_commensurable(ExprPool& pool, ExprId u, ExprId v, ExprId x, B
 }
 
 ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, ExprId x, DerivationLog& log,
-                           Budget* budget) {
+                           Budget* budget, IntegrationRun* run) {
   if (level.kind != TowerLevelKind::Exp) throw integration_not_implemented("integrate_exp_tower called with non-Exp level");
   std::string why;
   const std::optional<ExprId> deta0 = derivative(pool, level.argument, x, budget, &why);
   if (!deta0) throw integration_not_implemented("could not differentiate exponent: " + why);
-  // exp of a constant in disguise (x - x, x^0) is no transcendental generator: the
-  // equation v' = a decides nothing about logarithms, so no verdict may follow from it.
-  if (is_integer_value(pool, *deta0, 0)) {
+  // exp of a constant in disguise (x - x, x^0, (√6 − √2·√3)·x) is no
+  // transcendental generator: the equation v' = a decides nothing about
+  // logarithms, so no verdict may follow from it, and the answers divide by
+  // η′. Only an η′ proven nonzero makes exp(η) one.
+  const Truth constant_exponent =
+      is_integer_value(pool, *deta0, 0) ? Truth::True : decide_zero(*deta0, pool, budget).truth;
+  if (constant_exponent == Truth::True) {
     throw integration_not_implemented("exponent " + message_text(pool, level.argument) +
                                       " has derivative 0: " + message_text(pool, level.theta) +
                                       " is a constant, not a generator");
+  }
+  if (constant_exponent == Truth::Unknown) {
+    throw integration_not_implemented("exponent " + message_text(pool, level.argument) + " has derivative " +
+                                      message_text(pool, *deta0) + ", not proven nonzero: " +
+                                      message_text(pool, level.theta) + " may be a constant, not a generator");
   }
   ExpGenerator g = normalise_exp_generator(pool, {f}, level.argument, level.theta, *deta0, x, budget);
   const ExprId eta = g.eta;
@@ -426,7 +442,7 @@ ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   }
   std::vector<ExprId> summands;
   if (auto it = terms->find(0); it != terms->end()) {
-    summands.push_back(integrate_free_part(pool, it->second, x, log, budget));
+    summands.push_back(integrate_free_part(pool, it->second, x, log, budget, run));
     terms->erase(it);
   }
   if (terms->empty()) return summands.empty() ? pool.integer_i64(0) : summands[0];

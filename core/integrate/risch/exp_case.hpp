@@ -39,6 +39,7 @@
 
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
+#include "core/integrate/integration_run.hpp"
 #include "core/kernel/derivation.hpp"
 #include "core/risch/tower.hpp"
 
@@ -54,6 +55,6 @@ std::optional<BigRat> rational_multiple(ExprPool& pool, ExprId a, ExprId b, Expr
 bool exp_arguments_commensurable(ExprPool& pool, ExprId u, ExprId v, ExprId x, Budget* budget = nullptr);
 
 ExprId integrate_exp_tower(ExprPool& pool, ExprId f, const TowerLevel& level, ExprId x, DerivationLog& log,
-                           Budget* budget = nullptr);
+                           Budget* budget = nullptr, IntegrationRun* run = nullptr);
 
 }  // namespace quorvane

@@ -82,9 +82,7 @@ ExprId square_root_node(ExprPool& pool, const std::vector<RadicalOccurrence>& fo
   for (const RadicalOccurrence& o : found) {
     if (o.index != 2 || o.radicand != p) continue;
     if (first == nullptr) first = &o;
-    if (pool.kind(o.node) == NodeKind::Func) return o.node;
-    const auto* half = pool.node(pool.node(o.node).as<PowNode>().exponent).get_if<RationalNode>();
-    if (half != nullptr && half->value == BigRat(BigInt(int64_t{1}), BigInt(int64_t{2}))) return o.node;
+    if (o.numerator == 1) return o.node;
   }
   return sqrt_call(pool, first->base);
 }

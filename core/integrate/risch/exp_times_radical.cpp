@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/risch/radical_over_tower.hpp"
 #include "core/integrate/risch/sampling.hpp"
 #include "core/integrate/risch/tower_convert.hpp"
 #include "core/integrate/risch/tower_radical.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/risch/tower.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -38,7 +38,7 @@ IntegrationAttempt integrate_exp_times_radical(ExprPool& pool, const Level& leve
                                                const RatFn& eta_prime, ExprId f, const TowerRadical& rad, ExprId x,
                                                Budget* budget) {
   const ExprId g = divide_out(pool, f, e, budget);
-  if (contains_subexpr(pool, g, e)) return IntegrationNotApplicable{};
+  if (!free_of(pool, g, e)) return IntegrationNotApplicable{};
   const int64_t n = rad.index;
   const std::optional<TExpr> a = expr_to_texpr(pool, rad.radicand, x, s, budget);
   if (!a || a->is_zero()) return IntegrationNotApplicable{};

@@ -9,7 +9,6 @@
 
 #include "core/algebra/expr_constant.hpp"
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/integrate.hpp"
@@ -18,6 +17,7 @@
 #include "core/integrate/risch/exp_case.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/risch/theta_terms.hpp"
@@ -87,8 +87,8 @@ struct BaseIntegral {
 // and the logarithms of the coefficients, the tower below θ. An integral
 // past them (∫ 1/(2 − x²) holds log(x ± √2) beside θ = log(1 − x²)) makes
 // no elementary antiderivative of that shape: the next coefficient would
-// hold the new logarithm, and each level built another (dilogarithms,
-// which ran for minutes before they were refused).
+// hold the new logarithm, and each level would build another without end
+// (dilogarithms), so the field stops there.
 struct LogField {
   ExprId theta;
   ExprId u;
@@ -149,7 +149,7 @@ std::optional<BaseIntegral> over_theta(ExprPool& pool, ExprId w, const LogField*
   const std::optional<ExprId> mapped = logs_into_field(pool, w, *field, x, budget);
   if (!mapped) return std::nullopt;
   w = *mapped;
-  if (!contains_subexpr(pool, w, *theta)) return BaseIntegral{w, zero};
+  if (free_of(pool, w, *theta)) return BaseIntegral{w, zero};
   const std::optional<LaurentTerms> terms = laurent_in_theta(pool, w, *theta, budget);
   if (!terms || terms->empty() || terms->begin()->first < 0 || terms->rbegin()->first > 1) return std::nullopt;
   const auto at = [&](int64_t k) { return terms->count(k) ? simplified(pool, terms->at(k), budget) : zero; };
@@ -161,7 +161,7 @@ std::optional<BaseIntegral> over_theta(ExprPool& pool, ExprId w, const LogField*
 // integrate_base, its stages in order; with a field, the answer as
 // over_theta reads it.
 BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, const LogField* field, ExprId x, DerivationLog& log,
-                                   Budget* budget) {
+                                   Budget* budget, IntegrationRun* run) {
   const ExprId b = simplified(pool, a, budget);
   if (is_zero(pool, b)) return {b, b};
   const auto read = [&](ExprId v) { return over_theta(pool, simplified(pool, v, budget), field, x, budget); };
@@ -184,7 +184,7 @@ BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, const LogField* fie
   }
   ExprId whole;
   try {
-    whole = integrate(pool, b, x, budget).value;
+    whole = integrate(pool, b, x, budget, run).value;
   } catch (const IntegrationError& e) {
     if (e.kind() == IntegrationErrorKind::NonElementary) throw;
     // A rational function times constants outside Q (the log(2) that
@@ -193,7 +193,7 @@ BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, const LogField* fie
     const ExprId expanded = simplify_expanded(b, pool, budget).value;
     try {
       if (expanded == b) throw;
-      whole = integrate(pool, expanded, x, budget).value;
+      whole = integrate(pool, expanded, x, budget, run).value;
     } catch (const IntegrationError& again) {
       if (again.kind() == IntegrationErrorKind::NonElementary) throw;
       throw integration_not_implemented("integrate_base: " + message_text(pool, b) +
@@ -201,7 +201,7 @@ BaseIntegral integrate_base_stages(ExprPool& pool, ExprId a, const LogField* fie
     }
   }
   if (std::optional<BaseIntegral> w = read(whole)) return *w;
-  if (field != nullptr && !contains_subexpr(pool, whole, field->theta)) {
+  if (field != nullptr && free_of(pool, whole, field->theta)) {
     throw integration_not_implemented("integrate_base: integral of " + message_text(pool, b) +
                                       " introduces a logarithm outside the tower below " +
                                       message_text(pool, field->theta));
@@ -230,12 +230,12 @@ std::vector<ExprId> corrected(ExprPool& pool, const std::vector<ExprId>& a, int6
 
 }  // namespace
 
-ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget) {
-  return integrate_base_stages(pool, a, nullptr, x, log, budget).w0;
+ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget, IntegrationRun* run) {
+  return integrate_base_stages(pool, a, nullptr, x, log, budget, run).w0;
 }
 
 ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, ExprId u, ExprId x,
-                          DerivationLog& log, Budget* budget) {
+                          DerivationLog& log, Budget* budget, IntegrationRun* run) {
   // Each round lowers the degree by one (the constant case ends it): the
   // recursion on the degree is this loop with the answers summed on the way
   // back, so its depth is the degree, not the stack.
@@ -268,7 +268,7 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, E
     if (n == 0) {
       const ExprId b = simplified(pool, a[0], budget);
       const auto [c, d] = split_constant_factor(pool, b, x);
-      tail = mul_unless_one(pool, c, integrate_base(pool, d, x, log, budget));
+      tail = mul_unless_one(pool, c, integrate_base(pool, d, x, log, budget, run));
       break;
     }
     const ExprId X = simplified(pool, a[n], budget);
@@ -296,7 +296,7 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, E
         const ExprId K = others.size() == 1 ? others[0] : pool.add(std::move(others));
         const ExprId w = simplified(pool, pool.mul({c, I, reciprocal(pool, n + 1)}), budget);
         const ExprId M = is_one(pool, w) ? next_power : pool.mul({w, next_power});
-        const BaseIntegral W = integrate_base_stages(pool, K, &field, x, log, budget);
+        const BaseIntegral W = integrate_base_stages(pool, K, &field, x, log, budget, run);
         const ExprId P = simplified(pool, mul_unless_one(pool, c, W.w0), budget);
         const ExprId O = is_one(pool, P) ? theta_power(pool, theta, n) : pool.mul({P, theta_power(pool, theta, n)});
         a = corrected(pool, a, n, P, log_theta_derivative(pool, u, x, budget), budget);
@@ -304,7 +304,7 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, E
         continue;
       }
     }
-    const BaseIntegral W = integrate_base_stages(pool, o, &field, x, log, budget);
+    const BaseIntegral W = integrate_base_stages(pool, o, &field, x, log, budget, run);
     const ExprId P = simplified(pool, mul_unless_one(pool, c, W.w0), budget);
     const ExprId power = theta_power(pool, theta, n);
     a = corrected(pool, a, n, P, log_theta_derivative(pool, u, x, budget), budget);
@@ -327,14 +327,21 @@ ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> a, ExprId theta, E
 }
 
 ExprId integrate_log_tower(ExprPool& pool, ExprId f, const TowerLevel& level, ExprId x, DerivationLog& log,
-                           Budget* budget) {
+                           Budget* budget, IntegrationRun* run) {
   if (level.kind != TowerLevelKind::Log) throw integration_not_implemented("integrate_log_tower called with non-Log level");
   // The shares of one power are summed, products of sums multiplied out.
   const std::optional<LaurentTerms> terms = laurent_in_theta(pool, f, level.theta, budget);
-  if (!terms || (!terms->empty() && (terms->begin()->first < 0 ||
-                                     terms->rbegin()->first >= static_cast<int64_t>(kMaxLaurentTerms)))) {
+  if (!terms || (!terms->empty() && terms->begin()->first < 0)) {
     throw integration_not_implemented("could not decompose " + message_text(pool, f) + " as a polynomial in log(" +
                                       message_text(pool, level.argument) + ")");
+  }
+  if (!terms->empty() && terms->rbegin()->first >= static_cast<int64_t>(kMaxLaurentTerms)) {
+    throw integration_not_implemented(message_text(pool, f) + " has degree " +
+                                          std::to_string(terms->rbegin()->first) + " in log(" +
+                                          message_text(pool, level.argument) +
+                                          "), above the logarithmic case's cap of " +
+                                          std::to_string(kMaxLaurentTerms - 1),
+                                      kSizeCapRemediation);
   }
   std::optional<std::vector<ExprId>> a(std::in_place);
   for (const auto& [k, c] : *terms) {
@@ -343,8 +350,8 @@ ExprId integrate_log_tower(ExprPool& pool, ExprId f, const TowerLevel& level, Ex
   }
   while (!a->empty() && is_zero(pool, a->back())) a->pop_back();
   if (a->empty()) a->push_back(pool.integer_i64(0));
-  if (a->size() == 1) return integrate_base(pool, (*a)[0], x, log, budget);
-  return integrate_log_poly(pool, std::move(*a), level.theta, level.argument, x, log, budget);
+  if (a->size() == 1) return integrate_base(pool, (*a)[0], x, log, budget, run);
+  return integrate_log_poly(pool, std::move(*a), level.theta, level.argument, x, log, budget, run);
 }
 
 }  // namespace quorvane

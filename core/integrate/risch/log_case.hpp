@@ -34,17 +34,18 @@
 #include <vector>
 
 #include "core/base/budget.hpp"
+#include "core/integrate/integration_run.hpp"
 #include "core/kernel/derivation.hpp"
 #include "core/risch/tower.hpp"
 
 namespace quorvane {
 
 ExprId integrate_log_tower(ExprPool& pool, ExprId f, const TowerLevel& level, ExprId x, DerivationLog& log,
-                           Budget* budget = nullptr);
+                           Budget* budget = nullptr, IntegrationRun* run = nullptr);
 
 // The polynomial Σ coefficients[i]·θ^i, θ = log(u).
 ExprId integrate_log_poly(ExprPool& pool, std::vector<ExprId> coefficients, ExprId theta, ExprId u, ExprId x,
-                          DerivationLog& log, Budget* budget = nullptr);
+                          DerivationLog& log, Budget* budget = nullptr, IntegrationRun* run = nullptr);
 
 // (flag, m): a = m·u′/u with m free of x exactly when the flag is set: over
 // Q(x) when a's non-constant factors and u′/u are rational functions, else
@@ -54,6 +55,7 @@ std::pair<bool, ExprId> log_derivative_multiple(ExprPool& pool, ExprId a, ExprId
                                                 Budget* budget = nullptr);
 
 // ∫ a dx for a free of the generator.
-ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget = nullptr);
+ExprId integrate_base(ExprPool& pool, ExprId a, ExprId x, DerivationLog& log, Budget* budget = nullptr,
+                      IntegrationRun* run = nullptr);
 
 }  // namespace quorvane

@@ -64,7 +64,7 @@ void collect_radical_occurrences(const ExprPool& pool, ExprId e, ExprId x, std::
       [&](ExprId id, const PowNode&) {
         if (const std::optional<RadicalRead> r = read_radical(pool, id)) {
           if (std::optional<QPoly> p = positive_degree_poly(pool, r->radicand, x)) {
-            out.push_back({static_cast<uint64_t>(r->index), std::move(*p), id, r->radicand});
+            out.push_back({static_cast<uint64_t>(r->index), std::move(*p), id, r->radicand, r->numerator});
             return SearchAnswer::Absent;
           }
         }
@@ -73,7 +73,7 @@ void collect_radical_occurrences(const ExprPool& pool, ExprId e, ExprId x, std::
       [&](ExprId id, const FuncNode&) {
         if (const std::optional<RadicalRead> r = read_radical(pool, id)) {
           if (std::optional<QPoly> p = positive_degree_poly(pool, r->radicand, x)) {
-            out.push_back({static_cast<uint64_t>(r->index), std::move(*p), id, r->radicand});
+            out.push_back({static_cast<uint64_t>(r->index), std::move(*p), id, r->radicand, r->numerator});
           }
         }
         return SearchAnswer::Absent;

@@ -36,10 +36,11 @@
 namespace quorvane {
 
 struct RadicalOccurrence {
-  uint64_t index;  // 2 for a square root
-  QPoly radicand;  // trimmed, of degree at least 1
-  ExprId node;     // the call or the power
-  ExprId base;     // the radicand's node
+  uint64_t index;     // 2 for a square root
+  QPoly radicand;     // trimmed, of degree at least 1
+  ExprId node;        // the call or the power
+  ExprId base;        // the radicand's node
+  int64_t numerator;  // p of base^(p/index): 1 for a call
 };
 void collect_radical_occurrences(const ExprPool& pool, ExprId e, ExprId x, std::vector<RadicalOccurrence>& out);
 

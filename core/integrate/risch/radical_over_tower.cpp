@@ -26,7 +26,7 @@ constexpr const char* kResidueText =
 
 template <class Level>
 IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, ExprId f, const TowerRadical& rad,
-                                        ExprId x, ExprId t, Budget* budget) {
+                                        ExprId x, ExprId t, Budget* budget, IntegrationRun* run) {
   const int64_t n = rad.index;
   const std::optional<TExpr> a = expr_to_texpr(pool, rad.radicand, x, t, budget);
   if (!a || a->is_zero()) return IntegrationNotApplicable{};
@@ -43,7 +43,7 @@ IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, Expr
   std::vector<ExprId> terms;
   if (!c->empty() && !(*c)[0].is_zero()) {
     try {
-      terms.push_back(integrate(pool, texpr_to_expr(pool, (*c)[0], x, t), x, budget).value);
+      terms.push_back(integrate(pool, texpr_to_expr(pool, (*c)[0], x, t), x, budget, run).value);
     } catch (const AreaError&) {
       return IntegrationNotApplicable{};
     }
@@ -86,7 +86,7 @@ template std::optional<std::vector<TExpr>> radical_ext_integrate(const LogTowerF
                                                                  Budget*);
 
 IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, ExprId x, const TowerRadical& rad,
-                                                     Budget* budget) {
+                                                     Budget* budget, IntegrationRun* run) {
   if (rad.index > kMaxTowerRadicalIndex) return IntegrationNotApplicable{};
   const std::vector<TowerLevel> levels = tower_levels(pool, rad.radicand, x);
   if (levels.size() != 1) return IntegrationNotApplicable{};
@@ -97,9 +97,9 @@ IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, E
   return declining_on_failure(budget, [&]() -> IntegrationAttempt {
     if (level.kind == TowerLevelKind::Log) {
       if (qpoly_is_zero(*P)) return IntegrationNotApplicable{};
-      return integrate_over_level(pool, LogTowerField(RatFn(dP, *P)), f, rad, x, level.theta, budget);
+      return integrate_over_level(pool, LogTowerField(RatFn(dP, *P)), f, rad, x, level.theta, budget, run);
     }
-    return integrate_over_level(pool, ExpTowerField(RatFn::from_poly(dP)), f, rad, x, level.theta, budget);
+    return integrate_over_level(pool, ExpTowerField(RatFn::from_poly(dP)), f, rad, x, level.theta, budget, run);
   });
 }
 

@@ -23,6 +23,7 @@
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/integration_run.hpp"
 #include "core/integrate/risch/tower_radical.hpp"
 #include "core/risch/texpr.hpp"
 
@@ -59,6 +60,6 @@ IntegrationAttempt declining_on_failure(Budget* budget, Method&& method) {
 // `radical` is f's one radical over a generator, as the integrand's
 // classification found it (find_tower_radical).
 IntegrationAttempt risch_radical_over_transcendental(ExprPool& pool, ExprId f, ExprId x, const TowerRadical& radical,
-                                                     Budget* budget = nullptr);
+                                                     Budget* budget = nullptr, IntegrationRun* run = nullptr);
 
 }  // namespace quorvane

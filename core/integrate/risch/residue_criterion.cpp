@@ -124,8 +124,7 @@ bool residue_criterion_fails(ExprPool& pool, const std::vector<TExpr>& c, const 
                              ExprId x, Budget* budget) {
   try {
     const RatFnField Q;
-    const auto* call = pool.node(t).get_if<FuncNode>();
-    const bool exponential = call != nullptr && call->name == "exp";
+    const bool exponential = pool.function_head(t) == FunctionHead::Exp;
     const ExprId dt = simplify(diff(t, x, pool, budget).value, pool, budget).value;
     TPoly L{RatFn::constant(1)};
     for (const TExpr& ci : c) {

@@ -2,13 +2,14 @@
 // antiderivative check (core/integrate/antiderivative_check.hpp) at their
 // abscissae.
 //
-// Contract: verify_by_sampling compares F′ (simplified) with f at 0.55,
-// 1.3, 2.1, 2.9, 3.7, 4.6, 0.3, 5.5, 7.1, 9.3, −0.7, −1.9 and −3.3, each gap
-// within 1e-6 of the scale (the largest |f| compared), at least two points
-// compared (an answer is never accepted because nothing could be
-// evaluated), then runs the continuity test; a point where f has no finite
-// value is no evidence, one where only F′ has none stands for its
-// neighbours.
+// Contract: verify_by_sampling compares F′ (simplified) with f at the
+// check's own points (no radicand: its abscissae, then its grid while fewer
+// than two were compared), each gap within 1e-6 of the scale (the largest
+// |f| compared), at least two points compared (an answer is never accepted
+// because nothing could be evaluated), then runs the continuity test; a
+// point where f has no finite value is no evidence, one where only F′ has
+// none stands for its neighbours. The check spreads no point far out here:
+// the scale of an exponential there (exp(400)) would hide any error near 0.
 #pragma once
 
 #include "core/base/budget.hpp"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/algebra/linear_solve.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/diff/diff.hpp"
@@ -22,6 +21,8 @@
 #include "core/integrate/risch/tower_radical.hpp"
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
+#include "core/integrate/term_by_term.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/risch/tower.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -29,22 +30,16 @@ namespace quorvane {
 
 namespace {
 
-// The integrands this thread's driver is working on, innermost last.
-struct ActiveIntegrand {
-  const ExprPool* pool;
-  ExprId f;
-  friend bool operator==(const ActiveIntegrand&, const ActiveIntegrand&) = default;
-};
-thread_local std::vector<ActiveIntegrand> active_integrands;
-// The tower driver's entries since its outermost one on this thread began.
-thread_local uint64_t tower_entries = 0;
-
+// f among the run's active integrands for the scope.
 class ActiveGuard {
  public:
-  ActiveGuard(const ExprPool& pool, ExprId f) { active_integrands.push_back({&pool, f}); }
-  ~ActiveGuard() { active_integrands.pop_back(); }
+  ActiveGuard(IntegrationRun& run, ExprId f) : run_(run) { run_.active.push_back(f); }
+  ~ActiveGuard() { run_.active.pop_back(); }
   ActiveGuard(const ActiveGuard&) = delete;
   ActiveGuard& operator=(const ActiveGuard&) = delete;
+
+ private:
+  IntegrationRun& run_;
 };
 
 std::string quoted(const std::string& text) {
@@ -89,44 +84,32 @@ const TowerLevel* top_exp_level(ExprPool& pool, const std::vector<const TowerLev
     const bool inside = std::any_of(exps.begin(), exps.end(), [&](const TowerLevel* o) {
       return std::find(family.begin(), family.end(), o->theta) == family.end() &&
              std::any_of(family.begin(), family.end(),
-                         [&](ExprId member) { return contains_subexpr(pool, o->argument, member); });
+                         [&](ExprId member) { return !free_of(pool, o->argument, member); });
     });
     if (!inside) return e;
   }
   return exps.front();
 }
 
-DerivedResult simplified_with(ExprPool& pool, ExprId value, DerivationLog steps, Budget* budget) {
-  DerivedResult s = simplify(value, pool, budget);
-  DerivedResult out{std::move(steps), s.value};
-  out.log.extend(std::move(s.log));
-  return out;
-}
-
-// The terms of a sum, each by this driver or by the rules; absent at the
+// The terms of a sum, each by the tower or by the rules; absent at the
 // first term that fails.
-std::optional<DerivedResult> term_by_term(ExprPool& pool, ExprId f, ExprId x, DerivationLog steps, Budget* budget) {
-  std::vector<ExprId> values;
-  for (ExprId t : pool.node(f).as<AddNode>().terms) {
-    const IntegrandClass c = classify_integrand(pool, t, x, budget);
-    if (c.route() == IntegrationRoute::RischTower) {
-      IntegrationAttempt r = risch_integrate_tower(pool, t, x, c, budget);
-      auto* done = std::get_if<IntegrationDone>(&r);
-      if (done == nullptr) return std::nullopt;
-      steps.extend(std::move(done->result.log));
-      values.push_back(done->result.value);
-    } else {
-      DerivationLog rule_steps;
-      RuleOutcome v = integrate_by_rules(pool, t, x, rule_steps, budget);
-      const ExprId* value = std::get_if<ExprId>(&v);
-      if (value == nullptr) return std::nullopt;
-      steps.extend(std::move(rule_steps));
-      values.push_back(*value);
-    }
-  }
-  const ExprId sum =
-      values.empty() ? pool.integer_i64(0) : values.size() == 1 ? values[0] : pool.add(std::move(values));
-  return simplified_with(pool, sum, std::move(steps), budget);
+std::optional<DerivedResult> each_term_by_the_tower(ExprPool& pool, ExprId f, ExprId x, DerivationLog steps,
+                                                    IntegrationRun& run, Budget* budget) {
+  return term_by_term(
+      pool, f, std::move(steps),
+      [&](ExprId t) -> std::optional<DerivedResult> {
+        const IntegrandClass c = classify_integrand(pool, t, x, budget);
+        if (c.route() == IntegrationRoute::RischTower) {
+          IntegrationAttempt r = risch_integrate_tower(pool, t, x, c, budget, &run);
+          if (auto* done = std::get_if<IntegrationDone>(&r)) return std::move(done->result);
+          return std::nullopt;
+        }
+        DerivationLog rule_steps;
+        RuleOutcome v = integrate_by_rules(pool, t, x, rule_steps, budget);
+        if (const ExprId* value = std::get_if<ExprId>(&v)) return DerivedResult{std::move(rule_steps), *value};
+        return std::nullopt;
+      },
+      budget);
 }
 
 // The integrand's logarithms as a refusal unless their derivatives u′/u are
@@ -197,31 +180,31 @@ std::vector<TowerLevel> outermost_log_levels(const ExprPool& pool, const std::ve
 }
 
 IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
-                                         Budget* budget) {
+                                         Budget* budget, IntegrationRun* given) {
   (void)pool.node(f);
   (void)pool.node(x);
+  IntegrationRun own;
+  IntegrationRun& run = given != nullptr ? *given : own;
   // Each entry may integrate its coefficients by the whole driver again:
   // however they branch, an integrand is refused after a fixed number of
   // them rather than after minutes.
-  if (active_integrands.empty()) tower_entries = 0;
-  if (++tower_entries > kMaxTowerEntries) {
+  if (run.active.empty()) run.tower_entries = 0;
+  if (++run.tower_entries > kMaxTowerEntries) {
     return IntegrationFailed{integration_not_implemented(
         "integrand beyond a size cap: the Risch tower driver's nested integrations exceed the cap (" +
             std::to_string(kMaxTowerEntries) + ")",
         kSizeCapRemediation)};
   }
   if (c.tower_radical) {
-    IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x, *c.tower_radical, budget);
+    IntegrationAttempt a = risch_radical_over_transcendental(pool, f, x, *c.tower_radical, budget, &run);
     if (!std::holds_alternative<IntegrationNotApplicable>(a)) return a;
     return risch_exp_times_radical_over_tower(pool, f, x, *c.tower_radical, budget);
   }
   const std::vector<TowerLevel> levels = tower_levels(pool, f, x);
-  const ActiveIntegrand me{&pool, f};
-  if (active_integrands.size() >= kMaxTowerNesting ||
-      std::find(active_integrands.begin(), active_integrands.end(), me) != active_integrands.end()) {
+  if (run.active.size() >= kMaxTowerNesting || std::find(run.active.begin(), run.active.end(), f) != run.active.end()) {
     return IntegrationFailed{generators_message(pool, levels)};
   }
-  ActiveGuard guard(pool, f);
+  ActiveGuard guard(run, f);
   std::vector<const TowerLevel*> exps, logs;
   for (const TowerLevel& l : levels) (l.kind == TowerLevelKind::Exp ? exps : logs).push_back(&l);
   if (exps.empty() && logs.empty()) return IntegrationFailed{generators_message(pool, levels)};
@@ -240,8 +223,8 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, con
     for (const TowerLevel& level : outermost_log_levels(pool, levels)) {
       DerivationLog steps;
       try {
-        const ExprId v = integrate_log_tower(pool, f, level, x, steps, budget);
-        return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
+        const ExprId v = integrate_log_tower(pool, f, level, x, steps, budget, &run);
+        return IntegrationDone{DerivedResult{std::move(steps), v}.simplified(pool, budget)};
       } catch (IntegrationError& e) {
         if (e.kind() != IntegrationErrorKind::NotImplemented) return failed(std::move(e));
         if (!first) first = std::move(e);
@@ -251,15 +234,13 @@ IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, con
   }
   DerivationLog steps;
   try {
-    const ExprId v = integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget);
-    return IntegrationDone{simplified_with(pool, v, std::move(steps), budget)};
+    const ExprId v = integrate_exp_tower(pool, f, *top_exp_level(pool, exps, x, budget), x, steps, budget, &run);
+    return IntegrationDone{DerivedResult{std::move(steps), v}.simplified(pool, budget)};
   } catch (IntegrationError& e) {
     if (logs.empty() || e.kind() != IntegrationErrorKind::NotImplemented) return failed(std::move(e));
   }
-  if (pool.kind(f) == NodeKind::Add) {
-    if (std::optional<DerivedResult> r = term_by_term(pool, f, x, std::move(steps), budget)) {
-      return IntegrationDone{std::move(*r)};
-    }
+  if (std::optional<DerivedResult> r = each_term_by_the_tower(pool, f, x, std::move(steps), run, budget)) {
+    return IntegrationDone{std::move(*r)};
   }
   return IntegrationFailed{generators_message(pool, levels)};
 }

@@ -25,11 +25,12 @@
 // has made once: the driver reads its routing facts from it and walks f no
 // more to find them.
 //
-// Re-entry: the cases integrate sub-integrands with the whole driver. An
-// integrand that is already being integrated by this driver on the same
-// thread and pool (∫ log(x)/(x + 1) asks for ∫ log(x + 1)/x, which asks for
-// the first again), or a nesting deeper than kMaxTowerNesting, ends that
-// inner attempt with the generators message instead of recursing for ever.
+// Re-entry: the cases integrate sub-integrands with the whole driver, in the
+// run they were given (integration_run.hpp). An integrand that is already
+// being integrated by this driver in the run (∫ log(x)/(x + 1) asks for
+// ∫ log(x + 1)/x, which asks for the first again), or a nesting deeper than
+// kMaxTowerNesting, ends that inner attempt with the generators message
+// instead of recursing for ever; a call given no run starts its own.
 // A budget, when given, reaches every walk, solver and simplification, so
 // Ctrl-C stops a long run.
 #pragma once
@@ -39,6 +40,7 @@
 
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/integration_run.hpp"
 #include "core/integrate/routing.hpp"
 #include "core/risch/tower.hpp"
 
@@ -55,6 +57,6 @@ inline constexpr uint64_t kMaxTowerEntries = 1024;
 std::vector<TowerLevel> outermost_log_levels(const ExprPool& pool, const std::vector<TowerLevel>& levels);
 
 IntegrationAttempt risch_integrate_tower(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
-                                         Budget* budget = nullptr);
+                                         Budget* budget = nullptr, IntegrationRun* run = nullptr);
 
 }  // namespace quorvane

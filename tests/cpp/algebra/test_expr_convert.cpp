@@ -9,12 +9,9 @@
 
 #include "core/algebra/expr_constant.hpp"
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
-#include "core/kernel/children.hpp"
 #include "core/base/contract.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
-#include "tests/cpp/support/kernel_test_util.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
@@ -120,8 +117,9 @@ TEST_F(ExprConvert, RationalFunctionPairs) {
   EXPECT_GT(checked, 50);
 }
 
-// The fault mended: free_of looks into every node kind, so x inside a
-// Piecewise, Predicate, quantifier, BigO or RootSum is seen.
+// The fault mended: x inside a Piecewise, Predicate, quantifier, BigO or
+// RootSum is seen (the kernel's dependence, core/kernel/dependence.hpp), so
+// no such node is taken for a constant coefficient.
 TEST_F(ExprConvert, QueriesSeeEveryNodeKind) {
   const ExprId cond = pool.lt(x, n(0));
   const ExprId holders[] = {
@@ -136,33 +134,8 @@ TEST_F(ExprConvert, QueriesSeeEveryNodeKind) {
       mul({n(3), pool.func("f", {pool.big_o(x)})}),
   };
   for (ExprId h : holders) {
-    EXPECT_FALSE(free_of(pool, h, x));
-    EXPECT_TRUE(contains_subexpr(pool, h, x));
     EXPECT_FALSE(expr_to_qpoly(pool, mul({h, n(2)}), x).has_value());
   }
-  const ExprId without = pool.piecewise({{pool.lt(y, n(0)), n(1)}}, pool.big_o(y));
-  EXPECT_TRUE(free_of(pool, without, x));
-  EXPECT_TRUE(contains_subexpr(pool, without, without));
-  EXPECT_TRUE(contains_subexpr(pool, x, x));
-  EXPECT_FALSE(contains_subexpr(pool, y, x));
-  // DependenceMap agrees with free_of on every node, the holders' insides
-  // included, and refuses a node that is not in the expression.
-  std::vector<ExprId> all(std::begin(holders), std::end(holders));
-  all.push_back(without);
-  const ExprId root = pool.func("g", all);
-  const DependenceMap depends(pool, root, x);
-  std::vector<ExprId> stack{root};
-  while (!stack.empty()) {
-    const ExprId id = stack.back();
-    stack.pop_back();
-    EXPECT_EQ(depends.free_of(id), free_of(pool, id, x)) << "node " << id;
-    ChildList(pool.node(id)).for_each([&](ExprId c, ChildRole) { stack.push_back(c); });
-  }
-  EXPECT_TRUE(DependenceMap(pool, x, x).contains(x));
-  EXPECT_TRUE(DependenceMap(pool, y, x).free_of(y));
-  const ExprId outside = pool.func("h", {x, y});
-  EXPECT_EQ(testing::contract_message([&] { (void)depends.contains(outside); }),
-            "DependenceMap: node outside the expression");
   // Splitting a product: a factor that hides x stays on the dependent side.
   const ExprId pw = pool.piecewise({{cond, n(1)}}, n(2));
   EXPECT_EQ(split_constant_factor(pool, mul({n(3), y, pw}), x), std::pair(mul({n(3), y}), pw));
@@ -236,17 +209,12 @@ TEST_F(ExprConvert, SharedAndDeepExpressions) {
   for (int k = 0; k < 200; ++k) doubled = add({doubled, doubled});
   const BigRat two_200(BigInt::pow(BigInt(2), 200));
   EXPECT_EQ(expr_to_qpoly(pool, doubled, x), (QPoly{two_200, two_200}));
-  EXPECT_FALSE(free_of(pool, doubled, x));
   std::optional<QRatFnPair> f = expr_to_ratfn(pool, doubled, x);
   ASSERT_TRUE(f.has_value());
   EXPECT_EQ(f->numerator, (QPoly{two_200, two_200}));
   ExprId chain = x;
   for (int k = 0; k < 100000; ++k) chain = add({chain, n(1)});
   EXPECT_EQ(expr_to_qpoly(pool, chain, x), qp_int({100000, 1}));
-  EXPECT_FALSE(free_of(pool, chain, x));
-  EXPECT_TRUE(free_of(pool, chain, y));
-  EXPECT_FALSE(DependenceMap(pool, doubled, x).free_of(doubled));
-  EXPECT_TRUE(DependenceMap(pool, chain, y).free_of(chain));
   ExprId product = q(1, 2);
   for (int k = 0; k < 100000; ++k) product = mul({product, n(1)});
   EXPECT_EQ(eval_rational_constant(pool, product), rat(1, 2));

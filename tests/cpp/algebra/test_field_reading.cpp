@@ -146,6 +146,26 @@ TEST_F(FieldReadingTest, RulesAndRefusals) {
   }
 }
 
+// The one exact rational square root: r ≥ 0 with r² = q for every square q
+// (0 and big ones included); absent for a negative q and for a square times
+// a prime, random rationals of several heights.
+TEST(ExactRationalSqrt, SquaresAndNonSquares) {
+  EXPECT_EQ(exact_rational_sqrt(BigRat()), BigRat());
+  EXPECT_EQ(exact_rational_sqrt(BigRat(BigInt(4), BigInt(9))), BigRat(BigInt(2), BigInt(3)));
+  EXPECT_FALSE(exact_rational_sqrt(BigRat::from_i64(-4)));
+  EXPECT_FALSE(exact_rational_sqrt(BigRat(BigInt(4), BigInt(3))));
+  RandomRationals r(7211);
+  const int64_t primes[] = {2, 3, 5, 7, 1000003};
+  for (int trial = 0; trial < 60; ++trial) {
+    SCOPED_TRACE("seed 7211, trial " + std::to_string(trial));
+    const BigRat root = r.nonzero(8 + 40 * (trial % 4)).abs();
+    const BigRat square = root * root;
+    EXPECT_EQ(exact_rational_sqrt(square), root);
+    EXPECT_FALSE(exact_rational_sqrt(-square));
+    EXPECT_FALSE(exact_rational_sqrt(square * BigRat::from_i64(primes[trial % 5])));
+  }
+}
+
 // The shape is judged before any arithmetic: a power past the caps is
 // refused with LimitExceeded only in an expression that has a reading.
 TEST_F(FieldReadingTest, ShapeBeforeSizeCaps) {

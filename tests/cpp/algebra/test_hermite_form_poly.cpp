@@ -115,6 +115,10 @@ TEST(HermiteFormPoly, EliminationChargesTheBudget) {
   EXPECT_EQ(counted.v, plain.v);
   Budget rows_small(20);
   EXPECT_THROW(transposed_normal_form_poly(a, &rows_small), LimitExceeded);
+  // Passed no budget, the column steps charge the call's own.
+  Budget current(20);
+  CurrentBudgetScope scope(&current);
+  EXPECT_THROW(hermite_form_poly(a), LimitExceeded);
 }
 
 }  // namespace

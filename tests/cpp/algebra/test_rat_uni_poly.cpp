@@ -39,6 +39,9 @@ TEST(RatUniPoly, RingOperationsStayNormalised) {
   RatUniPoly a = rpi({1, 1}), b = rpi({-1, 1});
   EXPECT_EQ(text(RatUniPoly::mul(std::move(a), std::move(b))), "x^2 - 1");
   EXPECT_EQ(text(RatUniPoly::neg(p)), "-3*x^2 - 1/2*x - 1");
+  EXPECT_TRUE(RatUniPoly::scale(rpi({1, 2}), rq(0)).coeffs().empty());
+  EXPECT_EQ(RatUniPoly::scale(rpi({1, 2}), rq(1)), rpi({1, 2}));
+  EXPECT_EQ(text(RatUniPoly::scale(p, rq(-2))), "-6*x^2 - x - 2");
 }
 
 TEST(RatUniPoly, DivisionCases) {

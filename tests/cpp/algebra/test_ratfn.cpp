@@ -57,6 +57,36 @@ TEST(RatFn, FixedOperations) {
   EXPECT_EQ(*f.inv(RatFn(qp_int({2}), qp_int({1, 1}))), RatFn(qp({"1/2", "1/2"}), qp_int({1})));
 }
 
+// The cases of term ratios in k: (2k+2)/(4k) is (k/2 + 1/2)/k, (k² − 1)/(k − 1)
+// is k + 1, 0/(k + 5) is 0/1; the inverse, the shift k → k + 1 and powers.
+TEST(RatFn, TermRatioCases) {
+  auto ratio = [](std::vector<int64_t> num, std::vector<int64_t> den) { return RatFn(qp_int(num), qp_int(den)); };
+  const RatFn a = ratio({2, 2}, {0, 4});
+  EXPECT_EQ(a.numerator(), qp({"1/2", "1/2"}));
+  EXPECT_EQ(a.denominator(), qp_int({0, 1}));
+  EXPECT_EQ(ratio({-1, 0, 1}, {-1, 1}), RatFn::from_poly(qp_int({1, 1})));
+  EXPECT_EQ(ratio({}, {5, 1}), RatFn());
+  EXPECT_EQ(RatFn::constant(BigRat(BigInt(7), BigInt(3))), ratio({7}, {3}));
+  EXPECT_EQ(RatFn::variable(), ratio({0, 1}, {1}));
+  EXPECT_FALSE(RatFn::inv(RatFn()));
+  EXPECT_EQ(*RatFn::inv(ratio({1, 1}, {0, 1})), ratio({0, 1}, {1, 1}));
+  EXPECT_EQ(RatFn::mul(ratio({1, 1}, {0, 1}), ratio({0, 1}, {1, 1})), RatFn::constant(1));
+  EXPECT_EQ(RatFn::compose_linear(RatFn::variable(), BigRat::from_i64(1), BigRat::from_i64(1)), ratio({1, 1}, {1}));
+  // k/(2k + 1) at 3k − 1: the denominator made monic again.
+  EXPECT_EQ(RatFn::compose_linear(ratio({0, 1}, {1, 2}), BigRat::from_i64(3), BigRat::from_i64(-1)),
+            ratio({-1, 3}, {-1, 6}));
+  // 1/k + 1/(k+1) = (2k+1)/(k² + k)
+  EXPECT_EQ(RatFn::add(ratio({1}, {0, 1}), ratio({1}, {1, 1})), ratio({1, 2}, {0, 1, 1}));
+  // Powers by squaring agree with repeated products.
+  const RatFn r = ratio({1, 1}, {0, 1});
+  RatFn slow = RatFn::constant(1);
+  for (int i = 0; i < 13; ++i) slow = RatFn::mul(slow, r);
+  EXPECT_EQ(RatFn::pow(r, 13), slow);
+  EXPECT_EQ(RatFn::pow(RatFn(), 0), RatFn::constant(1));
+  EXPECT_TRUE(RatFn::pow(RatFn(), 5).is_zero());
+  EXPECT_EQ(RatFn::pow(RatFn::constant(-2), 7), RatFn::constant(-128));
+}
+
 // Sum, difference, product, inverse and derivative agree with the values at
 // points where no denominator vanishes (the derivative through a difference
 // quotient would be inexact, so it is checked by the product rule instead).
@@ -72,6 +102,11 @@ TEST(RatFn, OperationsAgreeWithEvaluation) {
     EXPECT_EQ(eval(RatFn::sub(a, b), x), eval(a, x) - eval(b, x));
     EXPECT_EQ(eval(RatFn::mul(a, b), x), eval(a, x) * eval(b, x));
     if (!b.is_zero() && !eval(b, x).is_zero()) EXPECT_EQ(eval(*f.inv(b), x), BigRat::from_i64(1) / eval(b, x));
+    EXPECT_EQ(eval(RatFn::pow(a, 3), x), eval(a, x) * eval(a, x) * eval(a, x));
+    const BigRat alpha = r.nonzero(5), beta = r.next();
+    if (!eval(a.denominator(), alpha * x + beta).is_zero()) {
+      EXPECT_EQ(eval(RatFn::compose_linear(a, alpha, beta), x), eval(a, alpha * x + beta));
+    }
     const RatFn lhs = RatFn::derivative(RatFn::mul(a, b));
     const RatFn rhs = RatFn::add(RatFn::mul(RatFn::derivative(a), b), RatFn::mul(a, RatFn::derivative(b)));
     EXPECT_EQ(lhs, rhs);

@@ -326,6 +326,10 @@ TYPED_TEST(SmithForm, EliminationChargesTheBudget) {
   EXPECT_GT(ample.used(), 100u);
   EXPECT_TRUE(counted.d == TypeParam::smith(m).d);
   EXPECT_TRUE(counted.u == TypeParam::smith(m).u);
+  // Passed no budget, the elimination charges the call's own.
+  Budget current(100);
+  CurrentBudgetScope scope(&current);
+  EXPECT_THROW(TypeParam::smith(m), LimitExceeded);
 }
 
 // Over Q[x] alone:

@@ -208,11 +208,15 @@ TEST(Powers, BallExponent) {
     double bm, br, em, er;
     enum { Ball, Whole, Absent } kind;
   };
+  // Absent wherever some point has no real power: a negative base with an
+  // exponent ball that holds non-integers, and the pole of 0 to a negative
+  // power (the whole line there let an exact 0 factor make a product 0).
   const Case cases[] = {
-      {-1, 0.5, 2, 0.1, Case::Whole}, {-1, 0.5, 2, 0, Case::Ball},   {-1, 0.5, 0.5, 0, Case::Absent},
-      {0, 1, 0.5, 0, Case::Absent},   {-1, 2, 2, 0, Case::Ball},     {-1, 2, -1, 0, Case::Whole},
-      {4, 0, 0.5, 0, Case::Ball},     {NAN, 0, 2, 0, Case::Absent},  {2, 1, NAN, 0, Case::Absent},
-      {2, 0.5, -1.5, 0.5, Case::Ball}, {0, 0, -1, 0, Case::Whole},
+      {-1, 0.5, 2, 0.1, Case::Absent}, {-1, 0.5, 2, 0, Case::Ball},   {-1, 0.5, 0.5, 0, Case::Absent},
+      {0, 1, 0.5, 0, Case::Absent},    {-1, 2, 2, 0, Case::Ball},     {-1, 2, -1, 0, Case::Absent},
+      {4, 0, 0.5, 0, Case::Ball},      {NAN, 0, 2, 0, Case::Absent},  {2, 1, NAN, 0, Case::Absent},
+      {2, 0.5, -1.5, 0.5, Case::Ball}, {0, 0, -1, 0, Case::Absent},   {0, 0, -1.0 / 3, 1e-30, Case::Absent},
+      {-8, 0, 1.0 / 3, 1e-30, Case::Absent}, {0, 1, 2, 0.5, Case::Absent}, {0, 0, 1.5, 0, Case::Ball},
   };
   for (const Case& c : cases) {
     auto r = ArbBall(c.bm, c.br, 128).pow(ArbBall(c.em, c.er, 128));

@@ -185,6 +185,26 @@ TEST(ErrorTables, PositionSelectsCodeAndRemediation) {
   }
 }
 
+TEST(ErrorTables, TheAreasWhoseErrorsMayLackARemediation) {
+  // The type stub (scripts/generate_stub.py, REMEDIATION_MAY_BE_NONE) types
+  // `remediation` as str on every other exception class: a row without one
+  // raised as a new area fails here until the stub's list follows it.
+  std::set<ErrorArea> lacking;
+  for (const ErrorTable& t : all_error_tables()) {
+    if (t.raised_as == ErrorArea::PlainValue) continue;
+    for (const ErrorVariant& v : t.variants) {
+      // A wrapping row takes the wrapped error's remediation: CadError's
+      // wrap conversions and resultants, which can lack one.
+      const bool wrapped_may_lack = std::strcmp(t.area_name, "CadError") == 0;
+      if (v.remediation == nullptr && (!is_wrapping_row(v.name) || wrapped_may_lack)) lacking.insert(t.raised_as);
+    }
+  }
+  const std::set<ErrorArea> expected = {ErrorArea::Conversion, ErrorArea::Eigen,       ErrorArea::LinearAlgebra,
+                                        ErrorArea::Resultant,  ErrorArea::Cad,         ErrorArea::Jit,
+                                        ErrorArea::Io,         ErrorArea::Integration, ErrorArea::Parse};
+  EXPECT_EQ(lacking, expected);
+}
+
 TEST(ErrorTables, EveryRowOfAnAreaSharesItsRemediation) {
   for (const char* area : {"SumError", "ProductError", "RsolveError", "LinearRecurrenceError"}) {
     SCOPED_TRACE(area);
@@ -192,6 +212,8 @@ TEST(ErrorTables, EveryRowOfAnAreaSharesItsRemediation) {
     ASSERT_NE(t, nullptr);
     for (const ErrorVariant& v : t->variants) {
       ASSERT_NE(v.remediation, nullptr);
+      // What rsolve does not solve has advice of its own.
+      if (std::strcmp(v.name, "RsolveError::Unsupported") == 0) continue;
       EXPECT_STREQ(v.remediation, t->variants.front().remediation);
     }
   }

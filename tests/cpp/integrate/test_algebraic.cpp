@@ -11,9 +11,9 @@
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/algebraic/simple_radical.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/integrate/algebraic/sqrt_closed_forms.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
@@ -255,7 +255,7 @@ TEST_F(AlgebraicTest, TheOneRadicalIntegratorFailsWithItsTexts) {
     const char* text;
   };
   const char* one = "integrate: not implemented: algebraic integrator requires exactly one sqrt(P(x)) generator; "
-                    "multiple or nested generators are not supported in v1.1";
+                    "multiple or nested generators are not supported";
   const Case cases[] = {
       {pw(x, 2), one},
       {pool.add({sqrt_(x), root(x, 1, 2)}), one},
@@ -331,10 +331,12 @@ TEST_F(AlgebraicTest, ClosedFormsNameWhatTheyDoNotHandle) {
   };
   const Case cases[] = {
       {false, n(1), pool.add({pool.mul({r(1, 2), x}), n(1)}), sqrt_(pool.add({pool.mul({r(1, 2), x}), n(1)})),
-       "integrate: not implemented: linear radicand extraction failed"},
+       "integrate: not implemented: the closed forms for the square root of a linear radicand take integer "
+       "coefficients, not those of (1 + (x * 1/2))"},
       {false, inv(x), P1, g1, "integrate: not implemented: ∫ B(x)·sqrt(P(x)) with P linear: B = x^-1 not handled"},
       {true, n(1), e("x^2/2 + 1"), sqrt_(e("x^2/2 + 1")),
-       "integrate: not implemented: quadratic radicand extraction failed"},
+       "integrate: not implemented: the closed forms for the square root of a quadratic radicand take integer "
+       "coefficients, not those of (1 + (x^2 * 2^-1))"},
       {true, inv(x), P2, g2, "integrate: not implemented: ∫ B(x)·sqrt(quadratic): B = x^-1 not handled"},
       {true, pool.mul({inv(e("x + 1")), pw(P2, -1)}), P2, g2,
        "integrate: not implemented: ∫ B(x)·sqrt(quadratic): B = ((x + 1)^-1 * (x^2 + 3)^-1) not handled"},

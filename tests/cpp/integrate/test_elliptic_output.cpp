@@ -44,12 +44,12 @@ class EllipticTest : public IntegrateTest {
   bool first_kind(ExprId F, const std::vector<double>& p, double c) {
     const ExprId P = poly_expr(p);
     const ExprId f = pool.mul({exact_number_from_f64(c, pool), pool.pow(pool.func("sqrt", {P}), n(-1))});
-    return verify_elliptic_answer(pool, F, f, P, p, x);
+    return verify_elliptic_answer(pool, F, f, P, x);
   }
   bool higher_kind(ExprId F, const std::vector<double>& p, const std::vector<double>& N, const std::vector<double>& D) {
     const ExprId P = poly_expr(p);
     const ExprId f = pool.mul({poly_expr(N), pool.pow(poly_expr(D), n(-1)), pool.func("sqrt", {P})});
-    return verify_elliptic_answer(pool, F, f, P, p, x);
+    return verify_elliptic_answer(pool, F, f, P, x);
   }
 
   // e at x = t in Arb's balls at 128 bits, the inverse trigonometric
@@ -241,19 +241,21 @@ TEST(QuarticPairMap, BothSignPatternsGiveTheRightDerivative) {
 }
 
 TEST_F(EllipticTest, SamplingChecksNeedThreeAgreeingAbscissae) {
-  // asin(4x − 3)′ = 1/sqrt(−x² + 1.5x − 0.5): P > 0 on (0.5, 1) holds the
-  // abscissae 0.55, 0.7 and 0.9; on (0.6, 1) (asin(5x − 4)) only two, and
-  // the points spread over the interval make up the third.
+  // asin(4x − 3)′ = 1/sqrt(−x² + 1.5x − 0.5): P > 0 on (0.5, 1) holds a few
+  // of the check's abscissae, (0.6, 1) (asin(5x − 4)) fewer, and the points
+  // spread over the interval add to them.
   const ExprId three = e("asin(4*x - 3)"), two = e("asin(5*x - 4)");
   const std::vector<double> p3{-0.5, 1.5, -1.0}, p2{-0.6, 1.6, -1.0};
   EXPECT_TRUE(first_kind(three, p3, 1.0));
   EXPECT_TRUE(first_kind(two, p2, 1.0));
-  AntiderivativeCheck two_points;
-  two_points.points = {{0.7, 1e-7}, {0.9, 1e-7}};
-  two_points.least_points = 3;
-  EXPECT_FALSE(check_antiderivative(pool, two, e("1/sqrt(-x^2 + 8*x/5 - 3/5)"), x, two_points));
-  two_points.least_points = 2;
-  EXPECT_TRUE(check_antiderivative(pool, two, e("1/sqrt(-x^2 + 8*x/5 - 3/5)"), x, two_points));
+  // Every point of the check on (0.6, 1), grid included, is fewer than a
+  // thousand: not enough.
+  AntiderivativeCheck how;
+  how.radicand = e("-x^2 + 8*x/5 - 3/5");
+  how.least_points = 1000;
+  EXPECT_FALSE(check_antiderivative(pool, two, e("1/sqrt(-x^2 + 8*x/5 - 3/5)"), x, how));
+  how.least_points = 3;
+  EXPECT_TRUE(check_antiderivative(pool, two, e("1/sqrt(-x^2 + 8*x/5 - 3/5)"), x, how));
   // A relative error of 1e-6 fails (the tolerance is 1e-7), 1e-9 passes.
   EXPECT_FALSE(first_kind(pool.mul({e("1000001/1000000"), three}), p3, 1.0));
   EXPECT_TRUE(first_kind(pool.mul({e("1000000001/1000000000"), three}), p3, 1.0));
@@ -263,8 +265,8 @@ TEST_F(EllipticTest, SamplingChecksNeedThreeAgreeingAbscissae) {
   // failed; so is 1/(x − 7/10)·sqrt(1) where it has no value.
   const std::vector<double> one{1.0}, D{-0.7, 1.0};
   EXPECT_TRUE(higher_kind(e("log(x - 7/10)"), {1.0}, one, {-0.7, 1.0}));
-  // Only 5.3 among the higher kind's abscissae lies in (5, 6), with the
-  // spread points there: a wrong answer fails.
+  // Few of the check's abscissae lie in (5, 6), with the spread points
+  // there: a wrong answer fails.
   EXPECT_FALSE(higher_kind(e("x"), {-30, 11, -1}, {1}, {1}));
 }
 
@@ -314,8 +316,8 @@ TEST_F(EllipticTest, SamplingChecksReachEveryIntervalOfPositiveP) {
   // A P without real roots is sampled both ways from 0.
   const std::vector<double> all = spread_abscissae({1.0, 0.0, 1.0});
   EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](double t) { return t < -300.0; }));
-  // Right within 2.5e-8 up to x = 5.3 and wrong by 60 at x = 400: a fit
-  // that drifts beyond the fixed abscissae is refused.
+  // Right within 2.5e-8 near 0 and wrong by 60 at x = 400: a fit that
+  // drifts beyond the check's abscissae is refused.
   EXPECT_TRUE(first_kind(e("x"), {1.0}, 1.0));
   EXPECT_FALSE(first_kind(e("x + x^6/1000000000000"), {1.0}, 1.0));
   // Right for x > 1; on (−1, 0) the derivative has no real value (the
@@ -337,7 +339,7 @@ TEST_F(EllipticTest, AnAmplitudeThatJumpsIsRefused) {
   // own (continuous) derivatives: the derivative agrees everywhere but at
   // 0, and the answer is refused.
   AntiderivativeCheck how;
-  for (double t : {-2.5, -1.1, -0.3, 0.4, 1.7, 3.2}) how.points.push_back({t, 1e-9});
+  how.tolerance = 1e-9;
   for (const char* jumps : {"EllipticE(atan(-2/x), 3/4)", "atan(1/(x - 1/3)) + x"}) {
     const ExprId F = e(jumps);
     const std::optional<ExprId> f = simplified_derivative(pool, F, x, nullptr);

@@ -1,4 +1,4 @@
-// free_of_var, linear_coefficients, is_polynomial_in and partition_by_var.
+// linear_coefficients, is_polynomial_in and partition_by_var.
 #include <gtest/gtest.h>
 
 #include "core/integrate/predicates.hpp"
@@ -8,43 +8,6 @@ namespace quorvane {
 namespace {
 
 using testing::IntegrateTest;
-
-// The fault this pins: Piecewise, BigO, RootSum, predicates and quantifiers
-// counted as free of x whatever they held, so 2·O(x^3) and 3·Piecewise((x,
-// x > 0), 0) were integrated as constants (Mul[f, x]).
-TEST_F(IntegrateTest, FreeOfVarLooksIntoEveryNodeKindAndRespectsBinders) {
-  const ExprId y = e("y");
-  const ExprId t = pool.symbol("t", Domain::Real);
-  struct Case {
-    ExprId expr;
-    bool free;
-  };
-  const Case cases[] = {
-      {x, false},
-      {y, true},
-      {e("2*y + sin(y)"), true},
-      {e("2*y + sin(x)"), false},
-      {pool.big_o(pw(x, 3)), false},
-      {pool.big_o(pw(y, 3)), true},
-      {pool.piecewise({{pool.gt(x, n(0)), n(1)}}, n(0)), false},  // x only in a condition
-      {pool.piecewise({{pool.gt(y, n(0)), x}}, n(0)), false},     // x only in a value
-      {pool.piecewise({{pool.gt(y, n(0)), y}}, n(0)), true},
-      {pool.gt(x, n(1)), false},
-      {pool.pred_and({pool.gt(y, n(1)), pool.lt(x, n(2))}), false},
-      {pool.forall(t, pool.gt(pool.add({t, x}), n(0))), false},  // x free under another binder
-      {pool.forall(x, pool.gt(x, n(0))), true},                   // x bound
-      {pool.exists(x, pool.gt(pool.mul({x, y}), n(0))), true},
-      {pool.root_sum(pool.add({pw(t, 2), n(-2)}), t, pool.mul({t, call("log", pool.add({x, t}))})), false},
-      {pool.root_sum(pool.add({pw(t, 2), n(-2)}), t, pool.mul({t, call("log", t)})), true},
-      {pool.root_sum(pool.add({pw(x, 2), n(-2)}), x, pool.mul({x, call("log", x)})), true},  // x is the binder
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(free_of_var(pool, c.expr, x), c.free) << text(c.expr);
-    FreeOfVarMemo memo;
-    EXPECT_EQ(free_of_var_memo(pool, c.expr, x, memo), c.free) << text(c.expr);
-    EXPECT_EQ(free_of_var_memo(pool, c.expr, x, memo), c.free) << "from the memo: " << text(c.expr);
-  }
-}
 
 TEST_F(IntegrateTest, LinearCoefficientsReadDirectFactorsOfXOnly) {
   struct Case {
@@ -108,8 +71,8 @@ TEST_F(IntegrateTest, IsPolynomialInFollowsSumsProductsAndNaturalPowers) {
 
 TEST_F(IntegrateTest, PartitionByVarKeepsTheOrderOfEachSide) {
   const std::vector<ExprId> factors{e("y"), x, e("sin(x)"), n(3), pool.big_o(x)};
-  FreeOfVarMemo memo;
-  const FactorPartition p = partition_by_var(pool, factors, x, memo);
+  Dependence on_x(pool, x);
+  const FactorPartition p = partition_by_var(factors, on_x);
   EXPECT_EQ(p.constant, (std::vector<ExprId>{e("y"), n(3)}));
   EXPECT_EQ(p.dependent, (std::vector<ExprId>{x, e("sin(x)"), pool.big_o(x)}));
 }

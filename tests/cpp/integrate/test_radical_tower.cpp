@@ -35,7 +35,11 @@ IntegrationAttempt on_tower_radical(Method method, ExprPool& pool, ExprId f, Exp
   return method(pool, f, x, *r, budget);
 }
 IntegrationAttempt over_transcendental(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
-  return on_tower_radical(risch_radical_over_transcendental, pool, f, x, budget);
+  return on_tower_radical(
+      [](ExprPool& p, ExprId g, ExprId v, const TowerRadical& r, Budget* b) {
+        return risch_radical_over_transcendental(p, g, v, r, b);
+      },
+      pool, f, x, budget);
 }
 IntegrationAttempt exp_times_radical(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr) {
   return on_tower_radical(risch_exp_times_radical_over_tower, pool, f, x, budget);
@@ -185,7 +189,9 @@ TEST_F(RadicalTowerTest, SamplingNeedsTwoFiniteAgreeingPoints) {
       {"x*log(x)", "log(x)", false},                      // off by 1 everywhere
       {"(x - 1)*log(x - 1) - x", "log(x - 1)", true},     // NaN at 0.55 only
       {"(x - 2)*log(x - 2) - x", "log(x - 2)", true},     // finite from 2.1 on
-      {"(x - 8)*log(x - 8) - x", "log(x - 8)", false},    // finite at one point only
+      {"(x - 8)*log(x - 8) - x", "log(x - 8)", true},     // finite at 9.3, then on the grid
+      {"(x - 8)*log(x - 8)", "log(x - 8)", false},        // there off by 1
+      {"(x - 60)*log(x - 60) - x", "log(x - 60)", false},  // finite beyond every point of the check
       {"x + (-x)^(1/2)", "1", false},                     // the derivative has no value anywhere
       {"2*log(-x)^(1/2)", "1/(x*log(-x)^(1/2))", false},  // both NaN everywhere: no evidence
       {"x*sin(x)", "sin(x)", false},                      // wrong where it has a value

@@ -7,8 +7,8 @@
 #include <random>
 
 #include "core/algebra/expr_qpoly.hpp"
-#include "core/algebra/expr_queries.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/risch/rothstein_trager.hpp"

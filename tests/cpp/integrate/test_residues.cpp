@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/rational_roots.hpp"
 #include "core/curves/local_series.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
@@ -308,7 +309,7 @@ TEST(LogPartDecision, SquarefreeKernel) {
   for (const auto& [v, d] : cases) {
     EXPECT_EQ(squarefree_kernel(v), d) << v.to_string();
     // v/d is the square of a rational.
-    EXPECT_TRUE(rational_square(v / BigRat(d))) << v.to_string();
+    EXPECT_TRUE(exact_rational_sqrt(v / BigRat(d))) << v.to_string();
   }
 }
 

@@ -179,10 +179,6 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
       "exp(-log(x + 1))",            // 1/(x + 1)
       // √(x³) = x·√x only off a sector: no answer over √x alone.
       "exp(x)*(sqrt(x) + sqrt(x^3) + 1/(2*sqrt(x)) + 3*x^2/(2*sqrt(x^3)))",
-      // A coefficient zero in disguise: the integrand is 0.
-      "(sqrt(6) - sqrt(2)*sqrt(3))*exp(x^2)",
-      "(log(4) - 2*log(2))*exp(x)/x",
-      "(log(4) - 2*log(2))*x*exp(exp(x))",
   };
   for (const char* c : cases) {
     try {
@@ -191,6 +187,18 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
     } catch (const IntegrationError& err) {
       EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented) << c << ": " << err.message();
     }
+  }
+}
+
+// A coefficient zero in disguise makes the integrand 0: the one zero test
+// proves it (its reading splits sqrt(6) and log(4) over primes), so the
+// term contributes nothing, where a verdict on its Risch equation was
+// withheld as "may be zero".
+TEST_F(RischTowerTest, CoefficientsProvenZeroContributeNothing) {
+  for (const char* c : {"(sqrt(6) - sqrt(2)*sqrt(3))*exp(x^2)", "(log(4) - 2*log(2))*exp(x)/x",
+                        "(log(4) - 2*log(2))*x*exp(exp(x))", "(sqrt(6) - sqrt(2)*sqrt(3))*exp(x^2) + x"}) {
+    const DerivedResult r = integrate(pool, e(c), x);
+    EXPECT_TRUE(is_antiderivative(e(c), r.value)) << c << " gave " << text(r.value);
   }
 }
 
@@ -346,6 +354,35 @@ TEST_F(RischTowerTest, DriverChoosesTheTopLevelAndNamesTheGenerators) {
   const ExprId g = pool.func("log", {pool.mul({odd, x})});
   const ExprId h = pool.add({pool.mul({pool.func("exp", {x}), g}), pool.func("sin", {g})});
   EXPECT_NE(tower_error(h).message().find("a\\\"b"), std::string::npos) << tower_error(h).message();
+}
+
+// The tower's bounds live in the run the driver is given, not per thread:
+// a run comes back empty, an integrand it already holds is not entered
+// again, and a run whose entries are spent refuses at once.
+TEST_F(RischTowerTest, TheRunCarriesTheTowerBounds) {
+  const ExprId f = e("log(x)^2*x");
+  IntegrationRun run;
+  const DerivedResult r = integrate(pool, f, x, nullptr, &run);
+  EXPECT_TRUE(is_antiderivative(f, r.value));
+  EXPECT_TRUE(run.active.empty());
+  EXPECT_GT(run.tower_entries, 0u);
+  const IntegrandClass c = classify_integrand(pool, f, x);
+  IntegrationRun busy;
+  busy.active.push_back(f);
+  const IntegrationAttempt again = risch_integrate_tower(pool, f, x, c, nullptr, &busy);
+  ASSERT_TRUE(std::holds_alternative<IntegrationFailed>(again));
+  EXPECT_NE(std::get<IntegrationFailed>(again).error.message().find("generators"), std::string::npos);
+  EXPECT_EQ(busy.active, std::vector<ExprId>{f});
+  IntegrationRun spent;
+  spent.active.push_back(x);
+  spent.tower_entries = kMaxTowerEntries;
+  const IntegrationAttempt capped = risch_integrate_tower(pool, f, x, c, nullptr, &spent);
+  ASSERT_TRUE(std::holds_alternative<IntegrationFailed>(capped));
+  EXPECT_NE(std::get<IntegrationFailed>(capped).error.message().find("nested integrations exceed the cap"),
+            std::string::npos);
+  // A run of its own for a call given none: the same answer.
+  EXPECT_EQ(std::get<IntegrationDone>(risch_integrate_tower(pool, f, x, c)).result.value,
+            std::get<IntegrationDone>(risch_integrate_tower(pool, f, x, c, nullptr, &run)).result.value);
 }
 
 TEST_F(RischTowerTest, BudgetReachesTheCases) {

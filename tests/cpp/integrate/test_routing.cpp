@@ -81,7 +81,7 @@ TEST_F(IntegrateTest, OnlyRadicalsOfTheVariableGoToTheAlgebraicDispatcher) {
       {e("x^2 + 1"), false, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(has_variable_radical(pool, c.f, x), c.variable_radical) << text(c.f);
+    EXPECT_EQ(classify_integrand(pool, c.f, x).variable_radical, c.variable_radical) << text(c.f);
     EXPECT_EQ(has_radical_of_var(pool, c.f, x), c.radical_of_var) << text(c.f);
   }
   EXPECT_TRUE(has_cbrt_of_var(pool, cbrt_x, x));
@@ -92,13 +92,13 @@ TEST_F(IntegrateTest, OnlyRadicalsOfTheVariableGoToTheAlgebraicDispatcher) {
 
   const ExprId sum = pool.add({x, e("sqrt(2)"), e("sqrt(3)")});
   const ExprId shifted = pool.mul({sum, e("exp(x)")});
-  EXPECT_EQ(integration_route(pool, shifted, x), IntegrationRoute::RischTower);
-  EXPECT_EQ(integration_route(pool, pool.mul({e("sqrt(2)"), x}), x), IntegrationRoute::Elementary);
-  EXPECT_EQ(integration_route(pool, e("sqrt(x)"), x), IntegrationRoute::Algebraic);
-  EXPECT_EQ(integration_route(pool, cbrt_x, x), IntegrationRoute::Algebraic);
-  EXPECT_EQ(integration_route(pool, e("sqrt(x)*exp(x)"), x), IntegrationRoute::RischTower);
-  EXPECT_EQ(integration_route(pool, e("sqrt(log(x))"), x), IntegrationRoute::RischTower);
-  EXPECT_EQ(integration_route(pool, e("1/(x^2 + 1)"), x), IntegrationRoute::Elementary);
+  EXPECT_EQ(classify_integrand(pool, shifted, x).route(), IntegrationRoute::RischTower);
+  EXPECT_EQ(classify_integrand(pool, pool.mul({e("sqrt(2)"), x}), x).route(), IntegrationRoute::Elementary);
+  EXPECT_EQ(classify_integrand(pool, e("sqrt(x)"), x).route(), IntegrationRoute::Algebraic);
+  EXPECT_EQ(classify_integrand(pool, cbrt_x, x).route(), IntegrationRoute::Algebraic);
+  EXPECT_EQ(classify_integrand(pool, e("sqrt(x)*exp(x)"), x).route(), IntegrationRoute::RischTower);
+  EXPECT_EQ(classify_integrand(pool, e("sqrt(log(x))"), x).route(), IntegrationRoute::RischTower);
+  EXPECT_EQ(classify_integrand(pool, e("1/(x^2 + 1)"), x).route(), IntegrationRoute::Elementary);
 }
 
 TEST_F(IntegrateTest, FindTowerRadicalWantsExactlyOneRadicalOverAGenerator) {
@@ -127,16 +127,7 @@ TEST_F(IntegrateTest, OneClassificationReadsASharedChainOnce) {
   const IntegrandClass c = classify_integrand(pool, g, x);
   EXPECT_TRUE(c.needs_log_case);
   EXPECT_TRUE(c.has_generator);
-  EXPECT_FALSE(c.division_by_zero);
   EXPECT_EQ(c.route(), IntegrationRoute::RischTower);
-
-  // A negative power of a proven zero, anywhere: the integrand has no value.
-  const ExprId zero_base = pool.add({pool.pow(e("sqrt(2)"), n(2)), n(-2)});
-  EXPECT_TRUE(classify_integrand(pool, pool.mul({x, pool.pow(n(0), n(-1))}), x).division_by_zero);
-  EXPECT_TRUE(classify_integrand(pool, pool.add({x, pool.pow(zero_base, n(-3))}), x).division_by_zero);
-  EXPECT_FALSE(classify_integrand(pool, pool.pow(n(0), n(2)), x).division_by_zero);
-  EXPECT_FALSE(classify_integrand(pool, pool.pow(x, n(-1)), x).division_by_zero);
-  EXPECT_FALSE(classify_integrand(pool, e("1/(x - x)"), x).division_by_zero);  // x − x depends on x in form
 }
 
 }  // namespace

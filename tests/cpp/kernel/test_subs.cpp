@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/render/display.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/subs.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
@@ -55,7 +56,7 @@ TEST_F(Subs, BoundVariablesAreNeverCaptured) {
     EXPECT_NE(var, x);
     EXPECT_EQ(pool.node(var).as<SymbolNode>().domain, Domain::Real);
     EXPECT_EQ(new_body, pool.add({var, x})) << text(r);
-    EXPECT_TRUE(occurs_free(pool, r, x));
+    EXPECT_FALSE(free_of(pool, r, x));
   }
   // A would-be capturing entry whose key is absent from the scope renames
   // nothing: the node is unchanged, and the other entries still apply.

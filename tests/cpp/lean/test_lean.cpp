@@ -261,9 +261,16 @@ TEST_F(Lean, DerivativesAreStatedOnlyWhereBothSidesAreSmooth) {
     const R got = read_step(DerivationStep{r.conditions, "rule", r.before, r.after}, pool).relation;
     EXPECT_EQ(got == R::Derivative || got == R::Antiderivative, r.stated) << r.what;
   }
-  // Where the samples agree, the comment says what is missing.
+  // Where the samples agree, the comment says what is missing: the
+  // derivative of (x² − x + 1)^(1/3) holds at every sample (the base is
+  // positive), but nothing shows the base positive. (x^(1/3) itself is not
+  // confirmed: it has no real value at the negative samples.)
   DerivationLog log;
-  log.push(DerivationStep{{}, "algebraic", t[0].before, t[0].after});
+  const ExprId base = pool.add({pool.pow(x, n(2)), pool.mul({n(-1), x}), n(1)});
+  const ExprId cube_root = pool.pow(base, third);
+  const ExprId derivative = pool.mul({pool.rational(BigInt(1), BigInt(3)), pool.add({pool.mul({n(2), x}), n(-1)}),
+                                      pool.pow(base, pool.rational(BigInt(-2), BigInt(3)))});
+  log.push(DerivationStep{{}, "algebraic", cube_root, derivative});
   EXPECT_NE(to_lean(DerivedResult{std::move(log), x}, pool)
                 .find("-- Not restated: the step is a derivative in x, which holds only where its function is "
                       "differentiable, and the hypotheses do not show that it is."),

@@ -4,15 +4,22 @@
 // and the faults of sign reading and of the Gruntz rewrite.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/errors/area_error.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/gruntz.hpp"
 #include "core/limit/limit.hpp"
 #include "core/limit/strategies.hpp"
+#include "core/series/series_error.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
+#include "core/zero_test/zero_test.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
@@ -316,6 +323,77 @@ TEST_F(LimitFixture, DepthAndNestingCaps) {
   EXPECT_EQ(gruntz_nesting_depth(), 0u);
 }
 
+// A poll that records the deepest Gruntz nesting it runs at and, after
+// `stop_after` polls, stops the computation (Interrupted) from wherever it is.
+struct NestingProbe {
+  uint64_t stop_after = ~uint64_t(0);
+  uint64_t polls = 0;
+  uint32_t deepest = 0;
+  static bool poll(void* context) {
+    auto* p = static_cast<NestingProbe*>(context);
+    p->deepest = std::max(p->deepest, gruntz_nesting_depth());
+    return ++p->polls >= p->stop_after;
+  }
+};
+
+// The nesting counter is the calling thread's: each Gruntz call holds it one
+// higher while it runs and sets it back on every way out, a stop from deep
+// inside included; a call that finds it at 8 gives no result, one at 7 still
+// answers; another thread starts at 0 whatever this one holds.
+TEST_F(LimitFixture, GruntzNestingCounterIsCappedRestoredAndPerThread) {
+  // exp(x)/exp(exp(x) + x) → 0: the comparison of exp(x) with exp(exp(x) + x)
+  // asks a limit that is a Gruntz call of its own, one level deeper.
+  const ExprId nested = mul({e(x), inv(e(add({e(x), x})))});
+  const ExprId g = mul({e(x), inv(e(pw(x, n(2))))});
+  ASSERT_EQ(gruntz_nesting_depth(), 0u);
+  {
+    NestingProbe probe;
+    Budget budget(Budget::kUnlimited, NestingProbe::poll, &probe, 1);
+    EXPECT_EQ(gruntz_limit(pool, nested, x, &budget), std::optional<ExprId>(n(0)));
+    EXPECT_EQ(probe.deepest, 2u);
+    EXPECT_EQ(gruntz_nesting_depth(), 0u);
+  }
+
+  // Scopes end in the reverse order of their start, as frames do.
+  std::vector<std::unique_ptr<GruntzNestingScope>> held;
+  auto release = [&] {
+    while (!held.empty()) held.pop_back();
+  };
+  while (gruntz_nesting_depth() + 1 < kMaxGruntzNesting) held.push_back(std::make_unique<GruntzNestingScope>());
+  EXPECT_EQ(gruntz_limit(pool, g, x, nullptr), std::optional<ExprId>(n(0)));
+  held.push_back(std::make_unique<GruntzNestingScope>());
+  ASSERT_EQ(gruntz_nesting_depth(), 8u);
+  EXPECT_FALSE(gruntz_limit(pool, g, x, nullptr).has_value());
+  EXPECT_EQ(gruntz_nesting_depth(), 8u);
+  // The driver answers by its other steps at the cap.
+  EXPECT_EQ(lim(mul({x, inv(add({x, n(1)}))}), inf), n(1));
+  uint32_t other_start = 99;
+  std::optional<ExprId> other;
+  std::thread([&] {
+    other_start = gruntz_nesting_depth();
+    other = gruntz_limit(pool, g, x, nullptr);
+  }).join();
+  EXPECT_EQ(other_start, 0u);
+  EXPECT_EQ(other, std::optional<ExprId>(n(0)));
+  release();
+  EXPECT_EQ(gruntz_nesting_depth(), 0u);
+
+  // Stopped after k polls, from the outer call or from the inner one: the
+  // counter is back at the value the call found.
+  held.push_back(std::make_unique<GruntzNestingScope>());
+  held.push_back(std::make_unique<GruntzNestingScope>());
+  uint32_t deepest_stop = 0;
+  for (uint64_t k : {1, 10, 100, 400, 1000}) {
+    NestingProbe probe{.stop_after = k};
+    Budget budget(Budget::kUnlimited, NestingProbe::poll, &probe, 1);
+    EXPECT_THROW(gruntz_limit(pool, nested, x, &budget), Interrupted) << "stopped after " << k << " polls";
+    EXPECT_EQ(gruntz_nesting_depth(), 2u) << "stopped after " << k << " polls";
+    deepest_stop = std::max(deepest_stop, probe.deepest);
+  }
+  EXPECT_EQ(deepest_stop, 4u);
+  release();
+}
+
 // Every pass walks the DAG without recursion: chains far deeper than the
 // stack allows a recursive walk answer (the Python suite goes to 10^5).
 TEST_F(LimitFixture, DeepChainsAnswerWithoutRecursion) {
@@ -356,5 +434,41 @@ TEST_F(LimitFixture, LeadingTermsOfRationalExpressionsAtInfinity) {
   EXPECT_EQ(lim(cancelling, ninf), ninf);
 }
 
+// The one leading-term loop the series strategy and the Gruntz algorithm
+// share: coefficients the zero test proves zero are passed over (a disguised
+// 0 at x^0 and x^1), one that may be zero leads nothing, and the long order
+// is asked for only where the short one vanishes.
+TEST_F(LimitFixture, LeadingSeriesTermsPassOverProvenZeros) {
+  const ExprId zero = add({pw(fn("sin", {n(1)}), n(2)), pw(fn("cos", {n(1)}), n(2)), n(-1)});
+  const ExprId doubt = add({fn("sqrt", {mul({y, z})}), neg(mul({fn("sqrt", {y}), fn("sqrt", {z})}))});
+  struct Case {
+    const char* what;
+    ExprId expr;
+    ExpansionOrders orders;
+    std::optional<int64_t> exponent;  // absent: no leading term
+    ExprId coefficient;
+  };
+  const Case cases[] = {
+      {"sin(x)/x", mul({fn("sin", {x}), inv(x)}), {3, 8}, 0, n(1)},
+      {"1 - cos(x)", add({n(1), neg(fn("cos", {x}))}), {3, 8}, 2, q(1, 2)},
+      {"zero·1 + zero·x + x^2", add({zero, mul({zero, x}), pw(x, n(2))}), {3, 8}, 2, n(1)},
+      {"1/x", inv(x), {3, 8}, -1, n(1)},
+      {"x^7 past the short order", pw(x, n(7)), {3, 8}, 7, n(1)},
+      {"x^9 past both orders", pw(x, n(9)), {3, 8}, std::nullopt, 0},
+      {"a coefficient that may be zero", add({doubt, x}), {3, 8}, std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    const std::optional<LeadingTerm> lead = leading_series_term(pool, c.expr, x, n(0), c.orders, nullptr);
+    ASSERT_EQ(lead.has_value(), c.exponent.has_value()) << c.what;
+    if (!lead) continue;
+    EXPECT_EQ(lead->exponent, *c.exponent) << c.what;
+    EXPECT_EQ(decide_zero(add({lead->coefficient, neg(c.coefficient)}), pool).truth, Truth::True)
+        << c.what << ": " << text(lead->coefficient);
+  }
+  // The expansion's own failures are the caller's to read.
+  EXPECT_THROW(leading_series_term(pool, fn("sqrt", {x}), x, n(0), {3, 8}, nullptr), SeriesError);
+}
+
 }  // namespace
 }  // namespace quorvane
+

@@ -1,6 +1,7 @@
 // The matrix record: construction, sum, difference, product, transpose,
 // determinant, text, the error texts and the shared entry operations.
 #include <algorithm>
+#include <string>
 
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/matrix_error.hpp"
@@ -196,9 +197,8 @@ TEST_F(MatrixTest, ErrorTextsAndDebugRendering) {
   EXPECT_EQ(make_eigen_error(EigenErrorKind::IrreducibleFactor, "3").message(),
             "irreducible characteristic factor of degree 3; only degrees 1\xE2\x80\x93" "2 are supported");
   LinearAlgebraError irreducible = make_linear_algebra_error(LinearAlgebraErrorKind::IrreducibleFactor, "4");
-  EXPECT_EQ(irreducible.full_message(),
-            "irreducible factor of degree 4 in minimal polynomial\nRemediation: minimal polynomial has an "
-            "irreducible factor of degree > 2");
+  EXPECT_EQ(irreducible.message(), "irreducible factor of degree 4 in minimal polynomial");
+  EXPECT_NE(std::string(irreducible.remediation()).find("M.rational_canonical_form()"), std::string::npos);
   EigenError factor = make_eigen_error(EigenErrorKind::Factorization, "boom");
   EXPECT_EQ(factor.full_message(), "factorization failed: boom");
   EXPECT_EQ(factor.remediation(), nullptr);

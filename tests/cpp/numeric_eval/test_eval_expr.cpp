@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "core/base/contract.hpp"
 #include "core/render/display.hpp"
@@ -193,6 +194,24 @@ TEST_F(EvalExpr, DeepSumIsIterative) {
   ExprId e = x;
   for (int i = 0; i < 100000; ++i) e = pool.add({e, n(1)});
   EXPECT_EQ(at(e, 0.5), 100000.5);
+}
+
+// PointValues keeps every node's value from one expression to the next: the
+// levels of a chain 10^5 deep asked from the top down cost the chain once,
+// and each value is eval_expr's.
+TEST_F(EvalExpr, PointValuesKeepNodeValuesAcrossExpressions) {
+  std::vector<ExprId> levels{x};
+  for (int i = 0; i < 100000; ++i) levels.push_back(fn("sin", {pool.add({levels.back(), n(1)})}));
+  PointValues values(pool, {{x, 0.25}});
+  for (auto it = levels.rbegin(); it != levels.rend(); ++it) ASSERT_TRUE(values.value(*it).has_value());
+  for (size_t i = 0; i < levels.size(); i += 9973) EXPECT_EQ(values.value(levels[i]), at(levels[i], 0.25)) << i;
+  // A symbol bound later has its value where it was not evaluated before;
+  // one evaluated unbound stays without one.
+  EXPECT_EQ(values.value(pool.add({x, y})), std::nullopt);
+  values.bind(y, 2.0);
+  values.bind(z, 2.0);
+  EXPECT_EQ(values.value(pool.mul({x, z})), 0.5);
+  EXPECT_EQ(values.value(pool.mul({x, y})), std::nullopt);
 }
 
 }  // namespace

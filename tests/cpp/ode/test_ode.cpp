@@ -151,7 +151,6 @@ TEST_F(OdeTest, AutonomyLooksIntoEveryNodeKind) {
   for (const Case& c : cases) {
     EXPECT_EQ(ODE::make({x}, {c.rhs}, t, pool).is_autonomous(pool), c.autonomous) << text(c.rhs);
   }
-  EXPECT_TRUE(depends_on(positive_t, t, pool));  // t is in the condition only
 }
 
 TEST_F(OdeTest, WithIcAndText) {

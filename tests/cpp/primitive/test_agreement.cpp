@@ -767,5 +767,41 @@ TEST(PrimitiveAgreement, EveryModeDerivesEveryRowWithPartials) {
   }
 }
 
+// The angle column: cos(f(t)) and sin(f(t)) of the row's form agree with
+// the reference's cosine and sine of the call at points of its domain,
+// within 1e-30 (both exact formulas at kRef bits).
+TEST(PrimitiveAgreement, EveryAngleFormIsTheCallsCosineAndSine) {
+  const std::vector<Case> all = cases();
+  const References refs(all);
+  std::mt19937_64 rng(20240613);
+  size_t rows = 0;
+  for (const Case& c : all) {
+    const PrimitiveRow& row = *builtin_row(c.head);
+    if (row.angle_form == nullptr || c.domain.size() != 1) continue;
+    ++rows;
+    ExprPool pool;
+    const ExprId t = pool.symbol("t", Domain::Real);
+    const ExprId call = pool.func(std::string(row.name()), {t});
+    const std::vector<ExprId> args{t};
+    const auto [cos_form, sin_form] = row.angle_form(args, pool);
+    const ExprId cos_call = pool.func("cos", {call});
+    const ExprId sin_call = pool.func("sin", {call});
+    for (int k = 0; k < 24; ++k) {
+      const double a = std::uniform_real_distribution<double>(c.domain[0].lo, c.domain[0].hi)(rng);
+      std::map<ExprId, BigFloat> at;
+      at.emplace(t, BigFloat(a, kRef));
+      RefEvaluator ev(pool, refs, at);
+      for (const auto& [form, of_call] : {std::pair{cos_form, cos_call}, std::pair{sin_form, sin_call}}) {
+        BigFloat got(kRef), want(kRef), d(kRef);
+        ASSERT_TRUE(ev.eval(form, got) && ev.eval(of_call, want)) << row.name() << " at " << num(a);
+        mpfr_sub(d.get_mutable(), got.get(), want.get(), MPFR_RNDN);
+        EXPECT_LT(std::abs(d.to_double()), 1e-30) << row.name() << " at " << num(a) << ": " << text(got) << " against "
+                                                   << text(want);
+      }
+    }
+  }
+  EXPECT_EQ(rows, 3u);  // atan, asin, acos
+}
+
 }  // namespace
 }  // namespace quorvane

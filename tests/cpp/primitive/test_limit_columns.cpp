@@ -88,6 +88,48 @@ TEST(LimitColumns, NamedSingularitiesBreakContinuity) {
   }
 }
 
+// A listed end limit shows in the row's values along ±2^k, k = 1 … 1000,
+// and 2^-k: values that vanish, or that move monotonically past ±100.
+TEST(LimitColumns, EndLimitsShowInTheValuesGoingOut) {
+  using V = EndLimits::Value;
+  auto tends = [&](const PrimitiveRow& row, V want, double sign, int direction) {
+    if (want == V::Unlisted) return;
+    double previous = want == V::MinusInfinity ? INFINITY : -INFINITY, last = 0;
+    for (int k = 1; k <= 1000; ++k) {
+      const std::optional<double> v = value1(row, sign * std::ldexp(1.0, direction * k));
+      ASSERT_TRUE(v.has_value()) << k;
+      // Monotone on the way (an overflow to ∞ included).
+      EXPECT_TRUE(want == V::Zero || (want == V::PlusInfinity ? *v >= previous : *v <= previous)) << k;
+      previous = last = *v;
+    }
+    switch (want) {
+      case V::Zero: EXPECT_LT(std::abs(last), 1e-30); break;
+      case V::PlusInfinity: EXPECT_GT(last, 100.0); break;
+      case V::MinusInfinity: EXPECT_LT(last, -100.0); break;
+      case V::Unlisted: break;
+    }
+  };
+  int rows = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    const EndLimits& ends = row.end_limits;
+    if (ends.at_plus_infinity == V::Unlisted && ends.at_minus_infinity == V::Unlisted &&
+        ends.at_zero_from_above == V::Unlisted) {
+      continue;
+    }
+    SCOPED_TRACE(std::string(row.name()));
+    ++rows;
+    tends(row, ends.at_plus_infinity, 1, 1);
+    tends(row, ends.at_minus_infinity, -1, 1);
+    tends(row, ends.at_zero_from_above, 1, -1);
+    // No real value below 0 where a pole from above is listed.
+    if (ends.at_zero_from_above != V::Unlisted) {
+      const std::optional<double> below = value1(row, -0.5);
+      EXPECT_TRUE(!below || std::isnan(*below));
+    }
+  }
+  EXPECT_EQ(rows, 2);  // exp, log
+}
+
 TEST(LimitColumns, ExponentialFormsHaveTheRowsValue) {
   ExprPool pool;
   const ExprId x = pool.symbol("x", Domain::Real);

@@ -152,6 +152,10 @@ TEST(PrimitiveF64, EllipticIntegralsRefuseOnlyWhereTheyDoNotExist) {
       {{"EllipticF", {-2.8784072880286704, 0.9999602604678494}}, -12.639583907980546},
       {{"EllipticPi", {1.0000001, 1.5, 0.5}}, 19.145335635030314},
       {{"EllipticF", {2.772311711917661, 0.999999999701624}}, 24.327283469507432},
+      // sin²φ rounds to 1 here, cos²φ does not vanish: finite, atanh(sin φ).
+      {{"EllipticF", {1.5707963167948966, 1.0}}, 19.11382792446655},
+      {{"EllipticF", {-1.5707963266948965, 1.0}}, -23.718997415436874},
+      {{"EllipticPi", {0.5, 1.5707963167948966, 1.0}}, 36.98120536865263},
   };
   for (const Valued& v : valued) {
     const std::optional<double> got = f64(v.c.name, v.c.args);

@@ -185,6 +185,21 @@ TEST(PuiseuxExpansions, BudgetStopsTheRecursion) {
   const std::vector<BivariateTerm> g = curve({{0, 2, "1"}, {0, 0, "-2"}, {1, 0, "-2"}});
   Budget algebraic(30);
   EXPECT_THROW(newton_puiseux_algebraic(g, 1000, &algebraic), LimitExceeded);
+  // Passed no budget, every stage charges the call's own (the one Ctrl-C
+  // stops from Python) as it charges a budget passed: integration reaches
+  // the recursion without one. (The field kernels, passed none, charge the
+  // current budget on top.)
+  Budget passed;
+  (void)newton_puiseux_algebraic(g, 1000, &passed);
+  Budget current;
+  {
+    CurrentBudgetScope scope(&current);
+    (void)newton_puiseux_algebraic(g, 1000);
+  }
+  EXPECT_GE(current.used(), passed.used());
+  Budget current_small(20);
+  CurrentBudgetScope scope(&current_small);
+  EXPECT_THROW(newton_puiseux(f, 1000), LimitExceeded);
 }
 
 }  // namespace

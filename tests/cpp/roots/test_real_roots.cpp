@@ -3,6 +3,8 @@
 // independent reference on random polynomials with repeated and close roots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -48,7 +50,10 @@ TEST(RealRoots, DocumentedCases) {
       {"x^2 + 1", from({1, 0, 1}), ""},
       {"5", from({5}), ""},
       {"-(x^2 - 2)", from({2, 0, -1}), "[-2, -1] [1, 2]"},
-      {"50x^2 - 45x + 9", from({9, -45, 50}), "[0, 1/2] [1/2, 1]"},
+      // Rational roots are exact even where no subdivision point meets them.
+      {"50x^2 - 45x + 9", from({9, -45, 50}), "[3/10, 3/10] [3/5, 3/5]"},
+      {"3x - 1", from({-1, 3}), "[1/3, 1/3]"},
+      {"(3x - 1)(x^2 - 2)", product({{-1, 3}, {-2, 0, 1}}), "[-2, -1] [1/3, 1/3] [1, 2]"},
       {"(x-1)(x^2-2)", product({{-1, 1}, {-2, 0, 1}}), "[-2, -1] [1, 1] [5/4, 3/2]"},
   };
   for (const Case& c : cases) EXPECT_EQ(texts(isolate_real_roots(c.poly)), c.expected) << c.name;
@@ -67,13 +72,48 @@ TEST(RealRoots, ZeroPolynomialIsRefused) {
 // Equal signs at 0 and at a shift point leave room for two roots in between;
 // a shift taken from those signs alone reported 21/2 only.
 TEST(RealRoots, FarRootsDoNotHideNearOnes) {
-  EXPECT_EQ(texts(isolate_real_roots(product({{-3, 10}, {-3, 5}, {-21, 2}}))), "[0, 1/2] [1/2, 1] [21/2, 21/2]");
+  EXPECT_EQ(texts(isolate_real_roots(product({{-3, 10}, {-3, 5}, {-21, 2}}))), "[3/10, 3/10] [3/5, 3/5] [21/2, 21/2]");
   // Roots far out and close together: 10^6 and 10^6 + 1/2, and 3.
   FlintPoly far = product({{-1000000, 1}, {-2000001, 2}, {-3, 1}});
   EXPECT_EQ(texts(isolate_real_roots(far)), "[3, 3] [1000000, 1000000] [2000001/2, 2000001/2]");
   FlintPoly far_irrational = product({{-1000000, 0, 1}, {-7, 0, 0, 1}});
   auto roots = isolate_real_roots(far_irrational);
   ASSERT_EQ(roots.size(), 3u) << texts(roots);
+}
+
+// A shift toward far roots moved the image of 1 onto a root, and the split
+// there handed it to both halves: 9 came twice for (x + 9)(x + 8)(x - 9).
+TEST(RealRoots, RationalRootsComeOnceAndExact) {
+  const Case cases[] = {
+      {"(x+9)(x+8)(x-9)", product({{9, 1}, {8, 1}, {-9, 1}}), "[-9, -9] [-8, -8] [9, 9]"},
+      {"(x-12)(2x+9)(x+4)", product({{-12, 1}, {9, 2}, {4, 1}}), "[-9/2, -9/2] [-4, -4] [12, 12]"},
+      {"(6x+1)(x-14)(2x+3)", product({{1, 6}, {-14, 1}, {3, 2}}), "[-3/2, -3/2] [-1/6, -1/6] [14, 14]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(texts(isolate_real_roots(c.poly)), c.expected) << c.name;
+  // Products of 2 to 4 linear factors q x - p (some repeated) with roots
+  // drawn from several ranges: each distinct root exactly once, exact.
+  const uint64_t seed = 72;
+  std::mt19937_64 rng(seed);
+  const int64_t numerators[] = {12, 1000, 1000000000};
+  for (int trial = 0; trial < 400; ++trial) {
+    const int64_t range = numerators[trial % 3];
+    const int64_t denominator_range = trial % 2 == 0 ? 1 : 9;
+    std::uniform_int_distribution<int64_t> num(-range, range), den(1, denominator_range);
+    std::vector<BigRat> roots;
+    FlintPoly p = from({1});
+    const int count = 2 + trial % 3;
+    for (int i = 0; i < count; ++i) {
+      const int64_t a = num(rng), b = den(rng);
+      p = p * from({-a, b});
+      roots.emplace_back(BigInt(a), BigInt(b));
+      if (trial % 7 == 0 && i == 0) p = p * from({-a, b});
+    }
+    std::sort(roots.begin(), roots.end());
+    roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+    std::string expected;
+    for (const BigRat& r : roots) expected += (expected.empty() ? "" : " ") + RootInterval{r, r}.to_string();
+    ASSERT_EQ(texts(isolate_real_roots(p)), expected) << "seed " << seed << " trial " << trial;
+  }
 }
 
 TEST(RealRoots, WorkLimitRaisesInsteadOfAPartialList) {
@@ -135,6 +175,20 @@ void check_against_arb(const FlintPoly& p, const std::string& label) {
   const std::vector<RootInterval> roots = isolate_real_roots(p);
   const FlintPoly q = squarefree_primitive_part(p);
   ArbRealRoots arb(q, 1024);
+  // Every rational root (a linear factor's) is an exact interval.
+  size_t rational = 0;
+  const std::optional<FlintPoly::Factored> factored = q.factor();
+  ASSERT_TRUE(factored) << label;
+  for (const auto& [f, e] : factored->factors) {
+    if (f.degree() != 1) continue;
+    ++rational;
+    const BigRat root(-integer_from_fmpz(f.coeff(0)), integer_from_fmpz(f.coeff(1)));
+    EXPECT_TRUE(std::any_of(roots.begin(), roots.end(), [&](const RootInterval& r) { return r.is_exact() && r.lo == root; }))
+        << label << ": the rational root " << root.to_string() << " is not exact in " << texts(roots);
+  }
+  EXPECT_EQ(static_cast<size_t>(std::count_if(roots.begin(), roots.end(), [](const RootInterval& r) { return r.is_exact(); })),
+            rational)
+      << label;
   ASSERT_EQ(roots.size(), arb.real().size()) << label << ": " << texts(roots);
   for (size_t k = 0; k < roots.size(); ++k) {
     const RootInterval& r = roots[k];

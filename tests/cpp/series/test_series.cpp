@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/budget.hpp"
 #include "core/diff/diff.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/subs.hpp"
@@ -177,6 +178,50 @@ TEST_F(SeriesFixture, Refusals) {
   }
 }
 
+
+// More irrational constants than the field takes are refused before the
+// expansion, whose every start would stop at one new constant: the work is
+// a few walks of the expression, not one expansion per constant (65 of them
+// cost seconds on a chain 10^5 deep). A count at the cap still expands.
+TEST_F(SeriesFixture, TooManyConstantsAreRefusedBeforeExpanding) {
+  constexpr int kLevels = 4000;
+  auto chain = [&](const std::vector<ExprId>& leaves) {
+    ExprId e = x;
+    for (int i = 0; i < kLevels; ++i) {
+      e = i % 2 == 0 ? add({e, leaves[static_cast<size_t>(i / 2) % leaves.size()]}) : mul({e, n(i % 7 + 2)});
+    }
+    return e;
+  };
+  std::vector<ExprId> symbols, exps;
+  for (int i = 0; i < 65; ++i) {
+    symbols.push_back(sym("s" + std::to_string(i)));
+    exps.push_back(f(FunctionHead::Exp, n(i + 1)));
+  }
+  const std::vector<ExprId> half(symbols.begin(), symbols.begin() + 40);
+  struct Case {
+    const char* what;
+    ExprId expr;
+    ExprId point;
+  } cases[] = {
+      {"65 symbols", chain(symbols), n(0)},
+      {"65 symbols under a division", pw(add({n(1), chain(symbols)}), n(-1)), n(0)},
+      {"65 exponentials under a call", f(FunctionHead::Sin, chain(exps)), n(0)},
+      {"40 symbols and 25 in the point", chain(half), add(std::vector<ExprId>(symbols.begin() + 40, symbols.end()))},
+  };
+  for (const Case& c : cases) {
+    Budget budget;
+    try {
+      series_coefficients(pool, c.expr, x, c.point, 3, &budget);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const SeriesError& e) {
+      EXPECT_EQ(e.kind(), SeriesErrorKind::TooLarge) << c.what;
+      EXPECT_EQ(e.message(), "series: more than 64 constants that are not rational") << c.what;
+    }
+    EXPECT_LT(budget.used(), uint64_t{16} * kLevels) << c.what;
+  }
+  const std::vector<ExprId> at_cap(symbols.begin(), symbols.begin() + 64);
+  EXPECT_EQ(series_coefficients(pool, chain(at_cap), x, n(0), 3).coefficients.size(), 3u);
+}
 
 // FLINT's series arithmetic answers for rational expansions, poles that
 // cancel included (they cost precision and a second pass), and leaves to the

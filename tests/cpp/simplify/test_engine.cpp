@@ -415,15 +415,14 @@ ExprId nested_sum(ExprPool& pool, int n) {
   return e;
 }
 
-// x·y0, x·y0·y1, ...: every partial product is shared by the sum and the next
-// product, so the flat answer has n²/2 factors however it is reached.
-ExprId sum_of_partial_products(ExprPool& pool, int n) {
-  ExprId p = pool.symbol("x", Domain::Real);
+// q·z0 + q·z1 + ... with q = x·y0·...·y(n−1): the one product q is a factor
+// of n products, so the flat answer has n² factors however it is reached.
+ExprId shared_wide_product(ExprPool& pool, int n) {
+  std::vector<ExprId> factors{pool.symbol("x", Domain::Real)};
+  for (int k = 0; k < n; ++k) factors.push_back(pool.symbol("y" + std::to_string(k), Domain::Real));
+  const ExprId q = pool.mul(std::move(factors));
   std::vector<ExprId> terms;
-  for (int k = 0; k < n; ++k) {
-    p = pool.mul({p, pool.symbol("y" + std::to_string(k), Domain::Real)});
-    terms.push_back(p);
-  }
+  for (int k = 0; k < n; ++k) terms.push_back(pool.mul({q, pool.symbol("z" + std::to_string(k), Domain::Real)}));
   return pool.add(std::move(terms));
 }
 
@@ -462,7 +461,7 @@ bool sigint_poll(void*) { return sigint_seen != 0; }
 
 TEST(EngineBudget, ASigintFromAnotherThreadStopsALongSimplification) {
   ExprPool pool;
-  const ExprId e = sum_of_partial_products(pool, 20000);  // quadratic output: a minute uninterrupted
+  const ExprId e = shared_wide_product(pool, 20000);  // quadratic output: a minute uninterrupted
   sigint_seen = 0;
   void (*previous)(int) = std::signal(SIGINT, note_sigint);
   ASSERT_NE(previous, SIG_ERR);

@@ -130,6 +130,19 @@ TEST_F(PolySystemTest, ExponentsPastThirtyTwoBitsAndHugePowersAreRefused) {
   EXPECT_NE(text.find("not a polynomial: "), std::string::npos) << text;
 }
 
+// A stop of the caller's budget is the caller's, never "not a polynomial":
+// whether the budget was passed or is the thread's current one (the
+// Python call's), its LimitExceeded comes out as it is.
+TEST_F(PolySystemTest, BudgetStopIsNotTakenForASizeCap) {
+  ExprId e = x;
+  for (int i = 0; i < 2000; ++i) e = add({e, mul({n(i), pw(y, n(i % 7))})});
+  Budget passed(50);
+  EXPECT_THROW(expr_to_gbpoly(pool, e, {x, y}, &passed), LimitExceeded);
+  Budget current(50);
+  CurrentBudgetScope scope(&current);
+  EXPECT_THROW(conv(e, {x, y}), LimitExceeded);
+}
+
 TEST_F(PolySystemTest, DeepSumsConvertWithoutDeepRecursion) {
   ExprId e = x;
   for (int i = 0; i < 100000; ++i) e = add({e, n(1)});

@@ -1,7 +1,7 @@
-// Rational functions of k and Gosper's algorithm on term ratios: the normal
-// forms, the certificates of the classic ratios, the shift horizon, the
-// degree cap, and the defining identities R(k+1)·r(k) − R(k) = 1 and
-// a/b = (P/Q)·C(k+1)/C(k) checked by exact arithmetic.
+// Gosper's algorithm on term ratios: the normal forms, the certificates of
+// the classic ratios, the shift horizon, the degree cap, and the defining
+// identities R(k+1)·r(k) − R(k) = 1 and a/b = (P/Q)·C(k+1)/C(k) checked by
+// exact arithmetic.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -10,7 +10,6 @@
 #include "core/base/budget.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/sum/gosper.hpp"
-#include "core/sum/ratfn_k.hpp"
 
 namespace quorvane {
 namespace {
@@ -25,32 +24,12 @@ RatUniPoly ints(std::vector<int64_t> coeffs) {
   for (int64_t v : coeffs) c.emplace_back(v, 1);
   return poly(c);
 }
-RatFnK ratio(std::vector<int64_t> num, std::vector<int64_t> den) { return RatFnK::normalize(ints(num), ints(den)); }
-
-TEST(RatFnK, NormalFormsAndArithmetic) {
-  // (2k+2)/(4k) → (k/2 + 1/2)/k; (k² − 1)/(k − 1) → k + 1; 0/(k+5) → 0/1.
-  RatFnK a = ratio({2, 2}, {0, 4});
-  EXPECT_EQ(a.num, poly({{1, 2}, {1, 2}}));
-  EXPECT_EQ(a.den, ints({0, 1}));
-  EXPECT_EQ(ratio({-1, 0, 1}, {-1, 1}), RatFnK::normalize(ints({1, 1}), RatUniPoly::one()));
-  EXPECT_EQ(ratio({}, {5, 1}), RatFnK::zero());
-  EXPECT_FALSE(RatFnK::recip(RatFnK::zero()));
-  EXPECT_EQ(*RatFnK::recip(ratio({1, 1}, {0, 1})), ratio({0, 1}, {1, 1}));
-  EXPECT_EQ(RatFnK::mul(ratio({1, 1}, {0, 1}), ratio({0, 1}, {1, 1})), RatFnK::one());
-  EXPECT_EQ(RatFnK::compose_linear(ratio({0, 1}, {1}), BigRat::from_i64(1), BigRat::from_i64(1)),
-            ratio({1, 1}, {1}));
-  EXPECT_TRUE(scale_poly(ints({1, 2}), BigRat()).is_zero());
-  EXPECT_EQ(scale_poly(ints({1, 2}), BigRat::from_i64(1)), ints({1, 2}));
-  // 1/k + 1/(k+1) = (2k+1)/(k² + k)
-  EXPECT_EQ(RatFnK::add(ratio({1}, {0, 1}), ratio({1}, {1, 1})), ratio({1, 2}, {0, 1, 1}));
-  // Powers by squaring agree with repeated products, and the degree cap is
-  // refused before anything is built.
-  RatFnK r = ratio({1, 1}, {0, 1});
-  RatFnK slow = RatFnK::one();
-  for (int i = 0; i < 13; ++i) slow = RatFnK::mul(slow, r);
-  EXPECT_EQ(RatFnK::pow(r, 13), slow);
-  EXPECT_EQ(RatFnK::pow(RatFnK::zero(), 0), RatFnK::one());
-  EXPECT_THROW(RatFnK::pow(r, uint64_t{1} << 31), LimitExceeded);
+RatFnK ratio(std::vector<int64_t> num, std::vector<int64_t> den) {
+  return RatFnK(ints(num).coeffs(), ints(den).coeffs());
+}
+RatFnK from_poly(const RatUniPoly& p) { return RatFnK::from_poly(p.coeffs()); }
+std::string text(const RatFnK& r) {
+  return RatUniPoly::normalize(r.numerator()).to_string() + " / " + RatUniPoly::normalize(r.denominator()).to_string();
 }
 
 // a/b == (P/Q)·(C(k+1)/C(k)) and the coprimality the form promises for
@@ -89,18 +68,18 @@ TEST(Gosper, CertificatesOfClassicRatios) {
     RatFnK ratio;
     std::optional<RatFnK> certificate;
   } cases[] = {
-      {"2^k", RatFnK::from_constant(BigRat::from_i64(2)), RatFnK::one()},
-      {"1", RatFnK::one(), ratio({0, 1}, {1})},
-      {"k", ratio({1, 1}, {0, 1}), RatFnK::normalize(poly({{-1, 2}, {1, 2}}), RatUniPoly::one())},
+      {"2^k", RatFnK::constant(2), RatFnK::constant(1)},
+      {"1", RatFnK::constant(1), ratio({0, 1}, {1})},
+      {"k", ratio({1, 1}, {0, 1}), from_poly(poly({{-1, 2}, {1, 2}}))},
       {"k!", ratio({1, 1}, {1}), std::nullopt},
       {"1/k", ratio({0, 1}, {1, 1}), std::nullopt},
-      {"(k+40)/k: C has no shift", ratio({40, 1}, {0, 1}), RatFnK::normalize(poly({{-1, 41}, {1, 41}}), RatUniPoly::one())},
-      {"zero", RatFnK::zero(), RatFnK::zero()},
+      {"(k+40)/k: C has no shift", ratio({40, 1}, {0, 1}), from_poly(poly({{-1, 41}, {1, 41}}))},
+      {"zero", RatFnK(), RatFnK()},
   };
   for (const Case& c : cases) {
     const std::optional<RatFnK> r = gosper(c.ratio);
     ASSERT_EQ(r.has_value(), c.certificate.has_value()) << c.term;
-    if (r) EXPECT_EQ(*r, *c.certificate) << c.term << ": " << r->to_string();
+    if (r) EXPECT_EQ(*r, *c.certificate) << c.term << ": " << text(*r);
   }
 }
 
@@ -118,8 +97,8 @@ TEST(Gosper, CertificatesSatisfyTheTelescopingIdentity) {
     const std::optional<RatFnK> cert = gosper(r);
     if (!cert) continue;
     const RatFnK shifted = RatFnK::compose_linear(*cert, BigRat::from_i64(1), BigRat::from_i64(1));
-    const RatFnK lhs = RatFnK::add(RatFnK::mul(shifted, r), RatFnK::neg(*cert));
-    EXPECT_EQ(lhs, RatFnK::one()) << r.to_string() << " -> " << cert->to_string();
+    const RatFnK lhs = RatFnK::sub(RatFnK::mul(shifted, r), *cert);
+    EXPECT_EQ(lhs, RatFnK::constant(1)) << text(r) << " -> " << text(*cert);
   }
   EXPECT_TRUE(gosper(ratio({1, 1}, {3, 1})).has_value());
 }

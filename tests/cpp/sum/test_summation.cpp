@@ -42,9 +42,9 @@ struct SumFixture : test::ExprFixture {
     auto make = [](std::vector<int64_t> c) {
       QPoly q;
       for (int64_t v : c) q.push_back(BigRat::from_i64(v));
-      return RatUniPoly::normalize(std::move(q));
+      return q;
     };
-    return RatFnK::normalize(make(num), make(den));
+    return RatFnK(make(num), make(den));
   }
 };
 
@@ -55,16 +55,16 @@ TEST_F(SumFixture, TermRatiosAndTheirRefusals) {
     RatFnK ratio;
   } cases[] = {
       {"k", k, poly_ratio({1, 1}, {0, 1})},
-      {"7", n(7), RatFnK::one()},
-      {"n", nn, RatFnK::one()},
+      {"7", n(7), RatFnK::constant(1)},
+      {"n", nn, RatFnK::constant(1)},
       {"k^-1", pw(k, n(-1)), poly_ratio({0, 1}, {1, 1})},
       {"k^-2", pw(k, n(-2)), poly_ratio({0, 0, 1}, {1, 2, 1})},
       {"3k^2", mul({n(3), pw(k, n(2))}), poly_ratio({1, 2, 1}, {0, 0, 1})},
       {"gamma(k)", gamma(k), poly_ratio({0, 1}, {1})},
       {"gamma(2k+1)", gamma(add({mul({n(2), k}), n(1)})), poly_ratio({2, 6, 4}, {1})},
       {"n gamma(k+1)", mul({nn, gamma(add({k, n(1)}))}), poly_ratio({1, 1}, {1})},
-      {"gamma(5)", gamma(n(5)), RatFnK::one()},
-      {"sin(k)^0", pw(fn("sin", {k}), n(0)), RatFnK::one()},
+      {"gamma(5)", gamma(n(5)), RatFnK::constant(1)},
+      {"sin(k)^0", pw(fn("sin", {k}), n(0)), RatFnK::constant(1)},
   };
   for (const Case& c : cases) EXPECT_EQ(hypergeometric_ratio(pool, c.term, k), c.ratio) << c.what;
 
@@ -72,8 +72,11 @@ TEST_F(SumFixture, TermRatiosAndTheirRefusals) {
     ExprId term;
     const char* message;
   } refusals[] = {
-      {pw(n(2), k), "sum: not hypergeometric: non-integer exponent"},
-      {pw(k, q(1, 2)), "sum: not hypergeometric: non-integer exponent"},
+      {pw(n(2), k),
+       "sum: a power whose exponent depends on k (such as 2^k) is not taken: terms are read as products of "
+       "rational functions of k and gamma(a*k + b), each to an integer power"},
+      {pw(k, q(1, 2)), "sum: not hypergeometric: non-integer exponent in k^(1/2)"},
+      {mul({pw(n(2), sym("m")), k}), "sum: not hypergeometric: non-integer exponent in 2^m"},
       {pw(k, big("2147483648")), "sum: not hypergeometric: exponent too large"},
       {gamma(neg(k)), "sum: not hypergeometric: gamma linear argument with negative slope not supported"},
       {gamma(pw(k, n(2))), "sum: not hypergeometric: gamma argument must be linear in k"},
@@ -134,6 +137,19 @@ TEST_F(SumFixture, AntidifferencesTelescope) {
       EXPECT_NEAR(value(diff, {{k, kv}, {nn, 3.0}}), 0.0, 1e-9 * (1 + std::fabs(expect))) << text(t) << " at " << kv;
     }
   }
+}
+
+// The thread's current budget stops the shift normal form as a passed one
+// does: its LimitExceeded propagates, never read as "no reading".
+TEST_F(SumFixture, ShiftNormalFormBudgetStopPropagates) {
+  // Γ(k + 300) written over Γ(k) takes 300 products.
+  const ExprId diff = add({gamma(add({k, n(300)})), gamma(k), neg(gamma(add({k, n(300)}))), neg(gamma(k))});
+  EXPECT_EQ(is_zero_by_shift_normal_form(pool, diff), std::optional<bool>(true));
+  Budget passed(100);
+  EXPECT_THROW(is_zero_by_shift_normal_form(pool, diff, &passed), LimitExceeded);
+  Budget current(100);
+  CurrentBudgetScope scope(&current);
+  EXPECT_THROW(is_zero_by_shift_normal_form(pool, diff), LimitExceeded);
 }
 
 TEST_F(SumFixture, SumFailures) {

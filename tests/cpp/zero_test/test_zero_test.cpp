@@ -165,10 +165,20 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
       {"sqrt(-3) + sqrt(-12)/2 - 2 sqrt(-3): radicands 36 apart",
        add({sqrt(n(-3)), mul({q(1, 2), sqrt(n(-12))}), mul({n(-2), sqrt(n(-3))})}), T, true},
       {"x^2 + 1 over independent symbols", add({pw(x, n(2)), n(1)}), F, false},
-      // 10^-90 more than an identity: every ball holds zero, nothing proves
-      // either answer, and the balls' evidence is no proof of zero.
+      // No real ball holds a root of a negative number; its modulus is no 0.
+      {"(-3)^(1/3)", pw(n(-3), q(1, 3)), F, false},
+      {"x (-5)^(2/3) / (exp(y) (-2)^(1/5))",
+       mul({x, pw(n(-5), q(2, 3)), inv(mul({fn("exp", {y}), pw(n(-2), q(1, 5))}))}), F, false},
+      // 10^-90 more than an identity: every ball holds zero, and the balls'
+      // evidence is no proof of zero; the remainder by the relation, the
+      // constant 10^-90, proves it nonzero.
       {"sin^2 + cos^2 - 1 + 10^-90",
-       add({pythagoras, pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}), U, true},
+       add({pythagoras, pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}), F, false},
+      // log(10^80 + exp(-1000)) - log(10^80), about 10^-514: every ball holds
+      // zero and nothing proves either answer.
+      {"log(10^80 + exp(-1000)) - log(10^80)",
+       add({fn("log", {add({pool.integer(ten80), fn("exp", {n(-1000)})})}), neg(fn("log", {pool.integer(ten80)}))}), U,
+       true},
       {"a function nothing reads, f(x) - f(y)", add({fn("f", {x}), neg(fn("f", {y}))}), U, false},
       {"oo - oo is no zero", add({pool.pos_infinity(), neg(pool.pos_infinity())}), U, false},
       // A NaN ball holds no number, zero included: no proof of nonzero.
@@ -192,6 +202,8 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
 // principal branches count: the rest stay undecided.
 TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
   const ExprId z = pool.symbol("z", Domain::Complex);
+  const ExprId p = pool.symbol("p", Domain::Positive), m = pool.symbol("m", Domain::Positive),
+               v = pool.symbol("v", Domain::Positive);
   auto root = [&](int64_t d, int32_t p, int32_t r) { return pw(n(d), pool.rational_i32(p, r)); };
   auto log = [&](ExprId e) { return fn("log", {e}); };
   auto exp = [&](ExprId e) { return fn("exp", {e}); };
@@ -224,16 +236,83 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
       {"exp(2 log 3) - 9", add({exp(mul({n(2), log(n(3))})), n(-9)}), T},
       {"exp(log 2 + log 3) - 6", add({exp(add({log(n(2)), log(n(3))})), n(-6)}), T},
       {"sqrt(exp(2x)) - exp(x), x real", add({sqrt(exp(mul({n(2), x}))), neg(exp(x))}), T},
+      // Exponentials of numbers are powers of e; hyperbolic functions of
+      // numbers are quotients of them.
+      {"exp(1) exp(-1) - 1", add({mul({exp(n(1)), exp(n(-1))}), n(-1)}), T},
+      {"exp(2) - exp(1)^2", add({exp(n(2)), neg(pw(exp(n(1)), n(2)))}), T},
+      {"exp(1/2)^2 - exp(1)", add({pw(exp(q(1, 2)), n(2)), neg(exp(n(1)))}), T},
+      {"exp(3) exp(-2) - exp(1) exp(2 x) exp(-2 x)",
+       add({mul({exp(n(3)), exp(n(-2))}), neg(mul({exp(n(1)), exp(mul({n(2), x})), exp(mul({n(-2), x}))}))}), T},
+      {"cosh(1)^2 - sinh(1)^2 - 1", add({pw(fn("cosh", {n(1)}), n(2)), neg(pw(fn("sinh", {n(1)}), n(2))), n(-1)}), T},
+      {"tanh(2) cosh(2) - sinh(2)", add({mul({fn("tanh", {n(2)}), fn("cosh", {n(2)})}), neg(fn("sinh", {n(2)}))}), T},
+      // ... and a log of such a power is its exponent, the argument read
+      // first: exp(-3) is exp(1)^(-3), log 12 is 2 log 2 + log 3, log(3/3) is 0.
+      {"log(exp(-3)) + 3", add({log(exp(n(-3))), n(3)}), T},
+      {"log(exp(1)^5) - 5", add({log(pw(exp(n(1)), n(5))), n(-5)}), T},
+      {"log(exp(-3)^2) + 6", add({log(pw(exp(n(-3)), n(2))), n(6)}), T},
+      {"log(exp(5/2)) - 5/2", add({log(exp(q(5, 2))), q(-5, 2)}), T},
+      {"log(exp(x)^3) - 3x, x real", add({log(pw(exp(x), n(3))), mul({n(-3), x})}), T},
+      {"exp(2 log 12) - 144", add({exp(mul({n(2), log(n(12))})), n(-144)}), T},
+      {"exp(log 12 / 2) - 2 sqrt(3)", add({exp(mul({q(1, 2), log(n(12))})), mul({n(-2), sqrt(n(3))})}), T},
+      {"exp(log(3·3^-1)) - 1", add({exp(log(mul({n(3), inv(n(3))}))), n(-1)}), T},
+      {"cosh(1)^2 - sinh(1)^2 - 1 + 10^-90: the remainder is 10^-90",
+       add({pw(fn("cosh", {n(1)}), n(2)), neg(pw(fn("sinh", {n(1)}), n(2))), n(-1),
+            pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}),
+       F},
+      // A Float whose value is an integer is that integer; 1^e is 1.
+      {"log(1.0)", log(flt(1.0)), T},
+      {"1.0^x - 1", add({pw(flt(1.0), x), n(-1)}), T},
+      {"1^(x + z) - 1", add({pw(n(1), add({x, z})), n(-1)}), T},
+      {"exp(2.0) - exp(1)^2", add({exp(flt(2.0)), neg(pw(exp(n(1)), n(2)))}), T},
+      {"1^oo - 1 is no zero", add({pw(n(1), pool.pos_infinity()), n(-1)}), U},
+      // Factors proven positive come out of a root: sqrt(p·w) = sqrt(p)·sqrt(w)
+      // for p > 0, and a sum in symbols is factored first.
+      {"sqrt(p^2 + 2p + 1) - p - 1, p > 0", add({sqrt(add({pw(p, n(2)), mul({n(2), p}), n(1)})), neg(p), n(-1)}), T},
+      {"sqrt(m v^2) - sqrt(m) v, m, v > 0", add({sqrt(mul({m, pw(v, n(2))})), neg(mul({sqrt(m), v}))}), T},
+      {"sqrt(-2p) - sqrt(-2) sqrt(p), p > 0", add({sqrt(mul({n(-2), p})), neg(mul({sqrt(n(-2)), sqrt(p)}))}), T},
+      {"(p^3 z)^(1/3) - p z^(1/3), p > 0", add({pw(mul({pw(p, n(3)), z}), q(1, 3)), neg(mul({p, pw(z, q(1, 3))}))}), T},
+      {"(4p^2 - 4p + 1)^(3/2) - (2p - 1)^3, p > 0",
+       add({pw(add({mul({n(4), pw(p, n(2))}), mul({n(-4), p}), n(1)}), q(3, 2)), neg(pw(add({mul({n(2), p}), n(-1)}), n(3)))}),
+       U},
+      {"sqrt(1 - x^4) - sqrt(x^2 + 1) sqrt(1 - x^2), x real",
+       add({sqrt(add({n(1), neg(pw(x, n(4)))})), neg(mul({sqrt(add({pw(x, n(2)), n(1)})), sqrt(add({n(1), neg(pw(x, n(2)))}))}))}),
+       T},
+      {"sqrt(x^2 + 1) - sqrt(x^2 + 1) with an irreducible positive radicand",
+       add({sqrt(add({pw(x, n(2)), n(1)})), neg(pw(add({pw(x, n(2)), n(1)}), q(1, 2)))}), T},
+      {"sqrt(x^2 + 2x + 1) - x - 1, x real", add({sqrt(add({pw(x, n(2)), mul({n(2), x}), n(1)})), neg(x), n(-1)}), U},
+      {"(x^3)^(1/3) - x, x real", add({pw(pw(x, n(3)), q(1, 3)), neg(x)}), U},
+      // sin and cos of multiples of atan, asin and acos are algebraic:
+      // π written 4·atan(1) or acos(-1).
+      {"sin(4 atan(1))", fn("sin", {mul({n(4), fn("atan", {n(1)})})}), T},
+      {"cos(2 atan(1))", fn("cos", {mul({n(2), fn("atan", {n(1)})})}), T},
+      {"cos(acos(-1)) + 1", add({fn("cos", {fn("acos", {n(-1)})}), n(1)}), T},
+      {"sin(2 asin(1))", fn("sin", {mul({n(2), fn("asin", {n(1)})})}), T},
+      {"sin(8 atan(1) + x) - sin(x)", add({fn("sin", {add({mul({n(8), fn("atan", {n(1)})}), x})}), neg(fn("sin", {x}))}),
+       T},
+      {"cos(atan(x))^2 (1 + x^2) - 1", add({mul({pw(fn("cos", {fn("atan", {x})}), n(2)), add({n(1), pw(x, n(2))})}), n(-1)}),
+       T},
+      {"sin((2^(1/3) (4 atan(1))^(1/3))^3)",
+       fn("sin", {pw(mul({root(2, 1, 3), pw(mul({n(4), fn("atan", {n(1)})}), q(1, 3))}), n(3))}), T},
+      {"cos(4 atan(1)) + 1 + 10^-90: nonzero",
+       add({fn("cos", {mul({n(4), fn("atan", {n(1)})})}), n(1), pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}),
+       F},
+      // A root of a root is one root on the principal branches, for every z.
+      {"sqrt(sqrt(z)) - z^(1/4)", add({sqrt(sqrt(z)), neg(pw(z, q(1, 4)))}), T},
+      {"(z^(1/3))^(3/2) - sqrt(z)", add({pw(pw(z, q(1, 3)), q(3, 2)), neg(sqrt(z))}), T},
+      {"sqrt(2^(1/3)) - 2^(1/6)", add({sqrt(root(2, 1, 3)), neg(root(2, 1, 6))}), T},
       // Nonzero over Q(sqrt(-1), sqrt(2), sqrt(3)), where no real ball reaches.
       {"sqrt(-2) sqrt(-3) - sqrt(6) = -2 sqrt(6)", add({mul({sqrt(n(-2)), sqrt(n(-3))}), neg(sqrt(n(6)))}), F},
       {"(-2)^(3/2) - 2 sqrt(-2) = -4 sqrt(2) i", add({root(-2, 3, 2), mul({n(-2), sqrt(n(-2))})}), F},
       {"sqrt(8) - 3 sqrt(2)", add({sqrt(n(8)), mul({n(-3), sqrt(n(2))})}), F},
       // Not identities on the principal branches.
       {"log(exp(z)) - z", add({log(exp(z)), neg(z)}), U},
+      {"log(exp(z)^2) - 2z", add({log(pw(exp(z), n(2))), mul({n(-2), z})}), U},
       {"exp(z)^(1/2) - exp(z/2)", add({pw(exp(z), q(1, 2)), neg(exp(mul({q(1, 2), z})))}), U},
       {"(-8)^(1/3) + 2", add({root(-8, 1, 3), n(2)}), U},
       {"sqrt(x) sqrt(y) - sqrt(xy)", add({mul({sqrt(x), sqrt(y)}), neg(sqrt(mul({x, y})))}), U},
       {"sqrt(x^2) - x", add({sqrt(pw(x, n(2))), neg(x)}), U},
+      {"(z^(3/2))^(1/3) - sqrt(z)", add({pw(pw(z, q(3, 2)), q(1, 3)), neg(sqrt(z))}), U},
+      {"(z^2)^(1/4) - sqrt(z)", add({pw(pw(z, n(2)), q(1, 4)), neg(sqrt(z))}), U},
       {"sqrt(exp(2z)) - exp(z)", add({sqrt(exp(mul({n(2), z}))), neg(exp(z))}), U},
       {"log(-4) - 2 log(-2)", add({log(n(-4)), mul({n(-2), log(n(-2))})}), U},
   };

@@ -164,6 +164,87 @@ def test_interval_eval_nan_corner_and_pools():
         qv.interval_eval(x, {other: ArbBall(1.0)})
 
 
+def test_interval_eval_gives_no_ball_for_a_value_that_is_not_real():
+    # An odd-denominator power of a negative number is complex (the module
+    # reads the principal root, eval_expr NaN): the ball was the whole line,
+    # and a bounded function of it a finite ball. A pole times an exact 0
+    # was the exact ball 0.
+    p = qv.ExprPool()
+    x, y = p.symbol("x"), p.symbol("y")
+    third = Fraction(1, 3)
+    refused = [
+        (x ** third, {x: ArbBall(-8.0)}),
+        (2 + qv.tanh(p.integer(-8) ** third), {}),
+        (qv.atan(x ** -third), {x: ArbBall(-8.0)}),
+        (x ** -third * x ** Fraction(3, 2), {x: ArbBall(0.0)}),
+        (x ** Fraction(2, 5), {x: ArbBall(-1.0, 0.5)}),
+        (qv.tanh(x ** y), {x: ArbBall(-2.0, 0.5), y: ArbBall(2.0, 0.1)}),
+    ]
+    for e, bindings in refused:
+        with pytest.raises(ValueError, match="could not be evaluated"):
+            qv.interval_eval(e, bindings)
+    answered = [
+        (x ** third, {x: ArbBall(8.0)}, 2.0),
+        (x ** Fraction(3, 2) * x ** 2, {x: ArbBall(0.0)}, 0.0),
+        (x ** p.integer(-3), {x: ArbBall(-2.0)}, -0.125),
+        (x ** p.integer(2), {x: ArbBall(-2.0, 0.5)}, 4.0),
+    ]
+    for e, bindings, value in answered:
+        assert qv.interval_eval(e, bindings).contains(value)
+
+
+def test_interval_eval_answers_only_where_eval_expr_has_a_value():
+    # Random powers of numbers of either sign under bounded functions: a ball
+    # comes back only for a real value, and holds the double eval_expr gives.
+    seed = 5
+    rng = random.Random(seed)
+    p = qv.ExprPool()
+    wrappers = [lambda e: e, qv.tanh, qv.atan, lambda e: 2 + qv.tanh(e), lambda e: e * p.integer(0)]
+    for trial in range(400):
+        base = p.integer(rng.randint(-9, 9)) if rng.random() < 0.7 else p.rational(rng.randint(-9, 9), rng.randint(1, 5))
+        exponent = Fraction(rng.randint(-5, 5), rng.choice([1, 2, 3, 5]))
+        e = rng.choice(wrappers)(base ** exponent if exponent.denominator > 1 else base ** int(exponent))
+        try:
+            value = qv.eval_expr(e, {})
+        except ValueError:
+            value = float("nan")
+        try:
+            ball = qv.interval_eval(e, {})
+        except ValueError:
+            continue
+        assert math.isfinite(value), (seed, trial, str(e), ball)
+        assert ball.lo - 1e-12 * abs(value) <= value <= ball.hi + 1e-12 * abs(value), (seed, trial, str(e), ball)
+
+
+def test_interval_eval_rises_to_the_precision_asked_only_while_it_pays():
+    # The working precision rises from 128 bits by doubling: with exact
+    # inputs the ball narrows all the way to the precision asked; where the
+    # bindings' radii bound it, it stops (the 300,000 bits of Gamma cost half
+    # a minute for nothing) and is no wider for it.
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    third = p.rational(1, 3)
+    def fraction(v):
+        man, exp = mpmath.mpf(v).man_exp
+        return Fraction(man) * Fraction(2) ** exp
+
+    with mpmath.workprec(2200):
+        exact = qv.interval_eval(qv.sin(third) + qv.gamma(third), {}, prec=2000)
+        value = mpmath.sin(mpmath.mpf(1) / 3) + mpmath.gamma(mpmath.mpf(1) / 3)
+        for side in (-1, 1):
+            assert not exact.contains(fraction(value * (1 + side * mpmath.mpf(2) ** -1950)))
+    e = qv.exp(qv.sin(x) * qv.gamma(x + third))
+    for ball in (ArbBall(0.5, 1e-10), ArbBall(0.5, 0.0), ArbBall(1.25, 1e-30, 300)):
+        low = qv.interval_eval(e, {x: ball}, prec=128)
+        high = qv.interval_eval(e, {x: ball}, prec=100_000)
+        assert high.rad <= low.rad
+        with mpmath.workprec(400):
+            for t in (-1, 0, 1):
+                point = mpmath.mpf(ball.mid) + t * mpmath.mpf(ball.rad)
+                v = mpmath.exp(mpmath.sin(point) * mpmath.gamma(point + mpmath.mpf(1) / 3))
+                assert mpmath.mpf(high.lo) <= v <= mpmath.mpf(high.hi)
+
+
 def test_primitive_registry():
     r = qv.PrimitiveRegistry()
     assert repr(r) == "PrimitiveRegistry(27 primitives)"

@@ -434,6 +434,32 @@ def test_grad_of_deep_chains_stays_linear(pool, x, y, n, step, vars_of):
     assert str(g[[str(v) for v in vs].index("z")]) == str(qv.exp(y))
 
 
+@pytest.mark.parametrize("derive", [
+    lambda e, x: qv.diff(e, x).value,
+    lambda e, x: qv.diff_forward(e, x).value,
+    lambda e, x: qv.grad(e, [x])[0],
+], ids=["diff", "diff_forward", "grad"])
+def test_a_deep_product_chain_is_derived_as_large_as_its_dag(pool, x, derive):
+    # e <- e*sin(e + i): every level's product is a factor of the next level
+    # and a term of its sine's argument. Spliced into each product that holds
+    # it, the answer held every level's product of all the sines below it:
+    # quadratic in the depth (10^4 levels 8.7 s), in all three modes. Checked
+    # at points against mpmath's derivative of the chain.
+    mp = _mp()
+    mp.mp.dps = 40
+    for n in (120, 2000):
+        e = x
+        for i in range(n):
+            e = e * qv.sin(e + pool.integer(i))
+        d = derive(e, x)
+        assert dag_size(d) <= 8 * dag_size(e), n
+        if n > 120:
+            continue  # the values underflow deeper down
+        for at in ("0.3", "1.1"):
+            want = mp.diff(lambda t: mp_value(e, {"x": t}, mp), mp.mpf(at))
+            assert abs(mp_value(d, {"x": mp.mpf(at)}, mp) - want) <= mp.mpf("1e-25") * abs(want), at
+
+
 def test_the_dense_shortcut_stops_at_degree_65536(pool, x):
     # Past it, x^(2^k) is derived by the power rule, not expanded densely.
     for k, first in ((16, "diff_univariate_poly"), (17, "power_rule")):

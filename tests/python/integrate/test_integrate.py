@@ -9,7 +9,7 @@ from fractions import Fraction
 import pytest
 
 import quorvane as qv
-from conftest import value_at
+from conftest import constants_without_a_value, value_at
 
 sympy = pytest.importorskip("sympy")
 from sympy.parsing.sympy_parser import convert_xor, parse_expr, standard_transformations  # noqa: E402
@@ -235,6 +235,19 @@ def test_an_integrand_that_divides_by_zero_is_the_division_error(pool, x, build)
     assert (err.code, err.remediation, err.span, str(err)) == ("E-INT-002", None, None, "integrate: division by zero")
 
 
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_a_constant_without_a_value_is_the_division_error(name):
+    """Γ(-1.0), Γ(log(exp(-3))), tan(π/2), F(π/2 | 1), atan(i), a NaN: each
+    was integrated to c·x though the matrices or the sums proved it has no
+    value; one question (undefined_at) answers for all of them now."""
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    c = constants_without_a_value(pool)[name]
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(c * x, x)
+    assert (info.value.code, str(info.value)) == ("E-INT-002", "integrate: division by zero")
+
+
 def test_a_divisor_the_zero_test_cannot_prove_zero_is_no_division_by_zero(pool, x):
     """abs(x) − x is zero at every positive point, where the zero test's
     balls sample it, but not for x < 0, and nothing proves either: the
@@ -284,6 +297,81 @@ def test_constants_beside_poles_are_integrated(pool, x):
         F = qv.integrate(c * x, x).value
         k = pool.symbol("k")
         assert qv.simplify(qv.subs(F, {c: k})).value == qv.simplify(k * x**2 / 2).value
+
+
+@pytest.mark.parametrize(
+    "build, code, answer",
+    [
+        # (10^80 + 1) - 10^80 is 1: no ball at the zero test's precision tells
+        # it from 0, the exact reading does, so the verdicts on Ei and li stand.
+        (lambda p, x, one, zero: one * qv.exp(x) / x, "E-INT-004", None),
+        (lambda p, x, one, zero: 1 / qv.log(one * x + 2), "E-INT-004", None),
+        # sin(1)^2 + cos(1)^2 - 1 is 0 (the reading's relations prove it): its
+        # term contributes nothing, where it was "may be zero".
+        (lambda p, x, one, zero: zero * qv.exp(x**2) + qv.exp(x), None, lambda x: qv.exp(x)),
+        (lambda p, x, one, zero: qv.exp(x**2) * zero + x, None, lambda x: x**2 / 2),
+    ],
+)
+def test_coefficients_are_judged_by_the_one_zero_test(pool, x, build, code, answer):
+    big = pool.integer(10**80)
+    one = (big + 1) - big
+    zero = qv.sin(pool.integer(1)) ** 2 + qv.cos(pool.integer(1)) ** 2 - 1
+    f = build(pool, x, one, zero)
+    if code is not None:
+        with pytest.raises(qv.IntegrationError) as info:
+            qv.integrate(f, x)
+        assert info.value.code == code, str(info.value)
+        return
+    F = qv.integrate(f, x).value
+    assert qv.simplify(F - answer(x)).value == pool.integer(0), str(F)
+
+
+ZERO_IN_DISGUISE = {
+    "sqrt(6) - sqrt(2)*sqrt(3)": lambda p: qv.sqrt(p.integer(6)) - qv.sqrt(p.integer(2)) * qv.sqrt(p.integer(3)),
+    "cosh(1)^2 - sinh(1)^2 - 1": lambda p: qv.cosh(p.integer(1)) ** 2 - qv.sinh(p.integer(1)) ** 2 - 1,
+    "log(4) - 2*log(2)": lambda p: qv.log(p.integer(4)) - 2 * qv.log(p.integer(2)),
+}
+
+
+@pytest.mark.parametrize("coefficient", list(ZERO_IN_DISGUISE))
+@pytest.mark.parametrize(
+    "build, answer",
+    [
+        (lambda c, x: qv.exp(c * x), lambda p, x: x),
+        (lambda c, x: qv.exp(c * x + 1), lambda p, x: qv.exp(p.integer(1)) * x),
+        (lambda c, x: 1 / (c * x + 2), lambda p, x: x / 2),
+        (lambda c, x: x + qv.exp(c * x), lambda p, x: x**2 / 2 + x),
+    ],
+)
+def test_a_linear_argument_whose_coefficient_is_zero_is_a_constant(pool, x, coefficient, build, answer):
+    """f(a·x + b) integrates to F(a·x + b)/a: with a zero in disguise that
+    was exp(c·x)/c (a wrong answer), then "division by zero" of an integrand
+    that is 1. A coefficient proven zero leaves the constant f(b)."""
+    F = qv.integrate(build(ZERO_IN_DISGUISE[coefficient](pool), x), x).value
+    assert sympy.simplify(to_sympy(F) - to_sympy(answer(pool, x))) == 0, str(F)
+
+
+@pytest.mark.parametrize(
+    "build",
+    [
+        lambda c, x: qv.exp(c * x),
+        lambda c, x: qv.exp(c * x + 1),
+        lambda c, x: 1 / (c * x + 2),
+        lambda c, x: x + qv.exp(c * x),
+    ],
+)
+def test_a_linear_argument_whose_coefficient_is_undecided_is_refused(pool, x, build):
+    """Γ(1/2)²/π − 1 is 0, which the zero test cannot prove: F(a·x + b)/a
+    was the answer (a division by zero in disguise) from the rules and from
+    the exponential case; now both refuse and say why. A coefficient proven
+    nonzero (√2) keeps its answer."""
+    c = qv.gamma(pool.rational(1, 2)) ** 2 / (4 * qv.atan(pool.integer(1))) - 1
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(build(c, x), x)
+    assert info.value.code == "E-INT-001"
+    assert "not proven nonzero" in str(info.value)
+    f = build(qv.sqrt(pool.integer(2)), x)
+    assert derivative_matches(to_sympy(qv.integrate(f, x).value), to_sympy(f))
 
 
 def test_a_constant_power_that_is_no_zero_is_integrated(pool, x):

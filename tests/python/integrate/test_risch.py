@@ -108,16 +108,18 @@ def test_undecided_shapes_are_not_implemented(pool, x, build):
     assert info.value.code == "E-INT-001"
 
 
-# A coefficient that is zero in disguise makes the integrand 0: no verdict
-# (undecided constants), or the answer 0 (an exact zero).
+# A coefficient that is zero in disguise makes the integrand 0: the answer 0
+# where the one zero test proves it (sqrt(6) and log(4) split over primes;
+# the first three were "may be zero" while the integrator composed the
+# test's strengths by hand), never a verdict of non-elementarity.
 @pytest.mark.parametrize("build, code", [
-    (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) * E(x**2), "E-INT-001"),
-    (lambda n, x: (L(n(4)) - 2 * L(n(2))) * E(x) / x, "E-INT-001"),
-    (lambda n, x: (L(n(4)) - 2 * L(n(2))) * x * E(E(x)), "E-INT-001"),
+    (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) * E(x**2), None),
+    (lambda n, x: (L(n(4)) - 2 * L(n(2))) * E(x) / x, None),
+    (lambda n, x: (L(n(4)) - 2 * L(n(2))) * x * E(E(x)), None),
     (lambda n, x: (qv.sqrt(n(8)) - 2 * qv.sqrt(n(2))) * E(x**2), None),
     (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) / L(x), "E-INT-001"),
 ])
-def test_zero_coefficients_get_no_verdict(pool, x, build, code):
+def test_zero_coefficients_contribute_nothing(pool, x, build, code):
     f = build(pool.integer, x)
     if code is None:
         assert sympy.simplify(to_sympy(qv.integrate(f, x).value)) == 0

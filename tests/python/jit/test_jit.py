@@ -43,7 +43,8 @@ def test_compile_expr_calls_warnings_warn(x, monkeypatch):
     qv.compile_expr(x, [x])
     assert len(calls) == 1
     (message, category, level), kwargs = calls[0]
-    assert (category, level, kwargs) == (RuntimeWarning, 2, {})
+    # Level 1 is the line that called compile_expr: the call has no frame.
+    assert (category, level, kwargs) == (RuntimeWarning, 1, {})
 
 
 def test_a_warning_turned_error_stops_the_compilation(x):

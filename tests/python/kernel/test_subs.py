@@ -63,6 +63,46 @@ def test_substitution_then_folding(pool):
     assert qv.subs(cond, {x: -1}) == p.pred_true()
 
 
+def test_conditions_on_constants_written_otherwise_are_decided(pool):
+    # (3·0) < 1 stayed a condition: only relations between number nodes were
+    # decided. Constants written otherwise are decided where ball enclosures
+    # settle them, and stay undecided (never guessed) where they cannot.
+    p, x, y = pool
+    one, two = p.integer(1), p.integer(2)
+    pw = qv.piecewise([(p.lt(3 * x, one), x + 1)], 7 * x)
+    assert qv.subs(pw, {x: 0}) == 1 + p.integer(0)
+    assert qv.subs(pw, {x: 5}) == 7 * p.integer(5)
+    assert qv.subs(pw, {x: p.rational(1, 7)}) == 1 + p.rational(1, 7)
+    assert qv.subs(pw, {x: 0.25}) == 1 + p.float(0.25)
+    cases = [
+        (p.lt(x, two), {x: qv.sqrt(p.integer(3))}, True),
+        (p.gt(x * x, two), {x: qv.sqrt(p.integer(3))}, True),
+        (p.ge(qv.sin(x), p.rational(4, 5)), {x: one}, True),
+        # 10^-50 apart: 128 bits cannot tell, 512 can.
+        (p.gt(x, one), {x: one + p.integer(10) ** -50}, True),
+        (p.pred_ne(3 * x, one), {x: 0}, True),
+        (p.le(x ** 2, x), {x: p.integer(-2)}, False),
+        (qv.And(p.lt(3 * x, one), p.gt(x + 1, p.integer(0))), {x: 0}, True),
+        (qv.Not(p.lt(3 * x, one)), {x: 0}, False),
+        # At equality no ball separates the sides; the zero test of their
+        # difference decides.
+        (p.le(3 * x, one), {x: p.rational(1, 3)}, True),
+        (p.lt(x * x, two), {x: qv.sqrt(two)}, False),
+        (p.pred_eq(x * x, two), {x: qv.sqrt(two)}, True),
+        (p.pred_ne(x * x, two), {x: qv.sqrt(two)}, False),
+    ]
+    for condition, mapping, truth in cases:
+        assert qv.subs(condition, mapping) == (p.pred_true() if truth else p.pred_false()), (str(condition), truth)
+    # Never guessed: a relation with a symbol left, a side with no value (the
+    # log of a negative number).
+    for condition, mapping in ((p.lt(x * y, one), {x: 0.5}), (p.pred_eq(x * y, y * x), {x: 2}),
+                               (p.lt(qv.log(x), one), {x: -1})):
+        folded = qv.subs(condition, mapping)
+        assert folded not in (p.pred_true(), p.pred_false()), str(folded)
+    undecided = qv.piecewise([(p.lt(x * y, two), y)], 2 * y)
+    assert qv.subs(undecided, {x: qv.sqrt(two)}).node()[0] == "piecewise"
+
+
 def test_refusals(pool):
     p, x, y = pool
     other = qv.ExprPool().symbol("x")

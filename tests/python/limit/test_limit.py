@@ -8,6 +8,7 @@ import pytest
 import sympy
 
 import quorvane as qv
+from conftest import constants_without_a_value
 
 P = qv.ExprPool()
 X = P.symbol("x")
@@ -166,7 +167,8 @@ def test_a_str_subclass_is_read_as_its_text():
 def test_two_sided_pole_error_text_code_and_span():
     with pytest.raises(qv.LimitError) as info:
         qv.limit(1 / X, X, P.integer(0))
-    assert str(info.value) == ("two-sided limit undefined at this pole; pass direction Plus or Minus\n"
+    assert str(info.value) == ("two-sided limit undefined at this pole: +∞ from one side, −∞ from the other; "
+                               'pass dir="+" or dir="-" for a one-sided limit\n'
                                'Remediation: pass dir="+" for the limit from above or dir="-" for the limit from below')
     assert (info.value.code, info.value.span) == ("E-LIMIT-003", None)
     assert isinstance(info.value, qv.QuorvaneError)
@@ -241,6 +243,19 @@ def test_constants_and_division_by_zero():
     assert info.value.code == "E-LIMIT-005"
 
 
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_a_constant_without_a_value_has_no_limit(name):
+    """log 0, Γ(-1), K(1), tan(π/2), 0^(-1/2) and a NaN were returned as the
+    limit of a constant, and c·y as the limit of c·y; where the constant has
+    no value there is none, at a finite point and at infinity."""
+    pool = qv.ExprPool()
+    x, y = pool.symbol("x"), pool.symbol("y")
+    c = constants_without_a_value(pool)[name]
+    for expr, point in ((c, pool.integer(1)), (c * y, pool.integer(0)), (c + y, pool.pos_infinity())):
+        with pytest.raises(qv.LimitError):
+            qv.limit(expr, y if expr is not c else x, point)
+
+
 def test_infinity_points_by_domain():
     real_inf = P.symbol("\u221e", "real")
     assert qv.limit(1 / X, X, real_inf) == P.integer(0)
@@ -258,6 +273,18 @@ def test_arguments():
         qv.limit(X, X, 0)
     with pytest.raises(TypeError):
         qv.limit(X, X, P.integer(0), 1)
+
+
+@pytest.mark.parametrize("var", [X + 1, qv.sin(X), 2 * X, P.integer(2)])
+def test_the_variable_must_be_a_symbol(var):
+    # As diff and integrate: a limit "in" x + 1 has no meaning; it returned
+    # sin(x)/x for x + 1 and 0 for sin(x).
+    with pytest.raises(ValueError) as info:
+        qv.limit(qv.sin(X) / X, var, P.integer(0))
+    assert str(info.value) == f"argument 'var' must be a Symbol, got {var}"
+    with pytest.raises(ValueError) as info:
+        qv.diff(qv.sin(X) / X, var)
+    assert str(info.value) == f"argument 'var' must be a Symbol, got {var}"
 
 
 # At a pole or a jump the value at the point is no limit: these must be

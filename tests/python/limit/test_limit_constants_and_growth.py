@@ -14,7 +14,7 @@ X = P.symbol("x")
 A = P.symbol("a")
 INF = P.pos_infinity()
 NAMES = {"x": X, "a": A, "sqrt": qv.sqrt, "log": qv.log, "exp": qv.exp, "atan": qv.atan, "sinh": qv.sinh,
-         "tanh": qv.tanh, "cos": qv.cos, "sin": qv.sin, "I": P.integer}
+         "cosh": qv.cosh, "tanh": qv.tanh, "cos": qv.cos, "sin": qv.sin, "I": P.integer}
 MP = {"sqrt": mpmath.sqrt, "log": mpmath.log, "exp": mpmath.exp, "atan": mpmath.atan, "sinh": mpmath.sinh,
       "tanh": mpmath.tanh, "cos": mpmath.cos, "sin": mpmath.sin, "I": mpmath.mpf}
 
@@ -105,3 +105,173 @@ def test_a_pole_at_an_algebraic_point_is_not_substituted():
         qv.limit(1 / (X**2 + X - 1), X, r)
     assert info.value.code == "E-LIMIT-003"
     assert qv.limit(1 / (X**2 + X - 1), X, r, "+") == INF
+
+
+# Constants the zero test decides through the relations of exp (hyperbolic
+# functions of numbers are quotients of exponentials, exp of a sum a product):
+# each limit needs K = cosh(1)^2 - sinh(1)^2 - 1 (or the like) proven zero.
+K = "(cosh(I(1))**2 - sinh(I(1))**2 - 1)"
+EXP_CONSTANTS = [
+    ("sin(x)/(x + " + K + ")", 0, None, 1),
+    ("x*(sqrt((1/x)**2) + " + K + ")", "oo", None, 1),
+    ("sin(x)/(x + exp(I(1))*exp(I(-1)) - 1)", 0, None, 1),
+    ("(x**2 + exp(I(2)) - exp(I(1))**2)/x**2", 0, None, 1),
+    ("(x + tanh(I(2))*cosh(I(2)) - sinh(I(2)))/sin(x)", 0, None, 1),
+]
+
+
+@pytest.mark.parametrize("text, point, direction, want", EXP_CONSTANTS)
+def test_constants_zero_by_the_relations_of_exp(text, point, direction, want):
+    got = qv.limit(build(text), X, INF if point == "oo" else P.integer(point), direction)
+    assert got == P.integer(want), (text, got)
+
+
+def test_a_constant_beside_the_relations_is_no_zero():
+    # 10^-90 beside K: every ball holds zero, yet the constant is not 0 (the
+    # relations leave 10^-90), so sin(x)/(x + c) is 0 at 0 (sin(0)/c), never 1.
+    c = build(K) + P.rational(1, 10**90)
+    assert qv.limit(qv.sin(X) / (X + c), X, P.integer(0)) == P.integer(0)
+
+
+# Values at algebraic points are the numbers they are: 0 is the Integer 0.
+@pytest.mark.parametrize("text, point, want", [
+    ("x**2 - 2", "sqrt(I(2))", "0"), ("9*x**2 - 8", "2*sqrt(I(2))/3", "0"), ("x**3", "sqrt(I(2))", "2*sqrt(2)"),
+    ("x**2 + x", "1 + sqrt(I(2))", "4 + 3*sqrt(2)"), ("x**2 + 1", "sqrt(I(-1))", "0"),
+    # the rational analogue at 2 answers; these did not
+    ("sin(x**2 - 2)/(x - sqrt(I(2)))", "sqrt(I(2))", "2*sqrt(2)"),
+    ("(exp(x**2 - 2) - 1)/(x - sqrt(I(2)))", "sqrt(I(2))", "2*sqrt(2)"),
+    ("(x**2 - 3)/(x - sqrt(I(3)))", "sqrt(I(3))", "2*sqrt(3)"),
+])
+def test_values_at_algebraic_points_are_reduced(text, point, want):
+    got = qv.limit(build(text), X, build(point))
+    assert sympy_value(got) == sympy.sympify(want), (text, got)
+    if want == "0":
+        assert got == P.integer(0)
+
+
+def test_values_at_algebraic_points_against_sympy():
+    """Random polynomials with 40-digit coefficients at r*sqrt(d): the limit is
+    their value, which must come back as a + b*sqrt(d) equal to SymPy's (a
+    value that is 0 as the Integer 0)."""
+    import random
+    seed = 7301
+    rng = random.Random(seed)
+    for _ in range(12):
+        d = rng.choice([2, 3, 5, 6, 7, 10])
+        r = sympy.Rational(rng.randint(1, 9), rng.randint(1, 5))
+        coefficients = [rng.randint(-10**40, 10**40) for _ in range(rng.randint(1, 4))]
+        p_qv = sum((P.integer(c) * X**i for i, c in enumerate(coefficients)), P.integer(0))
+        point = P.rational(r.p, r.q) * qv.sqrt(P.integer(d))
+        sp_point = r * sympy.sqrt(d)
+        if rng.random() < 0.5:  # a factor vanishing at the point
+            p_qv = p_qv * (P.rational(r.q**2, 1) * X**2 - P.integer(r.p**2 * d))
+            sp_poly = sympy.Poly(list(reversed(coefficients)), sympy.Symbol("x")).as_expr() * (
+                r.q**2 * sympy.Symbol("x")**2 - r.p**2 * d)
+        else:
+            sp_poly = sympy.Poly(list(reversed(coefficients)), sympy.Symbol("x")).as_expr()
+        got = qv.limit(p_qv, X, point)
+        want = sympy.expand(sp_poly.subs(sympy.Symbol("x"), sp_point))
+        assert sympy.expand(sympy_value(got) - want) == 0, (seed, coefficients, d, r, got)
+        assert (want == 0) == (got == P.integer(0)), (seed, got)
+        assert len(str(got)) < 300, (seed, got)
+
+
+# Limits SymPy's own suite poses: a Float that is an integer, a leading
+# coefficient that is a polynomial in parameters, an exponential negligible
+# beside every power, roots of a positive parameter's square.
+def test_limits_of_sympys_suite_answered_again():
+    k = P.symbol("k")
+    assert qv.limit(P.float(1.0) ** k, k, INF) == P.integer(1)
+    assert qv.limit(P.float(0.3) * P.float(1.0) ** k, k, INF) == P.float(0.3)
+    assert qv.limit(X**1000 / ((X + 1) ** 1000 + qv.exp(-X)), X, INF) == P.integer(1)
+    assert qv.limit((X**3 + qv.exp(-X**2)) / (X**3 + X * qv.exp(-X)), X, INF) == P.integer(1)
+    with mpmath.workdps(30):
+        e = qv.limit((P.float(1.0) * X + P.float(1.0)) ** (P.float(1.0) / X), X, P.integer(0), "+")
+        assert abs(complex(sympy.N(sympy_value(e), 30)) - mpmath.e) < 1e-14
+    a, b, c, x = (P.symbol(n, "positive") for n in "abcx")
+    got = qv.limit((a + 1) * x - qv.sqrt((a + 1) ** 2 * x**2 + b * x + c), x, INF)
+    want = sympy.sympify("-b/(2*a + 2)")
+    for values in ({"a": 2, "b": 3}, {"a": sympy.Rational(1, 7), "b": 5}):
+        assert abs(sympy.N((sympy_value(got) - want).subs(values), 40)) < 1e-30, got
+    n = P.symbol("n", "integer")
+    got = qv.limit(-X / (X - 1) + X ** (n + 1) * (n + 1) / (X ** (n + 1) - 1), X, P.integer(1), "+")
+    assert sympy.simplify(sympy_value(got) - sympy.Symbol("n") / 2) == 0, got
+    B, ti, d = P.symbol("B"), P.symbol("ti"), P.symbol("d")
+    vi, m = P.symbol("vi", "positive"), P.symbol("m", "positive")
+    e = (B * ti * vi - qv.sqrt(m) * qv.sqrt(-2 * B * d * vi + m * vi**2) + m * vi) / (B * vi)
+    got = sympy_value(qv.limit(e, B, P.integer(0), "+"))
+    assert abs(sympy.N((got - sympy.sympify("(d + ti*vi)/vi")).subs({"d": 3, "ti": 2, "vi": 5, "m": 7}))) < 1e-30
+
+
+def test_a_root_of_a_square_of_unknown_sign_is_not_taken_for_its_base():
+    # With a real, (a + 1)*x - sqrt((a + 1)^2*x^2 + ...) tends to -oo for
+    # a < -1: no value may be read off as if a + 1 were positive.
+    a, b, c = P.symbol("a"), P.symbol("b"), P.symbol("c")
+    with pytest.raises(qv.LimitError):
+        qv.limit((a + 1) * X - qv.sqrt((a + 1) ** 2 * X**2 + b * X + c), X, INF)
+
+
+# Textbook limits with a parameter: L'Hôpital's rule differentiates x^a, a
+# free of x, as exp(a*log x). Checked with mpmath at a = 7/10 (n = 3) close
+# to the point.
+PARAMETRIC = [
+    ("(x**a - 1)/(x - 1)", 1, "1 + mpf(10)**-30"), ("((1 + x)**a - 1)/x", 0, "mpf(10)**-30"),
+    ("(x**a - 1)/log(x)", 1, "1 + mpf(10)**-30"), ("((1 + x)**a - 1 - a*x)/x**2", 0, "mpf(10)**-20"),
+    ("(x**a - I(2)**a)/(x - 2)", 2, "2 + mpf(10)**-30"), ("(x**a - 1)/(x**b - 1)", 1, "1 + mpf(10)**-30"),
+    ("((x + b)**a - b**a)/x", 0, "mpf(10)**-30"),
+]
+
+
+@pytest.mark.parametrize("text, point, near", PARAMETRIC)
+def test_limits_with_a_parameter_in_the_exponent(text, point, near):
+    b = P.symbol("b")
+    got = qv.limit(eval(text, {}, dict(NAMES, b=b)), X, P.integer(point))
+    value = complex(sympy.N(sympy_value(got, a=sympy.Rational(7, 10), b=sympy.Rational(3, 2)), 40))
+    with mpmath.workdps(80):
+        mp = dict(MP, a=mpmath.mpf(7) / 10, b=mpmath.mpf(3) / 2, x=eval(near, {"mpf": mpmath.mpf}))
+        want = complex(eval(text.replace("I(2)", "mpf(2)"), {"mpf": mpmath.mpf}, mp))
+    assert abs(value - want) < 1e-12, (text, got, want)
+
+
+def test_an_integer_parameter_in_the_exponent():
+    n = P.symbol("n", "integer")
+    assert qv.limit((X**n - 1) / (X - 1), X, P.integer(1)) == n
+    y = P.symbol("y")
+    got = qv.limit(((X + y) ** n - X**n) / y, y, P.integer(0))
+    assert sympy.simplify(sympy_value(got) - sympy.sympify("n*x**(n - 1)")) == 0, got
+
+
+# Roots of x + c against roots of x: the leading term lies q - 1 orders deep
+# in the representative once its powers are made integers.
+@pytest.mark.parametrize("q", [2, 8, 9, 17, 39])
+def test_differences_of_roots_of_any_order(q):
+    c = P.symbol("c")
+    root = P.rational(1, q)
+    assert qv.limit((X + c) ** root - X**root, X, INF) == P.integer(0)
+    if q in (9, 39):
+        got = qv.limit(X ** P.rational(q - 1, q) * ((X + c) ** root - X**root), X, INF)
+        assert sympy.simplify(sympy_value(got) - sympy.Symbol("c") / q) == 0, got
+
+
+# Poles and zeros at multiples of π, written 4*atan(1) (the kernel has no π):
+# sin(4*atan(1)) is proven 0 through cos(atan(1)) = sin(atan(1)) = 2^(-1/2),
+# so the sign of the pole is read off the expansion again. SymPy's own cases.
+PI = "(4*atan(I(1)))"
+PI_POINTS = [
+    ("1/sin(x)", PI, "+", "-oo"), ("1/sin(x)", PI, "-", "oo"), ("1/cos(x)", PI + "/2", "+", "-oo"),
+    ("1/cos(x)", PI + "/2", "-", "oo"), ("1/tan(x**3)", "(2*" + PI + ")**Rational(1, 3)", "+", "oo"),
+    ("cos(x)/sin(x)", PI, "+", "oo"), ("cos(x)/sin(x)", PI, "-", "-oo"),
+    ("sin(" + PI + "*x)/(3*x - 12)", "I(4)", "+", "pi/3"),
+    ("3/cos(-4*" + PI + "*x + x/3)", "3*" + PI + "/(24*" + PI + " - 2)", "+", "-oo"),
+]
+
+
+@pytest.mark.parametrize("text, point, direction, want", PI_POINTS)
+def test_poles_and_zeros_at_multiples_of_pi(text, point, direction, want):
+    names = dict(NAMES, tan=qv.tan, Rational=P.rational)
+    got = qv.limit(eval(text, {}, names), X, eval(point, {}, names), direction)
+    if want in ("oo", "-oo"):
+        assert str(got) == str(INF if want == "oo" else P.integer(-1) * INF), (text, got)
+    else:
+        value = complex(sympy.N(sympy_value(got), 40))
+        assert abs(value - complex(sympy.N(sympy.sympify(want), 40))) < 1e-30, (text, got)

@@ -72,10 +72,16 @@ DEEP_VALUES = textwrap.dedent("""
         # Continuous there: the value at the point, every level kept.
         v = str(qv.limit(e, x, P.integer(at)))
         print("x" not in v and v.count("(") >= depth)
+    # e <- 1/(e + x) at 0: every other level's value holds a pole, and the
+    # values below it; no level's value is asked about on its own.
+    e = x
+    for i in range(20000):
+        e = 1 / (e + x)
+    print(qv.limit(e, x, P.integer(0)), qv.limit(1 / (e + x), x, P.integer(0), "+"))
 """)
 
 
 def test_chains_whose_values_are_not_rational_answer_in_near_linear_time():
     done = subprocess.run([sys.executable, "-c", DEEP_VALUES], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr[-2000:]
-    assert done.stdout.split() == ["1", "True", "True", "True"], done.stdout
+    assert done.stdout.split() == ["1", "True", "True", "True", "0", "\u221e"], done.stdout

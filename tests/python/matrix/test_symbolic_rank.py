@@ -9,7 +9,7 @@ from fractions import Fraction
 import pytest
 
 import quorvane as qv
-from conftest import fold_expr, value_at
+from conftest import constants_without_a_value, fold_expr, value_at
 
 try:
     import sympy
@@ -320,6 +320,19 @@ def test_an_undefined_entry_is_neither_a_pivot_nor_a_zero(name):
             m.det()
 
 
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_a_constant_without_a_value_is_no_entry(name):
+    """0^(-0.5) was an entry in doubt, not one without a value; every
+    constant that any area proves to have no value is one here too."""
+    pool = qv.ExprPool()
+    one = pool.integer(1)
+    e = constants_without_a_value(pool)[name]
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        qv.Matrix([[e, one], [one, one]]).rank()
+    assert info.value.code == "E-LINALG-010"
+    assert "has no value" in str(info.value)
+
+
 def test_an_entry_without_a_value_is_named_so():
     # It is no entry the zero test could not decide: it has no value at all.
     pool = qv.ExprPool()
@@ -343,14 +356,22 @@ def test_an_entry_without_a_value_is_named_so():
     with pytest.raises(qv.LinearAlgebraError) as info:
         qv.Matrix([[one, zero], [f, one]]).rank()
     assert str(info.value).startswith("could not decide whether") and f"the entry {f} depends" in str(info.value)
-    # A parameter that is 1 (sin(π/2)) where the zero test cannot prove it is
-    # no parameter proven other than 1: past π/2 the entry is undecided.
+    # A parameter that is 1 (Γ(1/2)^2/π) where the zero test cannot prove it
+    # is no parameter proven other than 1: past π/2 the entry is undecided.
     half_pi = 2 * qv.atan(one)
+    unit = qv.gamma(pool.rational(1, 2)) ** 2 / (2 * half_pi)
+    for f in (qv.elliptic_f(qv.sqrt(pool.integer(3)), unit),
+              qv.elliptic_pi(unit, qv.sqrt(pool.integer(3)), pool.rational(1, 2))):
+        with pytest.raises(qv.LinearAlgebraError) as info:
+            qv.Matrix([[one, zero], [f, one]]).rank()
+        assert str(info.value).startswith("could not decide whether") and f"the entry {f} depends" in str(info.value)
+    # sin(π/2) with π/2 = 2·atan(1) the zero test proves 1 (cos and sin of
+    # atan(1) are 2^(-1/2)): past the quarter period the entry has no value.
     for f in (qv.elliptic_f(qv.sqrt(pool.integer(3)), qv.sin(half_pi)),
               qv.elliptic_pi(qv.sin(half_pi), qv.sqrt(pool.integer(3)), pool.rational(1, 2))):
         with pytest.raises(qv.LinearAlgebraError) as info:
             qv.Matrix([[one, zero], [f, one]]).rank()
-        assert str(info.value).startswith("could not decide whether") and f"the entry {f} depends" in str(info.value)
+        assert str(info.value).split("\n")[0] == f"the entry {f} has no value", str(info.value)
     # Values away from the poles stay values: Γ(x + 1), Γ(1/2 + x - x), K(x),
     # log(x + 2), tan(1), tan(x), tan(π/4), tan(π/2 + x), tan(π/2 + 10^-6).
     quarter_pi = qv.atan(one)

@@ -37,7 +37,8 @@ def test_eval_expr_basics(p):
         (lambda p, x: qv.eval_expr(qv.sin(x) + p.func("f", [x, x]), {x: 1.0}), ValueError,
          "no numeric value for the function f of 2 arguments in f(x, x)"),
         (lambda p, x: qv.eval_expr(x + p.big_o(x**2), {x: 1.0}), ValueError, "unsupported node O("),
-        (lambda p, x: qv.eval_expr(qv.piecewise([(p.pred_true(), x)], x) + qv.piecewise([(x, x)], x), {x: 1.0}),
+        (lambda p, x: qv.eval_expr(qv.piecewise([(p.pred_true(), x)], x)
+                                    + qv.piecewise([(qv.Exists(x, p.lt(x, p.integer(0))), x)], x), {x: 1.0}),
          ValueError, "undecided condition in "),
         (lambda p, x: qv.eval_expr(x, []), TypeError, "argument 'bindings': 'list' object cannot be converted"),
         (lambda p, x: qv.eval_expr(3, []), TypeError, "argument 'bindings'"),  # bindings checked first
@@ -217,3 +218,60 @@ def test_elliptic_integrals_past_the_quarter_period_have_no_finite_value(p, kind
             assert ours == pytest.approx(float(theirs), rel=1e-9), (kind, n, phi, m)
         else:
             assert not math.isfinite(ours), (kind, n, phi, m, ours)
+
+
+@pytest.mark.parametrize("distance", [1e-7, 1e-8, 1e-10, 1e-12, 1e-14])
+def test_elliptic_integrals_next_to_the_quarter_period_are_finite(p, distance):
+    # Where sin²φ rounds to 1 (π/2 − |φ| below about 1e-8) F(φ | 1) and
+    # Π(n; φ | 1) were NaN; they are finite, F = atanh(sin φ). mpmath at 30
+    # digits at the same double; the value moves by about |F'| = 1/cos φ per
+    # unit of φ, which bounds the digits a double amplitude leaves.
+    import mpmath
+    mpmath.mp.dps = 30
+    x = p.symbol("x")
+    for sign in (1, -1):
+        phi = sign * float(mpmath.pi / 2 - distance)
+        for e, theirs in ((qv.elliptic_f(x, p.integer(1)), mpmath.ellipf(phi, 1)),
+                          (qv.elliptic_pi(p.rational(1, 2), x, p.integer(1)), mpmath.ellippi(0.5, phi, 1)),
+                          (qv.elliptic_pi(p.rational(-3, 1), x, p.rational(9, 10)), mpmath.ellippi(-3, phi, 0.9))):
+            ours = qv.eval_expr(e, {x: phi})
+            tolerance = 1e-13 + 1e-15 / (distance * abs(float(theirs)))
+            assert ours == pytest.approx(float(theirs), rel=tolerance), (distance, phi, str(e))
+    # The exact amplitude, and π/2 itself (a pole), whose double is read as π/2.
+    exact = qv.elliptic_f(p.rational(15707963167948966, 10 ** 16), p.integer(1))
+    assert qv.eval_expr(exact, {}) == pytest.approx(19.1138279225891786, rel=1e-9)
+    assert math.isnan(qv.eval_expr(qv.elliptic_f(x, p.integer(1)), {x: math.pi / 2}))
+
+
+def test_exact_numbers_past_the_double_range_are_read_exactly(p):
+    # 10^400 read as inf made log(10^400) inf and 10^400·10^-400 NaN; a number
+    # below the range read as 0 made 10^-330·10^300 zero. Each value is the
+    # double nearest to it (mpmath at 60 digits, rounded once).
+    import mpmath
+    mpmath.mp.dps = 60
+    x = p.symbol("x")
+    ten = p.integer(10)
+    cases = [
+        (qv.log(ten ** 400), mpmath.log(mpmath.mpf(10) ** 400)),
+        (ten ** 400 * ten ** -400, 1),
+        (p.integer(10 ** 400) * p.rational(1, 10 ** 400), 1),
+        (ten ** -330 * ten ** 300, mpmath.mpf(10) ** -30),
+        ((ten ** 400 + 1) - ten ** 400, 1),
+        (qv.exp(qv.log(ten ** 400) - 900), mpmath.exp(mpmath.log(mpmath.mpf(10) ** 400) - 900)),
+        (qv.log(ten ** 400 * x), mpmath.log(2 * mpmath.mpf(10) ** 400)),
+        (ten ** 400 * x - ten ** 400 * x, 0),
+        (qv.sqrt(ten ** 700), mpmath.inf),  # the nearest double of 10^350
+    ]
+    for e, value in cases:
+        assert qv.eval_expr(e, {x: 2.0}) == float(value), str(e)
+    # No value where there is none: the principal power of a negative number.
+    assert math.isnan(qv.eval_expr(qv.log((-ten) ** 401), {}))
+    rng = random.Random(7)
+    for trial in range(40):
+        k = rng.randint(309, 2000)
+        a, b = rng.randint(1, 999), rng.randint(1, 999)
+        big_a, big_b = p.integer(a) * ten ** k, p.integer(b) * ten ** k
+        exact_a, exact_b = a * mpmath.mpf(10) ** k, b * mpmath.mpf(10) ** k
+        for e, value in ((qv.log(big_a), mpmath.log(exact_a)), (big_a / big_b, mpmath.mpf(a) / b),
+                         (qv.sqrt(big_a * ten ** -k), mpmath.sqrt(a)), (qv.atan(big_a) - qv.atan(big_b), 0)):
+            assert qv.eval_expr(e, {}) == float(value), (trial, str(e))

@@ -81,6 +81,10 @@ def test_autonomy_sees_every_node_kind():
     # t inside a BigO, a predicate or a quantifier counts too.
     for rhs in (X + P.big_o(T), P.lt(T, X), P.forall(Y, P.lt(Y, T))):
         assert not qv.ODE([X], [rhs], T).is_autonomous(), rhs
+    # A quantifier over t binds a t of its own: such a rhs does not depend on
+    # time (it was taken for one that does).
+    for rhs in (P.forall(T, P.lt(T, X)), X + qv.piecewise([(P.exists(T, P.lt(X, T)), P.integer(1))], P.integer(0))):
+        assert qv.ODE([X], [rhs], T).is_autonomous(), rhs
 
 
 def test_simplify_rhs_makes_a_new_system():

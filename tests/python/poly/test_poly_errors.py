@@ -21,7 +21,8 @@ def test_conversion_error_carries_code_remediation_and_span(pool):
     assert type(err) is qv.ConversionError
     assert isinstance(err, qv.QuorvaneError)
     assert err.code == "E-POLY-001"
-    assert err.remediation == "pass all free variables in the `vars` argument to poly_normal"
+    assert err.remediation == ("a UniPoly has one variable: MultiPoly.from_symbolic(expr, vars) takes several, or "
+                               "substitute values for the other symbols first")
     assert err.span is None
     display = "unexpected free symbol 'y' in polynomial expression"
     assert str(err) == f"{display}\nRemediation: {err.remediation}"

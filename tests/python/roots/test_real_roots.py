@@ -49,12 +49,12 @@ def mul(a, b):
     # The exact root 0 is no end of its neighbours' intervals.
     ([0, -1, 0, 3], [(-1, Fraction(-1, 2)), (0, 0), (Fraction(1, 2), 1)]),
     ([-1, 2], [(Fraction(1, 2), Fraction(1, 2))]),
-    ([9, -45, 50], [(0, Fraction(1, 2)), (Fraction(1, 2), 1)]),
+    ([9, -45, 50], [(Fraction(3, 10),) * 2, (Fraction(3, 5),) * 2]),
     ([2, -2, -1, 1], [(-2, -1), (1, 1), (Fraction(5, 4), Fraction(3, 2))]),  # (x - 1)(x^2 - 2)
     ([1, 0, 1], []),
     ([5], []),
     # (10x - 3)(5x - 3)(2x - 21): a shift from sign tests alone lost 3/10 and 3/5.
-    ([-189, 963, -1140, 100], [(0, Fraction(1, 2)), (Fraction(1, 2), 1), (Fraction(21, 2),) * 2]),
+    ([-189, 963, -1140, 100], [(Fraction(3, 10),) * 2, (Fraction(3, 5),) * 2, (Fraction(21, 2),) * 2]),
 ])
 def test_isolation_cases(pool, x, coeffs, expected):
     got = [ends(iv) for iv in qv.real_roots(poly_expr(pool, x, coeffs), x)]
@@ -83,6 +83,26 @@ def test_each_closed_interval_holds_one_root(pool, x, factors):
                                 sympy.Rational(hi.numerator, hi.denominator)) == 1
 
 
+def test_rational_coefficients_have_the_roots_of_their_integer_multiple(pool, x):
+    # Solving refers one variable's roots to real_roots: it takes the
+    # coefficients solving takes, x/2 and 1/10^4 as well as pool.rational.
+    third = pool.rational(1, 3)
+    cases = [
+        (x / 2, [0]),
+        (x / 3 - 1, [3]),
+        ((x - 12) * (x - 1 / pool.integer(10 ** 4)), [Fraction(1, 10 ** 4), 12]),
+        ((x - third) * (x ** 2 - 2) * pool.rational(5, 7), None),
+    ]
+    for e, roots in cases:
+        got = qv.real_roots(e, x)
+        if roots is not None:
+            assert [ends(iv) for iv in got] == [(Fraction(r), Fraction(r)) for r in roots]
+    got = qv.real_roots(cases[-1][0], x)
+    assert [ends(iv) for iv in got][1] == (Fraction(1, 3), Fraction(1, 3)) and len(got) == 3
+    ball = qv.refine_root(cases[-1][0], got[2], x)
+    assert ball.lo <= 2 ** 0.5 <= ball.hi
+
+
 def test_repeated_roots_once_and_text_forms(pool, x):
     ivs = qv.real_roots((x - 1) ** 2, x)
     assert len(ivs) == 1
@@ -100,7 +120,10 @@ def test_errors(pool, x, y):
         qv.real_roots(pool.integer(0), x)
     assert e.value.code == "E-ROOT-002"
     with pytest.raises(qv.RealRootError) as e:
-        qv.real_roots(x / 2, x)
+        qv.real_roots(x * pool.float(0.5) - 1, x)
+    assert e.value.code == "E-ROOT-001"
+    with pytest.raises(qv.RealRootError) as e:
+        qv.real_roots(x / pool.integer(0), x)
     assert e.value.code == "E-ROOT-001"
     with pytest.raises(qv.RealRootError) as e:
         qv.refine_root(x * y, qv.real_roots(x ** 2 - 2, x)[0], x)
@@ -192,6 +215,62 @@ def test_root_counts_agree_with_arb():
         squarefree = reference // reference.gcd(reference.derivative()) if reference.degree() > 0 else reference
         count = sum(1 for r in squarefree.complex_roots() if r[0].imag == 0)
         assert len(qv.real_roots(poly_expr(pool, x, coeffs), x)) == count
+
+
+@pytest.mark.parametrize("factors, roots", [
+    # A shift toward the far roots moved the image of 1 onto a root, which the
+    # split there handed to both halves: the root came twice.
+    ([[9, 1], [8, 1], [-9, 1]], [-9, -8, 9]),
+    ([[-12, 1], [9, 2], [4, 1]], [Fraction(-9, 2), -4, 12]),
+    ([[1, 6], [-14, 1], [3, 2]], [Fraction(-3, 2), Fraction(-1, 6), 14]),
+    # A rational root that no subdivision point meets is exact all the same.
+    ([[-1, 3]], [Fraction(1, 3)]),
+    ([[9, -45, 50]], [Fraction(3, 10), Fraction(3, 5)]),
+])
+def test_rational_roots_come_once_as_exact_intervals(pool, x, factors, roots):
+    coeffs = [1]
+    for f in factors:
+        coeffs = mul(coeffs, f)
+    e = poly_expr(pool, x, coeffs)
+    assert [ends(iv) for iv in qv.real_roots(e, x)] == [(Fraction(r), Fraction(r)) for r in roots]
+    # The cylindrical decomposition's samples come from the same isolation.
+    assert [ends(iv) for iv in qv.cad_lift([e], x)] == [(Fraction(r), Fraction(r)) for r in roots]
+
+
+@pytest.mark.skipif(flint is None, reason="python-flint not installed")
+@pytest.mark.parametrize("numerators, denominators", [(12, 1), (1000, 1), (10 ** 9, 1), (12, 12), (1000, 50)],
+                         ids=["12", "1e3", "1e9", "p/q small", "p/q"])
+def test_products_of_linear_factors_against_flint(numerators, denominators):
+    seed = 72
+    rng = random.Random(seed)
+    for trial in range(60):
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        coeffs = [1]
+        for _ in range(rng.randint(2, 4)):
+            factor = [-rng.randint(-numerators, numerators), rng.randint(1, denominators)]
+            coeffs = mul(coeffs, factor)
+            if rng.random() < 0.15:
+                coeffs = mul(coeffs, factor)
+        reference = sorted(Fraction(int(r.p), int(r.q)) for r, _ in flint.fmpq_poly(coeffs).roots())
+        got = [ends(iv) for iv in qv.real_roots(poly_expr(pool, x, coeffs), x)]
+        assert got == [(r, r) for r in reference], (seed, trial, coeffs)
+
+
+@pytest.mark.skipif(mpmath is None, reason="mpmath not installed")
+@pytest.mark.parametrize("numerator, denominator", [(2, 10 ** 40), (2 * 10 ** 40, 1), (2, 3)],
+                         ids=["root 1e-20", "root 1e20", "root 0.8"])
+def test_refined_balls_are_53_bits_relative(pool, x, numerator, denominator):
+    # The roots of x^2 = n/d: near 1e-20 the ball used to be 5.5e-17 wide,
+    # thousands of times the root.
+    f = pool.integer(denominator) * x ** 2 - pool.integer(numerator)
+    mpmath.mp.dps = 60
+    root = mpmath.sqrt(mpmath.mpf(numerator) / denominator)
+    for iv, sign in zip(qv.real_roots(f, x), (-1, 1)):
+        ball = qv.refine_root(f, iv, x)
+        assert ball.lo <= sign * root <= ball.hi
+        # 2^-53 of the root, and the outward roundings of the ball and its ends.
+        assert ball.hi - ball.lo <= 2.0 ** -50 * float(root), (ball, root)
 
 
 def ball_ends(ball):

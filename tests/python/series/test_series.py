@@ -79,8 +79,8 @@ def test_series_object_and_remainder(pool, x):
         (lambda p, x: (p.add([p.symbol(f"a{i}") * x**i for i in range(65)]) / qv.sin(x) ** 2, 3), "E-SERIES-004",
          "series: more than 64 constants that are not rational"),
         # A coefficient past the polynomial caps of its field: a cap of the
-        # series, not a plain ValueError naming the field's gcd.
-        (lambda p, x: (qv.sin(x * p.symbol("y") ** p.integer(10**9)), 3), "E-SERIES-004", None),
+        # series, not a plain ValueError naming the field's operation.
+        (lambda p, x: (qv.sin(x * (p.symbol("y") + 1) ** p.integer(10**5)), 3), "E-SERIES-004", None),
     ],
 )
 def test_errors(pool, x, build, code, text):
@@ -121,6 +121,10 @@ NEGATIVE_BASES = [
     ("(x - 5)**R(1, 3)", 0), ("x**R(1, 3)", -1), ("x**R(2, 3)", -8), ("x**R(-1, 3)", -1), ("x**R(5, 3)", -1),
     ("(x**2 - 5)**R(1, 3)", 0), ("(x - 2)**R(1, 5)", 0), ("exp(x)*(x - 1)**R(1, 3)", 0),
     ("(cos(x) - 2)**R(2, 3)", 0), ("(x - 2)**R(1, 2)", 0),
+    # Under a division the constant leads: (-3)^(1/3) is no zero (its modulus
+    # is 3^(1/3)), though no real ball holds it.
+    ("1/(x - 3)**R(1, 3)", 0), ("1/(x - 3)**R(2, 3)", 0), ("x/(x - 3)**R(1, 3)", 0),
+    ("exp(x)/(x - 5)**R(1, 3)", 0), ("1/(x**2 - 7)**R(1, 5)", 0), ("(x + 1)/((x - 2)**R(1, 3)*(x - 3)**R(1, 5))", 0),
 ]
 
 
@@ -138,6 +142,18 @@ def test_powers_of_negative_values_keep_their_constant_factor(pool, x, text, poi
             got = complex(sympy.N(body.subs(sx, sympy.Integer(point) + sympy.Rational(1, d)), 50))
         errors.append(abs(got - complex(want)))
     assert errors[1] < 1e-15 and errors[1] < errors[0] * 1e-6, (text, str(s), errors)
+
+
+def test_coefficients_of_a_huge_degree_over_a_constant_denominator(pool, x):
+    # y^(10^9) is one term: over the denominator 1 there is nothing to
+    # cancel, and no dense gcd of it is taken (that gcd met its degree cap
+    # and refused the series).
+    y = pool.symbol("y")
+    big = y ** pool.integer(10**9)
+    s = qv.series(qv.sin(x * big) / (1 + big * x), x, pool.integer(0), 3)
+    body, _ = split(s, {"x": sympy.Symbol("x"), "y": sympy.Symbol("y")})
+    sx, sy = sympy.Symbol("x"), sympy.Symbol("y")
+    assert sympy.expand(body - (sx * sy**10**9 - sx**2 * sy**(2 * 10**9))) == 0, str(s)
 
 
 def test_points_of_a_huge_degree(pool, x):
@@ -400,7 +416,7 @@ with open("/proc/self/statm") as f:
 resource.setrlimit(resource.RLIMIT_AS, (size + 2**30, resource.RLIM_INFINITY))
 P = qv.ExprPool()
 x = P.symbol("x")
-s = [P.symbol(f"s{{i}}") for i in range(50)]
+s = [P.symbol(f"s{{i}}") if {symbolic} else P.integer(i + 1) for i in range(50)]
 e = x
 for i in range({levels}):
     e = e + s[i % 50] if i % 2 == 0 else e * P.integer(i % 7 + 2)
@@ -412,19 +428,79 @@ print(len(r.expr.node()[1]), grown < 150 * 1024)
 """
 
 
-@pytest.mark.parametrize("form, levels, terms", [
-    ("e", 20000, 3),
-    ("1 / (1 + e)", 10000, 4),
-    ("qv.sin(e)", 10000, 4),
-    ("e / x", 10000, 3),
-    ("qv.exp(e * e) + e", 10000, 4),
+@pytest.mark.parametrize("form, levels, terms, symbolic", [
+    ("e", 20000, 3, True),
+    ("1 / (1 + e)", 10000, 4, True),
+    ("qv.sin(e)", 10000, 4, True),
+    ("e / x", 10000, 3, True),
+    ("qv.exp(e * e) + e", 10000, 4, True),
+    # With rational levels FLINT's series arithmetic takes the chain: it kept
+    # every level's value (1.5 GB at 10^5 levels, each some thousand bits
+    # wider than the one below), and now drops each once its parent has it.
+    ("e", 100000, 3, False),
+    ("1 / (1 + e)", 100000, 4, False),
 ])
-def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory(form, levels, terms):
+def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory(form, levels, terms, symbolic):
     import subprocess
     import sys
 
-    done = subprocess.run([sys.executable, "-c", CHAIN_MEMORY.format(levels=levels, form=form)],
+    done = subprocess.run([sys.executable, "-c", CHAIN_MEMORY.format(levels=levels, form=form, symbolic=symbolic)],
                           capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stderr[-2000:]
     # The terms up to x^2 and the remainder; memory stayed small.
     assert done.stdout.split() == [str(terms), "True"], done.stdout
+
+
+# The same chain with 50 symbolic levels: its coefficients in Q(s0, ..., s49)
+# grow by a few bits a level, so reading it level by level costs the
+# multiplications of those coefficients, which FLINT's own polynomials pay
+# too. The content and polynomial gcds of every level's sums and products
+# (over the denominator 1, where nothing cancels) made it ten times FLINT's
+# cost, and 10^5 levels took 18 s. The child builds the chain in both,
+# checks the coefficients against FLINT's at a random integer point and
+# prints the ratio of the times in one process.
+CHAIN_AGAINST_FLINT = """
+import random, sys, time
+import flint
+import quorvane as qv
+P = qv.ExprPool()
+x = P.symbol("x")
+s = [P.symbol(f"s{i}") for i in range(50)]
+e = x
+for i in range(30000):
+    e = e + s[i % 50] if i % 2 == 0 else e * P.integer(i % 7 + 2)
+start = time.perf_counter()
+r = qv.series(e, x, P.integer(0), 3)
+ours = time.perf_counter() - start
+g = flint.fmpz_mpoly_ctx.get(tuple(f"s{i}" for i in range(50)), "lex").gens()
+start = time.perf_counter()
+constant, slope = g[0] - g[0], 1
+for i in range(30000):
+    if i % 2 == 0:
+        constant = constant + g[i % 50]
+    else:
+        constant, slope = constant * (i % 7 + 2), slope * (i % 7 + 2)
+peer = time.perf_counter() - start
+sys.set_int_max_str_digits(0)
+rng = random.Random(73)
+point = [rng.randint(-10**6, 10**6) for _ in range(50)]
+terms = [t for t in r.expr.node()[1] if t.node()[0] != "big_o"]
+body = P.add(terms)
+at = {s[i]: P.integer(point[i]) for i in range(50)}
+c0 = qv.simplify(qv.subs(qv.subs(body, {x: P.integer(0)}), at)).value
+c1 = qv.simplify(qv.subs(qv.subs(body, {x: P.integer(1)}), at) - c0).value
+print(len(terms), str(c0) == str(constant(*point)), str(c1) == str(slope), round(ours / peer, 2))
+"""
+
+
+def test_a_deep_chain_with_symbolic_levels_costs_what_flints_own_polynomials_cost():
+    import subprocess
+    import sys
+
+    pytest.importorskip("flint")
+    done = subprocess.run([sys.executable, "-c", CHAIN_AGAINST_FLINT], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, done.stderr[-2000:]
+    count, constant_agrees, slope_agrees, ratio = done.stdout.split()
+    assert (count, constant_agrees, slope_agrees) == ("2", "True", "True"), done.stdout
+    # Generous: about 2 on a quiet machine, where the gcds made it 10.
+    assert float(ratio) < 5, done.stdout

@@ -2,6 +2,7 @@
 cross-checked against SymPy: every value substituted into every equation at
 50 digits, and the same solution set as SymPy's solve."""
 import math
+import random
 
 import pytest
 import sympy
@@ -86,9 +87,65 @@ def test_numeric_values(pool, x, y):
     assert all(isinstance(v, float) for s in sols for v in s.values())
     assert [s[x] for s in sols] == pytest.approx([math.sqrt(2), -math.sqrt(2)])
     assert [s[y] for s in sols] == pytest.approx([2 * math.sqrt(2), -2 * math.sqrt(2)])
-    # A value without a float (a complex root) is NaN, not an error.
+    # A complex root is a Python complex (it was NaN): the exact route's value.
     sols = qv.solve([x**2 + 1], [x], numeric=True)
-    assert len(sols) == 2 and all(math.isnan(s[x]) for s in sols)
+    assert sorted((s[x] for s in sols), key=lambda v: v.imag) == [-1j, 1j]
+
+
+def correctly_rounded(value):
+    """A SymPy number rounded once to a float or complex (60 digits first)."""
+    as_mp = sympy.N(value, 60)
+    re, im = sympy.re(as_mp), sympy.im(as_mp)
+    return float(re) if im == 0 else complex(float(re), float(im))
+
+
+@pytest.mark.parametrize("name", ["circle and line 1e-3", "circle and line 1e-6", "circle and line 1e-8",
+                                  "circle and line 1e-12", "parabola 1e-12", "complex pair", "complex line",
+                                  "complex shifted"])
+def test_numeric_values_are_the_exact_roots_rounded_once(pool, x, y, z, name):
+    # The unsimplified exact roots were evaluated in doubles: with 10^8 every
+    # digit was lost to cancellation (x = ±1.49 where the roots are 0.99999999
+    # and -1.00000001), and complex roots came back NaN.
+    systems = {
+        "circle and line 1e-3": ([x**2 + y**2 - 2, y - x / 10**3 - 1], [x, y]),
+        "circle and line 1e-6": ([x**2 + y**2 - 2, y - x / 10**6 - 1], [x, y]),
+        "circle and line 1e-8": ([x**2 + y**2 - 2, y - x / 10**8 - 1], [x, y]),
+        "circle and line 1e-12": ([x**2 + y**2 - 2, y - x / 10**12 - 1], [x, y]),
+        "parabola 1e-12": ([x**2 - 2, z - x**2 - x / 10**12], [x, z]),
+        "complex pair": ([x**2 + x + 1], [x]),
+        "complex line": ([x**2 + 2 * x + 5, y - x - 1], [x, y]),
+        "complex shifted": ([x**2 + 1, y - 3 * x / 10**9 - 1], [x, y]),
+    }
+    eqs, variables = systems[name]
+    names = {str(v): sympy.Symbol(str(v)) for v in variables}
+    reference = sympy.solve([to_sympy(e, names) for e in eqs], [names[str(v)] for v in variables], dict=True)
+    expected = sorted((tuple(correctly_rounded(r[names[str(v)]]) for v in variables) for r in reference),
+                      key=lambda t: [(complex(c).real, complex(c).imag) for c in t])
+    got = sorted((tuple(s[v] for v in variables) for s in qv.solve(eqs, variables, numeric=True)),
+                 key=lambda t: [(complex(c).real, complex(c).imag) for c in t])
+    assert got == expected, name
+    for point in got:
+        for value in point:
+            assert type(value) is (complex if isinstance(value, complex) and value.imag != 0 else float), point
+
+
+def test_numeric_values_on_random_systems_are_correctly_rounded(pool, x, y):
+    # A quadratic and a line of small slope: the exact roots' cancellation
+    # grows as the slope shrinks. Every value is SymPy's rounded once.
+    seed = 73
+    rng = random.Random(seed)
+    sx, sy = sympy.symbols("x y")
+    for trial in range(30):
+        a, b, c = rng.randint(1, 9), rng.randint(-9, 9), rng.randint(-9, 9)
+        k = rng.choice([2, 5, 9, 13])
+        n = rng.randint(1, 9)
+        eqs = [a * x**2 + b * x * y + c + y**2 - 3, y - pool.rational(n, 10**k) * x - 1]
+        reference = sympy.solve([a * sx**2 + b * sx * sy + c + sy**2 - 3, sy - sympy.Rational(n, 10**k) * sx - 1],
+                                [sx, sy], dict=True)
+        key = lambda t: [(complex(v).real, complex(v).imag) for v in t]
+        expected = sorted(((correctly_rounded(r[sx]), correctly_rounded(r[sy])) for r in reference), key=key)
+        got = sorted(((s[x], s[y]) for s in qv.solve(eqs, [x, y], numeric=True)), key=key)
+        assert got == expected, (seed, trial, eqs)
 
 
 def test_refusals_name_what_the_caller_can_do(pool, x, y):

@@ -1626,6 +1626,12 @@ def real_roots_with_multiplicities(expr_text):
     "(x - 1)^3*(x^2 + 1)^5",
     "(x^2 - 2)^3*(x - 7/5)",
     "(1000*x - 7)*(1000*x - 7 - 1/1000000)*(x^2 + 1)",
+    # Isolation listed a rational root twice, and the call refused them as
+    # two roots at one double.
+    "(x + 9)*(x + 8)*(x - 9)",
+    "(x - 12)*(x - 1/10000)",
+    "(x + 10)*(x + 861/100000)",
+    "(x - 12)*(2*x + 9)*(x + 4)",
 ])
 def test_one_equation_in_one_variable_answers_every_real_root(pool, x, text):
     # The roots are isolated exactly: a simple root comes back certified,
@@ -1653,6 +1659,19 @@ def test_one_equation_in_one_variable_answers_every_real_root(pool, x, text):
     # (multiple) roots out.
     assert [d[x] for d in qv.solve([eq], [x], method="homotopy")] == [s.coordinates[0] for s in sols
                                                                        if s.smale_certified]
+
+
+def test_two_roots_at_one_double_send_to_a_call_that_answers(pool, x):
+    # Roots 1 and 1 + 10^-20 share a double: no certificate tells them apart
+    # and the call refuses; the remediation's real_roots takes the very same
+    # rational coefficients and separates them exactly.
+    eq = (x - 1) * (x - 1 - 1 / pool.integer(10 ** 20))
+    with pytest.raises(qv.HomotopyError) as info:
+        qv.solve_numerical([eq], [x])
+    assert "real_roots(poly, var)" in info.value.remediation
+    roots = qv.real_roots(eq, x)
+    assert [(F(*map(int, r.lo_exact())), F(*map(int, r.hi_exact()))) for r in roots] == [
+        (F(1), F(1)), (1 + F(1, 10 ** 20), 1 + F(1, 10 ** 20))]
 
 
 def test_a_root_past_the_doubles_never_comes_back_infinite(pool, x):

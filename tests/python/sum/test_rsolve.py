@@ -22,7 +22,7 @@ def n(pool):
 
 
 def to_sympy(e):
-    return sympy.sympify(str(e).replace("^", "**"), locals={"n": SN, "sqrt": sympy.sqrt})
+    return sympy.sympify(str(e).replace("^", "**"), locals={"n": SN, "sqrt": sympy.sqrt, "exp": sympy.exp})
 
 
 def build(pool, n, coeffs, rhs, offset=0):
@@ -108,21 +108,31 @@ def test_rsolve_initials_must_be_a_dict_of_exprs(pool, n):
         qv.rsolve(eq, n, 5)
 
 
-@pytest.mark.parametrize("coeffs,start,code,message", [
-    ([-2, 1], [0, 1], "E-RSOLVE-005", "rsolve: initial values: need 1 initial values for order 1, got 2"),
-    ([-4, 0, 1], [1, None, 4], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants"),
-    ([-2, 0, 1], [1, None, 2], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants"),
-    ([1, 0, 1], None, "E-RSOLVE-004", "rsolve: unsupported: complex roots"),
+REMEDIATION_UNSOLVED = (
+    "rsolve takes linear recurrences with constant rational coefficients up to order 256 whose characteristic roots "
+    "are rational (at order 2, any real roots), with a polynomial right-hand side at orders 1 and 2 only; others, "
+    "those with complex characteristic roots among them, are not solved here")
+
+
+@pytest.mark.parametrize("coeffs,start,code,message,remediation", [
+    ([-2, 1], [0, 1], "E-RSOLVE-005", "rsolve: initial values: need 1 initial values for order 1, got 2",
+     REMEDIATION_RSOLVE),
+    ([-4, 0, 1], [1, None, 4], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants",
+     REMEDIATION_RSOLVE),
+    ([-2, 0, 1], [1, None, 2], "E-RSOLVE-005", "rsolve: initial values: the values do not determine the constants",
+     REMEDIATION_RSOLVE),
+    ([1, 0, 1], None, "E-RSOLVE-004", "rsolve: unsupported: the characteristic roots are complex",
+     REMEDIATION_UNSOLVED),
 ])
-def test_rsolve_errors_carry_code_and_remediation(pool, n, coeffs, start, code, message):
+def test_rsolve_errors_carry_code_and_remediation(pool, n, coeffs, start, code, message, remediation):
     eq, _ = build(pool, n, coeffs, [])
     initials = None if start is None else {i: pool.integer(v) for i, v in enumerate(start) if v is not None}
     with pytest.raises(qv.RsolveError) as info:
         qv.rsolve(eq, n, "f", initials)
     assert info.value.code == code
-    assert info.value.remediation == REMEDIATION_RSOLVE
+    assert info.value.remediation == remediation
     assert info.value.span is None
-    assert str(info.value) == f"{message}\nRemediation: {REMEDIATION_RSOLVE}"
+    assert str(info.value) == f"{message}\nRemediation: {remediation}"
 
 
 def test_rsolve_nonlinear_and_non_polynomial(pool, n):
@@ -203,6 +213,78 @@ def test_rational_right_hand_sides_in_every_written_form(pool, n):
     with pytest.raises(qv.RsolveError) as info:
         qv.rsolve(pool.float(0.5, 53) * f0 - f1, n, "f")
     assert info.value.code == "E-RSOLVE-002"
+
+
+# A coefficient is read as the number it is however it is written: integer
+# quotients (7·3^-1), powers, products of roots that are rational, and numbers
+# no reading makes rational (√2, e) at order 1. Each row: the coefficients of
+# f(n), f(n+1), ... (callables of the pool), the rhs lowest power first, the
+# initial values. The answer is checked by substitution into the recurrence.
+SPELLED_COEFFICIENTS = [
+    ("7/3 as a Rational", lambda p: [-p.rational(7, 3), p.integer(1)], [], {0: 1}),
+    ("7/3 as 7*3^-1", lambda p: [-p.integer(7) / p.integer(3), p.integer(1)], [], {0: 1}),
+    ("7/3 as 14*6^-1", lambda p: [-(p.integer(14) / p.integer(6)), p.integer(1)], [], {0: 2}),
+    ("7/3 as 1 + 4*3^-1", lambda p: [-(p.integer(1) + p.integer(4) / p.integer(3)), p.integer(1)], [], {0: 1}),
+    ("4/9 as (2/3)^2", lambda p: [-p.rational(2, 3) ** p.integer(2), p.integer(1)], [], {3: 5}),
+    ("1/2 as 2^-1, lead 3*3^-1", lambda p: [-p.integer(2) ** p.integer(-1), p.integer(3) / p.integer(3)], [], {0: 1}),
+    ("2 as sqrt(8)*sqrt(2)^-1", lambda p: [-qv.sqrt(p.integer(8)) / qv.sqrt(p.integer(2)), p.integer(1)], [], {0: 1}),
+    ("sqrt(2)", lambda p: [-qv.sqrt(p.integer(2)), p.integer(1)], [], {0: 1}),
+    ("lead sqrt(2)", lambda p: [p.integer(-1), qv.sqrt(p.integer(2))], [], {0: 3}),
+    ("-sqrt(3)/2", lambda p: [qv.sqrt(p.integer(3)) / p.integer(2), p.integer(1)], [], {1: 1}),
+    ("e", lambda p: [-qv.exp(p.integer(1)), p.integer(1)], [], {0: 1}),
+    ("sqrt(2)*f(n+1) - sqrt(2)*f(n)", lambda p: [-qv.sqrt(p.integer(2)), qv.sqrt(p.integer(2))], [], {0: 4}),
+    ("order 2, 7*3^-1 and 2*3^-1", lambda p: [p.integer(2) / p.integer(3), -p.integer(7) / p.integer(3), p.integer(1)],
+     [], {0: 0, 1: 1}),
+    ("order 2, sqrt(2)^2, rhs n/3", lambda p: [-qv.sqrt(p.integer(2)) * qv.sqrt(p.integer(2)), p.integer(0),
+                                                  p.integer(1)], [0, fractions.Fraction(1, 3)], {0: 1, 1: 0}),
+    ("order 1, 5*2^-1, rhs 1 + n", lambda p: [-p.integer(5) / p.integer(2), p.integer(1)], [1, 1], {0: 0}),
+]
+
+
+@pytest.mark.parametrize("what,coeffs,rhs,initials", SPELLED_COEFFICIENTS, ids=[c[0] for c in SPELLED_COEFFICIENTS])
+def test_constant_coefficients_in_every_written_form(pool, n, what, coeffs, rhs, initials):
+    cs = coeffs(pool)
+    eq = pool.integer(0)
+    for s, c in enumerate(cs):
+        eq = eq + c * pool.func("f", [n + s])
+    for i, c in enumerate(rhs):
+        c = fractions.Fraction(c)
+        eq = eq - pool.rational(c.numerator, c.denominator) * n ** i
+    ours = to_sympy(qv.rsolve(eq, n, "f", {k: pool.integer(v) for k, v in initials.items()}))
+    assert ours.free_symbols <= {SN}, ours
+    cs_sym = [to_sympy(c) for c in cs]
+    at = lambda i: ours.subs(SN, i)
+    for k, v in initials.items():
+        assert sympy.simplify(at(k) - v) == 0
+    for m in range(-2, 6):
+        lhs = sum(c * at(m + s) for s, c in enumerate(cs_sym))
+        want = sum(sympy.Rational(fractions.Fraction(c).numerator, fractions.Fraction(c).denominator) * m ** i
+                   for i, c in enumerate(rhs))
+        assert sympy.simplify(lhs - want) == 0, (what, m, ours)
+
+
+def test_coefficients_read_as_no_rational_name_their_cause(pool, n):
+    """A number no reading makes rational is solved at order 1 without rhs only; elsewhere, and where
+    it cannot be shown a nonzero real, the refusal names that coefficient. A symbol or a Float is
+    still no constant coefficient."""
+    f = lambda e: pool.func("f", [e])
+    s2 = qv.sqrt(pool.integer(2))
+    cases = [
+        (f(n + 2) - s2 * f(n + 1) + f(n), "E-RSOLVE-004", "rsolve: unsupported: the coefficient (sqrt(2) * -1) is "
+         "not read as a rational number: with such a coefficient only a homogeneous recurrence of order 1 is solved"),
+        (f(n + 1) - s2 * f(n) - n, "E-RSOLVE-004", None),
+        (f(n + 1) - qv.sqrt(pool.integer(-2)) * f(n), "E-RSOLVE-004",
+         "rsolve: unsupported: cannot decide whether the coefficient (-1 * sqrt(-2)) is a nonzero real number"),
+        (f(n + 1) - qv.log(pool.integer(0)) * f(n), "E-RSOLVE-004", None),
+        (f(n + 1) - pool.symbol("a") * f(n), "E-RSOLVE-002", None),
+        (f(n + 1) - pool.float(0.5, 53) * f(n), "E-RSOLVE-002", None),
+    ]
+    for eq, code, message in cases:
+        with pytest.raises(qv.RsolveError) as info:
+            qv.rsolve(eq, n, "f")
+        assert info.value.code == code, eq
+        if message:
+            assert str(info.value).splitlines()[0] == message
 
 
 def random_recurrence(rng, order, irrational):

@@ -7,6 +7,7 @@ import re
 import pytest
 
 import quorvane as qv
+from conftest import constants_without_a_value
 
 sympy = pytest.importorskip("sympy")
 
@@ -83,7 +84,9 @@ def test_definite_sums(pool, k, n):
         (lambda p, k: 1 / k, "E-SUM-002", "sum: term is not Gosper-summable"),
         (lambda p, k: qv.gamma(k + 1), "E-SUM-002", "sum: term is not Gosper-summable"),
         (lambda p, k: qv.sin(k), "E-SUM-001", "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),
-        (lambda p, k: p.integer(2) ** k, "E-SUM-001", "sum: not hypergeometric: non-integer exponent"),
+        (lambda p, k: p.integer(2) ** k, "E-SUM-001",
+         "sum: a power whose exponent depends on k (such as 2^k) is not taken: terms are read as products of "
+         "rational functions of k and gamma(a*k + b), each to an integer power"),
         # The first factor that fails, in stored order, is the one reported.
         (lambda p, k: qv.sin(k) * p.integer(2) ** k, "E-SUM-001",
          "sum: not hypergeometric: unsupported hypergeometric factor `sin`"),
@@ -159,6 +162,37 @@ def test_wz_pairs(pool, k, n):
     assert qv.verify_wz_pair(pool.integer(0), pool.integer(0), n, k) is True
 
 
+# A quotient of sparse powers of degree near 2^24 has nothing to cancel
+# that the multivariate gcd does not find at once; the univariate gcd,
+# run after it all the same, read both sides densely: hundreds of MB and
+# seconds in one FLINT call, out of Ctrl-C's reach (FLINT aborted the
+# process where the memory was not there). The child runs with 128 MB of
+# room past what it holds once the module is loaded.
+SPARSE_WZ = """
+import resource
+import quorvane as qv
+p = qv.ExprPool()
+n, k = p.symbol("n"), p.symbol("k")
+with open("/proc/self/statm") as f:
+    size = int(f.read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (size + 2**27, resource.RLIM_INFINITY))
+D = 2**24 - 1
+r = k ** p.integer(D) / (k ** p.integer(D - 1) + 1)
+print(qv.verify_wz_pair(n * r, k * n, n, k), qv.verify_wz_pair(r, p.integer(0), n, k))
+"""
+
+
+def test_wz_pairs_of_sparse_quotients_of_a_huge_degree_are_read_sparsely():
+    import subprocess
+    import sys
+
+    done = subprocess.run([sys.executable, "-c", SPARSE_WZ], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-2000:]
+    # F(n+1) - F(n) is r, not G(k+1) - G(k) = n; a term free of n with G = 0
+    # is a pair.
+    assert done.stdout.split() == ["False", "True"], done.stdout
+
+
 def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
     # Both differences of 1/0 simplify to 0, which used to verify the pair.
     zero, one, two = pool.integer(0), pool.integer(1), pool.integer(2)
@@ -201,6 +235,46 @@ def test_wz_pair_with_an_undefined_term_is_not_verified(pool, k, n):
     # gamma has a value between its poles and past them.
     for a in (pool.rational(-3, 2), pool.float(-0.5), pool.integer(1), pool.rational(1, 3)):
         assert qv.verify_wz_pair(pool.func("gamma", [a]) * n, pool.func("gamma", [a]) * k, n, k) is True, a
+
+
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_wz_pair_holding_a_constant_without_a_value_is_not_verified(name):
+    """Γ(log(exp(-3))), K(sin² + cos²), tan(π/2), F(π/2 | 1), atan(i) and
+    tanh(iπ/2) have no value (the matrices refused them), yet c·n and c·k were
+    verified as a pair: the simplifier cancels c·k − c·k to 0 whatever c is."""
+    pool = qv.ExprPool()
+    n, k = pool.symbol("n"), pool.symbol("k")
+    c = constants_without_a_value(pool)[name]
+    assert qv.verify_wz_pair(c * n, c * k, n, k) is False
+
+
+@pytest.mark.parametrize("name", list(constants_without_a_value(qv.ExprPool())))
+def test_a_term_holding_a_constant_without_a_value_has_no_sum(name):
+    """Γ(-1)·k summed to Γ(-1)·55, k/0.0 to 0^-1·55, NaN·k to NaN·55 + 0·NaN:
+    the antidifference carries the constant as a factor. Such a term has no
+    sum, definite or indefinite, whatever else the analysis would say of it."""
+    pool = qv.ExprPool()
+    k = pool.symbol("k")
+    c = constants_without_a_value(pool)[name]
+    for term in (c * k, c):
+        for summing in (lambda t: qv.sum_definite(t, k, pool.integer(0), pool.integer(10)),
+                        lambda t: qv.sum_indefinite(t, k)):
+            with pytest.raises(qv.SumError) as info:
+                summing(term)
+            assert info.value.code == "E-SUM-001"
+            assert "has no value" in str(info.value), str(info.value)
+
+
+def test_a_term_beside_a_pole_is_summed(pool, k):
+    """Only a term proven to have no value is refused: Γ(1/2), Γ(-3/2) and
+    1/(k(k + 1)) from 1 have values; ∞ in a term is no number to sum."""
+    for c in (qv.gamma(pool.rational(1, 2)), qv.gamma(pool.rational(-3, 2))):
+        r = qv.sum_definite(c * k, k, pool.integer(0), pool.integer(10))
+        assert sympy.simplify(sym(r.value) - 55 * sym(c)) == 0, r.value
+    assert sym(qv.sum_definite(1 / (k * (k + 1)), k, pool.integer(1), pool.integer(9)).value) == sympy.Rational(9, 10)
+    with pytest.raises(qv.SumError) as info:
+        qv.sum_indefinite(pool.pos_infinity() * k, k)
+    assert "has no value" in str(info.value)
 
 
 @pytest.mark.parametrize(
@@ -449,6 +523,38 @@ def test_random_definite_sums_agree_with_exact_summation(pool, k):
         got = rational_value(qv.sum_definite(term, k, pool.integer(lo), pool.integer(hi)).value)
         assert got == sympy.Rational(expected.numerator, expected.denominator), (str(term), lo, hi)
         assert got == sympy.summation(sym(term), (sk, lo, hi)), (str(term), lo, hi)
+
+
+def test_long_ranges_next_to_a_cancelled_pole_evaluate_the_reduced_antidifference(pool, k):
+    # Past the direct sum's 10000 terms the bounds are substituted: the
+    # reduced antidifference (-1/k for 1/(k(k + 1))) is defined at hi + 1
+    # even where the term has a pole there; they were refused.
+    assert rational_value(qv.sum_definite(1 / (k * (k + 1)), k, pool.integer(-10**6), pool.integer(-2)).value) == (
+        1 - sympy.Rational(1, 10**6))
+    import random
+
+    seed = 7306
+    rng = random.Random(seed)
+    sk = NAMES["k"]
+    for _ in range(12):
+        a, d, c = rng.randint(-4, 6), rng.randint(1, 3), rng.choice([1, 2, -3, 5])
+        if rng.random() < 0.5:
+            term = c / ((k - a) * (k - a - d))
+            poles = [a, a + d]
+        else:
+            term = c * (2 * k - 2 * a + 1) / ((k - a) ** 2 * (k - a + 1) ** 2)
+            poles = [a - 1, a]
+        # A range below the poles whose end lies next to one, or above them
+        # whose start does.
+        if rng.random() < 0.5:
+            hi = min(poles) - 1
+            lo = hi - rng.randint(10**4, 10**6)
+        else:
+            lo = max(poles) + 1
+            hi = lo + rng.randint(10**4, 10**6)
+        got = rational_value(qv.sum_definite(term, k, pool.integer(lo), pool.integer(hi)).value)
+        want = sympy.summation(sym(term), (sk, lo, hi))
+        assert got == want, (seed, str(term), lo, hi)
 
 
 def test_definite_sums_whose_bounds_keep_clear_of_the_poles_answer(pool, k, n):

@@ -11,7 +11,7 @@ import pytest
 
 import quorvane as qv
 
-# (module attribute, base attribute); the type's own name is "Py" + attribute.
+# (module attribute, base attribute); the type's own name is its attribute.
 TYPES = [
     ("QuorvaneError", None), ("ConversionError", "QuorvaneError"), ("DomainError", "QuorvaneError"),
     ("DiffError", "QuorvaneError"), ("PoolError", "QuorvaneError"), ("IntegrationError", "QuorvaneError"),
@@ -41,21 +41,25 @@ def test_registered_in_order_after_everything_else():
 def test_type_identity(attribute, base):
     t = getattr(qv, attribute)
     assert isinstance(t, type) and issubclass(t, BaseException)
-    assert t.__name__ == t.__qualname__ == "Py" + attribute
+    # A traceback, repr and pickle name the class as the documentation does.
+    assert t.__name__ == t.__qualname__ == attribute
     assert t.__module__ == "quorvane"
+    assert repr(t("boom")) == f"{attribute}('boom')"
     assert t.__doc__ is None
     assert t.__bases__ == ((ValueError,) if base is None else (getattr(qv, base),))
-    # The type's own name is not a module attribute.
     assert not hasattr(qv, "Py" + attribute)
     # Reading the attribute twice gives the one cached type.
     assert getattr(qv, attribute) is t
     # code, remediation and span are set on the instances the conversion
-    # raises; the root type holds them as None for every other instance.
+    # raises; for every other instance the root type holds them as None, and
+    # each coded type code and remediation as "" (the str its stub declares).
     for attr in ("code", "remediation", "span"):
         if base is None:
             assert vars(t)[attr] is None
-        else:
+        elif attribute == "PoolError" or attr == "span":
             assert attr not in vars(t)
+        else:
+            assert vars(t)[attr] == ""
 
 
 def test_hierarchy():
@@ -74,14 +78,16 @@ def test_hierarchy():
 
 
 @pytest.mark.parametrize("attribute", [a for a, _ in TYPES])
-def test_instances_made_by_python_read_protocol_attributes_as_none(attribute):
-    # A handler reads e.code whoever raised e (the stub declares it).
+def test_instances_made_by_python_read_attributes_of_their_declared_types(attribute):
+    # A handler reads e.code whoever raised e: an instance of a coded class
+    # made by a caller has "" (no code of the module's, but the str its stub
+    # declares, so e.code.startswith("E-") is False rather than an error).
     e = getattr(qv, attribute)("x")
     assert e.args == ("x",)
-    for attr in ("code", "remediation", "span"):
-        assert getattr(e, attr) is None
+    made = None if attribute in ("QuorvaneError", "PoolError") else ""
+    assert (e.code, e.remediation, e.span) == (made, made, None)
     e.code = "E-X"
-    assert e.code == "E-X" and getattr(qv, attribute)("y").code is None
+    assert e.code == "E-X" and getattr(qv, attribute)("y").code == made
 
 
 def test_pool_error_is_plain(pool):
@@ -146,7 +152,6 @@ class LocalMatrixError(qv.MatrixError):
 
 
 def test_pickles_read_the_type_back_from_the_module():
-    # The stream names the module attribute, not the type's own name.
     data = pickle.dumps(with_protocol_attributes("EigenError"))
     assert b"EigenError" in data and b"PyEigenError" not in data
     assert not [n for n in dir(qv) if not n.startswith("__") and n not in qv.__all__]
@@ -155,7 +160,7 @@ def test_pickles_read_the_type_back_from_the_module():
               "print(type(e).__name__, e.code, e.remediation, e.span, e.args)")
     out = subprocess.run([sys.executable, "-c", script], input=data, capture_output=True, timeout=60,
                          env={**os.environ, "PYTHONPATH": os.pathsep.join(sys.path)})
-    assert out.stdout.decode() == "PyEigenError E-TEST-001 try again (3, 7) ('bad input\\nRemediation: try again',)\n"
+    assert out.stdout.decode() == "EigenError E-TEST-001 try again (3, 7) ('bad input\\nRemediation: try again',)\n"
 
 
 def raise_in_worker(attribute):

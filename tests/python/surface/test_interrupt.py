@@ -21,6 +21,16 @@ import pytest
 import quorvane as qv
 
 
+@pytest.fixture(autouse=True)
+def python_sigint_handler():
+    """Python's own SIGINT handler for each test, as the child processes below
+    install it: a process started with SIGINT ignored (a background job of a
+    non-interactive shell) has none, and Ctrl-C would not reach a call."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
+
+
 def sum_of_new_symbols(pool, n):
     """x + y0 + y1 + ... as the + operator nests it."""
     e = pool.symbol("x")
@@ -29,15 +39,13 @@ def sum_of_new_symbols(pool, n):
     return e
 
 
-def sum_of_partial_products(pool, n):
-    """x*y0 + x*y0*y1 + ...: each partial product is shared by the sum and the
-    next product, so its flat form has n*n/2 factors however it is reached."""
-    p = pool.symbol("x")
-    terms = []
-    for i in range(n):
-        p = p * pool.symbol(f"y{i}")
-        terms.append(p)
-    return pool.add(terms)
+def shared_wide_product(pool, n):
+    """q*z0 + q*z1 + ... with q = x*y0*...*y(n-1): the one product q is a
+    factor of n products, and the flat form puts its n factors into each
+    (n*n factors however it is reached). A chain of shared products (the sum
+    of the partial products x*y0, x*y0*y1, ...) is kept nested instead."""
+    q = pool.mul([pool.symbol("x")] + [pool.symbol(f"y{i}") for i in range(n)])
+    return pool.add([q * pool.symbol(f"z{i}") for i in range(n)])
 
 
 def product_chain(pool, n):
@@ -210,8 +218,8 @@ RELATION_CONSTANTS = random_constants(100, 5000)
 # each call runs for many seconds on a development machine; building its
 # input takes a tenth of a second.
 LONG_CALLS = [
-    ("simplify", "simplify", lambda p: sum_of_partial_products(p, 20_000), lambda p, e: qv.simplify(e)),
-    ("diff", "diff", lambda p: sum_of_partial_products(p, 20_000) * p.symbol("x") + p.symbol("x"),
+    ("simplify", "simplify", lambda p: shared_wide_product(p, 20_000), lambda p, e: qv.simplify(e)),
+    ("diff", "diff", lambda p: shared_wide_product(p, 20_000) * p.symbol("x") + p.symbol("x"),
      lambda p, e: qv.diff(e, p.symbol("x"))),
     ("UniPoly.from_symbolic", "UniPoly.from_symbolic", lambda p: product_chain(p, 20_000),
      lambda p, e: qv.UniPoly.from_symbolic(e, p.symbol("x"))),
@@ -266,8 +274,8 @@ LONG_CALLS = [
     # Hundreds of candidates of 20,000 bits, one BPSW test each.
     ("nt_nextprime", "nt_nextprime", lambda p: sum_of_new_symbols(p, 1),
      lambda p, e: qv.nt_nextprime(2**20_000 + 7, proved=False)),
-    # The limit's first simplification flattens every partial product.
-    ("limit", "limit", lambda p: sum_of_partial_products(p, 20_000),
+    # The limit's first simplification flattens the shared product into every term.
+    ("limit", "limit", lambda p: shared_wide_product(p, 20_000),
      lambda p, e: qv.limit(e, p.symbol("x"), p.pos_infinity())),
     # Products of 33,649 terms by 33,649 (sixteen seconds whole): FLINT's
     # product runs in slices with a poll between them.
@@ -297,6 +305,10 @@ LONG_CALLS = [
     # sentence is decided.
     ("decide", "decide", lambda p: random_univariate(p, 3000, 9),
      lambda p, e: qv.decide(qv.Forall(p.symbol("x"), p.gt(e * e + 1, p.integer(0))))),
+    # A 2000-deep chain of sines of an exact ball of 2^18 bits: a tenth of a
+    # second per sine, the walk polled at every node.
+    ("interval_eval", "interval_eval", lambda p: sin_chain(p, 2000),
+     lambda p, e: qv.interval_eval(e, {p.symbol("x"): qv.ArbBall(0.5, 0.0, 2**18)}, prec=2**18)),
     # Six million small records: about two seconds of reading and interning.
     ("ExprPool.load_from", "ExprPool.load_from", lambda p: load_pool_file_built_with(p, 6_000_000),
      lambda p, e: load_pool_file_and_remove_it()),
@@ -404,7 +416,7 @@ def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
     # long: the products run in slices with a poll between them, so the
     # signal is heard within one of them, not after the whole step (about ten
     # seconds before). The difference and the division are one FLINT call
-    # each and cannot be split (about 3 s together unloaded, the README
+    # each and cannot be split (about 3 s together unloaded, docs/limits.md
     # says): the limit leaves room for them on a loaded machine.
     pool = qv.ExprPool()
     m = symbol_matrix(pool, 8)
@@ -412,6 +424,33 @@ def test_sigint_stops_a_symbolic_determinant_inside_its_last_step(delay):
     assert interrupted, f"the determinant finished before the signal at {delay} s"
     assert lag < 8.0, f"the determinant ran on for {lag:.1f} s after the signal"
     assert str(symbol_matrix(pool, 2).det()) == "((a0_0 * a1_1) + (a0_1 * a1_0 * -1))"
+
+
+# The product rule of one product of n factors builds n products of n − 1
+# factors (the terms whose factor's derivative is 0 stay until the
+# simplification): 20,000 factors took 4.4 s in one node of the walk, with
+# no poll. It polls as it builds its terms.
+def test_sigint_stops_the_product_rule_of_a_wide_product():
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    q = pool.mul([x] + [pool.symbol(f"y{i}") for i in range(20_000)])
+    _, interrupted, _, lag = call_until_sigint("diff", lambda: qv.diff(q, x), 0.2)
+    assert interrupted, "the derivative finished before the signal"
+    assert lag < 1.0, f"the product rule ran on for {lag:.1f} s after the signal"
+
+
+# A product of wide coefficients (40 digits and up): a pair of them costs
+# FLINT some twenty times a pair of one-word ones, so a slice of 2^26 pairs
+# ran 2.5 s between two polls (1.5·2^26 pairs here). Slices hold fewer pairs
+# the more words their coefficients take, a few tenths of a second each.
+@pytest.mark.parametrize("delay", [0.1, 0.6])
+def test_sigint_stops_a_product_of_wide_coefficients_within_a_slice(delay):
+    pool = qv.ExprPool()
+    e = pool.add([pool.symbol(c) for c in "abcde"]) + pool.integer(10**38)
+    a, b = five_variable(pool, e, 13), five_variable(pool, e + 1, 14)
+    _, interrupted, _, lag = call_until_sigint("MultiPoly product", lambda: a * b, delay)
+    assert interrupted, f"the product finished before the signal at {delay} s"
+    assert lag < 1.0, f"the product ran on for {lag:.1f} s after the signal"
 
 
 # Symbolic matrices whose pivots the zero test reads as quotients of
@@ -629,7 +668,7 @@ def test_factorisation_past_its_cap_is_refused_at_once(name):
     lines = out.splitlines()
     assert lines and (lines[0] == "interrupted" or lines[0].startswith("E-NT-002 factorisation is capped: ")), out
     if lines[0] != "interrupted":
-        assert "8192 bits" in lines[1] and "ten seconds" in lines[1], out
+        assert "8192 bits" in lines[1] and "about 8 seconds of CPU time" in lines[1], out
 
 
 @pytest.mark.parametrize("delay", [0.2, 0.8])

@@ -798,13 +798,17 @@ CONSUMERS = GENERATED_CONSUMERS + [
     lambda e: str(qv.simplify_expanded(e)), lambda e: CACHE.compile(e, [X, Y, A, N])([0.5, -2.0, 0.0, 3.0]),
     lambda e: CACHE.compile(e, [X, Y]).call_batch_raw([0.5, 1.0, -2.0, 3.0], 2, 2), qv.to_lean,
     lambda e: qv.simplify_egraph_with(e, CONSUMER_ARGUMENTS["config"]),
+    lambda e: qv.interval_eval(e, **CONSUMER_ARGUMENTS_OF["interval_eval"]),
 ]
 
 
 def test_every_generated_consumer_has_its_arguments():
     assert UNFILLED_CONSUMER_ARGUMENTS == [], "add the parameter to CONSUMER_ARGUMENTS"
     names = {c.args[0].__name__ for c in GENERATED_CONSUMERS}
-    assert {"simplify_expanded", "eval_expr", "interval_eval", "horner", "emit_c", "to_stablehlo", "plot_dot"} <= names
+    assert {"simplify_expanded", "eval_expr", "horner", "emit_c", "to_stablehlo", "plot_dot"} <= names
+    # interval_eval is a long call (its precision reaches 2^24 bits), listed
+    # by hand in CONSUMERS at 64 bits.
+    assert "interval_eval" in qv.__long_calls__
 
 
 @settings(settings.get_profile(PROFILE), max_examples=settings.get_profile(PROFILE).max_examples * 4)

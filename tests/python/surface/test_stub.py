@@ -209,6 +209,15 @@ with qv.ExprPool() as pool:
         code: str | None = err.code
         remediation: str | None = err.remediation
         span: tuple[int, int] | None = err.span
+    # A coded error always has its code; these classes always a remediation.
+    try:
+        qv.sum_definite(1 / x, x, pool.integer(1), pool.integer(5))
+    except qv.SumError as err:
+        assert err.code.startswith("E-SUM-") and err.remediation.split()
+    try:
+        qv.integrate(qv.exp(x ** 2), x)
+    except qv.IntegrationError as err:
+        assert err.code.startswith("E-INT-")
 '''
 
 # Each line marked "# error" is one mypy must refuse.
@@ -229,6 +238,12 @@ qv.Matrix([[x]]) + 1  # error
 d: qv.Expr = qv.simplify(x)  # error
 qv.compile_expr(x, (x,))  # error
 qv.CompileCache().contains(x, (x,))  # error
+try:
+    qv.integrate(x, x)
+except qv.IntegrationError as err:
+    err.remediation.split()  # error
+except qv.QuorvaneError as err:
+    err.code.startswith("E-")  # error
 '''
 
 

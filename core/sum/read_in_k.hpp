@@ -1,0 +1,81 @@
+// The one reading of "a rational function of k" from the nodes of a term:
+// the sums of a hypergeometric term and of a product's term, the argument of
+// a Gamma factor, the right-hand side of a recurrence, the exponents of their
+// powers, and the powers of the readings (RatFnK: the one Q(x) of
+// core/algebra/ratfn.hpp, with k as its variable).
+//
+// Contract:
+// - k is recognised by id. The pool is only read. The budget (the thread's
+//   current one when none is given) is charged per node read and by the
+//   polynomial work.
+// - read_sum_in_k(pool, e, k) is e as a rational function of k over Q: its
+//   numerator and its denominator as written (the product of its terms'
+//   denominators, nothing cancelled, so the caller sees every pole). Its
+//   degree, read from the nodes before anything is expanded, past
+//   kMaxDegreeInK is refused with DegreeInKCap; an expression that is no
+//   such function with a ConversionError naming the cause (a call first,
+//   else the polynomial reading's own).
+// - read_polynomial_in_k(pool, e, k) is e as a polynomial in k over Q:
+//   integer coefficients as the integer reading (UniPoly::from_symbolic)
+//   reads them, rational ones, written as Rationals or as integer powers of
+//   numbers (k·2^-1, which the simplifier keeps), by the reading over Q. When
+//   neither reads it, the integer reading's ConversionError is thrown; when
+//   only the reading over Q does, its message is kept beside the result (a
+//   caller that asks for integer coefficients reports it).
+// - read_term_exponent reads the exponent of a power in a term: an Integer
+//   node in the signed 32-bit range; each caller words the two refusals its
+//   own way.
+// - power_in_k(a, e) is a^e for an integer e of the signed 32-bit range (as
+//   read_term_exponent reads it), a negative one through the inverse, absent
+//   when e < 0 and a is zero; a result whose degree would
+//   pass kMaxDegreeInK is refused with DegreeInKCap before it is built (a
+//   user exponent such as k^(2^31 − 1) cannot make the work grow without
+//   bound).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/ratfn.hpp"
+#include "core/base/budget.hpp"
+#include "core/base/contract.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// The rational functions of the summation (or product) variable k over Q:
+// term ratios, Gosper certificates, the rational parts of terms. They are
+// the one Q(x), RatFn, whose variable the sum code knows to be k.
+using RatFnK = RatFn;
+
+// Largest degree in k of a numerator or denominator that a power, a sum or
+// a Gamma factor may make from a user's exponent or slope.
+inline constexpr int64_t kMaxDegreeInK = 4096;
+
+// The degree cap, which the sum and product readers report as their area's
+// TooLarge.
+class DegreeInKCap : public LimitExceeded {
+ public:
+  using LimitExceeded::LimitExceeded;
+};
+
+// Refuses a degree above kMaxDegreeInK (DegreeInKCap naming `what`).
+void check_degree_in_k(uint64_t degree, const char* what);
+
+QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
+
+struct PolynomialInK {
+  QPoly coefficients;
+  // The integer reading's message when only the reading over Q read e.
+  std::optional<std::string> not_integer;
+};
+PolynomialInK read_polynomial_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
+
+enum class TermExponentFault : uint8_t { None, NotInteger, OutOfRange };
+TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value);
+
+std::optional<RatFnK> power_in_k(const RatFnK& a, int64_t e, Budget* budget = nullptr);
+
+}  // namespace quorvane

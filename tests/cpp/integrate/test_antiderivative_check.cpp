@@ -1,0 +1,97 @@
+// The one antiderivative check: its double evaluation, and the points it
+// picks for every method (its own abscissae, the spread over a polynomial
+// radicand's real intervals, the grid while too few were compared), each
+// shown by an integrand real only where one kind of point reaches; doubles
+// against balls; the budget.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+#include "core/integrate/antiderivative_check.hpp"
+#include "tests/cpp/integrate/integrate_fixture.hpp"
+
+namespace quorvane {
+namespace {
+
+using AntiderivativeCheckTest = testing::IntegrateTest;
+
+TEST_F(AntiderivativeCheckTest, DoubleEvaluationAtAPoint) {
+  EXPECT_DOUBLE_EQ(*numeric_eval_at(pool, e("x^2 + 1/2"), x, 3.0), 9.5);
+  EXPECT_NEAR(*numeric_eval_at(pool, e("sin(x)*exp(x)"), x, 0.7), std::sin(0.7) * std::exp(0.7), 1e-15);
+  // cbrt is the real cube root, negative for a negative radicand.
+  EXPECT_DOUBLE_EQ(*numeric_eval_at(pool, call("cbrt", x), x, -8.0), -2.0);
+  // Another symbol has no value; NaN is a value.
+  EXPECT_FALSE(numeric_eval_at(pool, e("x + y"), x, 1.0));
+  EXPECT_TRUE(std::isnan(*numeric_eval_at(pool, e("log(x)"), x, -1.0)));
+}
+
+// Each row's integrand is real only where one kind of the check's points
+// lies: a right answer passes, the same answer off by a constant slope
+// fails, and where no point lies nothing is accepted.
+TEST_F(AntiderivativeCheckTest, EveryMethodGetsTheChecksOwnPoints) {
+  struct Case {
+    const char* where;
+    const char* F;
+    const char* f;
+    const char* radicand;  // empty: none
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"own abscissae, both signs", "x^3/3 + sin(x)", "x^2 + cos(x)", "", true},
+      {"own abscissae: a wrong answer", "x^3/3 + sin(x) + x/1000", "x^2 + cos(x)", "", false},
+      {"own abscissae: wrong only for x < 0", "x^2/2 + (x - abs(x))/2", "x", "", false},
+      {"the grid past 9.3", "(x - 40)*log(x - 40) - x", "log(x - 40)", "", true},
+      {"the grid past 9.3: off by 1", "(x - 40)*log(x - 40)", "log(x - 40)", "", false},
+      {"past the grid, no radicand", "(x - 70)*log(x - 70) - x", "log(x - 70)", "", false},
+      {"spread over (100, 101)", "asin(2*x - 201)", "1/sqrt(-x^2 + 201*x - 10100)", "-x^2 + 201*x - 10100", true},
+      {"spread over (100, 101): off", "asin(2*x - 201) + x", "1/sqrt(-x^2 + 201*x - 10100)",
+       "-x^2 + 201*x - 10100", false},
+  };
+  for (const Case& c : cases) {
+    AntiderivativeCheck how;
+    if (*c.radicand != '\0') how.radicand = e(c.radicand);
+    how.least_points = 3;
+    EXPECT_EQ(check_antiderivative(pool, e(c.F), e(c.f), x, how), c.accepted) << c.where;
+  }
+}
+
+// The radicand's floor passes the check's own points over near its zeros,
+// never the spread ones; too few points compared is no acceptance.
+TEST_F(AntiderivativeCheckTest, FloorsAndLeastPoints) {
+  const ExprId F = e("asin(2*x - 1)"), f = e("1/sqrt(x - x^2)");
+  AntiderivativeCheck how;
+  how.radicand = e("x - x^2");
+  how.least_points = 3;
+  EXPECT_TRUE(check_antiderivative(pool, F, f, x, how));
+  // Above every value of x − x² on (0, 1): only the spread points are left.
+  how.radicand_floor = 1.0;
+  EXPECT_TRUE(check_antiderivative(pool, F, f, x, how));
+  how.least_points = 100;
+  EXPECT_FALSE(check_antiderivative(pool, F, f, x, how));
+}
+
+// In doubles a gap of 1e-12 of the scale is rounding; in balls any
+// enclosure of F′ − f without zero is a proven difference.
+TEST_F(AntiderivativeCheckTest, BallsProveWhatDoublesCannotSee) {
+  const ExprId f = e("exp(x)");
+  const ExprId close = e("exp(x)*(1 + 1/10000000000000)");
+  AntiderivativeCheck how;
+  EXPECT_TRUE(check_antiderivative(pool, close, f, x, how));
+  how.ball_precisions = {256};
+  EXPECT_FALSE(check_antiderivative(pool, close, f, x, how));
+  EXPECT_TRUE(check_antiderivative(pool, f, f, x, how));
+}
+
+TEST_F(AntiderivativeCheckTest, AnExhaustedBudgetPropagates) {
+  Budget small(3);
+  EXPECT_THROW(check_antiderivative(pool, e("x^3/3 + sin(x)"), e("x^2 + cos(x)"), x, AntiderivativeCheck{}, &small),
+               LimitExceeded);
+  Budget current(3);
+  CurrentBudgetScope scope(&current);
+  EXPECT_THROW(check_antiderivative(pool, e("x^3/3 + sin(x)"), e("x^2 + cos(x)"), x, AntiderivativeCheck{}),
+               LimitExceeded);
+}
+
+}  // namespace
+}  // namespace quorvane
