@@ -4,7 +4,10 @@ SymPy's real_roots.
 Workloads:
   * a Mignotte-like polynomial x^500 - 2 (50x - 1)^2 (degree 500, two roots
     about 50^-250 apart near 1/50);
-  * random degree-1000 polynomials with coefficients in [-2^20, 2^20].
+  * random degree-1000 polynomials with coefficients in [-2^20, 2^20];
+  * a batch of 400 small polynomials (degree 3 to 8, coefficients in
+    [-20, 20]) as integration on curves isolates them, where the pass that
+    makes rational roots exact must cost little next to isolation itself.
 
 Every answer is checked: the number of intervals equals the number of real
 roots Arb certifies and the number SymPy finds. The peers run in child
@@ -97,7 +100,40 @@ def run(name, coeffs):
     print(line, flush=True)
 
 
+def small_batch(seed=7, count=400):
+    rng = random.Random(seed)
+    polys = []
+    for _ in range(count):
+        c = [rng.randint(-20, 20) for _ in range(rng.randint(3, 8) + 1)]
+        c[-1] = c[-1] or 1
+        c[0] = c[0] or 1
+        polys.append(c)
+    return polys
+
+
+def run_batch(name, polys):
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    exprs = [to_expr(pool, x, c) for c in polys]
+    counts = [len(qv.real_roots(e, x)) for e in exprs]
+    t_ours = median_time(lambda: [qv.real_roots(e, x) for e in exprs], repeats=5)
+    line = f"{name:<28} roots {sum(counts):>3}  quorvane {t_ours * 1e3:9.1f} ms"
+    if flint is not None:
+        def arb():
+            out = []
+            for c in polys:
+                p = flint.fmpz_poly(c)
+                sq = p // p.gcd(p.derivative())
+                out.append(sum(1 for r in sq.complex_roots() if r[0].imag == 0))
+            return out
+        assert arb() == counts, name
+        t_arb = median_time(arb, repeats=5)
+        line += f"  python-flint (Arb) {t_arb * 1e3:9.1f} ms (ratio {t_ours / t_arb:6.3f})"
+    print(line, flush=True)
+
+
 def main():
+    run_batch("400 of degree 3..8", small_batch())
     run("mignotte x^500-2(50x-1)^2", mignotte())
     for seed in (1, 2, 3):
         run(f"random degree 1000 #{seed}", random_poly(seed))

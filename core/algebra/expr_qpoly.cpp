@@ -215,7 +215,8 @@ std::optional<QPoly> sparse_polynomial(const ExprPool& pool, ExprId e, ExprId va
   } catch (const ConversionError&) {
     return std::nullopt;
   } catch (const LimitExceeded&) {
-    return std::nullopt;  // the field reading applies its own caps (and the budget's)
+    if (exhausted(budget)) throw;
+    return std::nullopt;  // the field reading applies its own caps
   }
   // Zero is left to the reading, whose zeros are not all trimmed (a bare 0
   // reads as the polynomial [0]); every other value it gives trimmed.

@@ -32,32 +32,45 @@ int64_t reading_exponent(const ExprPool& pool, ExprId exponent, const ReadingRul
   throw_conversion_error(ConversionErrorKind::ExponentTooLarge, "exponent above the reading's range");
 }
 
-std::vector<ExprId> reading_atoms(const ExprPool& pool, ExprId e, const ReadingRules& rules) {
-  std::vector<ExprId> atoms;
-  search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
-    switch (n.kind()) {
-      case NodeKind::Integer:
-      case NodeKind::Rational:
-        return SearchAnswer::Absent;
-      case NodeKind::Mul:
-        return SearchAnswer::Look;
-      case NodeKind::Add:
-        if (rules.sums) return SearchAnswer::Look;
-        break;
-      case NodeKind::Pow: {
-        const auto* k = pool.node(n.as<PowNode>().exponent).get_if<IntegerNode>();
-        if (k != nullptr && k->value.fits_i64() && k->value.to_i64() >= rules.min_exponent &&
-            k->value.to_i64() <= rules.max_exponent) {
-          return SearchAnswer::Look;
-        }
-        break;
-      }
-      default:
-        break;
+ReadingRole reading_role(const ExprPool& pool, const ExprNode& n, const ReadingRules& rules) {
+  switch (n.kind()) {
+    case NodeKind::Integer:
+    case NodeKind::Rational:
+      return ReadingRole::Number;
+    case NodeKind::Mul:
+      return ReadingRole::TakenApart;
+    case NodeKind::Add:
+      return rules.sums ? ReadingRole::TakenApart : ReadingRole::Atom;
+    case NodeKind::Pow: {
+      const auto* k = pool.node(n.as<PowNode>().exponent).get_if<IntegerNode>();
+      const bool taken = k != nullptr && k->value.fits_i64() && k->value.to_i64() >= rules.min_exponent &&
+                         k->value.to_i64() <= rules.max_exponent;
+      return taken ? ReadingRole::TakenApart : ReadingRole::Atom;
     }
-    atoms.push_back(id);
-    return SearchAnswer::Absent;
-  });
+    default:
+      return ReadingRole::Atom;
+  }
+}
+
+std::vector<ExprId> reading_atoms(const ExprPool& pool, ExprId e, const ReadingRules& rules,
+                                  const std::function<bool(ExprId, const ExprNode&)>& opens, Budget* budget) {
+  std::vector<ExprId> atoms;
+  std::unordered_map<ExprId, bool> answers;
+  (void)search_dag(
+      pool, e,
+      [&](ExprId id, const ExprNode& n) {
+        switch (reading_role(pool, n, rules)) {
+          case ReadingRole::Number:
+            return SearchAnswer::Absent;
+          case ReadingRole::TakenApart:
+            return SearchAnswer::Look;
+          case ReadingRole::Atom:
+            break;
+        }
+        atoms.push_back(id);
+        return opens && opens(id, n) ? SearchAnswer::Look : SearchAnswer::Absent;
+      },
+      answers, budget);
   return atoms;
 }
 

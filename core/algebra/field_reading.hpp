@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -82,11 +83,19 @@ FieldElement<F> field_from_rational(const F& f, const BigRat& q) {
 [[noreturn]] void refuse_zero_inverse();
 // The exponent of a Pow node as the rules take it.
 int64_t reading_exponent(const ExprPool& pool, ExprId exponent, const ReadingRules& rules);
-// The nodes of e a reading under these rules neither takes apart nor reads
-// as a number (symbols, calls, floats, powers whose exponent the rules
-// refuse, every other kind): the atoms it must be given to read e. Distinct,
-// in first-seen order; each node of e is looked at once.
-std::vector<ExprId> reading_atoms(const ExprPool& pool, ExprId e, const ReadingRules& rules);
+// What a reading under these rules does with one node: reads it as a number
+// (Integer, Rational), takes it apart (products, sums when the rules take
+// them, powers to an exponent they take), or must be given it as an atom
+// (symbols, calls, floats, other powers, every other kind).
+enum class ReadingRole : uint8_t { Number, TakenApart, Atom };
+ReadingRole reading_role(const ExprPool& pool, const ExprNode& n, const ReadingRules& rules);
+// The nodes of e whose role is Atom: the atoms the reading must be given to
+// read e. Distinct, in first-seen order; each node of e is looked at once.
+// Where `opens` names an atom, the atoms among its children are sought too
+// (a reader that reads inside powers or calls to relate its atoms).
+std::vector<ExprId> reading_atoms(const ExprPool& pool, ExprId e, const ReadingRules& rules,
+                                  const std::function<bool(ExprId, const ExprNode&)>& opens = {},
+                                  Budget* budget = nullptr);
 
 template <Field F>
 class FieldReading {

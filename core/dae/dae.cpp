@@ -15,11 +15,11 @@ namespace quorvane {
 
 namespace {
 
-// Whether ids occur in one expression: Symbols by the expression's symbol
-// set (one walk), any other node by a search of its own.
+// Whether ids occur free in one expression: Symbols by the set of symbols it
+// depends on (free_symbols), any other node by a search of its own.
 class Occurrences {
  public:
-  Occurrences(const ExprPool& pool, ExprId expr) : pool_(pool), expr_(expr) { collect_symbols(pool, expr, symbols_); }
+  Occurrences(const ExprPool& pool, ExprId expr) : pool_(pool), expr_(expr), symbols_(free_symbols(pool, expr)) {}
   bool contains(ExprId id) const {
     if (pool_.kind(id) == NodeKind::Symbol) return symbols_.count(id) > 0;
     return !free_of(pool_, expr_, id);

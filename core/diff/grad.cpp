@@ -9,6 +9,7 @@
 #include "core/diff/diff.hpp"
 #include "core/diff/rational.hpp"
 #include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/walk.hpp"
@@ -344,8 +345,7 @@ class Sweep {
   // A node the sweep cannot pass through: its derivative with respect to
   // each requested variable it holds goes straight to that variable.
   void symbolic(ExprId id, ExprId a) {
-    std::set<ExprId> symbols;
-    collect_symbols(pool_, id, symbols);
+    const std::set<ExprId> symbols = free_symbols(pool_, id, budget_);
     std::unordered_set<ExprId> seen;
     for (ExprId v : vars_) {
       if (symbols.count(v) == 0 || !seen.insert(v).second) continue;

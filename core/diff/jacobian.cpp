@@ -39,13 +39,10 @@ SparseJacobian sparse_jacobian(std::span<const ExprId> functions, std::span<cons
   out.row_entries.resize(functions.size());
   const ExprId zero = pool.integer_i64(0);
   std::vector<size_t> columns;
-  std::set<ExprId> symbols;
   for (size_t i = 0; i < functions.size(); ++i) {
     const ExprId f = functions[i];
     columns.clear();
-    symbols.clear();
-    collect_symbols(pool, f, symbols);
-    for (ExprId s : symbols) {
+    for (ExprId s : free_symbols(pool, f, budget)) {
       auto it = symbol_columns.find(s);
       if (it != symbol_columns.end()) columns.insert(columns.end(), it->second.begin(), it->second.end());
     }

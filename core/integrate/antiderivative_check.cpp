@@ -97,7 +97,8 @@ struct CheckPoints {
 
 CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeCheck& how, Budget* budget) {
   CheckPoints out;
-  for (double a : kCheckAbscissae) out.points.push_back({a, how.tolerance, how.radicand_floor});
+  std::vector<CheckPoint> own;
+  for (double a : kCheckAbscissae) own.push_back({a, how.tolerance, how.radicand_floor});
   if (how.radicand) {
     std::optional<QPoly> p;
     try {
@@ -110,6 +111,14 @@ CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeChe
       for (const BigRat& c : qpoly_trim(*p)) d.push_back(c.to_double());
       for (double a : spread_abscissae(d)) out.points.push_back({a, how.spread_tolerance, 0.0});
     }
+  }
+  // A comparison in balls proves or refutes at each point, and the spread
+  // already puts several on every interval where the radicand is positive:
+  // there the own abscissae are a fallback, as the grid is.
+  if (how.ball_precisions.empty() || out.points.empty()) {
+    out.points.insert(out.points.begin(), own.begin(), own.end());
+  } else {
+    out.fallback = std::move(own);
   }
   for (double a = kGridStep; a <= kGridReach; a += kGridStep) {
     out.fallback.push_back({a, how.tolerance, how.radicand_floor});
@@ -142,6 +151,8 @@ class DerivativeComparison {
     return true;
   }
   const std::vector<SampleGap>& samples() const { return samples_; }
+  // Where each sample was taken.
+  const std::vector<CheckPoint>& sampled_at() const { return sampled_at_; }
 
  private:
   bool compare(const CheckPoint& p) {
@@ -158,7 +169,9 @@ class DerivativeComparison {
       const std::optional<double> r = numeric_eval_at(pool_, *how_.radicand, x_, a);
       if (!r || !(*r > p.radicand_floor) || std::isinf(*r)) return Verdict::Skipped;
     }
-    return prec_ ? in_balls(a) : in_doubles(a, p.tolerance);
+    const Verdict v = prec_ ? in_balls(a) : in_doubles(a, p.tolerance);
+    if (v == Verdict::Compared) sampled_at_.push_back({a, p.tolerance, p.radicand_floor});
+    return v;
   }
 
   Verdict in_doubles(double a, double tolerance) {
@@ -194,7 +207,42 @@ class DerivativeComparison {
   Budget* budget_;
   std::optional<BallEvaluator> balls_;
   std::vector<SampleGap> samples_;
+  std::vector<CheckPoint> sampled_at_;
 };
+
+// Precisions at which a point whose gap in doubles exceeds its share is
+// judged again. Doubles cancel where balls at enough bits do not: the
+// answer (−1 + √P)/x at x = 1e−17 (a midpoint between ±1/√2 in doubles)
+// has √P = 1 exactly and its derivative's 0/x² there is no value near −1.
+constexpr uint32_t kRejudgePrecisions[] = {128, 512, 2048};
+
+// The doubles' verdict, where it failed, taken again point by point in
+// balls: a gap whose enclosure lacks zero rejects at once; a point passes
+// when its bound is within 2^(−prec/2) of the scale at some precision;
+// one that passes at none rejects.
+bool rejudged_in_balls(const ExprPool& pool, ExprId G, ExprId f, ExprId x, const AntiderivativeCheck& how,
+                       std::vector<SampleGap>& samples, const std::vector<CheckPoint>& sampled_at, Budget* budget) {
+  double scale = 0.0;
+  for (const SampleGap& s : samples) scale = std::max(scale, s.size);
+  const auto within = [&](const SampleGap& s) { return std::isfinite(s.gap) && s.gap <= s.tol * scale; };
+  for (size_t i = 0; i < samples.size(); ++i) {
+    if (within(samples[i])) continue;
+    bool passed = false;
+    for (const uint32_t prec : kRejudgePrecisions) {
+      const CheckPoints one{{sampled_at[i]}, {}};
+      DerivativeComparison balls(pool, G, f, x, how, one, prec, budget);
+      if (!balls.run()) return false;
+      const std::vector<SampleGap>& b = balls.samples();
+      if (!b.empty() && std::all_of(b.begin(), b.end(), within)) {
+        samples[i] = b.front();
+        passed = true;
+        break;
+      }
+    }
+    if (!passed) return false;
+  }
+  return gaps_within_scale(samples);
+}
 
 // The scale of the compared points when F′ agrees with f there, else
 // absent.
@@ -207,10 +255,12 @@ std::optional<double> agreeing_scale(ExprPool& pool, ExprId G, ExprId f, ExprId 
   };
   if (how.ball_precisions.empty()) {
     DerivativeComparison doubles(pool, G, f, x, how, points, std::nullopt, budget);
-    if (!doubles.run() || doubles.samples().size() < how.least_points || !gaps_within_scale(doubles.samples())) {
+    if (!doubles.run() || doubles.samples().size() < how.least_points) return std::nullopt;
+    std::vector<SampleGap> samples = doubles.samples();
+    if (!gaps_within_scale(samples) && !rejudged_in_balls(pool, G, f, x, how, samples, doubles.sampled_at(), budget)) {
       return std::nullopt;
     }
-    return scale_of(doubles.samples());
+    return scale_of(samples);
   }
   for (const uint32_t prec : how.ball_precisions) {
     DerivativeComparison balls(pool, G, f, x, how, points, prec, budget);

@@ -24,7 +24,11 @@
 //   rationals, each gap within how.tolerance), then, when the radicand reads
 //   as a polynomial over Q in x, spread_abscissae of it (within
 //   how.spread_tolerance), and, only while fewer than how.least_points were
-//   compared, a grid of step 0.2113 out to ±60 (within how.tolerance). A
+//   compared, a grid of step 0.2113 out to ±60 (within how.tolerance). In
+//   balls, where the spread gives points, those come first and the own
+//   abscissae join the grid as the fallback: each ball comparison proves or
+//   refutes, and the spread already reaches every interval where the
+//   radicand is positive. A
 //   point is passed over where the radicand, when given, is at most
 //   how.radicand_floor (a spread point: at most 0), where f has no finite
 //   value (a pole, outside its real domain), or where F′ is infinite; where
@@ -33,6 +37,11 @@
 //   |F′ − f| must be within the point's tolerance times the scale, the
 //   largest |f| compared (gaps_within_scale): scaling the integrand never
 //   changes a verdict and no absolute floor hides a term the answer lacks.
+//   A point whose double gap is not within is judged again in balls (128,
+//   512, 2048 bits) before it rejects, since doubles cancel where a right
+//   answer does not ((−1 + √P)/x at x = 1e−17): an enclosure without zero
+//   rejects, a bound within 2^(−prec/2) of the scale passes the point, and
+//   a point passed at no precision rejects.
 //   In balls (how.ball_precisions) an enclosure of F′ − f without zero
 //   rejects at once, and every bound must be within 2^(−prec/2) of the
 //   scale, tried again at the next precision when it is not. At least

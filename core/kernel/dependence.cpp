@@ -41,4 +41,15 @@ bool free_of(const ExprPool& pool, ExprId e, ExprId x, Budget* budget) {
   return Dependence(pool, x, budget).free_of(e);
 }
 
+std::set<ExprId> free_symbols(const ExprPool& pool, ExprId e, Budget* budget) {
+  std::set<ExprId> symbols;
+  collect_symbols(pool, e, symbols);
+  const bool binds = search_dag(pool, e, [](ExprId, const ExprNode& n) {
+    return ChildList(n).binder_index() != ChildList::npos ? SearchAnswer::Found : SearchAnswer::Look;
+  });
+  if (!binds) return symbols;
+  std::erase_if(symbols, [&](ExprId s) { return free_of(pool, e, s, budget); });
+  return symbols;
+}
+
 }  // namespace quorvane

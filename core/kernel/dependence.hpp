@@ -14,6 +14,12 @@
 //   substitution treats it (subs.hpp). Forall(x, x > 0) is free of x, and
 //   RootSum(t^2 - 2, t, exp(t)) of exp(t); a binder of another variable is
 //   looked through (Forall(t, t + x > 0) depends on x).
+// - free_symbols(e) is the set of symbols e depends on by this rule: every
+//   Symbol of e, less one that only occurs where a binder of it hides it
+//   (Forall(t, t > 0) has none). A caller that wants the symbols an
+//   expression depends on asks it rather than collect_symbols, which counts
+//   bound variables too. One walk when e holds no binder, else one search
+//   per symbol.
 // - Dependence keeps its answers by id for one x: a caller that asks of many
 //   nodes (every node of an expression, every factor of a product) reads each
 //   distinct node once over all its questions. free_of asks once.
@@ -23,6 +29,7 @@
 //   Reads the pool only; an id the pool never issued is a ContractViolation.
 #pragma once
 
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -52,5 +59,7 @@ class Dependence {
 };
 
 bool free_of(const ExprPool& pool, ExprId e, ExprId x, Budget* budget = nullptr);
+
+std::set<ExprId> free_symbols(const ExprPool& pool, ExprId e, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/rational_field.hpp"
-#include "core/kernel/children.hpp"
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
@@ -265,16 +264,16 @@ class SubstitutionGuard {
   // looked at once, without recursion.
   bool continuous(ExprId root) {
     fold_values(root);
-    std::unordered_set<ExprId> seen;
     std::vector<ExprId> order;
-    std::vector<ExprId> stack{root};
-    while (!stack.empty()) {
-      const ExprId id = stack.back();
-      stack.pop_back();
-      if (!depends_.depends(id) || !seen.insert(id).second) continue;
-      order.push_back(id);
-      for (ExprId c : children(pool_, id)) stack.push_back(c);
-    }
+    std::unordered_map<ExprId, bool> answers;
+    (void)search_dag(
+        pool_, root,
+        [&](ExprId id, const ExprNode&) {
+          if (!depends_.depends(id)) return SearchAnswer::Absent;
+          order.push_back(id);
+          return SearchAnswer::Look;
+        },
+        answers, budget_);
     decide_values(order);
     for (ExprId id : order) {
       if (!node_continuous(id)) return false;

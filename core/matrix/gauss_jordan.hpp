@@ -34,6 +34,10 @@ struct ExprRows {
   ExprId inverse(ExprId v) const { return simplified_inverse(v, pool, budget); }
   ExprId times(ExprId a, ExprId b) const { return simplified(pool.mul({a, b}), pool, budget); }
   ExprId factor(ExprId e) const { return simplified(e, pool, budget); }
+  // Structural on purpose: a zero factor only spares a row its update, and a
+  // factor zero in disguise updates the row by a zero multiple, which changes
+  // no value; decide_zero here would run a whole zero test at each of the n³
+  // steps of the elimination, where the pivots alone need one.
   bool factor_is_zero(ExprId f) const { return zero_test(f, pool, ZeroStrength::Structural) == Truth::True; }
   void sub_product(ExprId& a, ExprId f, ExprId b, ExprId&) const { a = simplified_sub_product(a, f, b, pool, budget); }
 };

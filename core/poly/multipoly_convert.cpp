@@ -76,6 +76,8 @@ FlintMpoly MultiPoly::terms_from_symbolic(ExprId expr, const std::vector<ExprId>
       return out;
     } catch (const ConversionError&) {
     } catch (const LimitExceeded&) {
+      // A stop of the budget is no cap of the univariate walk's.
+      if (exhausted(budget)) throw;
     }
   }
   MultiAlgebra algebra(vars);

@@ -96,24 +96,42 @@ void clear_root_ends(RootInterval& r, const std::vector<BigRat>& exact_roots, co
 // primes (about 1/e of them for an irreducible one of degree 2 or more, once
 // the prime passes a few dozen), so a handful nearly always settles it.
 constexpr int kRootTestPrimes = 12;
-constexpr uint64_t kRootTestStart = 100;
+constexpr uint64_t kRootTestStart = 30;
 
 // Whether q has a root modulo the prime l (l < 2^32, not dividing the
-// leading coefficient): its coefficients folded by x^l = x into a polynomial
-// of degree below l, which takes q's values on the field, then evaluated at
-// every point of it. O(length + l^2), whatever q's degree.
+// leading coefficient): past degree l − 1 its coefficients are folded by
+// x^l = x into a polynomial of degree below l, which takes q's values on the
+// field. That one, of degree d, is evaluated at 0 … d, and at every further
+// point from its table of forward differences by d additions: a few hundred
+// additions at the degrees most callers isolate, next to which the isolation
+// itself is large. O(length + l·d), whatever q's degree.
 bool has_root_modulo(const FlintPoly& q, uint64_t l) {
-  std::vector<uint64_t> folded(l, 0);
+  const uint64_t width = std::min<uint64_t>(q.length(), l);
+  std::vector<uint64_t> folded(width, 0);
   const fmpz* c = q.get()->coeffs;
   folded[0] = fmpz_fdiv_ui(c, l);
   for (uint64_t k = 1; k < q.length(); ++k) {
     uint64_t& slot = folded[1 + (k - 1) % (l - 1)];
     slot = (slot + fmpz_fdiv_ui(c + k, l)) % l;
   }
-  for (uint64_t a = 0; a < l; ++a) {
+  const uint64_t d = width - 1;
+  std::vector<uint64_t> table(width);
+  for (uint64_t a = 0; a <= d; ++a) {
     uint64_t value = 0;
-    for (uint64_t k = l; k-- > 0;) value = (value * a + folded[k]) % l;
+    for (uint64_t k = width; k-- > 0;) value = (value * a + folded[k]) % l;
     if (value == 0) return true;
+    table[a] = value;
+  }
+  if (width == l) return false;
+  const auto add = [l](uint64_t u, uint64_t v) { return u + v >= l ? u + v - l : u + v; };
+  // table[j] becomes Δ^j of the folded polynomial at 0; each step below
+  // moves the table one point on, table[0] being the value there.
+  for (uint64_t j = 1; j <= d; ++j) {
+    for (uint64_t i = d; i >= j; --i) table[i] = add(table[i], l - table[i - 1]);
+  }
+  for (uint64_t a = 0; a < l; ++a) {
+    if (a > d && table[0] == 0) return true;
+    for (uint64_t j = 0; j < d; ++j) table[j] = add(table[j], table[j + 1]);
   }
   return false;
 }

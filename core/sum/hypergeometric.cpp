@@ -145,19 +145,13 @@ class RatioAlgebra {
   }
 
   int64_t exponent(ExprId e) const {
-    int64_t v = 0;
-    switch (read_term_exponent(pool_, e, v)) {
-      case TermExponentFault::NotInteger:
-        // 2^k is hypergeometric, but its ratio is no rational function of k
-        // over Q, the only ratios this reading makes.
-        if (!free_of(pool_, e, k_)) throw_exponent_in_k();
-        throw_exponent_not_integer(e);
-      case TermExponentFault::OutOfRange:
-        throw_not_hypergeometric("exponent too large");
-      case TermExponentFault::None:
-        break;
-    }
-    return v;
+    return term_exponent(pool_, e, [&](TermExponentFault fault) {
+      if (fault == TermExponentFault::OutOfRange) throw_not_hypergeometric("exponent too large");
+      // 2^k is hypergeometric, but its ratio is no rational function of k
+      // over Q, the only ratios this reading makes.
+      if (!free_of(pool_, e, k_)) throw_exponent_in_k();
+      throw_exponent_not_integer(e);
+    });
   }
 
   std::string k_name() const {

@@ -61,6 +61,40 @@ ExprId polynomial_expr(ExprPool& pool, const std::vector<BigRat>& coeffs, uint32
   return pool.add(std::move(terms));
 }
 
+// The multiplicity of 1 as a root of the characteristic polynomial
+// Σ a[i]·x^(k − i): the number of its derivatives, from the 0th on, that
+// vanish at 1. L lowers the degree of a polynomial by that much, so p needs
+// the factor n^m.
+uint32_t multiplicity_of_one(std::span<const BigRat> a) {
+  const size_t k = a.size() - 1;
+  uint32_t m = 0;
+  for (; m <= k; ++m) {
+    // The m-th derivative at 1: Σ a[i]·(k − i)(k − i − 1)…(k − i − m + 1).
+    BigRat value;
+    for (size_t i = 0; i + m <= k; ++i) {
+      BigInt falling(int64_t{1});
+      for (uint32_t t = 0; t < m; ++t) falling *= BigInt(static_cast<int64_t>(k - i - t));
+      value += a[i] * BigRat(falling);
+    }
+    if (!value.is_zero()) break;
+  }
+  return m;
+}
+
+// p for the powers sigma .. top, top rising from deg g + sigma, when the
+// root 1 of multiplicity sigma makes every system triangular below.
+std::optional<ExprId> solve_from_multiplicity(ExprPool& pool, std::span<const BigRat> a, const QPoly& g,
+                                              uint32_t sigma, int64_t top_power, ExprId n, Budget* budget) {
+  const int64_t deg_g = qpoly_degree(g);
+  for (int t = 0; t < kAttempts; ++t) {
+    const int64_t top = deg_g + sigma + t;
+    if (top > top_power) return std::nullopt;
+    const size_t size = static_cast<size_t>(top - sigma + 1);
+    if (auto c = solve_powers(a, g, sigma, size, budget)) return polynomial_expr(pool, *c, sigma, n);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 QPoly shifted_power(uint32_t m, int64_t r) {
@@ -70,21 +104,17 @@ QPoly shifted_power(uint32_t m, int64_t r) {
 std::variant<ExprId, std::string> particular_solution(ExprPool& pool, std::span<const BigRat> a, const QPoly& g,
                                                       ExprId n, Budget* budget) {
   const int64_t deg_g = qpoly_degree(g);
+  const uint32_t sigma = multiplicity_of_one(a);
   if (a.size() == 2) {
-    const std::string failure = "particular solution (order 1) failed";
-    BigRat r = a[1];
-    r.negate();
-    const uint32_t sigma = r.is_one() ? 1 : 0;
-    for (int t = 0; t < kAttempts; ++t) {
-      const int64_t top = deg_g + sigma + t;
-      if (top > kOrderOneTopPower) return failure;
-      const size_t size = static_cast<size_t>(top - sigma + 1);
-      if (auto c = solve_powers(a, g, sigma, size, budget)) return polynomial_expr(pool, *c, sigma, n);
-    }
-    return failure;
+    if (auto p = solve_from_multiplicity(pool, a, g, sigma, kOrderOneTopPower, n, budget)) return *p;
+    return "particular solution (order 1) failed";
   }
   const std::string failure = "particular solution (order 2) failed";
   if (deg_g > kOrderTwoTopPower) return failure;
+  if (sigma > 0) {
+    if (auto p = solve_from_multiplicity(pool, a, g, sigma, kOrderTwoTopPower, n, budget)) return *p;
+    return failure;
+  }
   for (int t = 0; t < kAttempts; ++t) {
     const int64_t top = std::min<int64_t>(deg_g + 4 + t, kOrderTwoTopPower);
     if (auto c = solve_powers(a, g, 0, static_cast<size_t>(top + 1), budget)) return polynomial_expr(pool, *c, 0, n);

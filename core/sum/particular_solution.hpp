@@ -4,6 +4,9 @@
 // Contract: a holds two or three rationals with a[0] = 1, g is nonzero. The
 // answer is p as an unsimplified sum of c·n^j terms (ExprPool::add), or the
 // failure text "particular solution (order 1) failed" / "(order 2) failed".
+// Where 1 is a root of the characteristic polynomial, of multiplicity m, p is
+// sought as n^m times a polynomial of the degree of g (the operator lowers
+// degrees by m there), so a root 1 is solved at both orders.
 // Degrees are capped (40 for order 1, 42 for order 2), so the square systems
 // stay below 44 unknowns. A budget, when given, is charged by the
 // eliminations.

@@ -69,16 +69,9 @@ class TermAlgebra {
   }
 
   int64_t exponent(ExprId e) const {
-    int64_t v = 0;
-    switch (read_term_exponent(pool_, e, v)) {
-      case TermExponentFault::NotInteger:
-        unsupported("non-constant exponent");
-      case TermExponentFault::OutOfRange:
-        unsupported("exponent out of range");
-      case TermExponentFault::None:
-        break;
-    }
-    return v;
+    return term_exponent(pool_, e, [](TermExponentFault fault) {
+      unsupported(fault == TermExponentFault::NotInteger ? "non-constant exponent" : "exponent out of range");
+    });
   }
 
   Value zero() const { return RatFnK(); }

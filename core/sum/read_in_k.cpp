@@ -4,8 +4,11 @@
 #include <limits>
 #include <utility>
 
+#include "core/algebra/expr_exact.hpp"
 #include "core/algebra/poly_walk.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/poly/unipoly.hpp"
 
@@ -63,7 +66,83 @@ class DegreeReading {
   ExprId k_;
 };
 
+// The square root of a rational a power or a sqrt call stands for: the base
+// of b^(p/2) and of sqrt(b), with p; absent for every other node.
+struct HalfPower {
+  ExprId base;
+  int64_t p;
+};
+std::optional<HalfPower> half_power(const ExprPool& pool, ExprId id) {
+  if (const std::optional<ExprId> arg = unary_call_arg(pool, id, FunctionHead::Sqrt)) return HalfPower{*arg, 1};
+  const auto* pw = pool.node(id).get_if<PowNode>();
+  if (pw == nullptr) return std::nullopt;
+  const std::optional<BigRat> e = rational_value(pool, pw->exponent);
+  if (!e || e->denominator() != BigInt(int64_t{2}) || !e->numerator().fits_i64()) return std::nullopt;
+  return HalfPower{pw->base, e->numerator().to_i64()};
+}
+
+// e with each power of a rational b to p/2 written as the rational it is
+// when b is a square, else as sqrt(b)^p: the form the exact readings read.
+ExprId rational_roots_written(ExprPool& pool, ExprId e, Budget* budget) {
+  return rewrite_bottom_up(
+      pool, e, [](ExprId) -> std::optional<ExprId> { return std::nullopt; },
+      [&](RebuildFrame& f) {
+        const ExprId node = f.rebuilt(pool);
+        const std::optional<HalfPower> h = half_power(pool, node);
+        if (!h) return node;
+        const std::optional<std::vector<BigRat>> b = exact_rational_values(pool, {h->base}, budget);
+        if (!b) return node;
+        const BigRat& base = b->front();
+        if (base.is_zero()) return h->p > 0 ? pool.integer_i64(0) : node;
+        if (const std::optional<BigRat> root = base.sign() > 0 ? exact_rational_sqrt(base) : std::nullopt) {
+          const ExprId r = rational_to_expr(pool, *root);
+          return h->p == 1 ? r : pool.pow(r, pool.integer_i64(h->p));
+        }
+        const ExprId sqrt = pool.func("sqrt", {rational_to_expr(pool, base)});
+        return h->p == 1 ? sqrt : pool.pow(sqrt, pool.integer_i64(h->p));
+      },
+      budget);
+}
+
 }  // namespace
+
+std::optional<BigRat> read_rational_number(ExprPool& pool, ExprId e, Budget* budget) {
+  if (std::optional<BigRat> q = rational_value(pool, e)) return q;
+  std::optional<std::vector<BigRat>> v =
+      exact_rational_values_through_root(pool, {rational_roots_written(pool, e, budget)}, budget);
+  if (!v) return std::nullopt;
+  return std::move(v->front());
+}
+
+ExprId rational_numbers_written(ExprPool& pool, ExprId e, ExprId k, Budget* budget) {
+  Dependence dependence(pool, k, budget);
+  const auto as_rational = [&](ExprId id) -> std::optional<ExprId> {
+    if (rational_value(pool, id)) return id;
+    if (std::optional<BigRat> q = read_rational_number(pool, id, budget)) return rational_to_expr(pool, *q);
+    return std::nullopt;
+  };
+  return rewrite_bottom_up(
+      pool, e,
+      [&](ExprId id) -> std::optional<ExprId> {
+        if (dependence.depends(id)) return std::nullopt;
+        return as_rational(id).value_or(id);
+      },
+      [&](RebuildFrame& f) {
+        const NodeKind kind = f.node->kind();
+        if (kind != NodeKind::Add && kind != NodeKind::Mul) return f.rebuilt(pool);
+        // The operands free of k, read together.
+        std::vector<ExprId> free, dependent;
+        for (ExprId c : f.new_kids) (dependence.depends(c) ? dependent : free).push_back(c);
+        if (free.size() < 2) return f.rebuilt(pool);
+        const ExprId together = kind == NodeKind::Add ? pool.add(std::move(free)) : pool.mul(std::move(free));
+        const std::optional<ExprId> q = as_rational(together);
+        if (!q) return f.rebuilt(pool);
+        if (dependent.empty()) return *q;
+        dependent.push_back(*q);
+        return kind == NodeKind::Add ? pool.add(std::move(dependent)) : pool.mul(std::move(dependent));
+      },
+      budget);
+}
 
 void check_degree_in_k(uint64_t degree, const char* what) {
   if (degree > static_cast<uint64_t>(kMaxDegreeInK)) {

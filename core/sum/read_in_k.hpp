@@ -22,9 +22,26 @@
 //   neither reads it, the integer reading's ConversionError is thrown; when
 //   only the reading over Q does, its message is kept beside the result (a
 //   caller that asks for integer coefficients reports it).
+// - read_rational_number(pool, e) is the rational value of a number however
+//   written, or absent: read exactly over Q, or over Q(√d) for the one
+//   square root it holds (core/algebra/expr_exact.hpp), after every power of
+//   a rational to an exponent of denominator 2 and every sqrt of a rational
+//   is written as the rational or the sqrt of a rational it is (9^(1/2) is
+//   3, ((2/3)^2)^(1/2) is 2/3, 8^(1/2) is 2·sqrt(2)). Nothing else is
+//   rewritten: 8^(1/3) and e have no reading, nor has a Float. A value past
+//   the size caps is refused with LimitExceeded, as the exact readings do.
+//   The powers it writes are interned in the pool.
+// - rational_numbers_written(pool, e, k) is e with each part free of k
+//   written as the rational read_rational_number reads it as, where it has
+//   one: a whole part free of k, and the factors of a product and the terms
+//   of a sum that are free of k taken together (sqrt(3)·sqrt(3)·k is 3·k).
+//   What has no such reading stays as written; so does every part that holds
+//   k. A caller reads its polynomials in k with the same numbers as its
+//   coefficients.
 // - read_term_exponent reads the exponent of a power in a term: an Integer
 //   node in the signed 32-bit range; each caller words the two refusals its
-//   own way.
+//   own way, through term_exponent: the value, or `refuse(fault)`, which
+//   must throw.
 // - power_in_k(a, e) is a^e for an integer e of the signed 32-bit range (as
 //   read_term_exponent reads it), a negative one through the inverse, absent
 //   when e < 0 and a is zero; a result whose degree would
@@ -73,8 +90,21 @@ struct PolynomialInK {
 };
 PolynomialInK read_polynomial_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
 
+std::optional<BigRat> read_rational_number(ExprPool& pool, ExprId e, Budget* budget = nullptr);
+ExprId rational_numbers_written(ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
+
 enum class TermExponentFault : uint8_t { None, NotInteger, OutOfRange };
 TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value);
+
+template <class Refuse>
+int64_t term_exponent(const ExprPool& pool, ExprId exponent, Refuse&& refuse) {
+  int64_t value = 0;
+  if (const TermExponentFault fault = read_term_exponent(pool, exponent, value); fault != TermExponentFault::None) {
+    refuse(fault);
+    contract_fail("term_exponent: a refusal returned");
+  }
+  return value;
+}
 
 std::optional<RatFnK> power_in_k(const RatFnK& a, int64_t e, Budget* budget = nullptr);
 

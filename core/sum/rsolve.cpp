@@ -21,6 +21,7 @@
 #include "core/sum/characteristic_roots.hpp"
 #include "core/sum/particular_solution.hpp"
 #include "core/sum/read_in_k.hpp"
+#include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -168,28 +169,22 @@ struct Equation {
   std::vector<ExprId> rhs_terms;
 };
 
-// A number however written: no symbol (∞ included), no Float, no call of
-// the sequence.
-bool is_number(const ExprPool& pool, ExprId f, std::string_view name) {
-  std::set<ExprId> symbols;
-  collect_symbols(pool, f, symbols);
-  if (!symbols.empty() || mentions_function(pool, f, name)) return false;
+// Whether a factor beside a sequence term, free of the sequence, is a number
+// however written: it depends on no symbol (∞ included) and holds no Float,
+// for the coefficients are exact.
+bool is_number(const ExprPool& pool, ExprId f) {
+  if (!free_symbols(pool, f).empty()) return false;
   return !search_dag(pool, f, [](ExprId, const ExprNode& node) {
     return node.kind() == NodeKind::Float ? SearchAnswer::Found : SearchAnswer::Look;
   });
 }
 
-// The rational value of a number, read exactly over Q or over the Q(√d) of
-// the one square root it holds (sqrt(2)^2 is 2); absent when neither reading
-// finds a rational (sqrt(2), 2^(1/3)). A value past the size caps is refused.
-std::optional<BigRat> number_value(const ExprPool& pool, ExprId f, Budget* budget) {
+// The rational value of a number (read_rational_number); absent when no
+// reading makes it rational (sqrt(2), 2^(1/3)). A value past the size caps
+// is refused.
+std::optional<BigRat> number_value(ExprPool& pool, ExprId f, Budget* budget) {
   try {
-    if (std::optional<std::vector<BigRat>> v = exact_rational_values(pool, {f}, budget)) return std::move(v->front());
-    const std::optional<SquareRoot> root = single_square_root(pool, {f});
-    if (!root) return std::nullopt;
-    std::optional<std::vector<QuadraticNumber>> v = exact_quadratic_values(pool, {f}, *root, budget);
-    if (!v || !v->front().b.is_zero()) return std::nullopt;
-    return std::move(v->front().a);
+    return read_rational_number(pool, f, budget);
   } catch (const LimitExceeded&) {
     if (exhausted(budget)) throw;
     unsupported("the coefficient " + to_plain(pool, f) + " is past the size caps");
@@ -230,7 +225,7 @@ Equation read_equation(ExprPool& pool, ExprId e, ExprId n, std::string_view name
         if (mentions_function(pool, f, name)) nonlinear();
       }
       for (ExprId f : others) {
-        if (!is_number(pool, f, name)) refuse_coefficient(pool, f, term, n, name);
+        if (!is_number(pool, f)) refuse_coefficient(pool, f, term, n, name);
         if (std::optional<BigRat> value = number_value(pool, f, budget)) {
           c *= *value;
         } else {
@@ -265,20 +260,42 @@ QPoly right_hand_side(ExprPool& pool, std::vector<ExprId> terms, ExprId n, std::
   const ExprId sum = simplified_value(pool, terms.size() == 1 ? terms[0] : pool.add(std::move(terms)), budget);
   const ExprId rhs = simplified_value(pool, pool.mul({sum, pool.integer_i64(-1)}), budget);
   if (mentions_function(pool, rhs, name)) invalid("right-hand side still references the sequence");
+  // Its coefficients are numbers read as the sequence terms' are.
+  ExprId written = rhs;
   try {
-    return std::move(read_polynomial_in_k(pool, rhs, n, budget).coefficients);
+    written = rational_numbers_written(pool, rhs, n, budget);
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+  }
+  try {
+    return std::move(read_polynomial_in_k(pool, written, n, budget).coefficients);
   } catch (const ConversionError& e) {
     throw RsolveError(RsolveErrorKind::NonPolynomialRhs, std::string("rsolve: non-polynomial rhs: ") + e.what());
   }
 }
 
-ExprId fix_constants(ExprPool& pool, ExprId general, ExprId n, const HomogeneousSolution& hom, ExprId p,
-                     const RecurrenceInitials& initials, std::span<const BigRat> v, Budget* budget) {
+// Each initial value must be a value: no pole (Γ(−1), 1/0), no ∞, no NaN.
+// One the zero test cannot place is taken as written: the answer carries it.
+void require_values(ExprPool& pool, const RecurrenceInitials& initials, std::string_view name, Budget* budget) {
+  std::vector<ExprId> values;
+  for (const auto& [k, y] : initials) values.push_back(y);
+  const std::vector<UndefinedAnswer> answers = undefined_at_each(values, pool, budget);
+  size_t i = 0;
+  for (const auto& [k, y] : initials) {
+    if (holds_non_value(pool, y) || answers[i++].truth == Truth::True) {
+      bad_initials(std::string(name) + "(" + std::to_string(k) + ") = " + to_plain(pool, y) + " has no value");
+    }
+  }
+}
+
+ExprId fix_constants(ExprPool& pool, ExprId general, ExprId n, std::string_view name, const HomogeneousSolution& hom,
+                     ExprId p, const RecurrenceInitials& initials, std::span<const BigRat> v, Budget* budget) {
   const size_t order = v.size() - 1;
   if (initials.size() != order) {
     bad_initials("need " + std::to_string(order) + " initial values for order " + std::to_string(order) + ", got " +
                  std::to_string(initials.size()));
   }
+  require_values(pool, initials, name, budget);
   SubstitutionMap values;
   if (order == 1) {
     const auto& [k0, y0] = *initials.begin();
@@ -351,35 +368,46 @@ std::optional<AffineIndex> affine_index(ExprPool& pool, ExprId index, ExprId n, 
 ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_view name,
                        const std::optional<RecurrenceInitials>& initials, Budget* budget) {
   Equation eq = read_equation(pool, equation, n, name, budget);
-  if (eq.shifts.empty()) invalid("no sequence term in equation");
-  const int64_t s_min = eq.shifts.begin()->first;
-  const int64_t s_max = eq.shifts.rbegin()->first;
+  // Each shift's coefficient as a rational, or as the number it is when it
+  // is not read as one. A coefficient proven zero drops its shift, as the
+  // simplifier drops a term 0·f(n + s): it neither sets the order nor leads.
+  struct Coefficient {
+    BigRat rational;
+    std::optional<ExprId> number;
+  };
+  std::map<int64_t, Coefficient> coefficients;
+  for (auto& [s, c] : eq.shifts) {
+    Coefficient read{std::move(c.rational), std::nullopt};
+    if (!c.constant_terms.empty()) {
+      std::vector<ExprId> terms = std::move(c.constant_terms);
+      if (!read.rational.is_zero()) terms.push_back(rational_to_expr(pool, read.rational));
+      const ExprId sum = simplified_value(pool, terms.size() == 1 ? terms[0] : pool.add(std::move(terms)), budget);
+      if (std::optional<BigRat> value = number_value(pool, sum, budget)) {
+        read.rational = std::move(*value);
+      } else if (decide_zero(sum, pool, budget).truth == Truth::True) {
+        read.rational = BigRat();
+      } else {
+        read.number = sum;
+      }
+    }
+    if (read.number || !read.rational.is_zero()) coefficients.emplace(s, std::move(read));
+  }
+  if (coefficients.empty()) invalid("no sequence term in equation");
+  const int64_t s_min = coefficients.begin()->first;
+  const int64_t s_max = coefficients.rbegin()->first;
   // The spread in unsigned arithmetic: shifts of both signs may overflow it.
   const uint64_t spread = static_cast<uint64_t>(s_max) - static_cast<uint64_t>(s_min);
   if (spread > static_cast<uint64_t>(kMaxRecurrenceOrder)) {
     unsupported("order " + std::to_string(spread) + " exceeds " + std::to_string(kMaxRecurrenceOrder));
   }
   const size_t order = static_cast<size_t>(spread);
-  // Each shift's coefficient as a rational, or as the number it is when it
-  // is not read as one.
   std::vector<BigRat> v(order + 1);
   std::vector<std::optional<ExprId>> numbers(order + 1);
-  for (auto& [s, c] : eq.shifts) {
+  for (auto& [s, c] : coefficients) {
     const auto j = static_cast<size_t>(s_max - s);
-    if (c.constant_terms.empty()) {
-      v[j] = c.rational;
-      continue;
-    }
-    std::vector<ExprId> terms = std::move(c.constant_terms);
-    if (!c.rational.is_zero()) terms.push_back(rational_to_expr(pool, c.rational));
-    const ExprId sum = simplified_value(pool, terms.size() == 1 ? terms[0] : pool.add(std::move(terms)), budget);
-    if (std::optional<BigRat> value = number_value(pool, sum, budget)) {
-      v[j] = std::move(*value);
-    } else if (decide_zero(sum, pool, budget).truth != Truth::True) {
-      numbers[j] = sum;
-    }
+    v[j] = std::move(c.rational);
+    numbers[j] = c.number;
   }
-  if (v[0].is_zero() && !numbers[0]) invalid("leading coefficient of f(n) vanishes after normalization");
   for (const std::optional<ExprId>& c : numbers) {
     if (c) require_nonzero_real(pool, *c);
   }
@@ -428,7 +456,7 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
   const HomogeneousSolution& hom = std::get<HomogeneousSolution>(homogeneous);
   const ExprId general = simplified_value(pool, pool.add({hom.h, p}), budget);
   if (!initials) return general;
-  return fix_constants(pool, general, n, hom, p, *initials, v, budget);
+  return fix_constants(pool, general, n, name, hom, p, *initials, v, budget);
 }
 
 }  // namespace quorvane

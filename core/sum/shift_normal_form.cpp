@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -25,27 +24,12 @@ constexpr ReadingRules kRules{.sums = true,
 
 // The atoms of the reading, the atoms inside Gamma arguments and inside
 // powers' bases and exponents included (they are read too, to find the
-// shifts), in first-seen order.
-std::vector<ExprId> collect_atoms(const ExprPool& pool, ExprId root) {
-  std::vector<ExprId> atoms;
-  std::unordered_set<ExprId> seen;
-  std::vector<ExprId> pending{root};
-  while (!pending.empty()) {
-    const ExprId next = pending.back();
-    pending.pop_back();
-    for (ExprId id : reading_atoms(pool, next, kRules)) {
-      if (!seen.insert(id).second) continue;
-      atoms.push_back(id);
-      const ExprNode& n = pool.node(id);
-      if (const auto* p = n.get_if<PowNode>()) {
-        pending.push_back(p->base);
-        pending.push_back(p->exponent);
-      } else if (n.kind() == NodeKind::Func && pool.function_head(id) == FunctionHead::Gamma) {
-        for (ExprId a : n.as<FuncNode>().args) pending.push_back(a);
-      }
-    }
-  }
-  return atoms;
+// shifts): one search of the expression, each distinct node looked at once.
+std::vector<ExprId> collect_atoms(const ExprPool& pool, ExprId root, Budget* budget) {
+  auto opens = [&](ExprId id, const ExprNode& n) {
+    return n.kind() == NodeKind::Pow || (n.kind() == NodeKind::Func && pool.function_head(id) == FunctionHead::Gamma);
+  };
+  return reading_atoms(pool, root, kRules, opens, budget);
 }
 
 // An integer of magnitude at most the cap, or absent.
@@ -80,7 +64,7 @@ void add_to_groups(const RationalFunctionField& f, std::vector<ShiftGroup>& grou
 }  // namespace
 
 std::optional<bool> is_zero_by_shift_normal_form(const ExprPool& pool, ExprId expr, Budget* budget) {
-  const std::vector<ExprId> atoms = collect_atoms(pool, expr);
+  const std::vector<ExprId> atoms = collect_atoms(pool, expr, budget);
   const RationalFunctionField field(atoms);
   Atoms as_variables;
   for (size_t i = 0; i < atoms.size(); ++i) as_variables.emplace(atoms[i], field.variable(i));

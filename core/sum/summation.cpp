@@ -10,6 +10,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/primitive/series_rules.hpp"
@@ -63,11 +64,7 @@ Antidifference antidifference(ExprPool& pool, ExprId term, ExprId k, const Hyper
   throw SumError(SumErrorKind::BoundSubstitution, "sum: bound substitution: " + text);
 }
 
-bool has_infinity(ExprPool& pool, ExprId e) {
-  std::set<ExprId> symbols;
-  collect_symbols(pool, e, symbols);
-  return symbols.contains(pool.pos_infinity());
-}
+bool has_infinity(ExprPool& pool, ExprId e) { return !free_of(pool, e, pool.pos_infinity()); }
 
 // F(j) read off the antidifference F = g·u by substitution holds where its
 // rational factor g, in lowest terms, has no pole and its other factor u

@@ -83,6 +83,58 @@ TEST_F(AntiderivativeCheckTest, BallsProveWhatDoublesCannotSee) {
   EXPECT_TRUE(check_antiderivative(pool, f, f, x, how));
 }
 
+// In balls the spread over the radicand's intervals comes first and the own
+// abscissae are only a fallback: an answer wrong on one interval alone
+// (x < −1 of x² − 1, or the short stretch (100, 101)) is still refused.
+TEST_F(AntiderivativeCheckTest, InBallsTheSpreadReachesEveryInterval) {
+  struct Case {
+    const char* F;
+    const char* f;
+    const char* radicand;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"sqrt(x^2 - 1)", "x/sqrt(x^2 - 1)", "x^2 - 1", true},
+      {"sqrt(x^2 - 1) + sqrt(x^2)^3/3", "x/sqrt(x^2 - 1) + x*sqrt(x^2)", "x^2 - 1", true},
+      {"sqrt(x^2 - 1) + x - sqrt(x^2)", "x/sqrt(x^2 - 1)", "x^2 - 1", false},
+      {"sqrt(x^2 - 1) + x + sqrt(x^2)", "x/sqrt(x^2 - 1)", "x^2 - 1", false},
+      {"asin(2*x - 201)", "1/sqrt(-x^2 + 201*x - 10100)", "-x^2 + 201*x - 10100", true},
+      {"asin(2*x - 201) + x/10^9", "1/sqrt(-x^2 + 201*x - 10100)", "-x^2 + 201*x - 10100", false},
+  };
+  for (const Case& c : cases) {
+    AntiderivativeCheck how;
+    how.radicand = e(c.radicand);
+    how.ball_precisions = {256};
+    how.least_points = 3;
+    EXPECT_EQ(check_antiderivative(pool, e(c.F), e(c.f), x, how), c.accepted) << c.F;
+  }
+}
+
+// A point where doubles cancel is judged again in balls before it rejects.
+// The radicand 1 − 2x² spreads a point halfway between its roots ±1/√2,
+// about 1e−17 in doubles rather than 0: there √P is 1 exactly, and a right
+// answer with (√P − 1)/x has a derivative whose doubles are no value near
+// the integrand's. The same answer with a missing term is still refused.
+TEST_F(AntiderivativeCheckTest, PointsWhereDoublesCancelAreJudgedInBalls) {
+  struct Case {
+    const char* F;
+    bool accepted;
+  };
+  // f, written without the cancellation: (√P − 1)/x is −2x/(1 + √P).
+  const ExprId f = e("-2/(1 + sqrt(1 - 2*x^2)) - 4*x^2/(sqrt(1 - 2*x^2)*(1 + sqrt(1 - 2*x^2))^2)");
+  const Case cases[] = {
+      {"(sqrt(1 - 2*x^2) - 1)/x", true},
+      {"(sqrt(1 - 2*x^2) - 1)/x + 3*atan((sqrt(1 - 2*x^2) - 1)/x)", false},
+      {"(sqrt(1 - 2*x^2) - 1)/x + x/1000", false},
+  };
+  for (const Case& c : cases) {
+    AntiderivativeCheck how;
+    how.radicand = e("1 - 2*x^2");
+    how.radicand_floor = 1e-6;
+    EXPECT_EQ(check_antiderivative(pool, e(c.F), f, x, how), c.accepted) << c.F;
+  }
+}
+
 TEST_F(AntiderivativeCheckTest, AnExhaustedBudgetPropagates) {
   Budget small(3);
   EXPECT_THROW(check_antiderivative(pool, e("x^3/3 + sin(x)"), e("x^2 + cos(x)"), x, AntiderivativeCheck{}, &small),

@@ -2,6 +2,7 @@
 // binder rule, the memo shared across questions, and deep or shared DAGs.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "core/base/contract.hpp"
@@ -66,7 +67,14 @@ TEST_F(DependenceTest, EveryNodeKindIsSearchedAndBindersHideTheirOwnVariable) {
     Dependence on(pool, c.var);
     EXPECT_EQ(on.free_of(c.expr), c.free) << c.what;
     EXPECT_EQ(on.depends(c.expr), !c.free) << "from the memo: " << c.what;
+    // The symbols an expression depends on answer the same question for a
+    // symbol: a bound variable is not among them.
+    if (pool.kind(c.var) == NodeKind::Symbol) {
+      EXPECT_EQ(free_symbols(pool, c.expr).count(c.var) == 0, c.free) << "free_symbols: " << c.what;
+    }
   }
+  EXPECT_TRUE(free_symbols(pool, pool.forall(t, gt0(t))).empty());
+  EXPECT_EQ(free_symbols(pool, pool.exists(y, pool.gt(x, y))), (std::set<ExprId>{x}));
 }
 
 // One Dependence asked of every node of an expression agrees with a fresh

@@ -225,6 +225,19 @@ TEST(RealRoots, AgreeWithArbOnRandomProducts) {
   }
 }
 
+// The modular test that lets isolation skip the search for rational roots
+// must never hide one: rational roots times a random factor of every degree
+// around the primes it tries (evaluated through differences below them,
+// folded above), each root exact.
+TEST(RealRoots, RationalRootsSurviveTheModularTestAtEveryDegree) {
+  const uint64_t seed = 76;
+  std::mt19937_64 rng(seed);
+  for (int degree : {2, 3, 7, 26, 27, 28, 34}) {
+    const FlintPoly p = test::random_poly(rng, degree, 50).poly() * from({-3, 7}) * from({5, 11}) * from({-1, 1});
+    check_against_arb(p, "seed " + std::to_string(seed) + " degree " + std::to_string(degree));
+  }
+}
+
 TEST(RealRoots, AgreeWithArbOnRandomAndMignottePolynomials) {
   std::mt19937_64 rng(5);
   for (int degree : {30, 60, 100}) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -103,6 +104,69 @@ TEST_F(ReadInK, PolynomialsWithRationalCoefficientsHoweverWritten) {
   for (ExprId e : {add({k, other}), add({fn("sin", {k}), n(1)}), pw(k, n(-1))}) {
     EXPECT_NE(cause([&] { read_polynomial_in_k(pool, e, k); }), "") << text(e);
   }
+}
+
+// A number is read as the rational it is however written, through one
+// square root and through powers of rationals to halves; what no reading
+// makes rational is absent, never a guess.
+TEST_F(ReadInK, NumbersAreReadAsTheRationalsTheyAre) {
+  const ExprId s2 = fn("sqrt", {n(2)}), s3 = fn("sqrt", {n(3)}), half = q(1, 2);
+  struct Case {
+    const char* what;
+    ExprId e;
+    std::optional<BigRat> want;
+  } cases[] = {
+      {"9^(1/2)", pw(n(9), half), BigRat::from_i64(3)},
+      {"((2/3)^2)^(1/2)", pw(pw(q(2, 3), n(2)), half), BigRat(BigInt(2), BigInt(3))},
+      {"(4/9)^(-3/2)", pw(q(4, 9), q(-3, 2)), BigRat(BigInt(27), BigInt(8))},
+      {"8^(1/2)·2^(1/2)", mul({pw(n(8), half), pw(n(2), half)}), BigRat::from_i64(4)},
+      {"8^(3/2)·sqrt(2)", mul({pw(n(8), q(3, 2)), s2}), BigRat::from_i64(32)},
+      {"sqrt(3)·sqrt(3)", mul({s3, s3}), BigRat::from_i64(3)},
+      {"sqrt(8)/sqrt(2)/6", mul({fn("sqrt", {n(8)}), pw(s2, n(-1)), pw(n(6), n(-1))}), BigRat(BigInt(1), BigInt(3))},
+      {"sqrt(2 + 2)", fn("sqrt", {add({n(2), n(2)})}), BigRat::from_i64(2)},
+      {"(9^(1/2))^(1/2)·3^(1/2)", mul({pw(pw(n(9), half), half), pw(n(3), half)}), BigRat::from_i64(3)},
+      {"0^(1/2)", pw(n(0), half), BigRat()},
+      {"sqrt(2)", s2, std::nullopt},
+      {"8^(1/2)", pw(n(8), half), std::nullopt},
+      {"8^(1/3)", pw(n(8), q(1, 3)), std::nullopt},
+      {"(-4)^(1/2)", pw(n(-4), half), std::nullopt},
+      {"0^(-1/2)", pw(n(0), q(-1, 2)), std::nullopt},
+      {"0.5", pool.float_(0.5, 53), std::nullopt},
+      {"sqrt(2)·sqrt(3)", mul({s2, s3}), std::nullopt},
+      {"k^(1/2)", pw(k, half), std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_rational_number(pool, c.e), c.want) << c.what;
+}
+
+// A polynomial in k reads its coefficients with that reading, the numbers of
+// a product or a sum taken together; numbers with no rational reading stay.
+TEST_F(ReadInK, PolynomialCoefficientsAreNumbersReadAsRationals) {
+  const ExprId s2 = fn("sqrt", {n(2)}), s3 = fn("sqrt", {n(3)}), half = q(1, 2);
+  struct Case {
+    const char* what;
+    ExprId e;
+    QPoly want;
+  } cases[] = {
+      {"sqrt(3)·sqrt(3)·k", mul({s3, s3, k}), ints({0, 3})},
+      {"9^(1/2)·k^2 + sqrt(8)/sqrt(2)", add({mul({pw(n(9), half), pw(k, n(2))}), mul({fn("sqrt", {n(8)}), pw(s2, n(-1))})}),
+       ints({2, 0, 3})},
+      {"(sqrt(2)·k + 1)·sqrt(2)", mul({add({mul({s2, k}), n(1)}), s2}), {}},
+      {"sqrt(2)^2 + sqrt(3)^2 + k", add({pw(s2, n(2)), pw(s3, n(2)), k}), ints({5, 1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ExprId written = rational_numbers_written(pool, c.e, k);
+    if (c.want.empty()) {
+      // √2·(√2·k + 1) is 2k + √2: no polynomial over Q, and nothing is made up.
+      EXPECT_NE(cause([&] { read_polynomial_in_k(pool, written, k); }), "") << text(written);
+      continue;
+    }
+    EXPECT_EQ(read_polynomial_in_k(pool, written, k).coefficients, c.want) << text(written);
+  }
+  // Parts holding k or another symbol stay as written.
+  const ExprId with_symbol = mul({other, s3, s3, k});
+  EXPECT_EQ(rational_numbers_written(pool, add({k, n(1)}), k), add({k, n(1)}));
+  EXPECT_NE(cause([&] { read_polynomial_in_k(pool, rational_numbers_written(pool, with_symbol, k), k); }), "");
 }
 
 TEST_F(ReadInK, TermExponents) {

@@ -296,7 +296,8 @@ TEST_F(RecurrenceFixture, RefusalsKeepTheirTexts) {
       {add({f_at(3), neg(f_at(2)), mul({n(-2), f1}), mul({n(2), f0})}),
        "rsolve: unsupported: order-3+ with irreducible quadratic characteristic tail"},
       {sub(f_at(3), mul({n(2), f0})), "rsolve: unsupported: characteristic leftover degree 3"},
-      {add({f_at(2), mul({n(-3), f1}), mul({n(2), f0}), n(-1)}),
+      // The root 1 raises the degree of p by one: past the cap.
+      {add({f_at(2), mul({n(-3), f1}), mul({n(2), f0}), neg(pw(nn, n(42)))}),
        "rsolve: unsupported: particular solution (order 2) failed"},
       {sub(fn("f", {add({nn, big("100000")})}), f0), "rsolve: unsupported: order 100000 exceeds 256"},
       {sub(f_at(257), f0), "rsolve: unsupported: order 257 exceeds 256"},

@@ -4,6 +4,8 @@ digits, principal branches) at real and complex points against the
 integrand; answers real where the integrand is; radicands written factored
 take the route of their expanded form; what is left undecided is
 NotImplemented (E-INT-001), never a verdict of non-elementarity."""
+import random
+
 import pytest
 
 import quorvane as qv
@@ -140,6 +142,37 @@ def test_answers_are_real_where_the_integrand_is(pool, x, build, points):
         for t in points:
             assert abs(mpmath.im(value(F, mpmath.mpf(t)))) < mpmath.mpf(10) ** -20, (str(F), t)
     assert_antiderivative(F, f, points)
+
+
+# Euler answers in (−1 + sqrt(P))/x: their derivatives cancel in doubles
+# at the point the check spreads halfway between the roots of a symmetric
+# radicand (about 1e-17 there, not 0), yet they are right. Each with an
+# interval inside its real domain, free of poles, across 0 where it may be.
+CANCELLING_IN_DOUBLES = [
+    ("sqrt(1 - 2x^2)/(x + 3)", lambda p, x: qv.sqrt(1 - 2 * x**2) / (x + 3), (-0.7, 0.7)),
+    ("sqrt(1 - 2x^2)/(x - 2)", lambda p, x: qv.sqrt(1 - 2 * x**2) / (x - 2), (-0.7, 0.7)),
+    ("sqrt(1 - 2x^2)/(2x + 1)", lambda p, x: qv.sqrt(1 - 2 * x**2) / (2 * x + 1), (-0.45, 0.7)),
+    ("sqrt(1 + 2x^2)/(x + 3)", lambda p, x: qv.sqrt(1 + 2 * x**2) / (x + 3), (-2.5, 4.0)),
+    ("sqrt(1 + 2x^2)/(x - 2)", lambda p, x: qv.sqrt(1 + 2 * x**2) / (x - 2), (-4.0, 1.5)),
+    ("sqrt(1 + 2x^2)/(2x + 1)", lambda p, x: qv.sqrt(1 + 2 * x**2) / (2 * x + 1), (-0.4, 4.0)),
+    ("sqrt(1 + 2x^2)/(x^2 + 1)", lambda p, x: qv.sqrt(1 + 2 * x**2) / (x**2 + 1), (-4.0, 4.0)),
+    ("sqrt(2 + 4x^2)/x^2", lambda p, x: qv.sqrt(2 + 4 * x**2) / x**2, (0.1, 4.0)),
+    ("sqrt(3 + 4x^2)/x^2", lambda p, x: qv.sqrt(3 + 4 * x**2) / x**2, (-4.0, -0.1)),
+]
+
+
+@pytest.mark.parametrize("name, build, interval", CANCELLING_IN_DOUBLES, ids=[c[0] for c in CANCELLING_IN_DOUBLES])
+def test_answers_that_cancel_in_doubles_are_not_refused(pool, x, name, build, interval):
+    f = build(pool, x)
+    F = qv.integrate(f, x).value
+    rng = random.Random(7601)
+    lo, hi = interval
+    points = sorted(rng.uniform(lo, hi) for _ in range(4))
+    assert_antiderivative(F, f, points + COMPLEX)
+    with mpmath.workdps(30):
+        a, b = mpmath.mpf(points[0]), mpmath.mpf(points[-1])
+        quad = mpmath.quad(lambda t: value(f, t), [a, b])
+        assert abs(value(F, b) - value(F, a) - quad) < mpmath.mpf(10) ** -20 * (1 + abs(quad)), (name, points)
 
 
 def test_the_unit_disc_closed_forms_are_the_textbook_ones(pool, x):

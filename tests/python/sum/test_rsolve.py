@@ -65,6 +65,13 @@ CASES = [
     ("order 2, quadratic rhs", [-1, -1, 1], [0, 0, 1], [1, 1]),
     ("order 2, rational roots, cubic rhs", [6, -5, 1], [1, 0, 0, 2], [0, 1]),
     ("order 1 rational coefficients", [fractions.Fraction(-2, 3), fractions.Fraction(5, 7)], [1, 1], [1]),
+    # The characteristic root 1 at order 2: p needs the factor n (n^2 for a
+    # double root).
+    ("roots 1 and 2, constant rhs", [2, -3, 1], [1], [0, 1]),
+    ("roots 1 and 2, rhs n^2 - 1", [2, -3, 1], [-1, 0, 1], [1, -1]),
+    ("roots 1 and -3/2, rational lead", [-3, 1, 2], [fractions.Fraction(1, 2), 2], [2, 0]),
+    ("double root 1, rhs n", [1, -2, 1], [0, 1], [2, 3]),
+    ("double root 1, quadratic rhs", [3, -6, 3], [1, 0, 2], [0, 0]),
 ]
 
 
@@ -81,7 +88,10 @@ def test_rsolve_agrees_with_sympy_and_iteration(pool, n, what, coeffs, rhs, star
     mine = to_sympy(ours)
     terms = iterate(coeffs, rhs, start)
     for i, want in enumerate(terms):
-        got = sympy.nsimplify(sympy.radsimp(sympy.expand(mine.subs(SN, i))))
+        got = sympy.expand(mine.subs(SN, i))
+        if not got.is_Rational:
+            # nsimplify only where radicals are left: it turns a large rational into radicals.
+            got = sympy.nsimplify(sympy.radsimp(got))
         assert got == sympy.Rational(want.numerator, want.denominator), (what, i, ours)
         assert sympy.simplify(got - theirs.subs(SN, i)) == 0, (what, i)
 
@@ -210,9 +220,13 @@ def test_rational_right_hand_sides_in_every_written_form(pool, n):
         assert info.value.code == "E-RSOLVE-003"
         if text:
             assert str(info.value).splitlines()[0] == f"rsolve: non-polynomial rhs: {text}"
+    # A Float coefficient is not taken, and the refusal says so: it is no
+    # nonlinear term.
     with pytest.raises(qv.RsolveError) as info:
         qv.rsolve(pool.float(0.5, 53) * f0 - f1, n, "f")
     assert info.value.code == "E-RSOLVE-002"
+    assert "is not taken" in str(info.value) and "no Floats" in str(info.value)
+    assert "nonlinear" not in str(info.value)
 
 
 # A coefficient is read as the number it is however it is written: integer
@@ -263,10 +277,66 @@ def test_constant_coefficients_in_every_written_form(pool, n, what, coeffs, rhs,
         assert sympy.simplify(lhs - want) == 0, (what, m, ours)
 
 
+# Numbers written otherwise than as rationals, in the coefficients and in
+# the right-hand side alike: each equation's answer is the very expression of
+# the same equation written with the rationals.
+NUMBERS_WRITTEN_OTHERWISE = [
+    ("9^(1/2) f(n+1)", lambda p, f, n: p.integer(9) ** p.rational(1, 2) * f(n + 1) - f(n),
+     lambda p, f, n: 3 * f(n + 1) - f(n)),
+    ("((2/3)^2)^(1/2) f(n+1)", lambda p, f, n: (p.rational(2, 3) ** 2) ** p.rational(1, 2) * f(n + 1) - f(n),
+     lambda p, f, n: p.rational(2, 3) * f(n + 1) - f(n)),
+    ("order 2, 9^(1/2) f(n+1)", lambda p, f, n: f(n + 2) - p.integer(9) ** p.rational(1, 2) * f(n + 1) + 2 * f(n),
+     lambda p, f, n: f(n + 2) - 3 * f(n + 1) + 2 * f(n)),
+    ("rhs sqrt(3) sqrt(3)", lambda p, f, n: f(n + 1) - 2 * f(n) - qv.sqrt(p.integer(3)) * qv.sqrt(p.integer(3)),
+     lambda p, f, n: f(n + 1) - 2 * f(n) - 3),
+    ("rhs sqrt(8)/sqrt(2)/6 n", lambda p, f, n: f(n + 1) - 2 * f(n) - qv.sqrt(p.integer(8)) / qv.sqrt(p.integer(2))
+     / 6 * n, lambda p, f, n: f(n + 1) - 2 * f(n) - p.rational(1, 3) * n),
+    ("rhs 9^(1/2) n^2 + 8^(1/2) 2^(1/2)", lambda p, f, n: f(n + 2) - f(n) - p.integer(9) ** p.rational(1, 2) * n**2
+     - p.integer(8) ** p.rational(1, 2) * p.integer(2) ** p.rational(1, 2), lambda p, f, n: f(n + 2) - f(n) - 3 * n**2 - 4),
+    # A coefficient proven zero is no coefficient, as a plain 0 is none.
+    ("zero last coefficient", lambda p, f, n: f(n + 1) + (qv.sqrt(p.integer(2)) * qv.sqrt(p.integer(3))
+                                                         - qv.sqrt(p.integer(6))) * f(n),
+     lambda p, f, n: f(n + 1) + 0 * f(n)),
+    ("zero leading coefficient", lambda p, f, n: (qv.sqrt(p.integer(2)) * qv.sqrt(p.integer(3)) - qv.sqrt(p.integer(6)))
+     * f(n + 2) + f(n + 1) - 2 * f(n), lambda p, f, n: f(n + 1) - 2 * f(n)),
+    ("zero in the middle", lambda p, f, n: f(n + 2) + (qv.sqrt(p.integer(2)) ** 2 - 2) * f(n + 1) - 4 * f(n),
+     lambda p, f, n: f(n + 2) - 4 * f(n)),
+]
+
+
+@pytest.mark.parametrize("what,written,plain", NUMBERS_WRITTEN_OTHERWISE, ids=[c[0] for c in NUMBERS_WRITTEN_OTHERWISE])
+def test_numbers_are_read_as_the_rationals_they_are(pool, n, what, written, plain):
+    f = lambda e: pool.func("f", [e])
+    assert qv.rsolve(written(pool, f, n), n, "f") == qv.rsolve(plain(pool, f, n), n, "f")
+
+
+def test_initial_values_without_a_value_are_refused(pool, n):
+    f = lambda e: pool.func("f", [e])
+    eq = f(n + 1) - 2 * f(n)
+    two = pool.integer(2)
+    for value, text in [(qv.gamma(pool.integer(-1)), "gamma(-1)"), (qv.log(pool.integer(0)), "log(0)"),
+                        (1 / (qv.sqrt(two) * qv.sqrt(two) - 2), None), (pool.float(float("nan"), 53), None),
+                        (pool.float(float("inf"), 53), None)]:
+        with pytest.raises(qv.RsolveError) as info:
+            qv.rsolve(eq, n, "f", {0: value})
+        assert info.value.code == "E-RSOLVE-005", value
+        first = str(info.value).splitlines()[0]
+        assert first.startswith("rsolve: initial values: f(0) = ") and first.endswith(" has no value"), first
+        if text:
+            assert first == f"rsolve: initial values: f(0) = {text} has no value"
+    # Order 2: the value at 1 is the one without a value.
+    with pytest.raises(qv.RsolveError, match=r"f\(1\) = gamma\(-1\) has no value"):
+        qv.rsolve(f(n + 2) - f(n + 1) - f(n), n, "f", {0: pool.integer(0), 1: qv.gamma(pool.integer(-1))})
+    # A symbol is a value the answer carries.
+    a = pool.symbol("a")
+    answer = to_sympy(qv.rsolve(eq, n, "f", {0: a}))
+    assert sympy.simplify(answer - sympy.Symbol("a") * 2**SN) == 0
+
+
 def test_coefficients_read_as_no_rational_name_their_cause(pool, n):
     """A number no reading makes rational is solved at order 1 without rhs only; elsewhere, and where
-    it cannot be shown a nonzero real, the refusal names that coefficient. A symbol or a Float is
-    still no constant coefficient."""
+    it cannot be shown a nonzero real, the refusal names that coefficient. A symbol is still no constant
+    coefficient (a nonlinear term); a Float is not taken, and the refusal says so."""
     f = lambda e: pool.func("f", [e])
     s2 = qv.sqrt(pool.integer(2))
     cases = [
@@ -277,7 +347,11 @@ def test_coefficients_read_as_no_rational_name_their_cause(pool, n):
          "rsolve: unsupported: cannot decide whether the coefficient (-1 * sqrt(-2)) is a nonzero real number"),
         (f(n + 1) - qv.log(pool.integer(0)) * f(n), "E-RSOLVE-004", None),
         (f(n + 1) - pool.symbol("a") * f(n), "E-RSOLVE-002", None),
-        (f(n + 1) - pool.float(0.5, 53) * f(n), "E-RSOLVE-002", None),
+        (f(n + 1) - pool.float(0.5, 53) * f(n), "E-RSOLVE-002", "rsolve: a coefficient that is no exact number is "
+         "not taken (5.0000000000000000e-1 in (-1 * f(n) * 5.0000000000000000e-1)): rsolve solves recurrences whose "
+         "coefficients are exact numbers (no symbols, no Floats)"),
+        (f(n + 1) - pool.float(0.5, 53) * qv.sqrt(pool.integer(2)) * f(n), "E-RSOLVE-002", None),
+        (f(n + 1) - pool.float(0.5, 53) * pool.symbol("a") * f(n), "E-RSOLVE-002", None),
     ]
     for eq, code, message in cases:
         with pytest.raises(qv.RsolveError) as info:
