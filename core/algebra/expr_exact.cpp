@@ -85,4 +85,63 @@ std::optional<std::vector<BigRat>> exact_rational_values_through_root(const Expr
   return out;
 }
 
+std::optional<RadicalOfNumber> single_radical(const ExprPool& pool, const std::vector<ExprId>& ids) {
+  std::unordered_set<ExprId> seen;
+  for (ExprId e : ids) add_reachable(e, pool, seen);
+  std::optional<BigRat> d;
+  std::vector<std::pair<ExprId, BigRat>> roots;  // node, its exponent p/q
+  for (ExprId e : seen) {
+    std::optional<BigRat> base;
+    BigRat exponent(BigInt(int64_t{1}), BigInt(int64_t{2}));
+    if (std::optional<ExprId> arg = unary_call_arg(pool, e, FunctionHead::Sqrt)) {
+      base = rational_value(pool, *arg);
+      if (!base) return std::nullopt;
+    } else if (const auto* p = pool.node(e).get_if<PowNode>()) {
+      const auto* r = pool.node(p->exponent).get_if<RationalNode>();
+      if (r == nullptr) continue;
+      base = rational_value(pool, p->base);
+      if (!base) return std::nullopt;
+      exponent = r->value;
+    } else {
+      continue;
+    }
+    if (d && *d != *base) return std::nullopt;
+    d = *base;
+    roots.emplace_back(e, std::move(exponent));
+  }
+  if (roots.empty() || d->is_zero()) return std::nullopt;
+  BigInt n(int64_t{1});
+  for (const auto& [node, r] : roots) {
+    n = BigInt::lcm(n, r.denominator());
+    if (n > kMaxRadicalDegree) return std::nullopt;
+  }
+  RadicalOfNumber found{*d, n.to_i64(), {}};
+  for (const auto& [node, r] : roots) {
+    const BigInt k = r.numerator() * BigInt::divexact(n, r.denominator());
+    if (k > kMaxRadicalDegree * found.n || k < -kMaxRadicalDegree * found.n) return std::nullopt;
+    found.powers.emplace(node, k.to_i64());
+  }
+  return found;
+}
+
+std::optional<std::vector<QPoly>> exact_radical_values(const ExprPool& pool, const std::vector<ExprId>& ids,
+                                                       const RadicalOfNumber& radical, Budget* budget) {
+  QPoly modulus(static_cast<size_t>(radical.n) + 1);
+  modulus[0] = -radical.d;
+  modulus[static_cast<size_t>(radical.n)] = BigRat::from_i64(1);
+  const AlgExt<RationalField> field(RationalField{}, std::move(modulus));
+  FieldReading<AlgExt<RationalField>>::Atoms atoms;
+  for (const auto& [node, k] : radical.powers) {
+    // α^k = d^j·α^r with k = j·n + r, 0 ≤ r < n.
+    const int64_t r = ((k % radical.n) + radical.n) % radical.n;
+    const int64_t j = (k - r) / radical.n;
+    BigRat c = BigRat::pow(radical.d, static_cast<uint64_t>(j < 0 ? -j : j));
+    if (j < 0) c = BigRat::from_i64(1) / c;
+    QPoly element(static_cast<size_t>(r) + 1);
+    element[static_cast<size_t>(r)] = std::move(c);
+    atoms.emplace(node, field.reduce(std::move(element)));
+  }
+  return read_all_in_field(pool, ids, field, kExactReadingRules, &atoms, budget);
+}
+
 }  // namespace quorvane

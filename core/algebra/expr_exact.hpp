@@ -18,7 +18,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/algebra/alg_ext.hpp"
 #include "core/algebra/field_reading.hpp"
+#include "core/algebra/qpoly.hpp"
 #include "core/algebra/quadratic_field.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/bignum.hpp"
@@ -64,5 +66,24 @@ std::optional<std::vector<QuadraticNumber>> exact_quadratic_values(const ExprPoo
 std::optional<std::vector<BigRat>> exact_rational_values_through_root(const ExprPool& pool,
                                                                       const std::vector<ExprId>& ids,
                                                                       Budget* budget = nullptr);
+
+// The one radical the expressions hold: α = d^(1/n) for a rational d, with
+// every power d^(p/q) among their nodes (sqrt(d) is d^(1/2)), q ≥ 2, an
+// integer power α^k (k = p·n/q; n the least common multiple of the q, at
+// most kMaxRadicalDegree, |k| at most kMaxRadicalDegree·n). The principal
+// powers satisfy d^(p/q) = α^k and α^n = d for any d ≠ 0. Absent when there
+// is none, when two bases differ, or past those caps.
+inline constexpr int64_t kMaxRadicalDegree = 64;
+struct RadicalOfNumber {
+  BigRat d;
+  int64_t n = 0;
+  std::unordered_map<ExprId, int64_t> powers;
+};
+std::optional<RadicalOfNumber> single_radical(const ExprPool& pool, const std::vector<ExprId>& ids);
+// The values in Q[α]/(α^n − d) for that radical: the coordinates in 1, α, …,
+// α^(n−1) (trimmed: 0 is empty), or absent when any expression has no such
+// reading (an inverse that is a zero divisor modulo α^n − d included).
+std::optional<std::vector<QPoly>> exact_radical_values(const ExprPool& pool, const std::vector<ExprId>& ids,
+                                                       const RadicalOfNumber& radical, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -19,9 +19,7 @@ void throw_non_integer_coefficient() {
 void throw_unexpected_symbol(const std::string& name) {
   if (is_infinity_name(name)) {
     // ∞ is a node named like a symbol, but no variable a value could be given.
-    ConversionError e(ConversionErrorKind::UnexpectedSymbol,
-                      "the expression holds \xE2\x88\x9E, which has no value in a polynomial; substitute a number "
-                      "for it or take the limit first");
+    ConversionError e(ConversionErrorKind::UnexpectedSymbol, infinity_has_no_value("in a polynomial"));
     e.set_remediation("a polynomial's variables are symbols that take values; \xE2\x88\x9E is the point of a "
                       "limit");
     throw e;

@@ -146,6 +146,15 @@ class ArbBall {
   uint32_t prec_;
 };
 
+// Legendre's incomplete integrals F(φ | m) and Π(n; φ | m) over balls, read
+// as the real integrals from 0 to φ (Arb's values, quasi-periodic past
+// ±π/2): absent unless the integral is real and finite at every point of
+// the balls, that is m·sin²θ and n·sin²θ stay below 1 on the path (past
+// ±π/2 on the path: m < 1 and n < 1). An amplitude ball that holds π/2
+// with m = 1 is absent, so the pole is read only where no ball excludes it.
+std::optional<ArbBall> elliptic_f_enclosure(const ArbBall& phi, const ArbBall& m);
+std::optional<ArbBall> elliptic_pi_enclosure(const ArbBall& n, const ArbBall& phi, const ArbBall& m);
+
 // Text pieces of the ball forms: fixed notation with 6 decimals ("-0.250000")
 // and exponent notation with 2 ("1.50e-7", "0.00e0"); "inf", "-inf", "NaN".
 std::string format_fixed6(double x);

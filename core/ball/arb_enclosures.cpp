@@ -2,6 +2,8 @@
 // MPFR ball, read back as the hull of Arb's result at the input's precision.
 #include <mpfr.h>
 
+#include <algorithm>
+
 #include <flint/flint.h>
 
 #if __FLINT_RELEASE >= 30000
@@ -59,7 +61,65 @@ std::optional<ArbBall> elliptic(const ArbBall& m, AcbUnary f, bool at_one) {
   return from_arb(acb_realref(w.get()), m.prec());
 }
 
+// Whether every point of the ball lies strictly between −π/2 and π/2.
+bool inside_quarter_period(const arb_t phi, slong prec) {
+  ArbValue half_pi, magnitude;
+  arb_const_pi(half_pi.get_mutable(), prec);
+  arb_mul_2exp_si(half_pi.get_mutable(), half_pi.get(), -1);
+  arb_abs(magnitude.get_mutable(), phi);
+  return arb_lt(magnitude.get(), half_pi.get()) != 0;
+}
+
+// Whether 1 − t·sin²θ stays positive on every path from 0 to a point of the
+// amplitude ball, for every t of its ball: inside the quarter period sin²θ
+// is largest at the path's end, past it the path meets sin²θ = 1.
+bool off_the_pole(const arb_t t, const arb_t phi, bool inside, slong prec) {
+  ArbValue v;
+  if (inside) {
+    arb_sin(v.get_mutable(), phi, prec);
+    arb_sqr(v.get_mutable(), v.get(), prec);
+    arb_mul(v.get_mutable(), v.get(), t, prec);
+  } else {
+    arb_set(v.get_mutable(), t);
+  }
+  arb_sub_ui(v.get_mutable(), v.get(), 1, prec);
+  return arb_is_negative(v.get()) != 0;
+}
+
+// The real part of Arb's value at real balls, where the integral is real:
+// an imaginary part that cannot be 0 is no enclosure of a real value.
+std::optional<ArbBall> real_value(const acb_t w, uint32_t prec) {
+  if (!arb_contains_zero(acb_imagref(w))) return std::nullopt;
+  return from_arb(acb_realref(w), prec);
+}
+
 }  // namespace
+
+std::optional<ArbBall> elliptic_f_enclosure(const ArbBall& phi, const ArbBall& m) {
+  const uint32_t prec = std::max(phi.prec(), m.prec());
+  AcbValue zphi, zm, w;
+  if (!to_arb(phi, acb_realref(zphi.get_mutable())) || !to_arb(m, acb_realref(zm.get_mutable()))) return std::nullopt;
+  const arb_struct* p = acb_realref(zphi.get());
+  if (!off_the_pole(acb_realref(zm.get()), p, inside_quarter_period(p, prec), prec)) return std::nullopt;
+  acb_elliptic_f(w.get_mutable(), zphi.get(), zm.get(), 0, static_cast<slong>(prec));
+  return real_value(w.get(), prec);
+}
+
+std::optional<ArbBall> elliptic_pi_enclosure(const ArbBall& n, const ArbBall& phi, const ArbBall& m) {
+  const uint32_t prec = std::max({n.prec(), phi.prec(), m.prec()});
+  AcbValue zn, zphi, zm, w;
+  if (!to_arb(n, acb_realref(zn.get_mutable())) || !to_arb(phi, acb_realref(zphi.get_mutable())) ||
+      !to_arb(m, acb_realref(zm.get_mutable()))) {
+    return std::nullopt;
+  }
+  const arb_struct* p = acb_realref(zphi.get());
+  const bool inside = inside_quarter_period(p, prec);
+  if (!off_the_pole(acb_realref(zm.get()), p, inside, prec) || !off_the_pole(acb_realref(zn.get()), p, inside, prec)) {
+    return std::nullopt;
+  }
+  acb_elliptic_pi_inc(w.get_mutable(), zn.get(), zphi.get(), zm.get(), 0, static_cast<slong>(prec));
+  return real_value(w.get(), prec);
+}
 
 std::optional<ArbBall> ArbBall::gamma() const {
   ArbValue x, y;

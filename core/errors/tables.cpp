@@ -12,7 +12,8 @@ const ErrorVariant kConversionErrorVariants[] = {
     {"ConversionError::NonIntegerCoefficient", "E-POLY-002",
      "rational/float coefficients not allowed; multiply through by the denominator"},
     {"ConversionError::NegativeExponent", "E-POLY-003",
-     "negative exponent yields a rational function; use RationalFunction::from_symbolic instead"},
+     "negative exponent yields a rational function; write the expression as numer / denom of polynomials and use "
+     "RationalFunction.from_symbolic(numer, denom, vars)"},
     {"ConversionError::ExponentTooLarge", "E-POLY-004",
      "exponent exceeds the largest unsigned 32-bit value (4294967295); consider working with rational functions"},
     {"ConversionError::NonConstantExponent", "E-POLY-005",
@@ -69,7 +70,8 @@ const ErrorVariant kEigenErrorVariants[] = {
     {"EigenError::Factorization", "E-EIGEN-003", nullptr},
     {"EigenError::IrreducibleFactor", "E-EIGEN-004",
      "eigenvalues are written with rationals and square roots only; for a matrix of rational entries, p, lam = "
-     "M.characteristic_polynomial_lambda_minus_m() gives the characteristic polynomial, and real_roots(p, lam) "
+     "M.characteristic_polynomial_lambda_minus_m() gives the characteristic polynomial in a fresh symbol lam (p = "
+     "subs(p, {lam: t}) writes it in a symbol t of yours, lam = t), and real_roots(p, lam) "
      "isolates its real roots exactly (refine_root narrows them)"},
     {"EigenError::NotDiagonalizable", "E-EIGEN-005",
      "use Jordan-form tooling or restrict to diagonalizable matrices"},
@@ -91,7 +93,8 @@ const ErrorVariant kLinearAlgebraErrorVariants[] = {
     {"LinearAlgebraError::IrreducibleFactor", "E-LINALG-006",
      "the Jordan form and the exponential need eigenvalues written with rationals and square roots; for a matrix "
      "of rational entries, M.rational_canonical_form() is its canonical form over the rationals, p, lam = "
-     "M.characteristic_polynomial_lambda_minus_m() gives the characteristic polynomial, and real_roots(p, lam) "
+     "M.characteristic_polynomial_lambda_minus_m() gives the characteristic polynomial in a fresh symbol lam (p = "
+     "subs(p, {lam: t}) writes it in a symbol t of yours, lam = t), and real_roots(p, lam) "
      "isolates its real roots exactly (refine_root narrows them)"},
     {"LinearAlgebraError::NonRationalEntries", "E-LINALG-007",
      "use rational or integer entries for Smith-based decompositions"},
@@ -248,8 +251,9 @@ const ErrorVariant kRosenfeldGroebnerErrorVariants[] = {
 };
 
 #define QUORVANE_SUM_REMEDIATION                                                                            \
-  "supported indefinite sums are hypergeometric terms built from polynomials in k, products, and "            \
-  "gamma(linear(k)); Zeilberger automation is partial \xE2\x80\x94 use verify_wz_pair for certificates"
+  "sum_indefinite and sum_definite take products of rational functions of k with rational coefficients, "     \
+  "gamma(a*k + b) with an integer a >= 0 and factors free of k, each to an integer power, and give a closed "  \
+  "form where Gosper's method finds one; a power with k in its exponent (2^k) is not taken"
 const ErrorVariant kSumErrorVariants[] = {
     {"SumError::NotHypergeometric", "E-SUM-001", QUORVANE_SUM_REMEDIATION},
     {"SumError::NotGosperSummable", "E-SUM-002", QUORVANE_SUM_REMEDIATION},
@@ -270,9 +274,10 @@ const ErrorVariant kProductErrorVariants[] = {
 const ErrorVariant kPoolFileErrorVariants[] = {
     {"PoolFileError::Io", "E-IO-001", nullptr},
     {"PoolFileError::BadMagic", "E-IO-002",
-     "file is not an quorvane pool; check the path or regenerate with ExprPool::checkpoint()"},
+     "file is not a quorvane pool; check the path, or write the pool again with pool.save_to(path)"},
     {"PoolFileError::UnsupportedVersion", "E-IO-003",
-     "run the `quorvane migrate-pool` CLI to upgrade the file, or regenerate from source"},
+     "the file was written by another version of quorvane, whose format this build does not read: load it with "
+     "that version, or build the expressions again and save them with pool.save_to(path)"},
     {"PoolFileError::Truncated", "E-IO-004",
      "file was truncated (likely a crash during checkpoint); rerun from source and checkpoint again"},
     {"PoolFileError::InvalidUtf8", "E-IO-005", nullptr},
@@ -297,8 +302,9 @@ const ErrorVariant kIntegrationErrorVariants[] = {
     {"IntegrationError::UnsupportedExtension", "E-INT-003",
      "this integrator takes sqrt(P(x)) only; write the integrand with square roots, or use a numeric integrator"},
     {"IntegrationError::NonElementary", "E-INT-004",
-     "this integrand has no closed-form antiderivative in terms of elementary functions; use a numeric "
-     "integrator or elliptic-integral library"},
+     "the integrand has no antiderivative in elementary functions (exp, log, powers, trigonometric functions and "
+     "their inverses), and integrate writes none in special functions (no erf for exp(-x^2), no li for 1/log(x)); "
+     "integrate it numerically over the interval you need"},
 };
 
 const ErrorVariant kSeriesErrorVariants[] = {
@@ -325,9 +331,10 @@ const ErrorVariant kLimitErrorVariants[] = {
      "limit could not be computed \xE2\x80\x94 try manual algebra, or the expression may involve oscillation "
      "or non-comparable growth not yet handled"},
     {"LimitError::TooLarge", "E-LIMIT-006",
-     "the point or an expansion the limit needs passes a size cap (the Limits section of the README, the "
-     "package's description, names them; docs/limits.md in the source tree gives each); lower the point's degree "
-     "or the number of distinct constants"},
+     "the point or an expansion the limit needs passes a size cap, which the message names: a point of degree "
+     "above 2^20 in its symbols, or a series past its caps (10,000 coefficients, 64 distinct symbols and "
+     "irrational constants); docs/limits.md in the source tree gives each; lower the point's degree or the "
+     "number of distinct constants"},
 };
 
 const ErrorVariant kRsolveErrorVariants[] = {

@@ -141,8 +141,7 @@ CompiledFn compile_with_options(ExprId root, std::span<const ExprId> inputs, con
     const std::string& name = snapshot.node(*symbol).as<SymbolNode>().name;
     if (is_infinity_name(name)) {
       throw JitError(JitErrorKind::CompilationFailed,
-                     "JIT compilation failed: the expression holds \xE2\x88\x9E, which has no value to compute "
-                     "with; substitute a number for it or take the limit first");
+                     "JIT compilation failed: " + infinity_has_no_value("to compute with"));
     }
     throw JitError(JitErrorKind::CompilationFailed,
                    "JIT compilation failed: the symbol " + name + " is not among the inputs");

@@ -318,12 +318,13 @@ class Loader {
     char magic[4];
     in_.bytes(magic, 4);
     if (std::memcmp(magic, kMagic, 4) != 0) {
-      fail(PoolFileErrorKind::BadMagic, "not an quorvane pool file (bad magic)");
+      fail(PoolFileErrorKind::BadMagic, "not a quorvane pool file (bad magic)");
     }
     version_ = in_.u32();
     if (version_ < 1 || version_ > kPoolFileVersion) {
       fail(PoolFileErrorKind::UnsupportedVersion, "unsupported pool file version " + std::to_string(version_) +
-                                                      "; run `quorvane migrate-pool`");
+                                                      "; this build reads versions 1 to " +
+                                                      std::to_string(kPoolFileVersion));
     }
     in_.u32();  // reserved
     const uint64_t count = in_.u64();

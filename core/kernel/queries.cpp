@@ -65,6 +65,11 @@ bool is_two(const ExprPool& pool, ExprId id) { return is_integer_value(pool, id,
 
 bool is_infinity_name(std::string_view name) { return name == kInfinityName; }
 
+std::string infinity_has_no_value(std::string_view where) {
+  return "the expression holds \xE2\x88\x9E, which has no value " + std::string(where) +
+         "; substitute a number for it or take the limit first";
+}
+
 bool is_pos_infinity(const ExprPool& pool, ExprId id) {
   const auto* s = pool.node(id).get_if<SymbolNode>();
   return s != nullptr && is_infinity_name(s->name);

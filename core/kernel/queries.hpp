@@ -43,6 +43,10 @@ bool is_two(const ExprPool& pool, ExprId id);      // the Integer 2
 bool is_pos_infinity(const ExprPool& pool, ExprId id);
 // Whether a symbol's name is "∞" (a copy of a node outside its pool).
 bool is_infinity_name(std::string_view name);
+// What every reader that needs a value says of ∞, which is the point of a
+// limit, not a variable: "the expression holds ∞, which has no value {where};
+// substitute a number for it or take the limit first".
+std::string infinity_has_no_value(std::string_view where);
 // A Func named "sin", whatever its number of arguments.
 bool is_sin_call(const ExprPool& pool, ExprId id);
 // exp(x): a Func named "exp" whose one argument is x.

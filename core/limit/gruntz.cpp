@@ -416,7 +416,9 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   // functions are exponentials: sinh(x)·exp(−x) tends to 1/2, which it would
   // not if sinh(x) were a coefficient.
   const ExprId g = gruntz_simplify(
-      pool, written_with_exponentials(pool, expr, var, {.roots = true, .calls = true}, budget), budget);
+      pool,
+      written_with_exponentials(pool, expr, var, {.roots = true, .calls = true, .powers_of_unknown_sign = false}, budget),
+      budget);
   std::vector<MrvEntry> candidates;
   bool wild = false;
   collect_exp_nodes(pool, g, var, candidates, wild, budget);

@@ -6,9 +6,11 @@
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/limit/cut_sides.hpp"
 #include "core/limit/gruntz.hpp"
 #include "core/limit/strategies.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/render/display.hpp"
 #include "core/series/series.hpp"
 #include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -16,6 +18,8 @@
 namespace quorvane {
 
 namespace {
+
+constexpr size_t kLimitTextBytes = 200;
 
 [[noreturn]] void throw_no_rule() {
   throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
@@ -92,6 +96,9 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
   }
   if (is_neg_infinity_point(pool, point)) return limit_at_infinity(pool, expr, var, true, depth, budget);
 
+  // An argument that tends to a branch cut from off it has the principal
+  // value there from one side only: every later step would take that value.
+  if (std::optional<ExprId> v = limit_at_cuts(pool, expr, var, point, dir, depth, budget)) return *v;
   const auto [n, d] = split_fraction(pool, expr);
   // Substitution needs a value certainly not zero on one side of the
   // quotient; where the zero test cannot decide, the 0/0 path is taken.
@@ -134,8 +141,17 @@ ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Limi
                                                    std::to_string(kMaxPointDegree));
   }
   // An expression without a value wherever its symbols are (log(0) + x,
-  // tan(π/2)·x) has no limit, at a finite point or at infinity.
-  if (undefined_at(expr, pool, budget).truth == Truth::True) throw_no_rule();
+  // tan(π/2)·x) has no limit, at a finite point or at infinity; the refusal
+  // says so, where "could not be computed" would blame the method.
+  if (const UndefinedAnswer u = undefined_at(expr, pool, budget); u.truth == Truth::True) {
+    std::string text = "limit: " + to_plain_capped(pool, expr, kLimitTextBytes) + " has no value";
+    if (u.at) text += ": " + to_plain_capped(pool, *u.at, kLimitTextBytes) + " is zero";
+    LimitError e(LimitErrorKind::NoRule, text);
+    e.set_remediation("a part of the expression has no value whatever the variable is (a pole written with "
+                      "numbers, such as log(0) or 1/0, or a base proven zero under a negative power), so it has no "
+                      "limit; correct that part");
+    throw e;
+  }
   return inner_limit(pool, expr, var, point, dir, budget);
 }
 

@@ -144,12 +144,16 @@ std::optional<ExprId> exp_of_log(ExprPool& pool, ExprId call) {
   return pool.pow(r_node, others.size() == 1 ? others[0] : pool.mul(std::move(others)));
 }
 
-// Whether a folded value is a number of Q(√q) in the few nodes the fold
-// leaves one as: a rational, sqrt(q) of a rational, and their products and
-// sums (r·sqrt(q), a + r·sqrt(q)). Looks two levels down, no deeper.
+// Whether a folded value is a number of Q(√q) or Q(q^(1/n)) in the few nodes
+// the fold leaves one as: a rational, sqrt(q) or q^(p/n) of a rational, and
+// their products and sums (r·sqrt(q), a + r·2^(2/3)). Looks two levels
+// down, no deeper.
 bool is_quadratic_form(const ExprPool& pool, ExprId e) {
   auto leaf = [&](ExprId f) {
     if (rational_value(pool, f)) return true;
+    if (const auto* p = pool.node(f).get_if<PowNode>()) {
+      return rational_value(pool, p->base) && pool.kind(p->exponent) == NodeKind::Rational;
+    }
     const std::optional<ExprId> a = unary_call_arg(pool, f, FunctionHead::Sqrt);
     return a && rational_value(pool, *a).has_value();
   };
@@ -161,6 +165,43 @@ bool is_quadratic_form(const ExprPool& pool, ExprId e) {
   if (product(e)) return true;
   const auto* a = pool.node(e).get_if<AddNode>();
   return a != nullptr && std::all_of(a->terms.begin(), a->terms.end(), product);
+}
+
+// An exact reading of a value, none where it passes the readings' size caps
+// (an exhausted budget still stops the limit).
+template <class Reading>
+auto read_within_caps(Budget* budget, Reading&& reading) -> decltype(reading()) {
+  try {
+    return reading();
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+    return std::nullopt;
+  }
+}
+
+// A sum, product or power of numbers over one radical α = d^(1/n) as the
+// number Σ c_i·d^(i/n), i < n, it is ((2^(1/3))^3 − 2 is 0, 2^(1/3)·2^(2/3)
+// is 2). None where the nodes hold two bases or pass the readings' caps.
+std::optional<ExprId> folded_radical(ExprPool& pool, ExprId rebuilt, Budget* budget) {
+  const std::optional<RadicalOfNumber> radical = single_radical(pool, {rebuilt});
+  if (!radical) return std::nullopt;
+  const std::optional<std::vector<QPoly>> z =
+      read_within_caps(budget, [&] { return exact_radical_values(pool, {rebuilt}, *radical, budget); });
+  if (!z) return std::nullopt;
+  const ExprId d = rational_to_expr(pool, radical->d);
+  std::vector<ExprId> terms;
+  for (size_t i = 0; i < (*z)[0].size(); ++i) {
+    const BigRat& c = (*z)[0][i];
+    if (c.is_zero()) continue;
+    if (i == 0) {
+      terms.push_back(rational_to_expr(pool, c));
+      continue;
+    }
+    const ExprId power = pool.pow(d, pool.rational(BigInt(static_cast<int64_t>(i)), BigInt(radical->n)));
+    terms.push_back(c.is_one() ? power : pool.mul({rational_to_expr(pool, c), power}));
+  }
+  const ExprId value = terms.empty() ? pool.integer_i32(0) : terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
+  return value == rebuilt ? std::nullopt : std::optional<ExprId>(value);
 }
 
 // A sum, product or power of such numbers, over one square root, as the
@@ -177,15 +218,10 @@ std::optional<ExprId> folded_quadratic(ExprPool& pool, const RebuildFrame& f, Ex
     return std::nullopt;
   }
   const std::optional<SquareRoot> root = single_square_root(pool, {rebuilt});
-  if (!root) return std::nullopt;
-  std::optional<std::vector<QuadraticNumber>> z;
-  try {
-    z = exact_quadratic_values(pool, {rebuilt}, *root, budget);
-  } catch (const LimitExceeded&) {
-    if (exhausted(budget)) throw;
-    return std::nullopt;
-  }
-  if (!z) return std::nullopt;
+  if (!root) return folded_radical(pool, rebuilt, budget);
+  const std::optional<std::vector<QuadraticNumber>> z =
+      read_within_caps(budget, [&] { return exact_quadratic_values(pool, {rebuilt}, *root, budget); });
+  if (!z) return folded_radical(pool, rebuilt, budget);
   const QuadraticNumber& v = (*z)[0];
   const ExprId a = rational_to_expr(pool, v.a);
   if (v.b.is_zero()) return a;
@@ -529,7 +565,8 @@ ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, Exponenti
       const bool root = what.roots && r && !r->is_integer() && on_var.depends(b);
       // x^a with a free of x but no number: differentiation has no power
       // rule for it, and a·x^(a − 1) is exp(a·log x)'s derivative anyway.
-      const bool symbolic = !r && on_var.depends(b);
+      const bool symbolic =
+          !r && on_var.depends(b) && (what.powers_of_unknown_sign || known_sign(pool, x).has_value());
       if (on_var.depends(x) || root || symbolic) {
         return pool.func(FunctionHead::Exp, {pool.mul({x, pool.func(FunctionHead::Log, {b})})});
       }

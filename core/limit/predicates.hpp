@@ -64,6 +64,13 @@ std::optional<LeadingTerm> leading_series_term(ExprPool& pool, ExprId e, ExprId 
 struct ExponentialRewrite {
   bool roots = false;  // non-integer rational powers of a base in the variable
   bool calls = false;  // calls in the variable whose row has an exponential form
+  // Powers u^a of a base in the variable to an exponent free of it that is
+  // no number are all written (differentiation has no power rule for them),
+  // or only those whose exponent has a known sign (known_sign): the
+  // comparison of growth keeps the others whole, since exp(a·log u) would
+  // make its argument's limit, and so the sign of a, a question it need not
+  // ask (log(x)^a/x tends to 0 for every real a).
+  bool powers_of_unknown_sign = true;
 };
 // e with every power whose exponent holds the variable, or is no number while
 // its base holds it, written exp(exponent·log(base)) (2^x = exp(x·log 2),
@@ -86,7 +93,8 @@ std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
 // 1, log 1 to 0, …), exp(c·log u) to u^c, 1^e to 1 and 0^q for a rational
 // q > 0 to 0 (negative powers of zero are kept: they are poles), sums,
 // products and powers of numbers over one square root to a + b·sqrt(d)
-// (sqrt(2)^2 − 2 is 0), bottom-up, and simplifies:
+// (sqrt(2)^2 − 2 is 0), or over one radical α = d^(1/n) to Σ c_i·d^(i/n),
+// i < n ((2^(1/3))^3 − 2 is 0), bottom-up, and simplifies:
 // rounds of one walk of these folds (numbers of a sum or product folded too)
 // and one simplification, at most four, each linear in the value's size.
 ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget);

@@ -323,6 +323,35 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
   return limit_rec(pool, quotient_simplify(pool, dn, dd, budget), var, point, dir, depth + 1, budget);
 }
 
+// Finite one-sided limits that differ (a jump, a branch point) are no pole.
+void throw_sides_differ() {
+  throw LimitError(LimitErrorKind::TwoSidedPole,
+                   "two-sided limit undefined: the limits from the two sides differ; pass dir=\"+\" or dir=\"-\" "
+                   "for a one-sided limit");
+}
+
+// The leading term of the expansion of expr in var at point; none when the
+// expansion fails or vanishes to the order looked at, except past a cap of
+// series, which nothing after this strategy can pass: the cap is the cause
+// to report.
+std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, ExprId var, ExprId point,
+                                               Budget* budget) {
+  try {
+    return leading_series_term(pool, expr, var, point, {kFirstSeriesLimitOrder, kSeriesLimitOrder}, budget);
+  } catch (const SeriesError& e) {
+    if (e.kind() == SeriesErrorKind::TooLarge) {
+      LimitError limit(LimitErrorKind::TooLarge, e.message());
+      if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
+      throw limit;
+    }
+    return std::nullopt;
+  } catch (const AreaError&) {
+    // A coefficient field's own failure (a conversion whose exponent
+    // overflows): the series does not decide.
+    return std::nullopt;
+  }
+}
+
 namespace {
 
 [[noreturn]] void throw_two_sided_pole() {
@@ -353,35 +382,6 @@ namespace {
                     ", which is not known: give its symbols a domain that fixes it "
                     "(pool.symbol(name, domain=\"Positive\"))");
   throw e;
-}
-
-// Finite one-sided limits that differ (a jump, a branch point) are no pole.
-[[noreturn]] void throw_sides_differ() {
-  throw LimitError(LimitErrorKind::TwoSidedPole,
-                   "two-sided limit undefined: the limits from the two sides differ; pass dir=\"+\" or dir=\"-\" "
-                   "for a one-sided limit");
-}
-
-// The leading term of the expansion of expr in var at point; none when the
-// expansion fails or vanishes to the order looked at, except past a cap of
-// series, which nothing after this strategy can pass: the cap is the cause
-// to report.
-std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, ExprId var, ExprId point,
-                                               Budget* budget) {
-  try {
-    return leading_series_term(pool, expr, var, point, {kFirstSeriesLimitOrder, kSeriesLimitOrder}, budget);
-  } catch (const SeriesError& e) {
-    if (e.kind() == SeriesErrorKind::TooLarge) {
-      LimitError limit(LimitErrorKind::TooLarge, e.message());
-      if (e.remediation() != nullptr) limit.set_remediation(e.remediation());
-      throw limit;
-    }
-    return std::nullopt;
-  } catch (const AreaError&) {
-    // A coefficient field's own failure (a conversion whose exponent
-    // overflows): the series does not decide.
-    return std::nullopt;
-  }
 }
 
 // The limit of c·h^k as h → 0 from above.

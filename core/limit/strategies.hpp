@@ -38,4 +38,13 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                    Budget* budget);
 
+// Finite one-sided limits that differ (a jump, a branch point): the
+// two-sided limit is refused with LimitError::TwoSidedPole.
+[[noreturn]] void throw_sides_differ();
+// The leading term of the expansion of expr in var at point; none when the
+// expansion fails or vanishes to the order looked at. A cap of series passed
+// is LimitError::TooLarge.
+std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, ExprId var, ExprId point,
+                                               Budget* budget);
+
 }  // namespace quorvane

@@ -10,6 +10,7 @@
 #include "core/kernel/arity.hpp"
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/numeric_eval/exact_value.hpp"
 #include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
@@ -126,7 +127,7 @@ class BallRun {
     uint32_t step;
     BallBox acc;                                // Add, Mul
     const BallBox* first;                       // Pow base, a relation's first argument
-    std::vector<const BallBox*> included;       // Piecewise: the values that may apply
+    std::vector<const BallBox*> included;       // Piecewise: the values that may apply; a call: its arguments
     Truth condition;                                   // Piecewise: the current branch's condition
   };
 
@@ -175,7 +176,12 @@ class BallRun {
         return ask_value(node.as<PowNode>().base);
       case NodeKind::Func: {
         const auto& fn = node.as<FuncNode>();
-        if (fn.args.size() != 1) return value(nullptr);
+        if (fn.args.size() != 1) {
+          const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
+          if (row == nullptr || row->numeric_ball_general == nullptr || !row->arity.admits(fn.args.size())) {
+            return value(nullptr);
+          }
+        }
         return ask_value(fn.args[0]);
       }
       case NodeKind::Piecewise:
@@ -220,13 +226,25 @@ class BallRun {
           if (!n->value.fits_i64()) return value(nullptr);
           return value(boxed_optional(base.pow_int(n->value.to_i64())));
         }
-        return value(boxed_optional(base.pow(*child.value)));
+        std::optional<ArbBall> power = base.pow(*child.value);
+        if (!power && exactly_zero_base(p.base, base, *child.value)) power = ArbBall::from_f64(0.0, prec);
+        return value(boxed_optional(std::move(power)));
       }
       case NodeKind::Func: {
         const BallBox& a = child.value;
         if (!a) return value(nullptr);
         // The argument first, then the head: the row's enclosure.
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
+        const auto& args = node.as<FuncNode>().args;
+        if (args.size() != 1) {
+          // The arguments in order, then the row's enclosure of them all.
+          f.included.push_back(&child.value);
+          if (++f.step < args.size()) return ask_value(args[f.step]);
+          std::array<const ArbBall*, PointKernel::kMaxArgs> balls{};
+          for (size_t i = 0; i < f.included.size(); ++i) balls[i] = f.included[i]->get();
+          charge(budget_, a->prec() >> 8);
+          return value(boxed_optional(row->numeric_ball_general(std::span<const ArbBall* const>(balls.data(), args.size()))));
+        }
         if (row == nullptr || row->numeric_ball == nullptr) return value(nullptr);
         // A function's cost grows with the precision (a sine of 2^18 bits
         // takes tens of milliseconds): one unit per 256 bits, so the poll
@@ -246,6 +264,23 @@ class BallRun {
       default:
         return value(nullptr);
     }
+  }
+
+  // Whether a power's base, whose ball holds 0, is exactly 0 under an
+  // exponent above 0: every rounding term of a sum or product widens a ball,
+  // so x − 2 at an exact 2 reaches below 0, where a fractional power has no
+  // real value, while the power is exactly 0. The base's exact reading
+  // decides (the exact bindings as their rationals); asked only where the
+  // ball has no power, so no everyday power pays for it.
+  bool exactly_zero_base(ExprId base_id, const ArbBall& base, const ArbBall& exponent) const {
+    if (!base.contains_zero() || mpfr_sgn(exponent.lo().get()) <= 0) return false;
+    const SymbolRationals exact_bindings = [&](ExprId id) -> std::optional<BigRat> {
+      const ArbBall* b = ev_.binding(id);
+      if (b == nullptr || !b->is_exact() || !b->mid().is_finite()) return std::nullopt;
+      return b->mid().to_rational();
+    };
+    const std::optional<BigRat> v = exact_rational_value(base_id, pool_, exact_bindings, budget_);
+    return v && v->sign() == 0;
   }
 
   // Terms fold in order into the frame's accumulator as they arrive.
@@ -431,10 +466,39 @@ BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& po
   return run(*this, pool, id, kTruthMode, kept_ ? &kept_->memo : nullptr, budget).truth;
 }
 
+namespace {
+
+// Whether a ball is as accurate as `prec` bits should make it, up to
+// kAccuracySlack bits lost along the way: its radius within 2^(slack − prec)
+// of its midpoint's size, or of 1 for a ball holding 0 (sin(π) is such a
+// ball at every precision).
+constexpr long kAccuracySlack = 32;
+
+bool reached_accuracy(const ArbBall& ball, uint32_t prec) {
+  if (ball.is_exact()) return true;
+  if (!ball.rad().is_finite() || !ball.mid().is_finite()) return false;
+  const long mid_exponent = ball.contains_zero() || ball.mid().is_zero() ? 1 : ball.mid().exponent();
+  return ball.rad().exponent() <= mid_exponent - static_cast<long>(prec) + kAccuracySlack;
+}
+
+}  // namespace
+
 std::optional<ArbBall> BallEvaluator::eval_tightening(ExprId expr, const ExprPool& pool, Budget* budget) const {
-  constexpr uint32_t kFirstPrecision = 128;
+  // The inputs carry prec() bits when every binding is exact and at least
+  // that precise (a bound ball's functions round at its own precision).
+  // Otherwise the climb starts at 128 bits or at the bindings' highest
+  // precision, whichever is higher: operations on a bound ball run at its
+  // precision in any case.
+  uint32_t first = 128;
+  bool full_inputs = true;
+  for (const auto& [id, ball] : bindings_) {
+    full_inputs = full_inputs && ball.is_exact() && ball.prec() >= prec_;
+    first = std::max(first, ball.prec());
+  }
+  const uint32_t cap = static_cast<uint32_t>(std::min<uint64_t>(4ull * prec_, kMaxUserPrecision));
   std::optional<ArbBall> last;
-  for (uint32_t prec = std::min(prec_, kFirstPrecision);; prec = prec > prec_ / 2 ? prec_ : 2 * prec) {
+  uint32_t prec = full_inputs ? prec_ : std::min(prec_, first);
+  while (true) {
     charge(budget);
     BallEvaluator step(prec);
     for (const auto& [id, ball] : bindings_) step.bind(id, ball.clone());
@@ -445,11 +509,17 @@ std::optional<ArbBall> BallEvaluator::eval_tightening(ExprId expr, const ExprPoo
       BigFloat twice_radius(ball->rad());
       mpfr_mul_2ui(twice_radius.get_mutable(), twice_radius.get(), 1, MPFR_RNDU);
       const bool improved = !last || !ball->rad().is_finite() || !(last->rad() < twice_radius);
-      const bool settled = ball->is_exact() || !improved;
+      // Bindings with a radius or fewer bits bound the accuracy themselves:
+      // the precision asked is as far as they go.
+      const bool accurate = prec >= prec_ && (!full_inputs || reached_accuracy(*ball, prec_));
+      const bool settled = ball->is_exact() || !improved || accurate;
       last = std::move(ball);
       if (settled) break;
+    } else if (prec >= prec_) {
+      break;  // no ball at the precision asked: more bits are no remedy
     }
-    if (prec == prec_) break;
+    if (prec >= cap) break;
+    prec = prec < prec_ ? std::min(2 * prec, prec_) : std::min(2 * prec, cap);
   }
   if (!last) return std::nullopt;
   if (last->prec() >= prec_) return last;

@@ -10,9 +10,15 @@
 //   choice of the symbols' values in their balls. Whatever cannot be
 //   enclosed (an unbound symbol, an unsupported node or function, a domain
 //   violation, a NaN corner) makes the result absent.
-// - A one-argument call is enclosed by its table row's numeric_ball, for
-//   every row that has one (absent where the enclosure is: outside the
-//   domain, a ball that may hold a pole of tan); every other call is absent.
+// - A one-argument call is enclosed by its table row's numeric_ball, a call
+//   of several by its numeric_ball_general (the incomplete elliptic
+//   integrals F and Π), for every row that has one (absent where the
+//   enclosure is: outside the domain, a ball that may hold a pole); every
+//   other call is absent.
+// - A power whose base's ball holds 0 and has no power (x − 2 at an exact
+//   2 under 2/3: the rounding terms reach below 0) is exactly 0 where the
+//   base's exact rational reading (exact_value.hpp, exact bindings as their
+//   rationals) is 0 and the exponent's ball lies above 0.
 // - Relations between balls are decided only when the balls settle them for
 //   every value they hold (disjoint, or exact and equal); otherwise they are
 //   unknown. A Piecewise takes the hull of every branch that may apply.
@@ -21,8 +27,9 @@
 // - keep_results() makes the memo outlive one eval: every later eval reuses
 //   the values of the nodes earlier ones reached, until a bind drops them
 //   all. Such an evaluator is no longer safe to share between threads.
-// - eval_tightening raises the working precision step by step and stops
-//   where the ball stops narrowing (see there).
+// - eval_tightening evaluates at the precision asked, climbs to it from 128
+//   bits where a binding has a radius, and goes past it only where the ball
+//   falls short of its accuracy (see there).
 // - A comparison or Not with a missing argument is a ContractViolation
 //   ("index out of bounds: ..."); an id outside the pool "ExprPool: ExprId out of range".
 #pragma once
@@ -59,14 +66,22 @@ class BallEvaluator {
 
   // The Budget, when given, is charged a unit per node evaluated.
   std::optional<ArbBall> eval(ExprId expr, const ExprPool& pool, Budget* budget = nullptr) const;
-  // eval's ball, reached by rising working precisions: 128 bits (or prec()
-  // when lower), doubled at each step up to prec(). The steps stop once a
-  // doubling no longer halves the radius: the balls of the bindings, not the
-  // working precision, bound the result there, and more bits would buy
-  // nothing but time (Gamma at 300,000 bits takes half a minute inside one
-  // Arb call). The last ball comes back at prec(); a step without a ball
-  // goes on to the next. The Budget is charged per node and polled between
-  // steps. The kept results (keep_results) are not used.
+  // eval's ball at the precision asked, prec(), and higher only where that
+  // falls short. With no binding, or every binding exact and of prec() bits
+  // or more, the first step is prec(). Otherwise it is 128 bits or the
+  // bindings' highest precision (every operation on a bound ball runs at its
+  // precision), or prec() when lower, doubled up to prec(): the bindings'
+  // radii or precision, not the working precision, bound the result there,
+  // and more bits would buy nothing but time (Gamma at 300,000 bits takes
+  // half a minute inside one Arb call). In the first case, past prec() the
+  // precision doubles, up to 4·prec() (and the user precision cap), while
+  // the ball is not within 32 bits of prec()'s accuracy (its radius above
+  // 2^(32 − prec) of its midpoint, or of 1 for a ball holding 0:
+  // cancellation). The steps stop once a doubling no longer halves the
+  // radius, at an exact ball, and at a step at prec() or above without a
+  // ball; a step below prec() without a ball goes on to the next. The last
+  // ball comes back at prec() or above. The Budget is charged per node and
+  // polled between steps. The kept results (keep_results) are not used.
   std::optional<ArbBall> eval_tightening(ExprId expr, const ExprPool& pool, Budget* budget = nullptr) const;
   Truth eval_predicate(ExprId id, const ExprPool& pool, Budget* budget = nullptr) const;
   // The midpoint of eval as a double (to nearest), or absent.

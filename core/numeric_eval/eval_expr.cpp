@@ -1,10 +1,13 @@
 #include "core/numeric_eval/eval_expr.hpp"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/kernel/eval_const.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -20,11 +23,29 @@ bool is_zero_number(const ExprNode& n) {
   return n.kind() == NodeKind::Integer ? n.as<IntegerNode>().value.sign() == 0 : n.as<RationalNode>().value.sign() == 0;
 }
 
+// Whether the node's value is a double exactly: a symbol (bound to one), a
+// Float, or an Integer or Rational that a double holds.
+bool held_by_a_double(const ExprNode& n) {
+  switch (n.kind()) {
+    case NodeKind::Symbol:
+    case NodeKind::Float: return true;
+    case NodeKind::Integer:
+    case NodeKind::Rational: {
+      const std::optional<double> v = number_node_value(n);
+      if (!v || !std::isfinite(*v)) return false;
+      const BigRat exact = n.kind() == NodeKind::Integer ? BigRat(n.as<IntegerNode>().value) : n.as<RationalNode>().value;
+      return BigFloat(*v, 53).to_rational() == exact;
+    }
+    default: return false;
+  }
+}
+
 // Nodes read from the pool; relations between numbers decided exactly first
 // (doubles would equate 10^20 and 10^20 + 1).
 class PointRules {
  public:
-  PointRules(const EvalBindings& bindings, const ExprPool& pool) : bindings_(bindings), pool_(pool) {}
+  PointRules(const EvalBindings& bindings, const ExprPool& pool, Budget* budget = nullptr)
+      : bindings_(bindings), pool_(pool), budget_(budget) {}
 
   const ExprNode& node(ExprId id) const { return pool_.node(id); }
   PointKernel kernel(ExprId id, size_t n_args) const { return point_kernel(pool_.function_head(id), n_args); }
@@ -50,6 +71,33 @@ class PointRules {
   }
   bool met_number_beyond_range() const noexcept { return beyond_range_; }
 
+  // A call whose row reads exact arguments in balls, with an argument no
+  // double holds, where the row finds the doubles next to a pole: its value
+  // rounded once from the exact arguments. Where no precision settles it
+  // although every argument has a ball, the call's enclosure refused each
+  // time: the arguments cannot be told from a pole or the edge of the
+  // domain (F(π/2 | 1) with π/2 exact), and the call has no value to give.
+  // An argument without a ball leaves the kernel's value.
+  double call_value(ExprId id, std::span<const double> values, double kernel_value) const {
+    const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+    if (row == nullptr || row->exact_arguments_in_balls == nullptr) return kernel_value;
+    const auto& args = pool_.node(id).as<FuncNode>().args;
+    if (std::all_of(args.begin(), args.end(), [&](ExprId a) { return held_by_a_double(pool_.node(a)); }) ||
+        !row->exact_arguments_in_balls(values)) {
+      return kernel_value;
+    }
+    if (std::optional<double> v = rounded_real_value(id, bindings_, pool_, budget_)) return *v;
+    BallEvaluator balls(kRoundingPrecisions[0]);
+    for (const auto& [symbol, v] : bindings_) {
+      if (!std::isfinite(v)) return kernel_value;
+      balls.bind(symbol, ArbBall::from_f64(v, kRoundingPrecisions[0]));
+    }
+    for (ExprId a : args) {
+      if (!balls.eval(a, pool_, budget_)) return kernel_value;
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+  }
+
   uint8_t decided_relation(ExprId, PredicateKind kind, std::span<const ExprId> args) const {
     switch (eval_predicate(pool_, kind, args)) {
       case Truth::True: return kTruthTrue;
@@ -61,6 +109,7 @@ class PointRules {
  private:
   const EvalBindings& bindings_;
   const ExprPool& pool_;
+  Budget* budget_;
   mutable bool beyond_range_ = false;
 };
 
@@ -69,7 +118,7 @@ class PointRules {
 EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool, Budget* budget) {
   std::unordered_map<ExprId, ValueSlot> slots;
   IdMemo<ValueSlot> memo(slots);
-  PointRules rules(bindings, pool);
+  PointRules rules(bindings, pool, budget);
   ValueWalker<PointRules> walker(rules);
   EvalOutcome out{walk(walker, memo, WalkKey{expr}, budget).as_value(), std::nullopt};
   if (!out.value) {

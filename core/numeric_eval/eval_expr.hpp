@@ -17,10 +17,13 @@
 // share; numbers convert by value_rules.hpp (a rational as a quotient, so
 // 10^400/(10^400 + 1) is about 1). Where an Integer or a Rational lies past
 // the double range (an infinity or a nonzero number taken for 0 or a
-// subnormal) the whole value is read again in balls (rounded_value.hpp) and
-// is the double nearest to it where they settle it: log(10^400) is 921.03,
-// 10^400·10^-400 is 1; where they do not (a function without a ball, a
-// domain the balls refuse) the double walk's value stands. Each call keeps one memo of its own, so
+// subnormal) the whole value is read again in balls, or exactly where it is
+// rational (rounded_value.hpp), and is the double nearest to it where they
+// settle it: log(10^400) is 921.03, 10^400·10^-400 is 1, 10^400·10^-377 is
+// the even neighbour of 10^23, halfway between two doubles, and
+// 10^2500 + 7 - 10^2500 is 7; where they do not (a function without a ball,
+// a domain the balls refuse, numbers longer than the ladder's cap of 2^18
+// bits) the double walk's value stands. Each call keeps one memo of its own, so
 // every distinct node is evaluated at most once (time linear in the DAG's
 // distinct nodes), with no recursion on nesting depth. Reads the pool only;
 // an id the pool never issued, or a relation or Not with too few arguments,

@@ -1,23 +1,32 @@
 #include "core/numeric_eval/rounded_value.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
+#include "core/base/nearest_double.hpp"
 #include "core/flint/arb.hpp"
 #include "core/flint/integer.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/reachable.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/constant_walk.hpp"
+#include "core/numeric_eval/exact_value.hpp"
 
 namespace quorvane {
 
 namespace {
 
-// The double both ends round to, when they agree; two zeros of either sign
-// agree as +0.0.
+// The double both ends round to, when they agree. Two zeros agree: the zero
+// of the ball's side when every point of it is negative (the upper end then
+// rounds to -0.0), +0.0 otherwise (a ball that may hold 0 itself).
 std::optional<double> agreeing(double lo, double hi) {
   if (std::isnan(lo) || std::isnan(hi) || lo != hi) return std::nullopt;
-  return lo == 0.0 ? 0.0 : lo;
+  if (lo == 0.0) return std::signbit(hi) ? -0.0 : 0.0;
+  return lo;
 }
 
 std::optional<double> settled_part(const arb_t part, slong prec) {
@@ -28,119 +37,145 @@ std::optional<double> settled_part(const arb_t part, slong prec) {
   return agreeing(arf_get_d(lo.get(), ARF_RND_NEAR), arf_get_d(hi.get(), ARF_RND_NEAR));
 }
 
-// A complex ball on the heap (an AcbValue never moves); empty: no value.
-using AcbBox = std::unique_ptr<AcbValue>;
-
-// The walk of a constant expression in complex balls at one precision.
-class ComplexRun {
+// Arb's complex balls at one precision, constants only. b^(p/q) is the
+// principal q-th root to the power p, as the module reads it; a value that
+// is not finite is none.
+class ComplexBalls {
  public:
-  using Result = AcbBox;
-  struct Frame {
-    const ExprNode* node;
-    size_t next;
-    AcbBox acc;
-  };
+  // A complex ball on the heap (an AcbValue never moves).
+  using Value = std::unique_ptr<AcbValue>;
 
-  ComplexRun(const ExprPool& pool, slong prec) : pool_(pool), prec_(prec) {}
+  explicit ComplexBalls(slong prec) : prec_(prec) {}
 
-  WalkStep<AcbBox> enter(Frame& f, WalkKey key) {
-    const ExprNode& node = pool_.node(key.id);
-    f.node = &node;
-    f.next = 0;
-    f.acc.reset();
-    switch (node.kind()) {
-      case NodeKind::Integer: {
-        AcbBox z = std::make_unique<AcbValue>();
-        const FlintInteger n = fmpz_from_integer(node.as<IntegerNode>().value);
-        acb_set_fmpz(z->get_mutable(), n.get());
-        return WalkStep<AcbBox>::finish(std::move(z));
-      }
-      case NodeKind::Rational: {
-        AcbBox z = std::make_unique<AcbValue>();
-        const BigRat& q = node.as<RationalNode>().value;
-        const FlintInteger num = fmpz_from_integer(q.numerator()), den = fmpz_from_integer(q.denominator());
-        arb_fmpz_div_fmpz(acb_realref(z->get_mutable()), num.get(), den.get(), prec_);
-        return WalkStep<AcbBox>::finish(std::move(z));
-      }
-      case NodeKind::Float: {
-        const BigFloat& v = node.as<FloatNode>().value;
-        if (!v.is_finite()) return WalkStep<AcbBox>::finish(nullptr);
-        AcbBox z = std::make_unique<AcbValue>();
-        arf_set_mpfr(arb_midref(acb_realref(z->get_mutable())), v.get());
-        return WalkStep<AcbBox>::finish(std::move(z));
-      }
-      case NodeKind::Add:
-      case NodeKind::Mul:
-        f.acc = std::make_unique<AcbValue>();
-        if (node.kind() == NodeKind::Mul) acb_one(f.acc->get_mutable());
-        return advance(f);
-      case NodeKind::Pow:
-        return WalkStep<AcbBox>::visit(node.as<PowNode>().base);
-      case NodeKind::Func: {
-        const auto& fn = node.as<FuncNode>();
-        if (pool_.function_head(key.id) != FunctionHead::Sqrt || fn.args.size() != 1) break;
-        return WalkStep<AcbBox>::visit(fn.args[0]);
-      }
-      default:
-        break;
-    }
-    return WalkStep<AcbBox>::finish(nullptr);
+  Value symbol(ExprId) const { return nullptr; }
+  Value integer(const BigInt& n) const {
+    Value z = std::make_unique<AcbValue>();
+    const FlintInteger v = fmpz_from_integer(n);
+    acb_set_fmpz(z->get_mutable(), v.get());
+    return z;
   }
-
-  WalkStep<AcbBox> resume(Frame& f, AcbBox& child) {
-    if (!child) return WalkStep<AcbBox>::finish(nullptr);
-    const ExprNode& node = *f.node;
-    if (node.kind() == NodeKind::Add || node.kind() == NodeKind::Mul) {
-      if (node.kind() == NodeKind::Add) {
-        acb_add(f.acc->get_mutable(), f.acc->get(), child->get(), prec_);
-      } else {
-        acb_mul(f.acc->get_mutable(), f.acc->get(), child->get(), prec_);
-      }
-      ++f.next;
-      return advance(f);
-    }
-    AcbBox out = std::make_unique<AcbValue>();
-    if (node.kind() == NodeKind::Func) {
-      acb_sqrt(out->get_mutable(), child->get(), prec_);
-      return finished(std::move(out));
-    }
-    // A power: its exponent is read from its node, an Integer or a Rational.
-    const ExprNode& exponent = pool_.node(node.as<PowNode>().exponent);
-    if (const auto* n = exponent.get_if<IntegerNode>()) {
-      const FlintInteger e = fmpz_from_integer(n->value);
-      if (fmpz_sgn(e.get()) < 0 && acb_contains_zero(child->get())) return WalkStep<AcbBox>::finish(nullptr);
-      acb_pow_fmpz(out->get_mutable(), child->get(), e.get(), prec_);
-      return finished(std::move(out));
-    }
-    if (const auto* r = exponent.get_if<RationalNode>()) {
-      const BigInt q = r->value.denominator();
-      if (acb_is_zero(child->get()) && r->value.sign() > 0) return finished(std::move(out));  // 0^(p/q) = 0
-      if (!q.fits_u64() || acb_contains_zero(child->get())) return WalkStep<AcbBox>::finish(nullptr);
-      // The principal root, then its integer power: exp(p·log(b)/q).
-      acb_root_ui(out->get_mutable(), child->get(), static_cast<ulong>(q.to_u64()), prec_);
-      const FlintInteger p = fmpz_from_integer(r->value.numerator());
-      acb_pow_fmpz(out->get_mutable(), out->get(), p.get(), prec_);
-      return finished(std::move(out));
-    }
-    return WalkStep<AcbBox>::finish(nullptr);
+  Value rational(const BigRat& q) const {
+    Value z = std::make_unique<AcbValue>();
+    const FlintInteger num = fmpz_from_integer(q.numerator()), den = fmpz_from_integer(q.denominator());
+    arb_fmpz_div_fmpz(acb_realref(z->get_mutable()), num.get(), den.get(), prec_);
+    return z;
+  }
+  Value floating(const BigFloat& v) const {
+    if (!v.is_finite()) return nullptr;
+    Value z = std::make_unique<AcbValue>();
+    arf_set_mpfr(arb_midref(acb_realref(z->get_mutable())), v.get());
+    return z;
+  }
+  Value zero() const { return std::make_unique<AcbValue>(); }
+  Value one() const {
+    Value z = std::make_unique<AcbValue>();
+    acb_one(z->get_mutable());
+    return z;
+  }
+  Value add(Value acc, const Value& b) const {
+    acb_add(acc->get_mutable(), acc->get(), b->get(), prec_);
+    return finite(std::move(acc));
+  }
+  Value mul(Value acc, const Value& b) const {
+    acb_mul(acc->get_mutable(), acc->get(), b->get(), prec_);
+    return finite(std::move(acc));
+  }
+  Value pow_integer(const Value& base, const BigInt& n) const {
+    const FlintInteger e = fmpz_from_integer(n);
+    if (fmpz_sgn(e.get()) < 0 && acb_contains_zero(base->get())) return nullptr;
+    Value out = std::make_unique<AcbValue>();
+    acb_pow_fmpz(out->get_mutable(), base->get(), e.get(), prec_);
+    return finite(std::move(out));
+  }
+  Value pow_rational(const Value& base, const BigRat& exponent) const {
+    if (acb_is_zero(base->get()) && exponent.sign() > 0) return zero();  // 0^(p/q) = 0
+    const BigInt q = exponent.denominator();
+    if (!q.fits_u64() || acb_contains_zero(base->get())) return nullptr;
+    // The principal root, then its integer power: exp(p·log(b)/q).
+    Value out = std::make_unique<AcbValue>();
+    acb_root_ui(out->get_mutable(), base->get(), static_cast<ulong>(q.to_u64()), prec_);
+    const FlintInteger p = fmpz_from_integer(exponent.numerator());
+    acb_pow_fmpz(out->get_mutable(), out->get(), p.get(), prec_);
+    return finite(std::move(out));
+  }
+  Value sqrt(const Value& base) const {
+    Value out = std::make_unique<AcbValue>();
+    acb_sqrt(out->get_mutable(), base->get(), prec_);
+    return finite(std::move(out));
   }
 
  private:
-  WalkStep<AcbBox> advance(Frame& f) {
-    const ExprNode& node = *f.node;
-    const auto& items = node.kind() == NodeKind::Add ? node.as<AddNode>().terms : node.as<MulNode>().factors;
-    if (f.next < items.size()) return WalkStep<AcbBox>::visit(items[f.next]);
-    return finished(std::move(f.acc));
-  }
+  static Value finite(Value z) { return acb_is_finite(z->get()) ? std::move(z) : nullptr; }
 
-  static WalkStep<AcbBox> finished(AcbBox z) {
-    if (!acb_is_finite(z->get())) return WalkStep<AcbBox>::finish(nullptr);
-    return WalkStep<AcbBox>::finish(std::move(z));
-  }
-
-  const ExprPool& pool_;
   slong prec_;
 };
+
+// The length in bits of the largest number the expression writes: an
+// Integer's, a Rational's longer part, a Float's binary exponent, and an
+// Integer or Rational to an Integer power as that power's length (10^2500
+// as written is about 8305 bits long). Cancellation among such numbers, or
+// the reduction of a function's argument, takes about that many bits more
+// than the value needs.
+double written_number_bits(ExprId expr, const ExprPool& pool) {
+  std::unordered_set<ExprId> seen;
+  add_reachable(expr, pool, seen);
+  double longest = 0;
+  auto number_bits = [&](ExprId id) -> double {
+    if (std::optional<BigRat> q = rational_value(pool, id)) {
+      return static_cast<double>(std::max(q->numerator_bits(), q->denominator_bits()));
+    }
+    return 0;
+  };
+  for (ExprId id : seen) {
+    const ExprNode& node = pool.node(id);
+    double b = number_bits(id);
+    if (const auto* f = node.get_if<FloatNode>(); f != nullptr && f->value.is_finite() && !f->value.is_zero()) {
+      b = std::fabs(static_cast<double>(f->value.exponent()));
+    } else if (const auto* p = node.get_if<PowNode>()) {
+      if (std::optional<BigInt> e = integer_value(pool, p->exponent)) b = std::fabs(e->to_double()) * number_bits(p->base);
+    }
+    longest = std::max(longest, b);
+  }
+  return longest;
+}
+
+// The working precisions in turn: kRoundingPrecisions, then on by factors of
+// four while the input's numbers need more (their length and 128 bits), up
+// to kMaxRoundingPrecision. `attempt(prec)` gives the answer or absent; the
+// exact reading `exact()` is tried after the first precision (a value on a
+// tie between two doubles, or a cancellation of numbers longer than the
+// ladder reaches, is rational as often as not).
+template <class T, class Attempt, class Exact>
+std::optional<T> climb(ExprId expr, const ExprPool& pool, Attempt&& attempt, Exact&& exact) {
+  uint32_t prec = 0;
+  for (uint32_t p : kRoundingPrecisions) {
+    prec = p;
+    if (std::optional<T> v = attempt(p)) return v;
+    if (p == kRoundingPrecisions[0]) {
+      if (std::optional<T> v = exact()) return v;
+    }
+  }
+  const double needed = written_number_bits(expr, pool) + 128.0;
+  while (static_cast<double>(prec) < needed && prec < kMaxRoundingPrecision) {
+    prec = static_cast<uint32_t>(std::min({4.0 * prec, static_cast<double>(kMaxRoundingPrecision), std::ceil(needed)}));
+    if (std::optional<T> v = attempt(prec)) return v;
+  }
+  return std::nullopt;
+}
+
+// The exact value of the expression, where it is rational, rounded once.
+std::optional<double> exact_rational_reading(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
+                                             Budget* budget) {
+  // A symbol is the exact value of its double.
+  const SymbolRationals symbols = [&](ExprId id) -> std::optional<BigRat> {
+    auto it = bindings.find(id);
+    if (it == bindings.end() || !std::isfinite(it->second)) return std::nullopt;
+    return BigFloat(it->second, 53).to_rational();
+  };
+  std::optional<BigRat> q = exact_rational_value(expr, pool, symbols, budget);
+  if (!q) return std::nullopt;
+  return nearest_double(*q);
+}
 
 }  // namespace
 
@@ -154,33 +189,37 @@ std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindin
   for (const auto& [id, v] : bindings) {
     if (!std::isfinite(v)) return std::nullopt;
   }
-  for (uint32_t prec : kRoundingPrecisions) {
+  auto attempt = [&](uint32_t prec) -> std::optional<double> {
     BallEvaluator evaluator(prec);
     for (const auto& [id, v] : bindings) evaluator.bind(id, ArbBall::from_f64(v, prec));
     const std::optional<ArbBall> ball = evaluator.eval(expr, pool, budget);
-    if (!ball) continue;
-    if (std::optional<double> d = settled_double(*ball)) return d;
-  }
-  return std::nullopt;
+    if (!ball) return std::nullopt;
+    return settled_double(*ball);
+  };
+  return climb<double>(expr, pool, attempt, [&] { return exact_rational_reading(expr, bindings, pool, budget); });
 }
 
 std::optional<RoundedComplex> rounded_complex_value(ExprId expr, const ExprPool& pool, Budget* budget) {
-  for (uint32_t prec : kRoundingPrecisions) {
-    ComplexRun run(pool, static_cast<slong>(prec));
-    std::unordered_map<ExprId, AcbBox> values;
-    IdMemo<AcbBox> memo(values);
-    const AcbBox& z = walk(run, memo, WalkKey{expr}, budget);
-    if (!z) continue;
+  auto attempt = [&](uint32_t prec) -> std::optional<RoundedComplex> {
+    ComplexBalls arith(static_cast<slong>(prec));
+    const std::unique_ptr<AcbValue> z = run_constant(expr, pool, arith, budget);
+    if (!z) return std::nullopt;
     const arb_struct* im = acb_imagref(z->get());
-    if (arb_is_zero(im)) {
-      if (std::optional<double> re = settled_part(acb_realref(z->get()), prec)) return RoundedComplex{*re, 0.0, true};
-      continue;
-    }
     const std::optional<double> re = settled_part(acb_realref(z->get()), prec);
+    if (arb_is_zero(im)) {
+      if (re) return RoundedComplex{*re, 0.0, true};
+      return std::nullopt;
+    }
     const std::optional<double> part = settled_part(im, prec);
     if (re && part) return RoundedComplex{*re, *part, false};
-  }
-  return std::nullopt;
+    return std::nullopt;
+  };
+  auto exact = [&]() -> std::optional<RoundedComplex> {
+    const EvalBindings none;
+    if (std::optional<double> re = exact_rational_reading(expr, none, pool, budget)) return RoundedComplex{*re, 0.0, true};
+    return std::nullopt;
+  };
+  return climb<RoundedComplex>(expr, pool, attempt, exact);
 }
 
 }  // namespace quorvane

@@ -1,26 +1,39 @@
 // Values rounded once: the double nearest to the exact value of an
 // expression, read from ball enclosures at rising precision until the ball
-// fixes the double (every point of it rounds to the same one).
+// fixes the double (every point of it rounds to the same one), or from the
+// exact value where it is rational.
 //
 // Contract:
 // - settled_double(ball) is the double every point of the ball rounds to
 //   (to nearest, ties to even; an infinity past the range), or absent when
-//   two of its points round differently or it is not finite. A ball holding
-//   only values that round to zero gives +0.0.
+//   two of its points round differently or it is not finite. A ball whose
+//   points all round to zero gives -0.0 when every point is negative, +0.0
+//   otherwise (the sign of a value that may be 0 is not known).
+// - The precisions: kRoundingPrecisions in turn, then on by factors of four
+//   while the numbers the expression writes need more (the length in bits of
+//   the longest, an Integer to an Integer power counted as its value's, and
+//   128 bits besides: 10^2500 + 7 - 10^2500 and sin(10^3000) are settled
+//   there), up to kMaxRoundingPrecision; past that cap the value is absent.
+//   After the first precision the exact value is tried: where the
+//   expression's value is rational (numbers, bound symbols as the exact
+//   values of their doubles, sums, products, integer powers, and rational
+//   powers and square roots of perfect powers: sqrt(10^446)·10^-200) and
+//   at most 2^20 bits long, it is rounded once (nearest_double), which
+//   decides a value lying exactly halfway between two doubles (10^23),
+//   where no ball can.
 // - rounded_real_value evaluates with BallEvaluator (each symbol bound to
-//   the exact ball of its double; a NaN or infinite binding gives absent) at
-//   the precisions of kRoundingPrecisions in turn: the first ball that
-//   settles a double gives it. Absent where the evaluator has no value at
-//   every precision (a function it has no ball for, a domain violation) or
-//   no precision settles it (a value on a tie between two doubles).
+//   the exact ball of its double; a NaN or infinite binding gives absent):
+//   the first ball that settles a double gives it. Absent where the
+//   evaluator has no value at every precision (a function it has no ball
+//   for, a domain violation) or none settles it and no exact reading does.
 // - rounded_complex_value reads a constant expression (no symbol) in Arb's
 //   complex balls: numbers, sums, products, powers to Integer and Rational
 //   exponents (b^(p/q) is the principal q-th root to the power p, as the
 //   module reads it) and sqrt; anything else gives absent. The real and the
 //   imaginary part are each rounded once; `real` is true when the
-//   imaginary part is exactly zero (the value is proven real), and then
-//   im is 0.0. Absent when no precision of kRoundingPrecisions settles both
-//   parts.
+//   imaginary part is exactly zero (the value is proven real, a rational
+//   exact reading among them), and then im is 0.0. Absent when no
+//   precision settles both parts.
 // - Both charge the Budget, when given, one unit per node evaluated (its
 //   poll stops them with Interrupted). Neither changes the pool.
 #pragma once
@@ -38,6 +51,9 @@ namespace quorvane {
 // 128 bits, then four times more each step: cancellation of a few thousand
 // bits (10^400 + 1 − 10^400) is settled at the third step.
 inline constexpr uint32_t kRoundingPrecisions[] = {128, 512, 2048, 8192};
+// The ladder's cap, for inputs that write longer numbers: 2^18 bits (about
+// 79,000 decimal digits), where one sine takes a few tenths of a second.
+inline constexpr uint32_t kMaxRoundingPrecision = uint32_t(1) << 18;
 
 std::optional<double> settled_double(const ArbBall& ball);
 

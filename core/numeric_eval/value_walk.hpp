@@ -34,6 +34,8 @@
 //   optionally std::optional<double> exact_number_value(const ExprNode&);  // an Integer's or Rational's
 //                                                                          // double (default: value_rules.hpp's)
 //   optionally void note_power(ExprId, double);  // sees each power's double as it is formed
+//   optionally double call_value(ExprId, std::span<const double> args, double kernel_value);
+//                                                  // a call's value in place of its kernel's
 #pragma once
 
 #include <cmath>
@@ -165,7 +167,12 @@ class ValueWalker {
         const auto& args = n.as<FuncNode>().args;
         f.args[f.stage++] = *v;
         if (f.stage < args.size()) return Step::visit(args[f.stage]);
-        return Step::finish(ValueSlot::of(f.kernel(std::span<const double>(f.args, args.size()))));
+        const std::span<const double> values(f.args, args.size());
+        const double value = f.kernel(values);
+        if constexpr (requires { rules_.call_value(f.id, values, value); }) {
+          return Step::finish(ValueSlot::of(rules_.call_value(f.id, values, value)));
+        }
+        return Step::finish(ValueSlot::of(value));
       }
       case NodeKind::Piecewise: return resume_piecewise(f, child);
       default: return resume_predicate(f, child);

@@ -93,6 +93,17 @@ std::optional<double> f_elliptic_pi(std::span<const double> a) {
   if (a.size() != 3) return std::nullopt;
   return elliptic_pi(a[0], a[1], a[2]);
 }
+
+std::optional<ArbBall> ball_elliptic_f(std::span<const ArbBall* const> a) {
+  if (a.size() != 2) return std::nullopt;
+  return elliptic_f_enclosure(*a[0], *a[1]);
+}
+std::optional<ArbBall> ball_elliptic_pi(std::span<const ArbBall* const> a) {
+  if (a.size() != 3) return std::nullopt;
+  return elliptic_pi_enclosure(*a[0], *a[1], *a[2]);
+}
+bool near_pole_f(std::span<const double> a) { return a.size() == 2 && elliptic_near_pole(0, a[0], a[1]); }
+bool near_pole_pi(std::span<const double> a) { return a.size() == 3 && elliptic_near_pole(a[0], a[1], a[2]); }
 std::optional<double> f_atan2(std::span<const double> a) {
   if (a.size() != 2) return std::nullopt;
   return std::atan2(a[0], a[1]);
@@ -168,6 +179,7 @@ constexpr PrimitiveRow kRows[] = {
      .integral = {.antiderivative = antiderivatives::log, .step = "int_log"},
      .exact_value = exact_values::zero_at_one, .rational_series = FunctionSeries::Log,
      .singularities = RealSingularities::ZeroOfArgument,
+     .branch_cuts = BranchCuts::NegativeReals, .cut_side_form = cut_side_forms::log,
      .exact_pole = exact_poles::zero_argument,
      .end_limits = {.at_plus_infinity = EndLimits::Value::PlusInfinity,
                     .at_zero_from_above = EndLimits::Value::MinusInfinity},
@@ -180,6 +192,7 @@ constexpr PrimitiveRow kRows[] = {
      .integral = {.refusal = "∫ sqrt(x) — not in the supported Risch subset"},
      .exact_value = exact_values::sqrt, .series_form = series_forms::sqrt,
      .exponential_form = exponential_forms::sqrt,
+     .branch_cuts = BranchCuts::NegativeReals, .cut_side_form = cut_side_forms::sqrt,
      .real_facts = {.smooth = RealFacts::Smooth::AtPositiveArguments, .positive = true}},
     {.head = H::Tan, .arity = kOne, .forms = latex_head("\\tan"), .numeric_f64 = unary<c_tan>, .eval_expr = c_tan,
      .numeric_ball = &ArbBall::tan, .lean_theorem = "Real.tan_deriv",
@@ -208,14 +221,18 @@ constexpr PrimitiveRow kRows[] = {
     {.head = H::Asin, .arity = kOne, .forms = heads("\\arcsin", "arcsin"), .numeric_f64 = unary<c_asin>, .eval_expr = c_asin,
      .numeric_ball = &ArbBall::asin,
      .partials = partials::asin, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Asin,
-     .angle_form = angle_forms::asin},
+     .angle_form = angle_forms::asin,
+     .branch_cuts = BranchCuts::RealsBeyondOne, .cut_side_form = cut_side_forms::asin},
     {.head = H::Acos, .arity = kOne, .forms = heads("\\arccos", "arccos"), .numeric_f64 = unary<c_acos>, .eval_expr = c_acos,
      .numeric_ball = &ArbBall::acos,
-     .partials = partials::acos, .exact_value = exact_values::zero_at_one, .angle_form = angle_forms::acos},
+     .partials = partials::acos, .exact_value = exact_values::zero_at_one, .angle_form = angle_forms::acos,
+     .branch_cuts = BranchCuts::RealsBeyondOne, .cut_side_form = cut_side_forms::acos},
     {.head = H::Atan, .arity = kOne, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>, .eval_expr = c_atan,
      .numeric_ball = &ArbBall::atan, .lean_theorem = "Real.arctan_deriv",
      .partials = partials::atan, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Atan,
-     .angle_form = angle_forms::atan, .imaginary_pole = exact_poles::unit_magnitude, .bounded_on_reals = true,
+     .angle_form = angle_forms::atan,
+     .branch_cuts = BranchCuts::ImaginaryBeyondOne, .cut_side_form = cut_side_forms::atan,
+     .imaginary_pole = exact_poles::unit_magnitude, .bounded_on_reals = true,
      .real_facts = {.smooth = RealFacts::Smooth::Everywhere}},
     // The registry's double value is the Abramowitz–Stegun approximation
     // (|error| ≤ 1.5e-7); the point evaluators' is the C library's erf, the
@@ -226,20 +243,20 @@ constexpr PrimitiveRow kRows[] = {
      .partials = partials::erfc, .exact_value = exact_values::one_at_zero, .bounded_on_reals = true},
     {.head = H::EllipticK, .arity = kOne, .forms = {.latex = F::enclose("K\\!\\left(", "\\right)")},
      .numeric_f64 = f_elliptic_k, .numeric_ball = &ArbBall::elliptic_k,
-     .partials = partials::elliptic_k, .singularities = RealSingularities::ArgumentOne,
+     .partials = partials::elliptic_k, .singularities = RealSingularities::ArgumentOne, .branch_cuts = BranchCuts::Unlisted,
      .exact_pole = exact_poles::parameter_one},
     {.head = H::EllipticE, .arity = {1, 2}, .forms = {.latex = F::enclose("E\\!\\left(", "\\right)", kMiddleBar)},
      .numeric_f64 = f_elliptic_e, .numeric_ball = &ArbBall::elliptic_e,
-     .partials = partials::elliptic_e, .singularities = RealSingularities::ArgumentOne},
+     .partials = partials::elliptic_e, .singularities = RealSingularities::ArgumentOne, .branch_cuts = BranchCuts::Unlisted},
     {.head = H::EllipticF, .arity = kTwo, .forms = {.latex = F::enclose("F\\!\\left(", "\\right)", kMiddleBar)},
-     .numeric_f64 = f_elliptic_f,
-     .partials = partials::elliptic_f, .singularities = RealSingularities::ArgumentOne,
+     .numeric_f64 = f_elliptic_f, .numeric_ball_general = ball_elliptic_f, .exact_arguments_in_balls = near_pole_f,
+     .partials = partials::elliptic_f, .singularities = RealSingularities::ArgumentOne, .branch_cuts = BranchCuts::Unlisted,
      .exact_pole = exact_poles::elliptic_f,
      .pi_poles = {.offset_numerator = 1, .offset_denominator = 2, .argument = 0, .when = exact_poles::parameter_one,
                   .outward = true}},
     {.head = H::EllipticPi, .arity = {3, 3},
      .forms = {.latex = F::enclose("\\Pi\\!\\left(", "\\right)", ";", kMiddleBar)}, .numeric_f64 = f_elliptic_pi,
-     .partials = partials::elliptic_pi, .singularities = RealSingularities::ArgumentOne,
+     .numeric_ball_general = ball_elliptic_pi, .exact_arguments_in_balls = near_pole_pi, .partials = partials::elliptic_pi, .singularities = RealSingularities::ArgumentOne, .branch_cuts = BranchCuts::Unlisted,
      .exact_pole = exact_poles::elliptic_pi,
      .pi_poles = {.offset_numerator = 1, .offset_denominator = 2, .argument = 1, .when = exact_poles::either_is_one,
                   .outward = true}},

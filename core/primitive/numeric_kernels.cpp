@@ -142,16 +142,14 @@ double one_minus(double t, double s2, double c2) {
 // 1 − t·sin²θ at the largest sin²θ on the path from 0 to φ: at φ itself while
 // the path stays inside (−π/2, π/2), else at ±π/2. The domains are decided on
 // this value, the one the forms take, so a point next to their edge is not
-// let in with a negative Δ² nor turned away with a positive one. An
-// amplitude within two units in the last place of ±π/2 (|cos φ| at most
-// kPoleCosine) counts as reaching it: π/2 rounded to a double is among them,
-// and is read as the pole it cannot be told from. Farther out the forms take
-// cos²φ itself, which keeps its digits where sin²φ already rounds to 1
-// (π/2 − 10^-8: F(φ|1) = atanh(sin φ) = 19.11 to about nine digits).
-constexpr double kPoleCosine = 0x1p-51;
-
+// let in with a negative Δ² nor turned away with a positive one. No double
+// is π/2: the double nearest it lies 6.1e-17 below, where F(φ | 1) is
+// finite (38.03), and the forms take cos²φ of the exact double, which keeps
+// its digits where sin²φ already rounds to 1 (F(φ|1) = atanh(sin φ) to
+// about fifteen digits). The pole at π/2 itself belongs to the exact
+// amplitudes (poles.hpp), which the point evaluator reads in balls.
 double path_one_minus(double t, const ReducedAmplitude& r) {
-  if (r.count != 0 || std::fabs(r.cos) <= kPoleCosine) return 1 - t;
+  if (r.count != 0 || r.cos == 0) return 1 - t;
   return one_minus(t, r.sin * r.sin, r.cos * r.cos);
 }
 
@@ -282,6 +280,13 @@ std::optional<double> elliptic_pi(double n, double phi, double m) {
   const ReducedAmplitude reduced = reduce_amplitude(phi);
   if (!(path_one_minus(m, reduced) > 0) || !(path_one_minus(n, reduced) > 0)) return std::nullopt;
   return incomplete(Kind::Third, n, reduced, m, [n, m] { return complete_third(n, m); });
+}
+
+bool elliptic_near_pole(double n, double phi, double m) {
+  if (any_nan(n, phi, m) || !std::isfinite(phi)) return true;
+  constexpr double kNear = 0.0625;
+  const ReducedAmplitude reduced = reduce_amplitude(phi);
+  return !(path_one_minus(m, reduced) >= kNear) || !(path_one_minus(n, reduced) >= kNear);
 }
 
 ExprId elliptic_derivative(ExprId phi, ExprId m, ExprPool& pool) {

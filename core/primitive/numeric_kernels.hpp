@@ -38,16 +38,24 @@ std::optional<double> elliptic_e_complete(double m);
 // error of about 1e-15, within 1e-13 where the forms cancel, but for Π with
 // n < 0, whose two terms cancel to a value about √−n times smaller: within
 // 1e-13·(1 + √−n). Next to a pole (m·sin²φ or n·sin²φ a few ulp from 1)
-// the value is as sensitive to the arguments' last bits as the error adds;
-// an amplitude within two ulp of ±π/2 counts as reaching it (π/2 rounded to
-// a double is read as π/2), one farther out is finite (F(π/2 − 10^-8 | 1) =
-// 19.11). Past ±π/2
+// the value is as sensitive to the arguments' last bits as the error adds.
+// The amplitude is the exact double: every double short of π/2 is short of
+// the pole (F(φ | 1) at the double nearest π/2, 6.1e-17 below it, is
+// 38.025; F(π/2 − 10^-8 | 1) = 19.11), and the first double past it is
+// past. Past ±π/2
 // the amplitude is reduced exactly modulo π and each period adds twice the
 // complete integral (2K(m), 2E(m), 2Π(n|m); 2 for E at m = 1), so the cost
 // does not grow with |φ|.
 std::optional<double> elliptic_e_incomplete(double phi, double m);
 std::optional<double> elliptic_f(double phi, double m);
 std::optional<double> elliptic_pi(double n, double phi, double m);
+
+// Whether Π(n; φ | m) (F(φ | m) with n = 0) at these doubles lies next to a
+// pole or the edge of its domain: 1 − m·sin²θ or 1 − n·sin²θ on the path
+// from 0 to φ falls below 1/16 or has no value. There an argument's last bit
+// moves the value by more than a few units in the last place, and an exact
+// argument just inside the domain may round to a double outside it.
+bool elliptic_near_pole(double n, double phi, double m);
 
 // Δ(φ, m) = sqrt(1 − m·sin²φ) as a pool expression.
 ExprId elliptic_derivative(ExprId phi, ExprId m, ExprPool& pool);

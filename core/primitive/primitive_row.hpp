@@ -7,14 +7,15 @@
 // - Each consumer reads its own column and nothing else: the registry's
 //   operations (numeric_f64, numeric_ball, lean_theorem, the derivative
 //   rules made from partials), the point evaluator and the compiled
-//   functions (eval_expr), the interval evaluator (numeric_ball), the printers (forms), the infix parser (infix_name), the
+//   functions (eval_expr), the interval evaluator (numeric_ball, numeric_ball_general), the point evaluator's
+//   exact re-reading (exact_arguments_in_balls), the printers (forms), the infix parser (infix_name), the
 //   three differentiations (partials, and diff's step name diff_step), the
 //   e-graph simplifier's term text and reader (egraph_name), the StableHLO
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
 //   series_form, rational_series), limits (singularities, end_limits,
-//   bounded_on_reals, exponential_form), whatever must refuse a constant
+//   bounded_on_reals, exponential_form, branch_cuts), whatever must refuse a constant
 //   without a value (exact_pole, pi_poles, imaginary_pole), and the Lean
 //   certificates (real_facts). A column that is empty (null, false,
 //   Unlisted) means "this consumer leaves the function alone", which each
@@ -39,6 +40,7 @@
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/primitive/antiderivative_rules.hpp"
+#include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/call_form.hpp"
 #include "core/primitive/derivative_rules.hpp"
 #include "core/primitive/poles.hpp"
@@ -53,6 +55,12 @@ using NumericF64 = std::optional<double> (*)(std::span<const double> args);
 using UnaryF64 = double (*)(double);
 // The ball enclosure of the function over a ball (ArbBall's member), or absent.
 using BallEnclosure = std::optional<ArbBall> (ArbBall::*)() const;
+// The ball enclosure of a call of several arguments over their balls, in
+// order, or absent.
+using GeneralBallEnclosure = std::optional<ArbBall> (*)(std::span<const ArbBall* const> args);
+// Whether a call's double value at these arguments lies where their last
+// bits move it by many units in the last place (next to a pole).
+using ArgumentSensitivity = bool (*)(std::span<const double> args);
 
 // The real points where a function is not continuous, by kind.
 enum class RealSingularities : uint8_t {
@@ -105,6 +113,16 @@ struct PrimitiveRow {
   // registry and the interval evaluator both use; null: none (the interval
   // evaluator leaves calls of this function without a ball).
   BallEnclosure numeric_ball = nullptr;
+  // The interval evaluator's enclosure of a call of several arguments;
+  // null: none (such calls get no ball).
+  GeneralBallEnclosure numeric_ball_general = nullptr;
+  // Where the point evaluator reads a call again in balls from its exact
+  // arguments (eval_expr.hpp): when an argument is exact but may be no
+  // double (an Integer or Rational no double holds, or an expression) and
+  // this says the doubles lie where their last bits move the value (F(φ | 1)
+  // near π/2, where a rational φ rounded to a double kept three digits);
+  // null: the double kernel's value stands.
+  ArgumentSensitivity exact_arguments_in_balls = nullptr;
   // The Lean lemma stating the derivative; null: none.
   const char* lean_theorem = nullptr;
   // The partial derivatives in every argument (derivative_rules.hpp), the
@@ -163,6 +181,14 @@ struct PrimitiveRow {
   // Where a real call stops being continuous (limits substitute a point only
   // away from there); None: continuous wherever its arguments are finite.
   RealSingularities singularities = RealSingularities::None;
+  // Where a one-argument call's principal branch jumps off the real line
+  // (branch_cuts.hpp), and the call written on one side of a piece of a cut
+  // as a function analytic there: limits take an argument that approaches a
+  // cut from off it by that form (log(i·x − 1) as x → 0− is −iπ, not
+  // log(−1)); None: no cut; Unlisted: cuts no form describes, which limits
+  // refuse to approach from off the real line.
+  BranchCuts branch_cuts = BranchCuts::None;
+  CutSideForm cut_side_form = nullptr;
   // Whether a call at exact rational arguments is a pole, with no value
   // (poles.hpp: log(0), Γ(−2), K(1); not E(1) = 1, nor F(1, 1)): what the
   // integrator and the sums refuse as a constant without a value; null:

@@ -1,20 +1,26 @@
 // Refinement of an isolating interval to a ball that encloses its root.
 //
-// Contract: the bisection runs on the squarefree part in exact rationals and
-// evaluates signs only at points strictly inside the interval (an endpoint
-// may be a root of another factor); the side of the root next to an endpoint
-// that is itself a root is read from the derivative there. It stops once the
-// interval holds no 0 and is at most 2^-prec of its ends' size wide (or hits
-// the root exactly): prec bits relative, whatever the root's magnitude (a
-// root near 1e-20 is no more than 2^-prec of itself off). The ball is the
-// hull of the final interval at max(53, prec) bits, ends rounded outward, so
-// it always contains the root.
+// Contract: the interval must isolate a root of the polynomial: an exact
+// interval (lo == hi) a root itself, an interval lo < hi exactly one root of
+// the squarefree part in the open interval (lo, hi) (an end may be a root of
+// another factor). Any other interval, lo > hi among them, is refused as
+// RealRootError::NotIsolating; the count is proven by Descartes' rule on
+// the interval's Moebius image (isolated further where the rule leaves it
+// open), whose size is capped as the isolation's shifts are (WorkLimit).
+// The zero polynomial, whose every point is a root, gives the ball of the
+// whole interval.
 //
-// An exact interval (lo == hi) gives the ball of lo. The zero polynomial
-// gives the ball of the whole interval (every point is a root). An interval
-// over which the squarefree part does not change sign holds no root of odd
-// multiplicity in the squarefree sense and is refused as
-// RealRootError::NotIsolating.
+// The bisection runs on the squarefree part in exact rationals and
+// evaluates signs only at points strictly inside the interval; the side of
+// the root next to an endpoint that is itself a root is read from the
+// derivative there. It stops once the interval holds no 0 and is at most
+// 2^-(prec + 8) of its ends' size wide (or hits the root exactly): prec bits
+// relative, whatever the root's magnitude (a root near 1e-20 is no more than
+// 2^-prec of itself off). The ball, of precision w = max(53, prec), is the
+// hull of the final interval with its midpoint rounded once to w bits, so it
+// always contains the root and is at most one unit in the last place of its
+// midpoint wide and a 2^-(prec + 6) of the root besides: below 2^(2 - w) of
+// the root's size.
 #pragma once
 
 #include <cstdint>

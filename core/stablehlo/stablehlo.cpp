@@ -76,8 +76,7 @@ class Emitter {
       case NodeKind::Symbol:
         if (is_infinity_name(n.as<SymbolNode>().name)) {
           throw ExportError(ExportErrorKind::MissingInput,
-                            "to_stablehlo: the expression holds \xE2\x88\x9E, which has no value in generated "
-                            "code; substitute a number for it or take the limit first");
+                            "to_stablehlo: " + infinity_has_no_value("in generated code"));
         }
         throw ExportError(ExportErrorKind::MissingInput,
                           "to_stablehlo: the symbol '" + n.as<SymbolNode>().name + "' is not among the inputs");

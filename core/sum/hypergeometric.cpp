@@ -51,6 +51,16 @@ void multiply_into(Reading& a, const Reading& b) {
   merge_bound(a.gamma_poles_up_to, b.gamma_poles_up_to);
 }
 
+// A power free of k whose exponent is no integer the reading raises to (2^n,
+// 2^(1/2)) is a constant of the term, read whole; one of an integer exponent
+// is read through its base, so that a sum under it stays in the rational part.
+bool constant_power(const ExprPool& pool, Dependence& dependence, ExprId id, const ExprNode& n) {
+  const auto* p = n.get_if<PowNode>();
+  int64_t e = 0;
+  return p != nullptr && read_term_exponent(pool, p->exponent, e) != TermExponentFault::None &&
+         dependence.free_of(id);
+}
+
 // r(k+1)/r(k).
 RatFnK shift_ratio(const RatFnK& r) { return RatFnK::mul(RatFnK::compose_linear(r, q(1), q(1)), *RatFnK::inv(r)); }
 
@@ -103,10 +113,11 @@ class RatioAlgebra {
   using Value = Reading;
 
   RatioAlgebra(const ExprPool& pool, ExprId term, ExprId k, Budget* budget)
-      : pool_(pool), term_(term), k_(k), budget_(budget) {}
+      : pool_(pool), term_(term), k_(k), budget_(budget), dependence_(pool, k, budget) {}
 
   bool is_leaf(ExprId id, const ExprNode& n) const {
     if (id == k_ || n.kind() == NodeKind::Add) return true;
+    if (constant_power(pool_, dependence_, id, n)) return true;
     // A zero exponent takes the power whole; a bad one is judged where the
     // walk reads the power, in operand order.
     const auto* p = n.get_if<PowNode>();
@@ -124,7 +135,7 @@ class RatioAlgebra {
         return ratio_only(RatFnK::constant(1));
       case NodeKind::Symbol:
       case NodeKind::Float:
-      case NodeKind::Pow:  // a zero exponent
+      case NodeKind::Pow:  // a zero exponent, or a constant power
         return ratio_only(RatFnK::constant(1));
       case NodeKind::Add:
         try {
@@ -134,6 +145,8 @@ class RatioAlgebra {
         }
       case NodeKind::Func: {
         const auto& call = n.as<FuncNode>();
+        // A call free of k (sqrt(6), log(2)) is a constant of the term.
+        if (dependence_.free_of(id)) return ratio_only(RatFnK::constant(1));
         if (pool_.function_head(id) != FunctionHead::Gamma || call.args.size() != 1) {
           throw_not_hypergeometric("unsupported hypergeometric factor `" + call.name + "`");
         }
@@ -167,26 +180,18 @@ class RatioAlgebra {
                        k + " + b), each to an integer power");
   }
 
-  // Names the power of the term whose exponent is e (a symbol n, or 1/2); a
-  // power free of k is a constant factor of the sum, which the caller can
-  // take out.
+  // Names the power of the term whose exponent is e (k^(1/2), k^n): one that
+  // depends on k, as a power free of k is a constant of the term, read whole.
   [[noreturn]] void throw_exponent_not_integer(ExprId e) const {
     ExprId power = e;
     search_dag(pool_, term_, [&](ExprId id, const ExprNode& n) {
       const auto* p = n.get_if<PowNode>();
-      if (p == nullptr || p->exponent != e) return SearchAnswer::Look;
+      if (p == nullptr || p->exponent != e || dependence_.free_of(id)) return SearchAnswer::Look;
       power = id;
       return SearchAnswer::Found;
     });
-    const std::string text = to_plain_capped(pool_, power, 200);
-    SumError error(SumErrorKind::NotHypergeometric, "sum: not hypergeometric: non-integer exponent in " + text);
-    if (power != e && free_of(pool_, power, k_)) {
-      const std::string k = k_name();
-      error.set_remediation(text + " does not depend on " + k + ": take it out of the sum, as " + text +
-                            " times the sum of the rest of the term (sum_definite(rest, " + k +
-                            ", lo, hi) or sum_indefinite(rest, " + k + "))");
-    }
-    throw error;
+    throw SumError(SumErrorKind::NotHypergeometric,
+                   "sum: not hypergeometric: non-integer exponent in " + to_plain_capped(pool_, power, 200));
   }
 
   Value zero() const { return ratio_only(RatFnK()); }
@@ -217,6 +222,7 @@ class RatioAlgebra {
   ExprId term_;
   ExprId k_;
   Budget* budget_;
+  mutable Dependence dependence_;
 };
 
 }  // namespace
@@ -298,10 +304,12 @@ RatFnK hypergeometric_ratio(const ExprPool& pool, ExprId term, ExprId k, Budget*
 ExprId term_without_rational_part(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   // The reading's structure: products and powers are entered, k and sums are
   // its rational part, and a power to the exponent 0 is read whole.
+  Dependence dependence(pool, k, budget);
   auto whole = [&](ExprId id) -> std::optional<ExprId> {
     const ExprNode& n = pool.node(id);
     if (id == k || n.kind() == NodeKind::Add) return pool.integer_i64(1);
     if (n.kind() == NodeKind::Mul) return std::nullopt;
+    if (constant_power(pool, dependence, id, n)) return id;
     if (const auto* p = n.get_if<PowNode>(); p != nullptr && !is_zero(pool, p->exponent)) return std::nullopt;
     return id;
   };

@@ -2,7 +2,9 @@
 // nodes as the pool stores them (nothing is simplified first).
 //
 // Contract:
-// - k is recognised by id. Numbers and other symbols have ratio 1; a sum is
+// - k is recognised by id. Numbers, other symbols, calls free of k (sqrt(6),
+//   log(2)) and powers free of k whose exponent is no Integer (2^n) are
+//   constants of the term: ratio 1, read whole; a sum is
 //   a rational function r of k with rational coefficients (read_sum_in_k:
 //   ratio r(k+1)/r(k), so a term written as a sum of fractions is read over
 //   one denominator); a product multiplies its factors' ratios in stored
@@ -16,10 +18,10 @@
 //   "sum: not hypergeometric: " followed by the reason: "unsupported
 //   expression shape", "expected polynomial in k: {conversion error}" (a sum
 //   that is no rational function of k over Q), "non-integer exponent in {power}"
-//   (an exponent in k has a message of its own, without that prefix; a
-//   power free of k advises taking it out of the sum),
+//   (a power that depends on k; an exponent in k has a message of its own,
+//   without that prefix),
 //   "exponent too large", "unsupported hypergeometric
-//   factor `{name}`", "gamma argument must be polynomial in k: {conversion
+//   factor `{name}`" (a call that depends on k), "gamma argument must be polynomial in k: {conversion
 //   error}", "gamma argument must be linear in k", "gamma slope", "gamma
 //   linear argument with negative slope not supported", or "negative power of
 //   a vanishing factor" (a factor that is the zero polynomial raised to a

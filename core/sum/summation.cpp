@@ -108,7 +108,7 @@ ExprId direct_sum(ExprPool& pool, ExprId term, ExprId k, const BigInt& a, const 
 // and Rationals but not powers such as 2^-1 (1/2 as 1/k gives it), so the
 // advice says how to read the value of what it returns.
 void advise_finite_sum(SumError& e, const std::string& why) {
-  // Advice of the refusal's own (a constant factor to take out) stays.
+  // Advice of the refusal's own stays.
   if (e.remediation() != SumError::info(e.kind()).remediation) return;
   e.set_remediation(
       "the bounds are integers, so the sum has finitely many terms: s = pool.add([subs(term, {k: pool.integer(j)}) "

@@ -201,6 +201,23 @@ ExprId split_exp(ExprId arg, ExprPool& pool, Budget* budget, ReadMemo& read) {
   return pool.mul(std::move(factors));
 }
 
+// The exponent c of a factor that is e^c for a number c: exp(c) or exp(c)^r
+// for a Rational r (exp(c) > 0, so exp(c)^r = exp(r·c)). Absent otherwise.
+std::optional<BigRat> number_exponential(ExprId f, const ExprPool& pool) {
+  BigRat r = BigRat::from_i64(1);
+  if (const auto* p = pool.node(f).get_if<PowNode>()) {
+    const std::optional<BigRat> e = rational_value(pool, p->exponent);
+    if (!e) return std::nullopt;
+    r = *e;
+    f = p->base;
+  }
+  const std::optional<ExprId> u = unary_call_arg(pool, f, FunctionHead::Exp);
+  if (!u) return std::nullopt;
+  const std::optional<BigRat> c = rational_value(pool, *u);
+  if (!c) return std::nullopt;
+  return r * *c;
+}
+
 // sqrt(a + b·√c) for rationals a > 0, b ≠ 0, c > 0 with a² − b²c = r² a
 // rational square: sqrt((a + r)/2) + sgn(b)·sqrt((a − r)/2), both radicands
 // positive (sqrt(5 + 2·sqrt(6)) = sqrt(3) + sqrt(2)). Absent otherwise.
@@ -401,6 +418,25 @@ ExprId reading_rewrite(ExprId r, ExprPool& pool, Budget* budget, ReadMemo& read)
     if (std::any_of(m->factors.begin(), m->factors.end(),
                     [&](ExprId f) { return pool.kind(f) == NodeKind::Mul; })) {
       return reading_rewrite(pool.mul(flattened_operands(pool, r, NodeKind::Mul)), pool, budget, read);
+    }
+    // The exponentials of numbers among the factors are one exponential of
+    // their exponents' exact sum, read as exp of a number is: exp(64)·exp(1)
+    // meets exp(65) whether or not either is a power of exp(1) the ring
+    // reading can take, and exp(10^20)·exp(−10^20) is 1 without a power built.
+    std::vector<ExprId> others;
+    BigRat exponent;
+    size_t exponentials = 0;
+    for (ExprId f : m->factors) {
+      if (std::optional<BigRat> c = number_exponential(f, pool)) {
+        exponent += *c;
+        ++exponentials;
+      } else {
+        others.push_back(f);
+      }
+    }
+    if (exponentials >= 2) {
+      others.push_back(split_exp(rational_to_expr(pool, exponent), pool, budget, read));
+      return reading_rewrite(others.size() == 1 ? others[0] : pool.mul(std::move(others)), pool, budget, read);
     }
     size_t numbers = 0;
     for (ExprId f : m->factors) numbers += rational_value(pool, f) ? 1 : 0;

@@ -48,8 +48,11 @@ ExprId fold_square_root_powers(ExprId id, ExprPool& pool);
 //   144 though log 12 reads as 2·log 2 + log 3), exp(n·v) = exp(v)^n for an
 //   Integer |n| ≤ kMaxRingExponent,
 //   exp(p/q) = exp(1/q)^p for a number with |p|, q ≤ kMaxRingExponent;
-//   several numbers among a product's factors or a sum's terms as one, 0^r
-//   as 0 for a Rational r > 0;
+//   several numbers among a product's factors or a sum's terms as one, and
+//   several exponentials of numbers among a product's factors (exp(c) or
+//   exp(c)^r, r Rational) as one exponential of the exact sum of their
+//   exponents, whatever its size (exp(64)·exp(1) is exp(65)); 0^r as 0 for a
+//   Rational r > 0;
 // - for u proven real by its symbols' domains (core/kernel/sign.hpp):
 //   log(exp u) = u and log(exp(u)^n) = n·u for an Integer n (the argument
 //   is read first: log(exp(−3)) meets exp(1)^(−3)), exp(u)^r = exp(r·u) for

@@ -160,6 +160,8 @@ ClassDef ArbBallClass::definition() {
               C::method<kExpSig, ball_enclosure<&ArbBall::exp, kExpFailure>>(),
               C::method<kLogSig, ball_enclosure<&ArbBall::log, kLogFailure>>(),
               C::method<kSqrtSig, ball_enclosure<&ArbBall::sqrt, kSqrtFailure>>(),
+              C::copy_method(),
+              C::deepcopy_method(),
           },
       .properties =
           {

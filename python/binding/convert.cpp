@@ -2,6 +2,7 @@
 
 #include "core/base/integer_text.hpp"
 
+#include <cmath>
 #include <cstring>
 
 namespace quorvane::py {
@@ -14,8 +15,37 @@ std::string type_name(PyObject* value) {
 
 namespace {
 
+// A Python number where an Expr is expected: the pool makes it one, which
+// the type names alone do not tell (2 + x works, Matrix([[1, 2]]) does not).
+std::string number_to_expr_hint(PyObject* value) {
+  if (PyLong_CheckExact(value)) {
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(value, &overflow);
+    const std::string shown = overflow == 0 ? std::to_string(v) : "n";
+    return "; the Expr of a Python int is pool.integer(" + shown + ") (pool: the ExprPool in use)";
+  }
+  if (PyFloat_CheckExact(value)) {
+    const double v = PyFloat_AS_DOUBLE(value);
+    std::string shown = "v";
+    if (std::isnan(v)) {
+      shown = "float(\"nan\")";
+    } else if (std::isinf(v)) {
+      shown = v > 0 ? "float(\"inf\")" : "float(\"-inf\")";
+    } else if (char* text = PyOS_double_to_string(v, 'r', 0, Py_DTSF_ADD_DOT_0, nullptr)) {
+      shown = text;
+      PyMem_Free(text);
+    } else {
+      PyErr_Clear();
+    }
+    return "; the Expr of a Python float is pool.float(" + shown + ") (pool: the ExprPool in use)";
+  }
+  return {};
+}
+
 std::string conversion_message(PyObject* value, const char* expected) {
-  return "'" + type_name(value) + "' object cannot be converted to '" + expected + "'";
+  std::string text = "'" + type_name(value) + "' object cannot be converted to '" + expected + "'";
+  if (std::strcmp(expected, "Expr") == 0) text += number_to_expr_hint(value);
+  return text;
 }
 
 }  // namespace

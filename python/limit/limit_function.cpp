@@ -19,8 +19,10 @@ constexpr Signature kLimitSig{
     "Limit of expr as var approaches point: from above with dir \"+\", from below with \"-\", from both sides "
     "with None or any other text (white space around it is ignored). var must be a Symbol (ValueError "
     "otherwise). An infinite point is "
-    "ExprPool.pos_infinity() or its product with -1. Returns an Expr; LimitError when no rule decides or a "
-    "two-sided limit meets a pole of odd order.", CallCost::Long};
+    "ExprPool.pos_infinity() or its product with -1. Other symbols are parameters taken at generic values: "
+    "a leading coefficient that is a polynomial in them, not identically zero, counts as nonzero (an even "
+    "power as positive), so the answer holds except at its zeros (x/(a*x + 1) at infinity is 1/a). Returns an "
+    "Expr; LimitError when no rule decides or a two-sided limit meets a pole of odd order.", CallCost::Long};
 
 // "+" and "-" alone, after Python's own stripping of Unicode white space,
 // select a side; every other text is two-sided.

@@ -1,6 +1,7 @@
 // piecewise, satisfiable, And, Or, Not, Forall, Exists. The constructors
 // intern one node in their arguments' pool. piecewise refuses a condition
-// that is none (first_non_condition, core/kernel/queries.hpp); the others
+// that is none (first_non_condition, core/kernel/queries.hpp) and a branch
+// written (value, condition) around a symbol; the others
 // check no kinds: And and Or take any expressions and never flatten, a
 // quantifier's variable need not be a Symbol.
 #include "core/kernel/queries.hpp"
@@ -66,7 +67,8 @@ constexpr Signature kPiecewiseSig{
     "`default`: ``piecewise([(pool.lt(x, pool.integer(0)), -x)], x)`` is |x|. Build the conditions with the "
     "pool's predicate constructors (pool.lt, pool.le, pool.gt, pool.ge, pool.pred_eq, pool.pred_ne, "
     "pool.pred_true, pool.pred_false), whose arguments are Exprs, and And, Or, Not, Forall, Exists; a symbol "
-    "stands for a condition given later with subs. Any other condition is a ValueError; every Expr must belong to "
+    "stands for a condition given later with subs. Any other condition is a ValueError, as is a symbol whose "
+    "value is a predicate where the default is a value (the tuple swapped); every Expr must belong to "
     "the pool of `default` (PoolError otherwise)."};
 PyRef piecewise_py(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& fallback = expr_arg(st, a[1], "default");
@@ -100,6 +102,22 @@ PyRef piecewise_py(ModuleState& st, const BoundArgs<2>& a) {
                       "(pool.lt, pool.le, pool.gt, pool.ge, pool.pred_eq, pool.pred_ne, pool.pred_true(), "
                       "pool.pred_false()), a symbol standing for one, or And, Or, Not, Forall or Exists of "
                       "conditions");
+  }
+  // A symbol may stand for a condition, so (x, x > 0) passes the check above;
+  // beside a default that is a value, a predicate as the value is the tuple
+  // written (value, condition), which would only show when evaluated.
+  if (first_non_condition(p, fallback.value.id)) {
+    for (size_t i = 0; i < branches.size(); ++i) {
+      const auto [condition, value] = branches[i];
+      if (p.node(condition).kind() != NodeKind::Symbol || p.node(value).kind() == NodeKind::Symbol ||
+          first_non_condition(p, value)) {
+        continue;
+      }
+      throw_value_error(argument_prefix("branches") + "branch " + std::to_string(i) + " has the predicate " +
+                        to_plain_capped(p, value, 200) + " as its value and the symbol " +
+                        to_plain_capped(p, condition, 200) +
+                        " as its condition: each branch is a (condition, value) tuple, the condition first");
+    }
   }
   return make_expr(st, pool, core_pool(pool).piecewise(std::move(branches), fallback.value.id));
 }

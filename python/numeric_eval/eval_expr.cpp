@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/contract.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/render/display.hpp"
 #include "python/binding/convert.hpp"
@@ -34,8 +35,11 @@ std::string unevaluable_text(const std::optional<Absence>& absence, const ExprPo
   if (!absence) return lead + "a condition used as a value could not be decided";
   const ExprId id = absence->node;
   switch (absence->cause) {
-    case AbsenceCause::UnboundSymbol:
-      return lead + "unbound variable " + pool.node(id).as<SymbolNode>().name + " (give it a value in bindings)";
+    case AbsenceCause::UnboundSymbol: {
+      const std::string& name = pool.node(id).as<SymbolNode>().name;
+      if (is_infinity_name(name)) return lead + infinity_has_no_value("to compute with");
+      return lead + "unbound variable " + name + " (give it a value in bindings)";
+    }
     case AbsenceCause::NoKernel: {
       const FuncNode& f = pool.node(id).as<FuncNode>();
       return lead + "no numeric value for the function " + f.name + " of " + std::to_string(f.args.size()) +

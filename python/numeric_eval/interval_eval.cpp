@@ -14,9 +14,11 @@ namespace {
 constexpr Param kParams[] = {{"expr"}, {"bindings"}, {"prec", "None"}};
 constexpr Signature kSig{"interval_eval", nullptr, SigKind::Function, kParams,
                          "Evaluate expr rigorously in ball arithmetic, each symbol bound to an ArbBall; the result "
-                         "encloses every value the expression takes over the bindings. prec defaults to 128 bits; "
-                         "the working precision rises to it from 128 bits by doubling and stops where the ball "
-                         "stops narrowing (the bindings' radii bound it there).", CallCost::Long};
+                         "encloses every value the expression takes over the bindings. prec defaults to 128 bits. "
+                         "With no bindings, or exact ones of prec bits or more, the working precision is prec, "
+                         "doubled (up to 4·prec) while the ball is not within 32 bits of prec's accuracy; "
+                         "otherwise it rises to prec by doubling from 128 bits or the bindings' precision and "
+                         "stops where the ball stops narrowing (the bindings bound it there).", CallCost::Long};
 
 PyRef interval_eval(ModuleState& st, const BoundArgs<3>& a) {
   ExprObject& e = expr_arg(st, a[0], "expr");

@@ -29,7 +29,10 @@ constexpr Signature kFromSymbolicSig{"from_symbolic", "MultiPoly", SigKind::Stat
 PyRef multipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
   std::vector<ExprId> vars = expr_list_arg(st, a[1], "vars", pool_of(expr));
-  MultiPoly poly = MultiPoly::from_symbolic(expr.value.id, std::move(vars), core_pool_of(expr), &st.interrupt);
+  MultiPoly poly = converting_for(
+      "list every free symbol of expr in the vars argument of MultiPoly.from_symbolic(expr, vars), or substitute "
+      "values for the others first",
+      [&] { return MultiPoly::from_symbolic(expr.value.id, std::move(vars), core_pool_of(expr), &st.interrupt); });
   return new_multipoly(st, std::move(poly), pool_of(expr));
 }
 

@@ -102,4 +102,20 @@ PyRef wrap_pooled(ModuleState& st, T value, PyObject* pool) {
   return PyClass<C>::wrap(st, Pooled<T>{std::move(value), PyRef::borrow(pool)});
 }
 
+// Runs a conversion of an expression into a polynomial; a foreign symbol's
+// advice becomes `advice`, the calling function's own way on (the table's
+// names poly_normal's `vars`, which other calls have not).
+template <class F>
+auto converting_for(const char* advice, F&& convert) -> decltype(convert()) {
+  try {
+    return convert();
+  } catch (ConversionError& e) {
+    if (e.kind() == ConversionErrorKind::UnexpectedSymbol &&
+        e.remediation() == ConversionError::info(e.kind()).remediation) {
+      e.set_remediation(advice);
+    }
+    throw;
+  }
+}
+
 }  // namespace quorvane::py

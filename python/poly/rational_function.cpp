@@ -61,8 +61,13 @@ PyRef rational_from_symbolic(ModuleState& st, const BoundArgs<3>& a) {
   ExprObject& numer = expr_arg(st, a[0], "numer");
   ExprId denom = expr_arg_in(st, a[1], "denom", pool_of(numer));
   std::vector<ExprId> vars = expr_list_arg(st, a[2], "vars", pool_of(numer));
-  RationalFunction r = RationalFunction::from_symbolic(numer.value.id, denom, std::move(vars), core_pool_of(numer),
-                                                      &st.interrupt);
+  RationalFunction r = converting_for(
+      "list every free symbol of numer and denom in the vars argument of RationalFunction.from_symbolic(numer, "
+      "denom, vars), or substitute values for the others first",
+      [&] {
+        return RationalFunction::from_symbolic(numer.value.id, denom, std::move(vars), core_pool_of(numer),
+                                               &st.interrupt);
+      });
   return new_rational(st, std::move(r), pool_of(numer));
 }
 

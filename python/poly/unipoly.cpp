@@ -23,18 +23,13 @@ constexpr Signature kFromSymbolicSig{"from_symbolic", "UniPoly", SigKind::Static
 PyRef unipoly_from_symbolic(ModuleState& st, const BoundArgs<2>& a) {
   ExprObject& expr = expr_arg(st, a[0], "expr");
   ExprId var = expr_arg_in(st, a[1], "var", pool_of(expr));
-  try {
-    return wrap_pooled<UniPolyClass>(
-        st, UniPoly::from_symbolic(expr.value.id, var, core_pool_of(expr), &st.interrupt), pool_of(expr));
-  } catch (ConversionError& e) {
-    // The table's advice names poly_normal's `vars`, which this call has not.
-    if (e.kind() == ConversionErrorKind::UnexpectedSymbol &&
-        e.remediation() == ConversionError::info(e.kind()).remediation) {
-      e.set_remediation("a UniPoly has one variable: MultiPoly.from_symbolic(expr, vars) takes several, or "
-                        "substitute values for the other symbols first");
-    }
-    throw;
-  }
+  return converting_for("a UniPoly has one variable: MultiPoly.from_symbolic(expr, vars) takes several, or "
+                        "substitute values for the other symbols first",
+                        [&] {
+                          return wrap_pooled<UniPolyClass>(
+                              st, UniPoly::from_symbolic(expr.value.id, var, core_pool_of(expr), &st.interrupt),
+                              pool_of(expr));
+                        });
 }
 
 constexpr Param kFromCoefficientsParams[] = {{"coefficients"}, {"var"}};

@@ -64,11 +64,11 @@ PyRef real_roots_py(ModuleState& st, const BoundArgs<2>& a) {
 
 constexpr Param kRefineParams[] = {{"poly"}, {"interval"}, {"var"}};
 constexpr Signature kRefineSig{"refine_root", nullptr, SigKind::Function, kRefineParams,
-                               "A 53-bit ArbBall enclosing the root of `poly` isolated by `interval`, its width 2^-53 of the "
-                               "root's size or less; raises "
-                               "RealRootError when `poly` is not a polynomial in `var` with integer or rational coefficients "
-                               "or the interval "
-                               "isolates no root of it."};
+                               "A 53-bit ArbBall enclosing the root of `poly` isolated by `interval`, as narrow as 53 bits "
+                               "allow: about one unit in the last place of its midpoint, below 2^-51 of the root's size; "
+                               "raises RealRootError when `poly` is not a polynomial in `var` with integer or rational "
+                               "coefficients or the interval does not isolate one root of it (a point interval that is no "
+                               "root, an interval holding none or several)."};
 PyRef refine_root_py(ModuleState& st, const BoundArgs<3>& a) {
   ExprObject& poly = expr_arg(st, a[0], "poly");
   const RootInterval& interval = PyRootInterval::arg(st, a[1], "interval").value;

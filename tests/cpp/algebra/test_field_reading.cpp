@@ -166,6 +166,69 @@ TEST(ExactRationalSqrt, SquaresAndNonSquares) {
   }
 }
 
+// Numbers over one radical α = d^(1/n): Σ c_i·α^i for i up to 3n, with α
+// written as d^(1/n), as d^(i/n) or as sqrt(d), reads to the coordinates
+// that α^n = d gives (α^i = d^(i div n)·α^(i mod n)), for negative d and
+// negative powers too; two bases, a symbol or a degree past the cap have
+// no radical.
+TEST_F(FieldReadingTest, NumbersOverOneRadical) {
+  std::mt19937_64 rng(7304);
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE("seed 7304, trial " + std::to_string(trial));
+    const int64_t deg = 2 + static_cast<int64_t>(rng() % 6);
+    const int64_t d = static_cast<int64_t>(rng() % 2 == 0 ? 1 : -1) * (2 + static_cast<int64_t>(rng() % 9));
+    std::vector<BigRat> want(static_cast<size_t>(deg));
+    std::vector<ExprId> terms;
+    for (int64_t i = -deg; i <= 3 * deg; ++i) {
+      const int64_t c = static_cast<int64_t>(rng() % 19) - 9;
+      if (c == 0) continue;
+      // Written d^(i/n) (the pool reduces i/n), or (d^(1/n))^i.
+      const ExprId root = pw(n(d), q(1, deg));
+      const ExprId power = i % 2 == 0 && i != 0 ? pw(n(d), q(i, deg)) : pw(root, n(i));
+      terms.push_back(mul({n(c), power}));
+      const int64_t r = ((i % deg) + deg) % deg, j = (i - r) / deg;
+      BigRat f = BigRat::pow(BigRat::from_i64(d), static_cast<uint64_t>(j < 0 ? -j : j));
+      if (j < 0) f = BigRat::from_i64(1) / f;
+      want[static_cast<size_t>(r)] += BigRat::from_i64(c) * f;
+    }
+    if (terms.empty()) continue;
+    const ExprId e = add(terms);
+    const std::optional<RadicalOfNumber> radical = single_radical(pool, {e});
+    ASSERT_TRUE(radical);
+    ASSERT_EQ(radical->d, BigRat::from_i64(d));
+    const std::optional<std::vector<QPoly>> got = exact_radical_values(pool, {e}, *radical);
+    ASSERT_TRUE(got);
+    // The reading's α may be a root of lower degree (d^(2/4) alone is d^(1/2)).
+    const int64_t step = deg / radical->n;
+    ASSERT_EQ(deg % radical->n, 0);
+    for (int64_t i = 0; i < deg; ++i) {
+      const BigRat& w = want[static_cast<size_t>(i)];
+      if (i % step != 0) {
+        EXPECT_TRUE(w.is_zero()) << i;
+        continue;
+      }
+      const size_t k = static_cast<size_t>(i / step);
+      EXPECT_EQ(k < (*got)[0].size() ? (*got)[0][k] : BigRat(), w) << i;
+    }
+  }
+  EXPECT_FALSE(single_radical(pool, {add({pw(n(2), q(1, 3)), pw(n(3), q(1, 3))})}));
+  EXPECT_FALSE(single_radical(pool, {pw(n(2), q(1, 67))}));
+  EXPECT_FALSE(single_radical(pool, {n(5)}));
+  const ExprId with_x = add({pw(n(2), q(1, 3)), x});
+  const std::optional<RadicalOfNumber> r = single_radical(pool, {with_x});
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(exact_radical_values(pool, {with_x}, *r));
+  // sqrt(2) and 2^(1/3) are powers of 2^(1/6): their product is (2^(1/6))^5.
+  const ExprId product = mul({pool.func("sqrt", {n(2)}), pw(n(2), q(1, 3))});
+  const std::optional<RadicalOfNumber> sixth = single_radical(pool, {product});
+  ASSERT_TRUE(sixth);
+  EXPECT_EQ(sixth->n, 6);
+  const std::optional<std::vector<QPoly>> v = exact_radical_values(pool, {product}, *sixth);
+  ASSERT_TRUE(v);
+  ASSERT_EQ((*v)[0].size(), 6u);
+  EXPECT_EQ((*v)[0][5], BigRat::from_i64(1));
+}
+
 // The shape is judged before any arithmetic: a power past the caps is
 // refused with LimitExceeded only in an expression that has a reading.
 TEST_F(FieldReadingTest, ShapeBeforeSizeCaps) {

@@ -264,9 +264,9 @@ TEST(PoolFile, RejectsMalformedFiles) {
   auto h = [](uint32_t version, uint64_t count) { return FileBytes().header(version, count); };
   const BadFile cases[] = {
       {"shorter than the magic", "QRV", K::Truncated, "pool file truncated or incomplete"},
-      {"wrong magic", FileBytes().raw("QRVX").u32(5).s, K::BadMagic, "not an quorvane pool file (bad magic)"},
-      {"version 0", h(0, 0).s, K::UnsupportedVersion, "unsupported pool file version 0; run `quorvane migrate-pool`"},
-      {"version 6", h(6, 0).s, K::UnsupportedVersion, "unsupported pool file version 6; run `quorvane migrate-pool`"},
+      {"wrong magic", FileBytes().raw("QRVX").u32(5).s, K::BadMagic, "not a quorvane pool file (bad magic)"},
+      {"version 0", h(0, 0).s, K::UnsupportedVersion, "unsupported pool file version 0; this build reads versions 1 to 5"},
+      {"version 6", h(6, 0).s, K::UnsupportedVersion, "unsupported pool file version 6; this build reads versions 1 to 5"},
       {"count beyond the records", h(5, 2).symbol("x").s, K::Truncated, "pool file truncated or incomplete"},
       // The loader sizes the pool's index by the input, never by this count.
       {"the largest count and a single record", h(5, 0xFFFFFFFEu).symbol("x").s, K::Truncated, nullptr},

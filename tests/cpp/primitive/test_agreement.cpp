@@ -481,16 +481,20 @@ class Agreement {
     BallEvaluator ev(kBallPrec);
     for (size_t i = 0; i < balls.size(); ++i) ev.bind(vars_[i], balls[i].clone());
     std::optional<ArbBall> through_evaluator = ev.eval(call_, pool_);
-    if (row_.numeric_ball == nullptr) {
+    // A call of several arguments has the general column (F(phi, m), not
+    // E(phi, m)); one of one argument the unary column.
+    if (balls.size() != 1 ? row_.numeric_ball_general == nullptr : row_.numeric_ball == nullptr) {
       EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses a call without an enclosure";
       return std::nullopt;
     }
-    // The column encloses a call of one argument (EllipticE(m), not E(phi, m)).
+    std::optional<ArbBall> ball;
     if (balls.size() != 1) {
-      EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses a call of several arguments";
-      return std::nullopt;
+      std::vector<const ArbBall*> args;
+      for (const ArbBall& b : balls) args.push_back(&b);
+      ball = row_.numeric_ball_general(args);
+    } else {
+      ball = (balls[0].*row_.numeric_ball)();
     }
-    std::optional<ArbBall> ball = (balls[0].*row_.numeric_ball)();
     if (!ball) {
       EXPECT_FALSE(through_evaluator) << at << ": the interval evaluator encloses where numeric_ball does not";
     } else {

@@ -69,7 +69,7 @@ TEST(PrimitiveF64, EdgeCases) {
       {"EllipticK", {1.0}, std::nullopt}, {"EllipticK", {1.5}, std::nullopt}, {"EllipticE", {1.0}, 1.0},
       {"EllipticE", {std::nextafter(1.0, 2.0)}, 1.0}, {"EllipticE", {1.5}, std::nullopt},
       {"EllipticF", {2, 2}, std::nullopt}, {"EllipticF", {1, 2}, std::nullopt},
-      {"EllipticE", {0.0, 0.7}, 0.0}, {"EllipticPi", {1, 1.5707963267948966, 0.5}, std::nullopt},
+      {"EllipticE", {0.0, 0.7}, 0.0}, {"EllipticPi", {1, 1.5707963267948968, 0.5}, std::nullopt},
       {"EllipticK", {0.5, 0.5}, std::nullopt}, {"gamma", {0.5}, 1.7724538509055159},
       {"gamma", {0.0}, INFINITY},  {"gamma", {-0.0}, -INFINITY}, {"gamma", {200}, INFINITY},
   };
@@ -139,6 +139,9 @@ TEST(PrimitiveF64, EllipticIntegralsRefuseOnlyWhereTheyDoNotExist) {
       {"EllipticPi", {1.0, -1.7438306504899532, 0.030315706965324374}},
       {"EllipticF", {M_PI / 2 + 1e-15, 1.0}},
       {"EllipticF", {2.0, 1.0}},
+      // The first double past π/2.
+      {"EllipticF", {std::nextafter(M_PI / 2, 2.0), 1.0}},
+      {"EllipticPi", {0.5, -std::nextafter(M_PI / 2, 2.0), 1.0}},
   };
   for (const Case& c : refused) EXPECT_FALSE(f64(c.name, c.args).has_value()) << c.name << " " << c.args[0];
   struct Valued {
@@ -156,6 +159,14 @@ TEST(PrimitiveF64, EllipticIntegralsRefuseOnlyWhereTheyDoNotExist) {
       {{"EllipticF", {1.5707963167948966, 1.0}}, 19.11382792446655},
       {{"EllipticF", {-1.5707963266948965, 1.0}}, -23.718997415436874},
       {{"EllipticPi", {0.5, 1.5707963167948966, 1.0}}, 36.98120536865263},
+      // No double is π/2: the nearest lies 6.1e-17 below it, where the
+      // integrals are finite (they were read as the pole, two ulp around it;
+      // mpmath at 90 digits).
+      {{"EllipticF", {M_PI / 2, 1.0}}, 38.025003373828866},
+      {{"EllipticF", {std::nextafter(M_PI / 2, 0.0), 1.0}}, 36.493253831505356},
+      {{"EllipticF", {-M_PI / 2, 1.0}}, -38.025003373828866},
+      {{"EllipticPi", {0.5, M_PI / 2, 1.0}}, 74.80355626737727},
+      {{"EllipticPi", {1.0, M_PI / 2, 0.5}}, 2.3095860183650104e16},
   };
   for (const Valued& v : valued) {
     const std::optional<double> got = f64(v.c.name, v.c.args);

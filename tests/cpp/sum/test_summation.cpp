@@ -65,6 +65,10 @@ TEST_F(SumFixture, TermRatiosAndTheirRefusals) {
       {"n gamma(k+1)", mul({nn, gamma(add({k, n(1)}))}), poly_ratio({1, 1}, {1})},
       {"gamma(5)", gamma(n(5)), RatFnK::constant(1)},
       {"sin(k)^0", pw(fn("sin", {k}), n(0)), RatFnK::constant(1)},
+      // Factors free of k are constants of the term, whatever their shape.
+      {"2^m k", mul({pw(n(2), sym("m")), k}), poly_ratio({1, 1}, {0, 1})},
+      {"sqrt(6) k", mul({fn("sqrt", {n(6)}), k}), poly_ratio({1, 1}, {0, 1})},
+      {"log(2) 2^(1/2) k^-1", mul({fn("log", {n(2)}), pw(n(2), q(1, 2)), pw(k, n(-1))}), poly_ratio({0, 1}, {1, 1})},
   };
   for (const Case& c : cases) EXPECT_EQ(hypergeometric_ratio(pool, c.term, k), c.ratio) << c.what;
 
@@ -76,7 +80,6 @@ TEST_F(SumFixture, TermRatiosAndTheirRefusals) {
        "sum: a power whose exponent depends on k (such as 2^k) is not taken: terms are read as products of "
        "rational functions of k and gamma(a*k + b), each to an integer power"},
       {pw(k, q(1, 2)), "sum: not hypergeometric: non-integer exponent in k^(1/2)"},
-      {mul({pw(n(2), sym("m")), k}), "sum: not hypergeometric: non-integer exponent in 2^m"},
       {pw(k, big("2147483648")), "sum: not hypergeometric: exponent too large"},
       {gamma(neg(k)), "sum: not hypergeometric: gamma linear argument with negative slope not supported"},
       {gamma(pw(k, n(2))), "sum: not hypergeometric: gamma argument must be linear in k"},

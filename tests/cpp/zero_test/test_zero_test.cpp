@@ -245,6 +245,21 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
        add({mul({exp(n(3)), exp(n(-2))}), neg(mul({exp(n(1)), exp(mul({n(2), x})), exp(mul({n(-2), x}))}))}), T},
       {"cosh(1)^2 - sinh(1)^2 - 1", add({pw(fn("cosh", {n(1)}), n(2)), neg(pw(fn("sinh", {n(1)}), n(2))), n(-1)}), T},
       {"tanh(2) cosh(2) - sinh(2)", add({mul({fn("tanh", {n(2)}), fn("cosh", {n(2)})}), neg(fn("sinh", {n(2)}))}), T},
+      // A product of exponentials of numbers is the exponential of the exact
+      // sum, whatever its size: no power of a generator is built.
+      {"exp(64) exp(1) - exp(65)", add({mul({exp(n(64)), exp(n(1))}), neg(exp(n(65)))}), T},
+      {"exp(5/7) exp(3/11) - exp(76/77)", add({mul({exp(q(5, 7)), exp(q(3, 11))}), neg(exp(q(76, 77)))}), T},
+      {"exp(1) exp(1/10^4) - exp(10001/10^4)",
+       add({mul({exp(n(1)), exp(q(1, 10000))}), neg(exp(q(10001, 10000)))}), T},
+      {"exp(10^20) exp(1) - exp(10^20 + 1)",
+       add({mul({exp(pool.integer(BigInt::pow(BigInt(int64_t{10}), 20))), exp(n(1))}),
+            neg(exp(pool.integer(BigInt::pow(BigInt(int64_t{10}), 20) + BigInt(int64_t{1}))))}),
+       T},
+      {"exp(100)^3 exp(-299) - exp(1)", add({mul({pw(exp(n(100)), n(3)), exp(n(-299))}), neg(exp(n(1)))}), T},
+      {"exp(64) exp(1) - exp(65) + 10^-90: the remainder is 10^-90",
+       add({mul({exp(n(64)), exp(n(1))}), neg(exp(n(65))),
+            pool.rational(BigInt(int64_t{1}), BigInt::pow(BigInt(int64_t{10}), 90))}),
+       F},
       // ... and a log of such a power is its exponent, the argument read
       // first: exp(-3) is exp(1)^(-3), log 12 is 2 log 2 + log 3, log(3/3) is 0.
       {"log(exp(-3)) + 3", add({log(exp(n(-3))), n(3)}), T},

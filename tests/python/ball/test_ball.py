@@ -193,6 +193,37 @@ def test_interval_eval_gives_no_ball_for_a_value_that_is_not_real():
         assert qv.interval_eval(e, bindings).contains(value)
 
 
+@pytest.mark.parametrize("make, bindings", [
+    (lambda p, x: (x - 2) ** Fraction(2, 3), {"x": 2.0}),
+    (lambda p, x: qv.atan((x / x - x / x) ** Fraction(4, 3)), {"x": -1.0}),
+    (lambda p, x: (x * x - 9) ** Fraction(1, 5), {"x": -3.0}),
+    (lambda p, x: (p.integer(-8) ** 3 * x + 5120) ** Fraction(3, 5), {"x": 10.0}),
+    (lambda p, x: ((x - 0.75) * (x + 1)) ** Fraction(2, 7), {"x": 0.75}),
+    (lambda p, x: (x ** 2 - 2 * x + 1) ** Fraction(1, 2), {"x": 1.0}),
+    (lambda p, x: (p.rational(1, 3) * x - 1) ** Fraction(2, 3), {"x": 3.0}),
+], ids=["difference", "quotients", "product", "power-of-negative", "float-sum", "square", "third"])
+def test_interval_eval_reads_an_exact_zero_base_of_a_fractional_power_as_zero(make, bindings):
+    # The rounding terms of sums and products make a ball of an exact 0
+    # reached by arithmetic reach below 0, where a fractional power has no
+    # real value: refused, while x^(2/3) at an exact 0 gave 0.
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    ball = qv.interval_eval(make(p, x), {x: ArbBall(v) for v in bindings.values()})
+    assert (ball.mid, ball.rad) == (0.0, 0.0)
+
+
+def test_interval_eval_still_refuses_powers_near_an_exact_zero():
+    # A base just below 0, further below, and a pole at 0: no real value.
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    for e, at in (((p.rational(1, 3) * x - 1) ** Fraction(2, 3), 3.0 - 2.0 ** -40),
+                  ((x - 2) ** Fraction(2, 3), 1.0),
+                  ((x - 2) ** Fraction(-2, 3), 2.0),
+                  (qv.atan((x - x / x) ** Fraction(1, 3)), 0.5)):
+        with pytest.raises(ValueError, match="could not be evaluated"):
+            qv.interval_eval(e, {x: ArbBall(at)})
+
+
 def test_interval_eval_answers_only_where_eval_expr_has_a_value():
     # Random powers of numbers of either sign under bounded functions: a ball
     # comes back only for a real value, and holds the double eval_expr gives.
@@ -243,6 +274,29 @@ def test_interval_eval_rises_to_the_precision_asked_only_while_it_pays():
                 point = mpmath.mpf(ball.mid) + t * mpmath.mpf(ball.rad)
                 v = mpmath.exp(mpmath.sin(point) * mpmath.gamma(point + mpmath.mpf(1) / 3))
                 assert mpmath.mpf(high.lo) <= v <= mpmath.mpf(high.hi)
+
+
+def test_interval_eval_goes_past_the_precision_asked_where_cancellation_ate_it():
+    # sin(10^30) at 128 bits loses about 100 bits to the argument's
+    # reduction: the ball came back 2^-20 wide. With exact inputs the working
+    # precision rises past the precision asked until the ball is within 32
+    # bits of it; a ball holding 0 is taken at its absolute width.
+    p = qv.ExprPool()
+    cases = [
+        (qv.sin(p.integer(10) ** 30), lambda: mpmath.sin(mpmath.mpf(10) ** 30), 128),
+        (qv.cos(p.integer(10) ** 60) * 3 + 1, lambda: 3 * mpmath.cos(mpmath.mpf(10) ** 60) + 1, 256),
+        # 5·10^-21 beside 10^20: a ball holding 0 at 128 bits.
+        (qv.sqrt(p.integer(10) ** 40 + 1) - p.integer(10) ** 20,
+         lambda: mpmath.sqrt(mpmath.mpf(10) ** 40 + 1) - mpmath.mpf(10) ** 20, 128),
+    ]
+    for e, reference, prec in cases:
+        ball = qv.interval_eval(e, {}, prec=prec)
+        with mpmath.workprec(4 * prec + 400):
+            value = reference()
+        assert abs(float(value) - ball.mid) <= ball.rad + math.ulp(ball.mid), (str(e), ball)
+        assert ball.rad <= abs(ball.mid) * 2.0 ** (32 - prec), (str(e), prec, ball)
+    ball = qv.interval_eval(qv.sin(p.integer(10) ** 30) - qv.sin(p.integer(10) ** 30), {})
+    assert ball.contains(0.0) and ball.rad <= 2.0 ** -96
 
 
 def test_primitive_registry():
@@ -324,6 +378,41 @@ def test_interval_eval_of_gamma_and_elliptic_integrals_away_from_their_poles():
         with pytest.raises(ValueError, match="could not be evaluated"):
             qv.interval_eval(e, {x: ball})
     assert qv.interval_eval(qv.elliptic_e(x), {x: ArbBall(1.0)}).contains(1.0)
+
+
+def test_interval_eval_encloses_the_incomplete_elliptic_integrals_where_they_are_real():
+    # F(phi | m) and Pi(n; phi | m) over balls (the point evaluator reads
+    # exact amplitudes next to pi/2 through them), against mpmath at points
+    # of the balls, past the quarter period too; no ball where some point of
+    # the balls has no real integral.
+    p = qv.ExprPool()
+    x, m, n = p.symbol("x"), p.symbol("m"), p.symbol("n")
+    seed = 61
+    rng = random.Random(seed)
+    with mpmath.workprec(300):
+        for trial in range(40):
+            phi, mm, nn = rng.uniform(-9, 9), rng.uniform(-3, 0.95), rng.uniform(-3, 0.95)
+            rad = rng.choice([0.0, 1e-12, 1e-6])
+            for e, ref in ((qv.elliptic_f(x, m), lambda a, b, c: mpmath.ellipf(a, b)),
+                           (qv.elliptic_pi(n, x, m), lambda a, b, c: mpmath.ellippi(c, a, b))):
+                ball = qv.interval_eval(e, {x: ArbBall(phi, rad), m: ArbBall(mm), n: ArbBall(nn)})
+                for t in (-1, 0, 1):
+                    v = ref(mpmath.mpf(phi) + t * mpmath.mpf(rad), mpmath.mpf(mm), mpmath.mpf(nn))
+                    assert mpmath.mpf(ball.lo) <= v <= mpmath.mpf(ball.hi), (seed, trial, str(e), phi, mm, nn)
+        # m = 1 and n = 1 inside the quarter period, up to the double nearest pi/2.
+        for phi in (1.0, 1.5707963267948966):
+            for e, v in ((qv.elliptic_f(x, p.integer(1)), mpmath.ellipf(phi, 1)),
+                         (qv.elliptic_pi(p.integer(1), x, p.rational(1, 2)), mpmath.ellippi(1, phi, 0.5))):
+                ball = qv.interval_eval(e, {x: ArbBall(phi)})
+                assert mpmath.mpf(ball.lo) <= v <= mpmath.mpf(ball.hi), (str(e), phi)
+    half_pi = float(mpmath.pi / 2)
+    for e, bindings in ((qv.elliptic_f(x, p.integer(1)), {x: ArbBall(half_pi, 1e-15)}),
+                        (qv.elliptic_f(x, m), {x: ArbBall(2.0), m: ArbBall(0.999, 0.01)}),
+                        (qv.elliptic_f(x, p.integer(2)), {x: ArbBall(1.0)}),
+                        (qv.elliptic_pi(n, x, p.rational(1, 2)), {x: ArbBall(1.0), n: ArbBall(2.0)}),
+                        (qv.elliptic_pi(p.rational(1, 2), x, p.integer(1)), {x: ArbBall(-2.0)})):
+        with pytest.raises(ValueError, match="could not be evaluated"):
+            qv.interval_eval(e, bindings)
 
 
 def test_interval_eval_refuses_tan_over_a_pole():

@@ -101,8 +101,9 @@ REMEDIATION = {
     "E-INT-001": "the rule table takes sums, constant multiples, powers of x, 1/(a·x + b), x·exp(x), sin(x), cos(x), "
                  "log(x) and exp(a·x + b), and rational integration takes rational functions of x with rational "
                  "coefficients; rewrite the integrand in these forms or use a numeric integrator",
-    "E-INT-004": "this integrand has no closed-form antiderivative in terms of elementary functions; use a numeric "
-                 "integrator or elliptic-integral library",
+    "E-INT-004": "the integrand has no antiderivative in elementary functions (exp, log, powers, trigonometric "
+                 "functions and their inverses), and integrate writes none in special functions (no erf for "
+                 "exp(-x^2), no li for 1/log(x)); integrate it numerically over the interval you need",
 }
 
 

@@ -89,18 +89,23 @@ def test_mixed_pools_are_refused(pool, name, node_name, params):
     assert next_id_is(pool, len(params)), "a refused call built a node"
 
 
-@pytest.mark.parametrize("value,type_name", [(2, "int"), (2.0, "float"), ("x", "str"), (None, "NoneType"),
-                                             ([], "list"), (qv.Domain.Real, "Domain")])
-def test_non_expr_arguments(value, type_name):
+INT_HINT = "; the Expr of a Python int is pool.integer(2) (pool: the ExprPool in use)"
+FLOAT_HINT = "; the Expr of a Python float is pool.float(2.0) (pool: the ExprPool in use)"
+
+
+@pytest.mark.parametrize("value,type_name,hint", [(2, "int", INT_HINT), (2.0, "float", FLOAT_HINT),
+                                                  (True, "bool", ""), ("x", "str", ""), (None, "NoneType", ""),
+                                                  ([], "list", ""), (qv.Domain.Real, "Domain", "")])
+def test_non_expr_arguments(value, type_name, hint):
     with pytest.raises(TypeError) as info:
         qv.sin(value)
-    assert str(info.value) == f"argument 'expr': '{type_name}' object cannot be converted to 'Expr'"
+    assert str(info.value) == f"argument 'expr': '{type_name}' object cannot be converted to 'Expr'{hint}"
     assert isinstance(info.value.__cause__, TypeError)
-    assert str(info.value.__cause__) == f"'{type_name}' object cannot be converted to 'Expr'"
+    assert str(info.value.__cause__) == f"'{type_name}' object cannot be converted to 'Expr'{hint}"
 
 
 def test_first_bad_argument_in_parameter_order_is_reported(x):
-    with pytest.raises(TypeError, match="^argument 'm': 'int' object cannot be converted to 'Expr'$"):
+    with pytest.raises(TypeError, match=r"^argument 'm': 'int' object cannot be converted to 'Expr'; .*integer\(3\)"):
         qv.elliptic_pi(x, x, 3)
     with pytest.raises(TypeError, match="^argument 'n': "):
         qv.elliptic_pi(1, 2, 3)

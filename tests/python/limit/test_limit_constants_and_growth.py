@@ -14,7 +14,7 @@ X = P.symbol("x")
 A = P.symbol("a")
 INF = P.pos_infinity()
 NAMES = {"x": X, "a": A, "sqrt": qv.sqrt, "log": qv.log, "exp": qv.exp, "atan": qv.atan, "sinh": qv.sinh,
-         "cosh": qv.cosh, "tanh": qv.tanh, "cos": qv.cos, "sin": qv.sin, "I": P.integer}
+         "cosh": qv.cosh, "tanh": qv.tanh, "cos": qv.cos, "sin": qv.sin, "I": P.integer, "R": P.rational}
 MP = {"sqrt": mpmath.sqrt, "log": mpmath.log, "exp": mpmath.exp, "atan": mpmath.atan, "sinh": mpmath.sinh,
       "tanh": mpmath.tanh, "cos": mpmath.cos, "sin": mpmath.sin, "I": mpmath.mpf}
 
@@ -126,6 +126,29 @@ def test_constants_zero_by_the_relations_of_exp(text, point, direction, want):
     assert got == P.integer(want), (text, got)
 
 
+def test_exponentials_of_numbers_of_any_size_multiply_exactly():
+    """exp(a)·exp(b) − exp(a + b), exp(a)^m − exp(m·a) and exp(a)·exp(−a) − 1 for
+    rationals a, b of heights 3 to 10^20: each constant is 0, so sin(x)/(x + K)
+    is 1 at 0 and 1/(x + K) has a pole; with 10^-60 beside K it is no zero."""
+    import random
+    seed = 7302
+    rng = random.Random(seed)
+    I, R = P.integer, P.rational
+
+    def number(h):
+        p, q = rng.randint(-h, h) or 1, rng.choice([1, rng.randint(1, h)])
+        return R(p, q)
+
+    for h in (3, 70, 10**5, 10**20):
+        for _ in range(2):
+            a, b, m = number(h), number(h), rng.randint(2, 9)
+            for k in (qv.exp(a) * qv.exp(b) - qv.exp(a + b), qv.exp(a)**m - qv.exp(I(m) * a),
+                      qv.exp(a) * qv.exp(-a) - 1):
+                assert qv.limit(qv.sin(X) / (X + k), X, I(0)) == I(1), (seed, h, k)
+                assert qv.limit(qv.sin(X) / (X + k + R(1, 10**60)), X, I(0)) == I(0), (seed, h, k)
+            assert "x^-1" in str(qv.series(1 / (X + qv.exp(a) * qv.exp(b) - qv.exp(a + b)), X, I(0), 1)), (seed, a, b)
+
+
 def test_a_constant_beside_the_relations_is_no_zero():
     # 10^-90 beside K: every ball holds zero, yet the constant is not 0 (the
     # relations leave 10^-90), so sin(x)/(x + c) is 0 at 0 (sin(0)/c), never 1.
@@ -141,6 +164,10 @@ def test_a_constant_beside_the_relations_is_no_zero():
     ("sin(x**2 - 2)/(x - sqrt(I(2)))", "sqrt(I(2))", "2*sqrt(2)"),
     ("(exp(x**2 - 2) - 1)/(x - sqrt(I(2)))", "sqrt(I(2))", "2*sqrt(2)"),
     ("(x**2 - 3)/(x - sqrt(I(3)))", "sqrt(I(3))", "2*sqrt(3)"),
+    # and at other radicals
+    ("x**3 - 2", "I(2)**R(1,3)", "0"), ("x**6 - 4", "I(2)**R(1,3)", "0"), ("x**4", "I(2)**R(1,3)", "2*2**(1/3)"),
+    ("x**3 + 2", "I(-2)**R(1,3)", "0"), ("x**5 - 3*x", "I(3)**R(1,5)", "3 - 3*3**(1/5)"),
+    ("sin(x**3 - 2)/(x - I(2)**R(1,3))", "I(2)**R(1,3)", "3*2**(2/3)"),
 ])
 def test_values_at_algebraic_points_are_reduced(text, point, want):
     got = qv.limit(build(text), X, build(point))
@@ -174,6 +201,36 @@ def test_values_at_algebraic_points_against_sympy():
         assert sympy.expand(sympy_value(got) - want) == 0, (seed, coefficients, d, r, got)
         assert (want == 0) == (got == P.integer(0)), (seed, got)
         assert len(str(got)) < 300, (seed, got)
+
+
+def test_values_at_radical_points_against_sympy():
+    """Random polynomials at r*d^(1/n), n = 3..6, some with a factor x^n - r^n*d
+    vanishing there: the value comes back reduced, as a sum of c_i*d^(i/n) with
+    i < n, equal to SymPy's (0 as the Integer 0)."""
+    import random
+    seed = 7303
+    rng = random.Random(seed)
+    x = sympy.Symbol("x")
+    for _ in range(16):
+        n, d = rng.choice([3, 4, 5, 6]), rng.choice([2, 3, 5, 7, -2])
+        if d < 0 and n % 2 == 0:
+            d = -d
+        r = sympy.Rational(rng.randint(1, 9), rng.randint(1, 4))
+        coefficients = [rng.randint(-10**20, 10**20) for _ in range(rng.randint(1, 2 * n))]
+        p_qv = sum((P.integer(c) * X**i for i, c in enumerate(coefficients)), P.integer(0))
+        sp_poly = sum(c * x**i for i, c in enumerate(coefficients))
+        if rng.random() < 0.5:
+            p_qv = p_qv * (P.rational(r.q**n, 1) * X**n - P.integer(r.p**n * d))
+            sp_poly = sp_poly * (r.q**n * x**n - r.p**n * d)
+        point = P.rational(r.p, r.q) * P.integer(d) ** P.rational(1, n)
+        got = qv.limit(p_qv, X, point)
+        want = sp_poly.subs(x, r * sympy.Integer(d) ** sympy.Rational(1, n))
+        value = sympy_value(got)
+        assert abs(sympy.N(value - want, 60)) <= abs(sympy.N(want, 60)) * sympy.Float(10) ** -50, (seed, got)
+        assert (sympy.N(want, 60) == 0) == (got == P.integer(0)), (seed, got)
+        # reduced: no power of the radical at or past its degree
+        assert all(term.is_Rational or (term / term.as_coeff_Mul()[0]).as_base_exp()[1] < 1
+                   for term in sympy.Add.make_args(value)), (seed, got)
 
 
 # Limits SymPy's own suite poses: a Float that is an integer, a leading
@@ -241,6 +298,26 @@ def test_an_integer_parameter_in_the_exponent():
     assert sympy.simplify(sympy_value(got) - sympy.sympify("n*x**(n - 1)")) == 0, got
 
 
+# A power of log x (or of x beside exp(x)) to an exponent of unknown sign is
+# negligible for every real value of it: the comparison of growth keeps the
+# power whole instead of asking the exponent's sign. Where the value does
+# depend on that sign, the limit is still refused.
+@pytest.mark.parametrize("text", [
+    "log(x)**a/x", "log(x)**a/x**2", "log(x)**a/(x + 1)", "log(x)**a/(x**2 + 1)", "log(x)**a/(x*log(x))",
+    "(log(x)**a + 1)/x", "log(x)**(a*b)/x", "log(x)**n/x", "log(log(x))**a/log(x)", "((1 + x)**a - 1)/exp(x)",
+    "(x**a - 1)/exp(x)", "x**(-a**2 - 1)",
+])
+def test_a_power_of_unknown_sign_beside_a_faster_growth(text):
+    names = dict(NAMES, b=P.symbol("b"), n=P.symbol("n", "integer"))
+    assert qv.limit(eval(text, {}, names), X, INF) == P.integer(0), text
+
+
+@pytest.mark.parametrize("text", ["x**a/x", "log(x)**a", "log(x)**a*x", "x**a/log(x)"])
+def test_a_power_whose_limit_depends_on_the_sign_of_its_exponent(text):
+    with pytest.raises(qv.LimitError):
+        qv.limit(eval(text, {}, dict(NAMES)), X, INF)
+
+
 # Roots of x + c against roots of x: the leading term lies q - 1 orders deep
 # in the representative once its powers are made integers.
 @pytest.mark.parametrize("q", [2, 8, 9, 17, 39])
@@ -275,3 +352,16 @@ def test_poles_and_zeros_at_multiples_of_pi(text, point, direction, want):
     else:
         value = complex(sympy.N(sympy_value(got), 40))
         assert abs(value - complex(sympy.N(sympy.sympify(want), 40))) < 1e-30, (text, got)
+
+
+# Parameters are taken at generic values (the documented contract): a leading
+# coefficient that is a nonzero polynomial in them counts as nonzero, an even
+# power of one as positive; a sign that decides the answer and is unknown is
+# still a refusal.
+def test_parameters_at_generic_values_as_documented():
+    a = P.symbol("a")
+    assert qv.limit(X / (a * X + 1), X, INF) == a ** P.integer(-1)
+    assert qv.limit(a**2 * X, X, INF) == INF
+    assert qv.limit(X ** (a**2 + 1) / X, X, INF) == INF
+    with pytest.raises(qv.LimitError):
+        qv.limit(a * X, X, INF)

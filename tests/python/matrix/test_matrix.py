@@ -73,7 +73,8 @@ def test_construction_refusals_and_texts():
     with pytest.raises(TypeError, match="rows"):
         qv.Matrix("ab")
     # The argument is named once (the walk of the rows once named it twice).
-    for bad, message in [([[X, 1]], "'int' object cannot be converted to 'Expr'"),
+    for bad, message in [([[X, 1]], "'int' object cannot be converted to 'Expr'; the Expr of a Python int is "
+                                    "pool.integer(1) (pool: the ExprPool in use)"),
                          ([X], "'Expr' object cannot be converted to 'Sequence'"),
                          (["ab"], "Can't extract `str` to `Vec`")]:
         with pytest.raises(TypeError) as info:

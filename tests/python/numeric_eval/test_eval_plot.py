@@ -237,10 +237,11 @@ def test_elliptic_integrals_next_to_the_quarter_period_are_finite(p, distance):
             ours = qv.eval_expr(e, {x: phi})
             tolerance = 1e-13 + 1e-15 / (distance * abs(float(theirs)))
             assert ours == pytest.approx(float(theirs), rel=tolerance), (distance, phi, str(e))
-    # The exact amplitude, and π/2 itself (a pole), whose double is read as π/2.
+    # The exact amplitude; π/2 itself is a pole, but no double is π/2.
     exact = qv.elliptic_f(p.rational(15707963167948966, 10 ** 16), p.integer(1))
     assert qv.eval_expr(exact, {}) == pytest.approx(19.1138279225891786, rel=1e-9)
-    assert math.isnan(qv.eval_expr(qv.elliptic_f(x, p.integer(1)), {x: math.pi / 2}))
+    assert math.isnan(qv.eval_expr(qv.elliptic_f(qv.acos(p.integer(-1)) / 2, p.integer(1)), {}))
+    assert math.isfinite(qv.eval_expr(qv.elliptic_f(x, p.integer(1)), {x: math.pi / 2}))
 
 
 def test_exact_numbers_past_the_double_range_are_read_exactly(p):
@@ -275,3 +276,112 @@ def test_exact_numbers_past_the_double_range_are_read_exactly(p):
         for e, value in ((qv.log(big_a), mpmath.log(exact_a)), (big_a / big_b, mpmath.mpf(a) / b),
                          (qv.sqrt(big_a * ten ** -k), mpmath.sqrt(a)), (qv.atan(big_a) - qv.atan(big_b), 0)):
             assert qv.eval_expr(e, {}) == float(value), (trial, str(e))
+
+
+def test_exact_values_halfway_between_two_doubles_round_to_even(p):
+    # A ball around a value that lies exactly halfway between two doubles
+    # never settles which one it rounds to (10^23 is such a value): the exact
+    # rational decides, ties to even, as Python's own int and Fraction
+    # conversions do. Each value is written past the double range so that it
+    # is read again exactly.
+    from fractions import Fraction
+    ten = p.integer(10)
+    wide = ten ** 400 * ten ** -400
+    cases = [
+        (ten ** 400 * ten ** -377, Fraction(10 ** 23)),
+        (p.integer(2 ** 53 + 1) * wide, Fraction(2 ** 53 + 1)),
+        (p.integer(-(2 ** 53 + 1)) * wide, Fraction(-(2 ** 53 + 1))),
+        (qv.sqrt(ten ** 446) * ten ** -200, Fraction(10 ** 23)),
+        (p.integer(10 ** 444) ** p.rational(1, 3) * ten ** -125, Fraction(10 ** 23)),
+        # 1.5 times the least subnormal: a tie at the bottom of the range.
+        (p.integer(3) * p.integer(2) ** -1075 * wide, Fraction(3, 2 ** 1075)),
+    ]
+    seed = 2353
+    rng = random.Random(seed)
+    for trial in range(40):
+        # An odd 54-bit integer times a power of two: halfway between the two
+        # doubles of its 53-bit neighbours, anywhere in the range.
+        odd, shift = 2 * rng.randrange(2 ** 52, 2 ** 53) + 1, rng.randint(-1100, 960)
+        value = Fraction(odd) * Fraction(2) ** shift
+        cases.append((p.integer(odd) * p.integer(2) ** shift * wide, value))
+    for e, value in cases:
+        ours = qv.eval_expr(e, {})
+        assert ours == float(value) and math.copysign(1, ours) == math.copysign(1, value), (seed, str(e))
+
+
+def test_cancellations_past_the_rounding_ladder_take_the_precision_their_numbers_need(p):
+    # 10^2500 is longer than the balls' fixed precisions: its cancellation is
+    # read exactly, and a function of it at the precision its length needs.
+    import mpmath
+    ten = p.integer(10)
+    assert qv.eval_expr(ten ** 2500 + 7 - ten ** 2500, {}) == 7.0
+    assert qv.eval_expr((ten ** 2500 + 1) / (ten ** 2500 - 1) * 3 - 3, {}) == float(mpmath.mpf(6) / (mpmath.mpf(10) ** 2500 - 1))
+    mpmath.mp.dps = 3200
+    try:
+        for k in (2500, 3000):
+            assert qv.eval_expr(qv.sin(ten ** k), {}) == float(mpmath.sin(mpmath.mpf(10) ** k)), k
+        assert qv.eval_expr(qv.cos(ten ** 3000 * p.rational(1, 7)), {}) == float(mpmath.cos(mpmath.mpf(10) ** 3000 / 7))
+    finally:
+        mpmath.mp.dps = 15
+
+
+def nearest(value):
+    """An mpmath value rounded once to a double."""
+    import mpmath
+    return float(mpmath.mpf(value))
+
+
+@pytest.mark.parametrize("phi", [math.pi / 2, math.nextafter(math.pi / 2, 0), -math.pi / 2,
+                                  math.nextafter(math.pi / 2, 0) - 2e-16],
+                         ids=["fl(pi/2)", "one ulp below", "-fl(pi/2)", "three ulp below"])
+def test_elliptic_integrals_at_the_doubles_next_to_pi_over_2_are_finite(p, phi):
+    # The double nearest π/2 lies 6.1e-17 below it: F(φ | 1) = atanh(sin φ)
+    # is 38.03 there, and Π(n; φ | 1) and Π(1; φ | m) are finite too; they
+    # were NaN two ulp around π/2. mpmath at 60 digits at the same doubles.
+    import mpmath
+    mpmath.mp.dps = 60
+    x = p.symbol("x")
+    exact = mpmath.mpf(phi)
+    for e, theirs in ((qv.elliptic_f(x, p.integer(1)), mpmath.ellipf(exact, 1)),
+                      (qv.elliptic_pi(p.rational(1, 2), x, p.integer(1)), mpmath.ellippi(0.5, exact, 1)),
+                      (qv.elliptic_pi(p.integer(1), x, p.rational(1, 2)), mpmath.ellippi(1, exact, 0.5))):
+        ours = qv.eval_expr(e, {x: phi})
+        assert ours == pytest.approx(nearest(theirs), rel=1e-15), (phi, str(e))
+    # The first double past π/2 is past the pole.
+    past = math.nextafter(math.pi / 2, 2)
+    assert math.isnan(qv.eval_expr(qv.elliptic_f(x, p.integer(1)), {x: past}))
+    assert math.isnan(qv.eval_expr(qv.elliptic_pi(p.rational(1, 2), x, p.integer(1)), {x: -past}))
+
+
+def test_elliptic_integrals_of_exact_amplitudes_next_to_a_pole_are_read_exactly(p):
+    # An exact amplitude near π/2 was rounded to a double first:
+    # F(15707963267948956/10^16 | 1) = 35.21287 came out 35.28384. Near a
+    # pole the value is read from the exact arguments, each correctly rounded
+    # (mpmath at 150 digits: at 60 its F(φ | 1) keeps eight digits where
+    # π/2 − φ is 10^-29); π/2 written exactly is the pole, and just past it
+    # there is no value.
+    import mpmath
+    from fractions import Fraction
+    mpmath.mp.dps = 150
+    one, half = p.integer(1), p.rational(1, 2)
+    seed = 1571
+    rng = random.Random(seed)
+    amplitudes = [Fraction(15707963267948956, 10 ** 16)]
+    for _ in range(12):
+        # π/2 − 10^-k to 40 digits, below π/2: a rational no double holds.
+        gap = mpmath.mpf(10) ** -rng.randint(8, 30) * rng.uniform(1, 9)
+        amplitudes.append(Fraction(mpmath.nstr(mpmath.pi / 2 - gap, 40)) * rng.choice([1, -1]))
+    for phi in amplitudes:
+        exact_phi = p.rational(phi.numerator, phi.denominator)
+        at = mpmath.mpf(phi.numerator) / phi.denominator
+        for e, theirs in ((qv.elliptic_f(exact_phi, one), mpmath.ellipf(at, 1)),
+                          (qv.elliptic_pi(half, exact_phi, one), mpmath.ellippi(0.5, at, 1)),
+                          (qv.elliptic_pi(one, exact_phi, half), mpmath.ellippi(1, at, 0.5)),
+                          (qv.elliptic_f(exact_phi, p.rational(99, 100)), mpmath.ellipf(at, mpmath.mpf(99) / 100))):
+            assert qv.eval_expr(e, {}) == nearest(theirs), (seed, phi, str(e))
+    pi = qv.acos(p.integer(-1))
+    tiny = p.rational(1, 10 ** 30)
+    for e in (qv.elliptic_f(pi / 2, one), qv.elliptic_pi(half, pi / 2, one), qv.elliptic_f(pi / 2 + tiny, one),
+              qv.elliptic_f(-pi / 2 - tiny, one), qv.elliptic_pi(one, pi / 2, half)):
+        assert math.isnan(qv.eval_expr(e, {})), str(e)
+    assert qv.eval_expr(qv.elliptic_f(pi / 2 - tiny, one), {}) == nearest(mpmath.ellipf(mpmath.pi / 2 - mpmath.mpf(10) ** -30, 1))

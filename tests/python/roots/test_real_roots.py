@@ -167,7 +167,7 @@ def test_refined_balls_contain_the_root(pool, x):
     b = qv.refine_root(x ** 2 - 2, ivs[1], x)
     assert 0 < b.rad < 1e-15
     assert abs(b.mid - 1.4142135623730951) < 1e-15
-    exact = qv.refine_root(x ** 2 - 2, qv.real_roots(x - 3, x)[0], x)
+    exact = qv.refine_root(x ** 2 - 9, qv.real_roots(x - 3, x)[0], x)
     assert exact.rad == 0
     # The endpoint 1 of [1, 2] is a root of the squarefree part.
     p = (x - 1) * (x ** 2 - 2)
@@ -295,3 +295,98 @@ def test_roots_beyond_the_float_range_refine_to_finite_balls(pool, x, square):
         assert (lo ** 2 >= square >= hi ** 2) if sign < 0 else (lo ** 2 <= square <= hi ** 2)
         with pytest.raises(OverflowError):
             ball.mid
+
+
+def roots_in_open_interval(coeffs, lo, hi):
+    """The distinct real roots of the integer polynomial strictly between lo
+    and hi, counted exactly by SymPy (its count is of the closed interval)."""
+    sympy = pytest.importorskip("sympy")
+    t = sympy.Symbol("t")
+    peer = sympy.Poly(list(reversed(coeffs)), t)
+    squarefree = sympy.Poly(sympy.quo(peer, sympy.gcd(peer, peer.diff(t))), t)
+    closed = squarefree.count_roots(sympy.Rational(lo.numerator, lo.denominator),
+                                    sympy.Rational(hi.numerator, hi.denominator))
+    return closed - sum(1 for end in {lo, hi} if peer.eval(sympy.Rational(end.numerator, end.denominator)) == 0)
+
+
+@pytest.mark.parametrize("coeffs, interval_of", [
+    # A point interval that is no root: the point of 3x - 1 for x^2 - 3, and
+    # any point for a nonzero constant.
+    ([-3, 0, 1], [-1, 3]),
+    ([5], [-1, 1]),
+    ([-2, 0, 0, 1], [-7, 5]),
+    # No root of x^2 - 10 in (1, 2), the interval of sqrt(2).
+    ([-10, 0, 1], [-2, 0, 1]),
+    # Two roots, 5/4 and 3/2, in (1, 2): the ends' signs agree.
+    ([15, -22, 8], [-2, 0, 1]),
+    # Three roots, 5/4, 3/2 and 7/4, in (1, 2): the ends' signs differ, and a
+    # bisection on signs alone went on to one of them.
+    ([-105, 206, -132, 32], [-2, 0, 1]),
+], ids=["point-not-root", "constant", "cube-at-7/5", "none", "two", "three"])
+def test_intervals_that_isolate_no_single_root_are_refused(pool, x, coeffs, interval_of):
+    interval = [iv for iv in qv.real_roots(poly_expr(pool, x, interval_of), x) if ends(iv)[1] > 0][0]
+    with pytest.raises(qv.RealRootError) as info:
+        qv.refine_root(poly_expr(pool, x, coeffs), interval, x)
+    assert info.value.code == "E-ROOT-004"
+
+
+def test_refine_root_takes_exactly_the_intervals_that_isolate_one_root():
+    # Intervals isolated for one polynomial, refined for another: refine_root
+    # answers exactly when the interval holds one root of the second (a point
+    # interval: is one), and then its ball holds that root.
+    seed = 7201
+    rng = random.Random(seed)
+    answered = refused = 0
+    for trial in range(60):
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        source = [1]
+        for _ in range(rng.randint(1, 4)):
+            source = mul(source, [-rng.randint(-12, 12), rng.randint(1, 4)])
+        if rng.random() < 0.5:
+            source = mul(source, [-rng.randint(1, 30), 0, rng.randint(1, 5)])
+        target = [1]
+        for _ in range(rng.randint(1, 4)):
+            target = mul(target, rng.choice([[-rng.randint(-12, 12), rng.randint(1, 4)],
+                                             [-rng.randint(1, 30), 0, rng.randint(1, 5)]]))
+        expr = poly_expr(pool, x, target)
+        for iv in qv.real_roots(poly_expr(pool, x, source), x):
+            lo, hi = ends(iv)
+            if lo == hi:
+                isolates = peval(target, lo) == 0
+            else:
+                isolates = roots_in_open_interval(target, lo, hi) == 1
+            try:
+                ball = qv.refine_root(expr, iv, x)
+            except qv.RealRootError as e:
+                assert e.code == "E-ROOT-004" and not isolates, (seed, trial, source, target, str(iv))
+                refused += 1
+                continue
+            assert isolates, (seed, trial, source, target, str(iv))
+            answered += 1
+            mid, rad = Fraction(ball.mid), Fraction(ball.rad)
+            assert peval(target, mid - rad) * peval(target, mid + rad) <= 0, (seed, trial, str(iv))
+    assert answered > 10 and refused > 10
+
+
+@pytest.mark.skipif(mpmath is None, reason="mpmath not installed")
+def test_refined_balls_are_one_unit_in_the_last_place_wide():
+    # Each end used to be rounded outward on its own and the midpoint once
+    # more: balls of two to four units. Roots of d·x^2 - n from 1e-30 to 1e30.
+    seed = 5353
+    rng = random.Random(seed)
+    mpmath.mp.dps = 80
+    for trial in range(40):
+        pool = qv.ExprPool()
+        x = pool.symbol("x")
+        scale = 10 ** rng.randint(0, 30)
+        n, d = rng.randint(2, 10 ** 6), rng.randint(1, 10 ** 6)
+        n, d = (n * scale, d) if rng.random() < 0.5 else (n, d * scale)
+        f = pool.integer(d) * x ** 2 - pool.integer(n)
+        root = mpmath.sqrt(mpmath.mpf(n) / d)
+        for iv, sign in zip(qv.real_roots(f, x), (-1, 1)):
+            ball = qv.refine_root(f, iv, x)
+            # A 53-bit midpoint and radius: both are exact doubles.
+            mid, rad = Fraction(ball.mid), Fraction(ball.rad)
+            assert (mid - rad) ** 2 * d >= n >= (mid + rad) ** 2 * d if sign < 0 else (mid - rad) ** 2 * d <= n <= (mid + rad) ** 2 * d
+            assert 2 * rad <= Fraction(101, 100) * 2 ** -52 * Fraction(mpmath.nstr(root, 40)), (seed, trial, n, d, ball)

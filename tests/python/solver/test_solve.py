@@ -148,6 +148,16 @@ def test_numeric_values_on_random_systems_are_correctly_rounded(pool, x, y):
         assert got == expected, (seed, trial, eqs)
 
 
+def test_numeric_values_below_the_double_range_keep_their_sign(pool, x, y):
+    # ±10^-350 both rounded to +0.0: correctly rounded, the negative root is -0.0.
+    for eqs, variables in (([x**2 - pool.integer(10) ** -700], [x]),
+                           ([x**2 - pool.integer(10) ** -700, y + x * 10**-300], [x, y])):
+        signs = sorted(tuple(math.copysign(1.0, s[v]) for v in variables)
+                       for s in qv.solve(eqs, variables, numeric=True))
+        assert all(s[v] == 0.0 for s in qv.solve(eqs, variables, numeric=True) for v in variables)
+        assert signs == ([(-1.0,), (1.0,)] if len(variables) == 1 else [(-1.0, 1.0), (1.0, -1.0)])
+
+
 def test_refusals_name_what_the_caller_can_do(pool, x, y):
     # Degree 3 in one variable: nothing is returned, and method="homotopy"
     # answers it (the remediation said a Groebner basis came back).

@@ -11,8 +11,10 @@ from conftest import constants_without_a_value
 
 sympy = pytest.importorskip("sympy")
 
-REMEDIATION_SUM = ("supported indefinite sums are hypergeometric terms built from polynomials in k, products, "
-                   "and gamma(linear(k)); Zeilberger automation is partial — use verify_wz_pair for certificates")
+REMEDIATION_SUM = ("sum_indefinite and sum_definite take products of rational functions of k with rational "
+                   "coefficients, gamma(a*k + b) with an integer a >= 0 and factors free of k, each to an integer "
+                   "power, and give a closed form where Gosper's method finds one; a power with k in its exponent "
+                   "(2^k) is not taken")
 REMEDIATION_PRODUCT = "supported: ∏ q(k) for q ∈ ℚ(k) factoring into ℤ-linear terms; no irreducible quadratics in k"
 
 
@@ -620,3 +622,24 @@ def test_a_rational_term_written_as_a_sum_of_fractions(pool, k, n):
     r = qv.sum_definite(1 / k - 1 / (k + 1), k, pool.integer(1), n)
     assert sympy.simplify(sym(r.value) - (1 - 1 / (NAMES["n"] + 1))) == 0
     assert qv.product_definite(1 + 1 / k, k, pool.integer(1), pool.integer(9)).value == pool.integer(10)
+
+
+@pytest.mark.parametrize("constant", [
+    lambda p, n: qv.sqrt(p.integer(6)),
+    lambda p, n: qv.log(p.integer(2)),
+    lambda p, n: p.integer(2) ** n,
+    lambda p, n: p.integer(3) ** p.rational(1, 2),
+    lambda p, n: qv.sin(n + 1),
+], ids=["sqrt(6)", "log(2)", "2^n", "3^(1/2)", "sin(n+1)"])
+def test_a_factor_free_of_k_is_a_constant_of_the_term(pool, k, n, constant):
+    # Each closed form, at several n, against the direct sum of its terms.
+    c = constant(pool, n)
+    sk, sn = NAMES["k"], NAMES["n"]
+    for term in (c * k, c / ((k + 1) * (k + 2)), c * k * qv.gamma(k + 1)):
+        s = sym(qv.sum_definite(term, k, pool.integer(0), n).value)
+        for m in (0, 1, 4, 9):
+            direct = sum((sym(term).subs({sk: j, sn: m}) for j in range(m + 1)), sympy.Integer(0))
+            assert abs(sympy.N(s.subs(sn, m) - direct, 40)) < 1e-30, (str(term), m)
+        five = sym(qv.sum_definite(term, k, pool.integer(0), pool.integer(5)).value)
+        direct = sum((sym(term).subs(sk, j) for j in range(6)), sympy.Integer(0))
+        assert abs(sympy.N(five - direct, 40).subs(sn, 3)) < 1e-30, str(term)

@@ -39,6 +39,13 @@ p = qv.ExprPool()
 x = p.symbol("x")
 EXPR = "object cannot be converted to 'Expr'"
 
+
+def expr_of(number):
+    """The conversion message of a Python number where an Expr is expected."""
+    kind, make = ("float", "float") if isinstance(number, float) else ("int", "integer")
+    return f"'{kind}' {EXPR}; the Expr of a Python {kind} is pool.{make}({number}) (pool: the ExprPool in use)"
+
+
 CASES = [
     # argument count and keywords: the binding layer's own texts
     (lambda: qv.sin(), TypeError, "sin() missing 1 required positional argument: 'expr'"),
@@ -76,11 +83,11 @@ CASES = [
     # wrong types: the conversion message with the argument prefix
     (lambda: qv.sin(None), TypeError, f"argument 'expr': 'NoneType' {EXPR}"),
     (lambda: qv.sin("x"), TypeError, f"argument 'expr': 'str' {EXPR}"),
-    (lambda: qv.sin(2**200), TypeError, f"argument 'expr': 'int' {EXPR}"),
+    (lambda: qv.sin(2**200), TypeError, f"argument 'expr': {expr_of('n')}"),
     (lambda: qv.sin(True), TypeError, f"argument 'expr': 'bool' {EXPR}"),
     (lambda: qv.sin(IndexOnly(1)), TypeError, f"argument 'expr': 'IndexOnly' {EXPR}"),
     (lambda: qv.sin(p), TypeError, f"argument 'expr': 'ExprPool' {EXPR}"),
-    (lambda: qv.elliptic_e(x, 0), TypeError, f"argument 'arg2': 'int' {EXPR}"),
+    (lambda: qv.elliptic_e(x, 0), TypeError, f"argument 'arg2': {expr_of(0)}"),
     (lambda: p.symbol(1), TypeError, "argument 'name': 'int' object cannot be converted to 'PyString'"),
     (lambda: p.symbol(b"x"), TypeError, "argument 'name': 'bytes' object cannot be converted to 'PyString'"),
     (lambda: p.symbol(None), TypeError, "argument 'name': 'NoneType' object cannot be converted to 'PyString'"),
@@ -117,7 +124,7 @@ CASES = [
     (lambda: p.add({x: 1}), TypeError, "argument 'args': 'dict' object cannot be converted to 'Sequence'"),
     (lambda: p.add(iter([x])), TypeError,
      "argument 'args': 'list_iterator' object cannot be converted to 'Sequence'"),
-    (lambda: p.add([x, 1]), TypeError, f"argument 'args': 'int' {EXPR}"),
+    (lambda: p.add([x, 1]), TypeError, f"argument 'args': {expr_of(1)}"),
     (lambda: p.mul([x, None]), TypeError, f"argument 'args': 'NoneType' {EXPR}"),
     (lambda: p.mul([[x]]), TypeError, f"argument 'args': 'list' {EXPR}"),
     (lambda: p.add(x), TypeError, "argument 'args': 'Expr' object cannot be converted to 'Sequence'"),
@@ -125,11 +132,11 @@ CASES = [
     (lambda: p.add(BadItem()), KeyError, "'no item'"),
     (lambda: p.func(1, []), TypeError, "argument 'name': 'int' object cannot be converted to 'PyString'"),
     (lambda: p.func("f", "ab"), TypeError, "argument 'args': Can't extract `str` to `Vec`"),
-    (lambda: p.lt(x, 1), TypeError, f"argument 'b': 'int' {EXPR}"),
-    (lambda: p.forall(1, x), TypeError, f"argument 'var': 'int' {EXPR}"),
-    (lambda: p.big_o(0.5), TypeError, f"argument 'arg': 'float' {EXPR}"),
+    (lambda: p.lt(x, 1), TypeError, f"argument 'b': {expr_of(1)}"),
+    (lambda: p.forall(1, x), TypeError, f"argument 'var': {expr_of(1)}"),
+    (lambda: p.big_o(0.5), TypeError, f"argument 'arg': {expr_of(0.5)}"),
     (lambda: p.pred_not(None), TypeError, f"argument 'a': 'NoneType' {EXPR}"),
-    (lambda: x.pow_expr(2), TypeError, f"argument 'exp': 'int' {EXPR}"),
+    (lambda: x.pow_expr(2), TypeError, f"argument 'exp': {expr_of(2)}"),
     (lambda: x.pow_expr(exp=None), TypeError, f"argument 'exp': 'NoneType' {EXPR}"),
     # texts that are not valid Unicode scalar sequences
     (lambda: p.symbol("\ud800"), UnicodeEncodeError, "..."),
@@ -190,7 +197,8 @@ def test_a_type_error_inside_a_sequence_argument_names_it_once():
     for call, name in calls:
         with pytest.raises(TypeError) as info:
             call()
-        assert str(info.value) == f"argument '{name}': 'int' object cannot be converted to 'Expr'"
+        assert str(info.value) == (f"argument '{name}': 'int' object cannot be converted to 'Expr'; the Expr of a "
+                                   "Python int is pool.integer(5) (pool: the ExprPool in use)")
 
 
 # Every precision argument goes through one check: past 32 bits the

@@ -4,6 +4,9 @@ arguments, its caps), never a C++ identifier, a version number or a false
 cause. One table: the call, the exception and code it raises, words the text
 must hold and words it must not."""
 import copy
+import os
+import struct
+import tempfile
 import sys
 import traceback
 import warnings
@@ -23,6 +26,16 @@ I = P.integer
 
 def piecewise_with_the_tuple_swapped():
     return qv.piecewise([(I(1), P.lt(X, I(0)))], I(0))
+
+
+FILES = tempfile.TemporaryDirectory()
+
+
+def file_holding(data):
+    handle, path = tempfile.mkstemp(suffix=".qvpool", dir=FILES.name)
+    with os.fdopen(handle, "wb") as f:
+        f.write(data)
+    return path
 
 
 def companion_of(entry):
@@ -45,11 +58,17 @@ REFUSALS = [
     ("limit at a pole with a non-real coefficient", lambda: qv.limit(qv.sqrt(I(-1)) / X, X, I(0)), qv.LimitError,
      "E-LIMIT-003", ["sides differ", "may not be real"], ["+∞", 'pass dir="+" for the limit from above']),
     ("limit past a size cap", lambda: qv.limit(X, X, Y ** (10**9)), qv.LimitError, "E-LIMIT-006",
-     ["Limits section of the README", "docs/limits.md in the source tree"], ["(docs/limits.md lists them)"]),
+     ["degree above 2^20", "10,000 coefficients", "docs/limits.md in the source tree"], ["README"]),
+    ("limit of an expression without a value", lambda: qv.limit(qv.log(I(0)) + X, X, I(1)), qv.LimitError,
+     "E-LIMIT-005", ["(x + log(0)) has no value", "log(0) or 1/0"], ["could not be computed", "oscillation"]),
+    ("limit over a base proven zero", lambda: qv.limit(X / (X - X), X, I(1)), qv.LimitError, "E-LIMIT-005",
+     ["has no value: (x + (x * -1)) is zero"], ["could not be computed"]),
     ("limit whose sides differ", lambda: qv.limit(qv.sqrt(X**2) / X, X, I(0)), qv.LimitError, "E-LIMIT-003",
      ["sides differ", 'dir="+"'], ["Plus or Minus"]),
     ("limit of log at 0", lambda: qv.limit(qv.log(X), X, I(0)), qv.LimitError, "E-LIMIT-003",
      ["below 0", "from above", 'dir="+"'], ["Plus or Minus", "pole", 'dir="-"']),
+    ("integral of exp(x^2)", lambda: qv.integrate(qv.exp(X**2), X), qv.IntegrationError, "E-INT-004",
+     ["no antiderivative in elementary functions", "no erf", "numerically"], ["elliptic-integral library"]),
     ("integral of exp(sqrt(x))", lambda: qv.integrate(qv.exp(qv.sqrt(X)), X), qv.IntegrationError, "E-INT-001",
      ["η′", "radical", "rational coefficients"], ["transcendental"]),
     ("integral of x*exp(-a*x^2)", lambda: qv.integrate(X * qv.exp(-A * X**2), X), qv.IntegrationError,
@@ -61,7 +80,10 @@ REFUSALS = [
     ("integral of two square roots", lambda: qv.integrate(qv.sqrt(X) + qv.sqrt(X + I(1)), X),
      qv.IntegrationError, "E-INT-001", ["exactly one sqrt(P(x))"], ["v1.", "v2."]),
     ("sum of 2^k", lambda: qv.sum_definite(I(2) ** K, K, I(0), N), qv.SumError, "E-SUM-001",
-     ["exponent depends on k", "gamma(a*k + b)"], ["non-integer exponent", "not hypergeometric"]),
+     ["exponent depends on k", "gamma(a*k + b)", "sum_indefinite and sum_definite take", "factors free of k",
+      "(2^k) is not taken"], ["non-integer exponent", "not hypergeometric", "verify_wz_pair", "Zeilberger"]),
+    ("sum beside a constant power", lambda: qv.sum_definite(I(2) ** P.rational(1, 2) * K ** P.rational(1, 2), K, I(0), N),
+     qv.SumError, "E-SUM-001", ["non-integer exponent in k^(1/2)"], ["2^(1/2)", "take it out"]),
     ("sum of (1/2)^k", lambda: qv.sum_definite(P.rational(1, 2) ** K, K, I(0), N), qv.SumError, "E-SUM-001",
      ["exponent depends on k"], ["non-integer exponent"]),
     ("sum of 1/k between numbers", lambda: qv.sum_definite(1 / K, K, I(1), I(5)), qv.SumError, "E-SUM-002",
@@ -69,10 +91,6 @@ REFUSALS = [
      ["verify_wz_pair", "indefinite"]),
     ("sum of 2^k between numbers", lambda: qv.sum_definite(I(2) ** K, K, I(0), I(5)), qv.SumError, "E-SUM-001",
      ["exponent depends on k", "bounds are integers", "pool.add"], ["verify_wz_pair", "indefinite"]),
-    ("sum of a power constant in k", lambda: qv.sum_definite(I(2) ** N * K, K, I(0), N), qv.SumError, "E-SUM-001",
-     ["non-integer exponent in 2^n", "2^n does not depend on k", "take it out of the sum"], ["verify_wz_pair"]),
-    ("sum of a power constant in k between numbers", lambda: qv.sum_definite(I(2) ** N * K, K, I(0), I(4)),
-     qv.SumError, "E-SUM-001", ["take it out of the sum"], ["bounds are integers"]),
     ("recurrence with a coefficient in n", lambda: qv.rsolve(P.func("f", [N + 1]) - N * P.func("f", [N]), N, "f"),
      qv.RsolveError, "E-RSOLVE-002",
      ["coefficient that depends on n", "constant-coefficient", "product_definite(c(k), k, n0, n - 1)"],
@@ -84,7 +102,7 @@ REFUSALS = [
      ["characteristic roots are complex", "rational"], ["pool.func", "shifts"]),
     ("eigenvalues of an irreducible cubic", lambda: companion_of(I(2)).eigenvals(),
      qv.EigenError, "E-EIGEN-004", ["for a matrix of rational entries", "characteristic_polynomial_lambda_minus_m",
-                                    "real_roots"], ["CAS", "extension"]),
+                                    "subs(p, {lam: t})", "real_roots"], ["CAS", "extension"]),
     ("Jordan form of an irreducible cubic", lambda: companion_of(P.rational(1, 2)).jordan_form(),
      qv.LinearAlgebraError, "E-LINALG-006",
      ["rational entries", "rational_canonical_form()", "characteristic_polynomial_lambda_minus_m", "real_roots"],
@@ -97,6 +115,26 @@ REFUSALS = [
      "E-LINALG-004", ["an entry is a Float", "pool.rational"], ["simplify to rationals", "or float"]),
     ("eigenvalues of huge entries", eigenvalues_of_huge_entries, qv.EigenError, "E-EIGEN-002",
      ["characteristic polynomial", "above the cap of 1073741824 bits", "size cap"], ["det(λI"]),
+    ("UniPoly of 1/x", lambda: qv.UniPoly.from_symbolic(1 / X, X), qv.ConversionError, "E-POLY-003",
+     ["RationalFunction.from_symbolic(numer, denom, vars)"], ["::"]),
+    ("MultiPoly of a symbol not among vars", lambda: qv.MultiPoly.from_symbolic(X * Y + A, [X, Y]),
+     qv.ConversionError, "E-POLY-001", ["'a'", "vars argument of MultiPoly.from_symbolic(expr, vars)"],
+     ["poly_normal"]),
+    ("RationalFunction of a symbol not among vars", lambda: qv.RationalFunction.from_symbolic(X, Y + A, [X, Y]),
+     qv.ConversionError, "E-POLY-001", ["'a'", "RationalFunction.from_symbolic(numer, denom, vars)"],
+     ["poly_normal"]),
+    ("poly_normal of a symbol not among vars", lambda: qv.poly_normal(X * Y + A, [X, Y]), qv.ConversionError,
+     "E-POLY-001", ["`vars` argument to poly_normal"], ["from_symbolic"]),
+    ("a pool from a file that is none", lambda: P.load_from(file_holding(b"not a pool file at all")), qv.IoError,
+     "E-IO-002", ["not a quorvane pool file", "pool.save_to(path)"], ["an quorvane", "::", "checkpoint"]),
+    ("a pool file of another version", lambda: P.load_from(file_holding(b"QRVP" + struct.pack("<IIQ", 99, 0, 0))),
+     qv.IoError, "E-IO-003", ["version 99", "reads versions 1 to", "pool.save_to(path)"], ["migrate", "CLI"]),
+    ("the value of an expression holding infinity", lambda: qv.eval_expr(X + P.pos_infinity(), {X: 1.0}),
+     ValueError, None, ["holds ∞, which has no value", "substitute a number"], ["unbound variable"]),
+    ("an int where an Expr is expected", lambda: qv.Matrix([[1, 2]]), TypeError, None,
+     ["'int' object cannot be converted to 'Expr'", "pool.integer(1)"], []),
+    ("a float where an Expr is expected", lambda: qv.sin(2.5), TypeError, None, ["pool.float(2.5)"], []),
+    ("a huge int where an Expr is expected", lambda: qv.sin(10**40), TypeError, None, ["pool.integer(n)"], []),
     ("UniPoly of two symbols", lambda: qv.UniPoly.from_symbolic(X**2 - Y**2, X), qv.ConversionError,
      "E-POLY-001", ["'y'", "MultiPoly.from_symbolic"], ["poly_normal", "`vars` argument"]),
     ("real roots of a Float polynomial", lambda: qv.real_roots(X**2 - P.float(0.5), X), qv.RealRootError,
@@ -123,6 +161,11 @@ REFUSALS = [
      ["nullspace()"], ["pseudo-inverse"]),
     ("piecewise with the tuple swapped", piecewise_with_the_tuple_swapped, ValueError, None,
      ["argument 'branches'", "branch 0", "not a predicate", "(condition, value)", "pool.lt"], ["undecided"]),
+    ("piecewise with the tuple swapped around a symbol", lambda: qv.piecewise([(X, P.gt(X, I(0)))], -X), ValueError,
+     None, ["argument 'branches'", "branch 0", "predicate (x > 0) as its value", "the symbol x as its condition",
+            "(condition, value)"], ["undecided"]),
+    ("the tuple swapped in a later branch", lambda: qv.piecewise([(P.lt(X, I(0)), Y), (A, qv.Not(P.lt(A, X)))], -X),
+     ValueError, None, ["branch 1", "the symbol a as its condition"], ["branch 0"]),
     ("a condition And of a value", lambda: qv.piecewise([(qv.And(X + 1, P.symbol("c")), X)], Y), ValueError, None,
      ["branch 0", "holds (x + 1), which is not a predicate", "And, Or, Not, Forall or Exists of conditions"],
      ["undecided"]),
@@ -176,7 +219,7 @@ def test_a_power_of_something_else_keeps_the_interpreters_text():
 
 def immutable_objects():
     return [qv.simplify(X + X), qv.UniPoly.from_symbolic(X**2 - 2, X), qv.MultiPoly.from_symbolic(X * Y - 1, [X, Y]),
-            qv.real_roots(X**2 - 2, X)[0], qv.Matrix([[X, I(1)], [I(0), Y]])]
+            qv.real_roots(X**2 - 2, X)[0], qv.Matrix([[X, I(1)], [I(0), Y]]), qv.ArbBall(0.5, 1e-3)]
 
 
 @pytest.mark.parametrize("value", immutable_objects(), ids=lambda v: type(v).__name__)
@@ -209,10 +252,12 @@ def test_log_exp_is_a_division_by_zero_only_for_a_real_symbol():
 def test_piecewise_takes_a_symbol_for_a_condition_given_later():
     c, d = P.symbol("c"), P.symbol("d")
     chosen = qv.piecewise([(c, P.lt(X, I(0)))], P.pred_false())
+    # A predicate as a value is a truth value where the default may be one.
+    qv.piecewise([(c, P.lt(X, I(0))), (d, c)], d)
     for condition in (c, qv.And(c, qv.Not(d)), qv.Exists(Y, P.lt(Y, c)), P.pred_true(), chosen):
         qv.piecewise([(condition, X)], Y)
     with pytest.raises(ValueError, match=r"holds \(x \+ 1\), which"):
-        qv.piecewise([(qv.piecewise([(c, P.lt(X, I(0)))], X + 1), X)], Y)
+        qv.piecewise([(qv.piecewise([(P.lt(Y, I(0)), P.lt(X, I(0)))], X + 1), X)], Y)
     pw = qv.piecewise([(c, X), (qv.Or(d, P.lt(X, I(0))), -X)], Y)
     assert qv.subs(pw, {c: P.pred_true()}) == X
     assert qv.subs(pw, {c: P.pred_false(), d: P.pred_true()}) == -X
@@ -232,6 +277,10 @@ def test_the_advice_runs_as_written():
     # E-EIGEN-004 and E-LINALG-006 for a matrix with a fraction entry.
     m = companion_of(P.rational(1, 2))
     p, lam = m.characteristic_polynomial_lambda_minus_m()
+    t = P.symbol("t")
+    p = qv.subs(p, {lam: t})
+    lam = t
+    assert "t^3" in str(p) and "lambda" not in str(p)
     (root,) = qv.real_roots(p, lam)
     ball = qv.refine_root(p, root, lam)
     assert ball.lo <= 0.5 ** (1 / 3) <= ball.hi
@@ -242,9 +291,6 @@ def test_the_advice_runs_as_written():
     s = P.add([qv.subs(term, {K: P.integer(j)}) for j in range(lo, hi + 1)])
     b = qv.interval_eval(s, {})
     assert Fraction(b.lo) <= Fraction(137, 60) <= Fraction(b.hi) and b.rad < 1e-30
-    # E-SUM-001 of 2^n*k: the factor taken out.
-    taken_out = I(2) ** N * qv.sum_definite(K, K, I(0), N).value
-    assert qv.interval_eval(qv.subs(taken_out, {N: I(6)}), {}).contains(2**6 * 21)
     # E-RSOLVE-002 of f(n + 1) = n*f(n): f(n) = f(1)*product of k for k from 1 to n - 1.
     f = qv.product_definite(K, K, I(1), N - 1).value
     assert [qv.interval_eval(qv.subs(f, {N: I(j)}), {}).contains(v) for j, v in ((1, 1), (5, 24))] == [True, True]
