@@ -120,18 +120,46 @@ def dense_pair(pool, degree, seed):
     return eqs, [x, y]
 
 
+def shared_tops(pool):
+    """Two cubics whose parts of top degree are proportional, with simple
+    roots at (-3750, -31250) and (14800, 24400): most paths go to infinity
+    beside them."""
+    x, y = pool.symbol("x"), pool.symbol("y")
+    i = pool.integer
+    f = -96 * x**3 + 72 * x**2 * y - i(696016) * x**2 + i(270012) * x * y - i(1260116006) * x + i(45002) * y - i(209960000)
+    g = -48 * x**3 + 36 * x**2 * y - i(348000) * x**2 + i(135000) * x * y - i(630000003) * x + y + i(20000)
+    return [f, g], [x, y]
+
+
+def cubes_of_lines(pool):
+    """The cubes of two products of three lines: 81 paths, eight real roots
+    (two lines of each meet at (1, 1)), each of multiplicity 9 or 18, which
+    the exact route answers."""
+    x, y = pool.symbol("x"), pool.symbol("y")
+    eqs = []
+    for lines in ([(1, 2, -3), (2, -1, 4), (3, 1, 1)], [(1, -3, 2), (2, 3, -5), (1, 1, 7)]):
+        product = pool.integer(1)
+        for a, b, c in lines:
+            product = product * (a * x + b * y + c)
+        eqs.append(product**3)
+    return eqs, [x, y]
+
+
 def check_solutions(name, solutions):
     points = [tuple(s.coordinates) for s in solutions]
     assert len(set(points)) == len(points), f"{name}: a solution twice"
     for s in solutions:
         size = max(1.0, max(abs(c) for c in s.coordinates))
-        assert s.max_residual < 1e-6 * size ** 8, f"{name}: residual {s.max_residual} at {s.coordinates}"
+        if s.smale_certified:
+            assert s.max_residual < 1e-6 * size ** 8, f"{name}: residual {s.max_residual} at {s.coordinates}"
+        else:
+            assert all(b.lo <= c <= b.hi for b, c in zip(s.enclosures(), s.coordinates)), f"{name}: {s.coordinates}"
     return len(points)
 
 
 def resultant_real_roots(eqs, vars):
     start = time.perf_counter()
-    r = qv.resultant(eqs[0], eqs[1], vars[1])
+    r = qv.resultant(eqs[0], eqs[1], vars[1]).value
     roots = qv.real_roots(r, vars[0])
     return time.perf_counter() - start, len(roots)
 
@@ -186,6 +214,8 @@ def main():
     pool = qv.ExprPool()
     for name, (eqs, vars), real in (("katsura-5", katsura(pool, 5), 16), ("katsura-6", katsura(pool, 6), 32),
                                     ("cyclic-5", cyclic(pool, 5), 10), ("cyclic-6", cyclic(pool, 6), 24)):
+        run_system(name, eqs, vars, lambda: (median_time(lambda: qv.GroebnerBasis.compute(eqs, vars, "lex"), repeats=3), None), real)
+    for name, (eqs, vars), real in (("shared tops", shared_tops(pool), 2), ("cubes of lines", cubes_of_lines(pool), 8)):
         run_system(name, eqs, vars, lambda: (median_time(lambda: qv.GroebnerBasis.compute(eqs, vars, "lex"), repeats=3), None), real)
     eqs, vars = dense_pair(pool, 30, 2024)
     run_system("dense degree 30", eqs, vars, lambda: run_in_child(resultant_real_roots, (eqs, vars), EXACT_LIMIT_S))

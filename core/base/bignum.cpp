@@ -242,6 +242,13 @@ BigRat::BigRat(const BigInt& num, const BigInt& den) {
   mpq_canonicalize(v_);
 }
 
+BigRat BigRat::from_double(double x) {
+  if (!std::isfinite(x)) contract_fail("not a finite double");
+  BigRat r;
+  mpq_set_d(r.v_, x);
+  return r;
+}
+
 uint64_t BigRat::numerator_mod_u64(uint64_t m) const {
   if (m == 0) contract_fail("division by zero");
   return mpz_fdiv_ui(mpq_numref(v_), m);

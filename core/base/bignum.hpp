@@ -307,6 +307,10 @@ class BigRat {
   // Field operations. A zero divisor or a zero inverted is a ContractViolation
   // "division by zero" (GMP would abort).
   static BigRat from_i64(int64_t n) { return BigRat(BigInt(n)); }
+  // The exact value of a finite double (every double is a dyadic rational);
+  // an infinity or NaN is a ContractViolation "not a finite double" (GMP
+  // would abort).
+  static BigRat from_double(double x);
   bool is_one() const noexcept { return mpq_cmp_ui(v_, 1, 1) == 0; }
   BigRat& negate() noexcept {
     mpq_neg(v_, v_);

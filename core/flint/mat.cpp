@@ -88,6 +88,12 @@ FlintMat FlintMat::from_rational_refs(uint64_t rows, uint64_t cols, const std::v
   return m;
 }
 
+NmodMat FlintMat::modulo(mp_limb_t p) const {
+  NmodMat out(fmpz_mat_nrows(v_), fmpz_mat_ncols(v_), p);
+  fmpz_mat_get_nmod_mat(out.get_mutable(), v_);
+  return out;
+}
+
 std::vector<std::vector<BigInt>> FlintMat::to_rows() const {
   std::vector<std::vector<BigInt>> out(rows());
   for (uint64_t i = 0; i < rows(); ++i) {

@@ -79,6 +79,8 @@ class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
   // denominators: the same row space over Q, so the same rank and reduced
   // row echelon form. rows·cols entries (ContractViolation otherwise).
   static FlintMat from_rational_refs(uint64_t rows, uint64_t cols, const std::vector<RationalRef>& entries);
+  // The image modulo the word p.
+  NmodMat modulo(mp_limb_t p) const;
 
   // Whether the rows are linearly independent over Q: decided by the rank
   // modulo the prime 2^61 - 1 when that is full, else by the exact rank.

@@ -2,15 +2,20 @@
 
 #include <flint/fmpq.h>
 #include <flint/fmpz.h>
+#include <flint/fmpz_mat.h>
 #include <flint/nmod.h>
+#include <flint/nmod_mat.h>
+#include <flint/nmod_poly.h>
 #include <flint/ulong_extras.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 #include "core/base/contract.hpp"
 #include "core/flint/mat.hpp"
+#include "core/flint/nmod_poly.hpp"
 
 namespace quorvane {
 
@@ -189,6 +194,104 @@ FlintRatPoly FlintRatMat::charpoly() const {
   return p;
 }
 
+namespace {
+
+// FLINT's tables for the Chinese remainders of many word primes at once.
+struct CombOps {
+  using Raw = fmpz_comb_struct;
+  static void init(Raw* v, const std::vector<mp_limb_t>& primes) noexcept {
+    fmpz_comb_init(v, primes.data(), static_cast<slong>(primes.size()));
+  }
+  static void clear(Raw* v) noexcept { fmpz_comb_clear(v); }
+};
+class Comb : public FlintOwner<Comb, CombOps> {
+ public:
+  explicit Comb(const std::vector<mp_limb_t>& primes) : FlintOwner(primes) {}
+  using FlintOwner::get;
+};
+struct CombTempOps {
+  using Raw = fmpz_comb_temp_struct;
+  static void init(Raw* v, const fmpz_comb_struct* comb) noexcept { fmpz_comb_temp_init(v, comb); }
+  static void clear(Raw* v) noexcept { fmpz_comb_temp_clear(v); }
+};
+class CombTemp : public FlintOwner<CombTemp, CombTempOps> {
+ public:
+  explicit CombTemp(const fmpz_comb_struct* comb) : FlintOwner(comb) {}
+  using FlintOwner::get_mutable;
+};
+
+// Primes reduced and charpolys formed per poll.
+constexpr size_t kPrimesPerPoll = 32;
+
+// log2 of the product of (1 + each column's Euclidean norm), an upper bound:
+// each column's entries counted at their bit length.
+double column_norm_bits(const fmpz_mat_struct* a) {
+  const slong n = fmpz_mat_nrows(a);
+  double bits = 0.0;
+  for (slong j = 0; j < n; ++j) {
+    double top = 0.0;
+    for (slong i = 0; i < n; ++i) top = std::max(top, static_cast<double>(fmpz_bits(fmpz_mat_entry(a, i, j))));
+    bits += top + 0.5 * std::log2(static_cast<double>(n)) + 1.0;
+  }
+  return bits;
+}
+
+}  // namespace
+
+FlintRatPoly FlintRatMat::polled_charpoly(Budget* budget) const {
+  const slong n = fmpq_mat_nrows(v_);
+  if (n == 0) return charpoly();
+  ScaledRows a(static_cast<size_t>(n));
+  FlintInteger d;
+  fmpq_mat_get_fmpz_mat_matwise(a.raw(), d.get_mutable(), v_);
+  // Twice the bound, with a bit of margin: the symmetric residues then fix
+  // every coefficient.
+  const double needed = column_norm_bits(a.get()) + 2.0;
+  std::vector<mp_limb_t> primes;
+  double have = 0.0;
+  for (mp_limb_t p = UWORD(1) << 62; have <= needed;) {
+    p = n_nextprime(p, 1);
+    primes.push_back(p);
+    have += std::log2(static_cast<double>(p));
+  }
+  const size_t count = primes.size(), length = static_cast<size_t>(n) + 1;
+  std::vector<mp_limb_t> residues(length * count);  // coefficient by coefficient
+  const uint64_t cube = static_cast<uint64_t>(n) * static_cast<uint64_t>(n) * static_cast<uint64_t>(n);
+  for (size_t first = 0; first < count; first += kPrimesPerPoll) {
+    const size_t batch = std::min(kPrimesPerPoll, count - first);
+    charge(budget, batch * (cube / 16 + static_cast<uint64_t>(n) * static_cast<uint64_t>(n)));
+    std::vector<NmodMat> images;
+    images.reserve(batch);
+    for (size_t k = 0; k < batch; ++k) images.emplace_back(n, n, primes[first + k]);
+    // Shallow copies of the images' headers, in the array FLINT takes: they
+    // share the images' entries, which the call fills.
+    std::vector<nmod_mat_struct> raw;
+    raw.reserve(batch);
+    for (NmodMat& m : images) raw.push_back(*m.get());
+    fmpz_mat_multi_mod_ui(reinterpret_cast<nmod_mat_t*>(raw.data()), static_cast<slong>(batch), a.get());
+    for (size_t k = 0; k < batch; ++k) {
+      NmodPoly image(primes[first + k]);
+      nmod_mat_charpoly(image.get_mutable(), images[k].get());
+      for (size_t c = 0; c < length; ++c) residues[c * count + first + k] = image.coeff(c);
+    }
+  }
+  const Comb comb(primes);
+  CombTemp temp(comb.get());
+  // det(x·I − A) = Σ a_i x^i, and det(x·I − M) = Σ a_i d^(i − n) x^i.
+  std::vector<BigRat> coefficients(length);
+  FlintInteger value, power = FlintInteger::from_i64(1);
+  for (size_t c = length; c-- > 0;) {
+    charge(budget, count);
+    fmpz_multi_CRT_ui(value.get_mutable(), residues.data() + c * count, comb.get(), temp.get_mutable(), 1);
+    BigInt num, den;
+    fmpz_get_mpz(num.get_mutable(), value.get());
+    fmpz_get_mpz(den.get_mutable(), power.get());
+    coefficients[c] = BigRat(num, den);
+    fmpz_mul(power.get_mutable(), power.get(), d.get());
+  }
+  return FlintRatPoly::from_rationals(coefficients);
+}
+
 FlintRatPoly FlintRatMat::minpoly() const {
   FlintRatPoly p;
   // FLINT 2.9 answers 1 for a zero matrix of size 2 or more; its minimal
@@ -222,6 +325,12 @@ std::optional<NmodMat> residues(const fmpq_mat_struct* m, mp_limb_t p) {
   }
   return out;
 }
+
+}  // namespace
+
+std::optional<NmodMat> FlintRatMat::modulo(mp_limb_t p) const { return residues(v_, p); }
+
+namespace {
 
 // The primes tried in turn, each a new chance for the two bounds to meet.
 constexpr std::array<mp_limb_t, 3> kDistinctPrimes = {4611686018427388039ULL, 4611686018427388073ULL,
@@ -288,18 +397,7 @@ std::optional<size_t> FlintRatMat::distinct_points(const std::vector<std::vector
   for (const auto& rows_of : generators) {
     if (rows_of.size() != n) contract_fail("FlintRatMat::distinct_points: a generator is not n×n");
     of_generator.push_back(from_square_rows(rows_of));
-    // FLINT's multimodular characteristic polynomial, one call that hears
-    // no poll: about n primes for each word of the entries, each n³.
-    slong bits = 0;
-    for (slong i = 0; i < rows; ++i) {
-      for (slong j = 0; j < rows; ++j) {
-        const fmpq* e = fmpq_mat_entry(of_generator.back().v_, i, j);
-        bits = std::max<slong>({bits, static_cast<slong>(fmpz_bits(fmpq_numref(e))),
-                                static_cast<slong>(fmpz_bits(fmpq_denref(e)))});
-      }
-    }
-    charge(budget, cube / 16 * n * (1 + static_cast<uint64_t>(bits) / 64));
-    const FlintRatPoly chi = of_generator.back().charpoly();
+    const FlintRatPoly chi = of_generator.back().polled_charpoly(budget);
     std::vector<BigRat> c = chi.to_rationals();
     std::vector<BigRat> derivative;
     for (size_t i = 1; i < c.size(); ++i) derivative.push_back(c[i] * BigRat(BigInt(static_cast<int64_t>(i))));
@@ -364,59 +462,6 @@ std::optional<size_t> FlintRatMat::distinct_points(const std::vector<std::vector
     if (at_least == at_most) return at_least;
   }
   return std::nullopt;
-}
-
-size_t FlintRatMat::weighted_points_at_least(const std::vector<std::vector<std::vector<BigRat>>>& generators,
-                                             const std::vector<std::pair<size_t, size_t>>& chain,
-                                             const std::vector<BigRat>& weight, Budget* budget) {
-  const size_t n = chain.size();
-  if (n == 0 || weight.size() != n) return 0;
-  const slong rows = static_cast<slong>(n);
-  std::vector<FlintRatMat> of_generator;
-  for (const auto& rows_of : generators) {
-    if (rows_of.size() != n) contract_fail("FlintRatMat::weighted_points_at_least: a generator is not n×n");
-    of_generator.push_back(from_square_rows(rows_of));
-  }
-  for (size_t i = 1; i < n; ++i) {
-    if (chain[i].first >= i || chain[i].second >= of_generator.size()) {
-      contract_fail("FlintRatMat::weighted_points_at_least: the chain does not build the basis");
-    }
-  }
-  std::vector<const fmpq_mat_struct*> raw;
-  for (const FlintRatMat& m : of_generator) raw.push_back(m.v_);
-  // Over Q the form (a, b) ↦ tr(L_{h·a·b}) has rank the number of distinct
-  // solutions where h does not vanish; modulo p at most that.
-  size_t best = 0;
-  for (const mp_limb_t p : kDistinctPrimes) {
-    std::optional<std::vector<NmodMat>> mod =
-        generator_residues(raw, p);
-    if (!mod) continue;
-    const nmod_t field = mod->front().get()->mod;
-    const std::vector<NmodMat> of_basis = basis_multiplications(*mod, chain, p, budget);
-    // tr(L_{h·b_l}) = Σ_m h_m·tr(L_{b_m·b_l}), and b_m·b_l's coordinates are
-    // column l of L_{b_m}: the row of traces times Σ_m h_m·L_{b_m}.
-    NmodMat traces(1, rows, p), of_weight(rows, rows, p), weighted(1, rows, p);
-    bool defined = true;
-    for (size_t m = 0; m < n && defined; ++m) {
-      nmod_mat_entry(traces.get_mutable(), 0, m) = nmod_mat_trace(of_basis[m].get());
-      fmpq_t q;
-      fmpq_init(q);
-      fmpq_set_mpq(q, weight[m].get());
-      const std::optional<mp_limb_t> r = residue(q, field);
-      fmpq_clear(q);
-      if (!r) {
-        defined = false;
-        break;
-      }
-      charge(budget, static_cast<uint64_t>(n) * n + 1);
-      nmod_mat_scalar_addmul_ui(of_weight.get_mutable(), of_weight.get(), of_basis[m].get(), *r);
-    }
-    if (!defined) continue;
-    nmod_mat_mul(weighted.get_mutable(), traces.get(), of_weight.get());
-    best = std::max(best, trace_form_rank(of_basis, weighted, p));
-    if (best == n) break;
-  }
-  return best;
 }
 
 }  // namespace quorvane

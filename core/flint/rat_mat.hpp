@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/flint/mat.hpp"
 #include "core/flint/owner.hpp"
 #include "core/flint/rat_poly.hpp"
 #include "core/base/bignum.hpp"
@@ -66,9 +67,21 @@ class FlintRatMat : public FlintOwner<FlintRatMat, FmpqMatOps> {
 
   // det(x·I − M), monic of degree n.
   FlintRatPoly charpoly() const;
+  // The same polynomial by images modulo word primes, the budget charged
+  // and polled between two of them (FLINT's own call hears no poll for
+  // seconds on entries of thousands of bits): the entries over one common
+  // denominator d are an integer matrix A, every coefficient of whose
+  // characteristic polynomial is at most the product of (1 + each column's
+  // norm) (Hadamard's bound on each principal minor), so primes whose
+  // product passes twice that bound fix it; det(x·I − M) =
+  // d^(−n)·det(d·x·I − A).
+  FlintRatPoly polled_charpoly(Budget* budget) const;
   // The monic minimal polynomial (1 for the 0×0 matrix; x for a zero matrix,
   // where FLINT 2.9 answers 1).
   FlintRatPoly minpoly() const;
+
+  // The image modulo the word prime p, absent when p divides a denominator.
+  std::optional<NmodMat> modulo(mp_limb_t p) const;
 
   // The number of distinct solutions of a zero-dimensional ideal I, from
   // the matrices `generators` of multiplication by each variable in a basis
@@ -81,15 +94,6 @@ class FlintRatMat : public FlintOwner<FlintRatMat, FmpqMatOps> {
   static std::optional<size_t> distinct_points(const std::vector<std::vector<std::vector<BigRat>>>& generators,
                                                const std::vector<std::pair<size_t, size_t>>& chain,
                                                Budget* budget);
-
-  // At most the number of distinct solutions of that ideal where h does not
-  // vanish (over Q the rank of the form (a, b) ↦ tr(L_{h·a·b})), proven: the
-  // largest rank of that form modulo the primes tried. `weight`: h's
-  // coordinates in the basis. With h the Jacobian's determinant, a lower
-  // bound on the simple solutions.
-  static size_t weighted_points_at_least(const std::vector<std::vector<std::vector<BigRat>>>& generators,
-                                         const std::vector<std::pair<size_t, size_t>>& chain,
-                                         const std::vector<BigRat>& weight, Budget* budget);
 
  private:
   explicit FlintRatMat(slong n) : FlintOwner(n, n) {}

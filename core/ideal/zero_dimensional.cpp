@@ -433,19 +433,8 @@ std::vector<std::pair<GroebnerBasis, GroebnerBasis>> zero_dimensional_primary(co
   return out;
 }
 
-namespace {
-
-// The quotient's multiplication matrices by each variable in the standard
-// monomials sorted by degree, the chain that builds each from a divisor, and
-// the index of those monomials; absent past normal_set's caps or for the
-// unit ideal.
-struct Multiplications {
-  std::vector<std::vector<std::vector<BigRat>>> by_variable;
-  std::vector<std::pair<size_t, size_t>> chain;
-  PositionIndex index;
-};
-
-std::optional<Multiplications> multiplications(const std::vector<GbPoly>& grevlex, size_t n, Budget* budget) {
+std::optional<QuotientMultiplications> quotient_multiplications(const std::vector<GbPoly>& grevlex, size_t n,
+                                                                Budget* budget) {
   std::optional<std::vector<std::vector<uint32_t>>> standard = normal_set(grevlex, n);
   if (!standard || standard->empty()) return std::nullopt;
   // By degree, so that each monomial's divisor by one variable (standard,
@@ -454,8 +443,9 @@ std::optional<Multiplications> multiplications(const std::vector<GbPoly>& grevle
     return std::accumulate(a.begin(), a.end(), uint64_t{0}) < std::accumulate(b.begin(), b.end(), uint64_t{0});
   });
   const size_t D = standard->size();
-  Multiplications out;
-  for (size_t k = 0; k < D; ++k) out.index.emplace((*standard)[k], k);
+  QuotientMultiplications out;
+  PositionIndex index;
+  for (size_t k = 0; k < D; ++k) index.emplace((*standard)[k], k);
   const BigRat one(BigInt(int64_t{1}));
   // Multiplication by each variable: column j holds x_k·b_j in normal form.
   out.by_variable.assign(n, std::vector<std::vector<BigRat>>(D, std::vector<BigRat>(D)));
@@ -463,8 +453,8 @@ std::optional<Multiplications> multiplications(const std::vector<GbPoly>& grevle
     for (size_t j = 0; j < D; ++j) {
       std::vector<uint32_t> times = (*standard)[j];
       ++times[k];
-      const std::vector<BigRat> column = fglm_coordinates(
-          normal_form(GbPoly::monomial(times, one), grevlex, MonomialOrder::Grevlex, budget), out.index, D);
+      const std::vector<BigRat> column =
+          fglm_coordinates(normal_form(GbPoly::monomial(times, one), grevlex, MonomialOrder::Grevlex, budget), index, D);
       for (size_t r = 0; r < D; ++r) out.by_variable[k][r][j] = column[r];
     }
   }
@@ -473,27 +463,22 @@ std::optional<Multiplications> multiplications(const std::vector<GbPoly>& grevle
     std::vector<uint32_t> divisor = (*standard)[i];
     size_t k = 0;
     while (k < n && divisor[k] == 0) ++k;
-    if (k == n) contract_fail("distinct_solution_count: the constant is not first among the standard monomials");
+    if (k == n) contract_fail("quotient_multiplications: the constant is not first among the standard monomials");
     --divisor[k];
-    out.chain[i] = {out.index.at(divisor), k};
+    out.chain[i] = {index.at(divisor), k};
   }
+  out.standard = std::move(*standard);
   return out;
 }
 
-}  // namespace
-
 std::optional<size_t> distinct_solution_count(const std::vector<GbPoly>& grevlex, size_t n, Budget* budget) {
-  const std::optional<Multiplications> m = multiplications(grevlex, n, budget);
+  const std::optional<QuotientMultiplications> m = quotient_multiplications(grevlex, n, budget);
   if (!m) return std::nullopt;
-  return FlintRatMat::distinct_points(m->by_variable, m->chain, budget);
+  return distinct_solution_count(*m, budget);
 }
 
-size_t solutions_off_at_least(const std::vector<GbPoly>& grevlex, size_t n, const GbPoly& h, Budget* budget) {
-  const std::optional<Multiplications> m = multiplications(grevlex, n, budget);
-  if (!m) return 0;
-  const std::vector<BigRat> weight =
-      fglm_coordinates(normal_form(h, grevlex, MonomialOrder::Grevlex, budget), m->index, m->chain.size());
-  return FlintRatMat::weighted_points_at_least(m->by_variable, m->chain, weight, budget);
+std::optional<size_t> distinct_solution_count(const QuotientMultiplications& m, Budget* budget) {
+  return FlintRatMat::distinct_points(m.by_variable, m.chain, budget);
 }
 
 }  // namespace quorvane

@@ -67,17 +67,34 @@ GroebnerBasis zero_dimensional_basis(std::vector<GbPoly> grevlex, MonomialOrder 
 QuotientRing radical_ring(const QuotientRing& R, Budget* budget = nullptr);
 GroebnerBasis zero_dimensional_radical(const QuotientRing& R, MonomialOrder order, Budget* budget = nullptr);
 
+// The quotient Q[x]/I of a zero-dimensional ideal as linear algebra: its
+// standard monomials b_0 = 1, b_1, ... (sorted by degree), the matrix of
+// multiplication by each variable in that basis (column j holds x_k·b_j in
+// normal form, exactly), and the chain that builds each b_i as x_k·b_j with
+// j < i (chain[i] = (j, k); chain[0] is not read).
+struct QuotientMultiplications {
+  std::vector<std::vector<uint32_t>> standard;
+  std::vector<std::vector<std::vector<BigRat>>> by_variable;
+  std::vector<std::pair<size_t, size_t>> chain;
+
+  size_t dimension() const noexcept { return standard.size(); }
+};
+
+// From the reduced Grevlex basis `grevlex` (n variables) of a
+// zero-dimensional ideal: n·D normal forms. Absent past normal_set's caps or
+// for the unit ideal.
+std::optional<QuotientMultiplications> quotient_multiplications(const std::vector<GbPoly>& grevlex, size_t n,
+                                                                Budget* budget = nullptr);
+
 // The number of distinct solutions of the zero-dimensional ideal whose
 // reduced Grevlex basis is `grevlex` (n variables): the rank of the
 // quotient's trace form, exact, without forming the radical (whose
 // eliminants run to 10^5 bits for squares of lines). Absent past
-// normal_set's caps or for the unit ideal.
+// normal_set's caps or for the unit ideal, or when the bounds of
+// FlintRatMat::distinct_points do not meet. The characteristic polynomials
+// it needs hear the budget between two primes.
 std::optional<size_t> distinct_solution_count(const std::vector<GbPoly>& grevlex, size_t n, Budget* budget = nullptr);
-
-// At most the number of distinct solutions of that ideal where h does not
-// vanish (with h the Jacobian's determinant of a square system, its simple
-// solutions), proven; 0 past normal_set's caps or for the unit ideal.
-size_t solutions_off_at_least(const std::vector<GbPoly>& grevlex, size_t n, const GbPoly& h, Budget* budget = nullptr);
+std::optional<size_t> distinct_solution_count(const QuotientMultiplications& m, Budget* budget = nullptr);
 
 // (primary component, associated prime) pairs, both in `order`.
 std::vector<std::pair<GroebnerBasis, GroebnerBasis>> zero_dimensional_primary(const QuotientRing& R,

@@ -10,11 +10,10 @@ double next_seeded_unit(uint64_t& state) noexcept {
   return static_cast<double>(x >> 11) * 0x1.0p-53;
 }
 
-HomotopyError homotopy_budget_exceeded(uint64_t count) {
+HomotopyError homotopy_budget_exceeded(uint64_t count, uint64_t cap) {
   return HomotopyError(HomotopyErrorKind::BezoutBudgetExceeded,
-                       "B\xC3\xA9zout path budget " + std::to_string(count) +
-                           " exceeds HomotopyOpts::max_bezout_paths \xE2\x80\x94 use mixed-volume starts for large "
-                           "sparse systems");
+                       "B\xC3\xA9zout path budget: the start system needs " + std::to_string(count) +
+                           " paths, more than max_bezout_paths = " + std::to_string(cap));
 }
 
 HomotopyError homotopy_singular_jacobian() {

@@ -35,11 +35,10 @@ struct HomotopyOpts {
   double corrector_tol = 1e-10;
   double refine_tol = 1e-12;           // the Newton refinement of endpoints
   uint64_t max_newton_iters = 48;      // corrector and refinement
-  // Two solutions not both certified are one when every coordinate is
-  // within dedup_tol of its size, or of the unit of the solver's scaled
-  // variable where that is larger; certified ones are one exactly when
-  // their regions (taken at 53 bits or more) overlap, whatever dedup_tol
-  // says.
+  // Not read: two points are one root exactly when their proven regions
+  // meet (enclosures taken at 53 bits or more, polydiscs off the real
+  // line), and an uncertified point comes from the exact solutions, each
+  // once. Kept so that callers setting it still build.
   double dedup_tol = 1e-5;
   uint64_t max_bezout_paths = 20000;   // the largest number of paths a start system may need
   uint32_t certify_prec_bits = 128;    // precision of the enclosures
@@ -63,9 +62,10 @@ double next_seeded_unit(uint64_t& state) noexcept;
 inline constexpr const char* kReasonMaxTrackerSteps = "max_tracker_steps";
 inline constexpr const char* kReasonCorrector = "corrector";
 
-// "Bézout path budget {count} exceeds HomotopyOpts::max_bezout_paths — use
-// mixed-volume starts for large sparse systems".
-HomotopyError homotopy_budget_exceeded(uint64_t count);
+// "Bézout path budget: the start system needs {count} paths, more than
+// max_bezout_paths = {cap}" (the count of the start system the call would
+// use: the mixed volume where the polyhedral start is chosen).
+HomotopyError homotopy_budget_exceeded(uint64_t count, uint64_t cap);
 // "singular Jacobian".
 HomotopyError homotopy_singular_jacobian();
 // SingularJacobian for a system whose solutions are not isolated points

@@ -29,23 +29,6 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // simple roots 2.7·10^-5 apart at 26800 beside −737000, where the double
 // residual's rounding is larger than their distance).
 constexpr int kPolishSteps = 16;
-// Newton steps with exact residuals from a point that should be a simple
-// root; it has settled when a step is within kSettledUnits units of the
-// last place of the point, or drops below kSettleDrop of the one before
-// (quadratically, as by a simple root even at 0, where a multiple root's
-// steps only halve) within kQuickSettleSteps. From an end between two
-// simple roots 10^-9 of their size apart the steps halve as by a double
-// root until they are within the roots' distance, then turn quadratic: up
-// to kSettleSteps, a later step settles only by a drop below kSettleDrop
-// of the one before, itself a tenth of its own predecessor or less (a
-// multiple root's halving steps reach the rounding of the point, and never
-// drop so twice in a row).
-constexpr int kQuickSettleSteps = 4;
-constexpr int kSettleSteps = 24;
-constexpr double kTurnDrop = 0.1;
-constexpr double kSettledUnits = 16;
-constexpr double kSettleDrop = 1e-3;
-
 // An upper bound of |b|.
 double abs_upper(const ArbBall& b) {
   if (b.has_nan()) return kInfinity;
@@ -392,8 +375,10 @@ constexpr uint64_t kExactZeroDegree = 64;
 // at no precision.
 bool vanishes_exactly(const GbPoly& p, const std::vector<double>& x, Budget* budget) {
   if (gbpoly_total_degree(p) > kExactZeroDegree) return false;
-  std::vector<BigRat> point(x.size());
-  for (size_t k = 0; k < x.size(); ++k) mpq_set_d(point[k].get_mutable(), x[k]);
+  if (!std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); })) return false;
+  std::vector<BigRat> point;
+  point.reserve(x.size());
+  for (const double v : x) point.push_back(BigRat::from_double(v));
   BigRat sum;
   for (size_t t = 0; t < p.term_count(); ++t) {
     charge(budget, x.size() + 1);
@@ -430,159 +415,6 @@ double exact_point_residual(const std::vector<GbPoly>& system, const std::vector
     e = evaluate_in_balls(system, x, false, budget, prec);
   }
   return largest_abs(e.residual);
-}
-
-namespace {
-
-// The working precision of complex residuals: at a point known to 53 bits,
-// F's terms of up to degree 64 cancel to their 2^-200th.
-constexpr uint32_t kComplexPrecision = 256;
-
-struct BallComplex {
-  ArbBall re;
-  ArbBall im;
-};
-
-BallComplex times(const BallComplex& a, const BallComplex& b) {
-  ArbBall re = ArbBall::mul(a.re.clone(), b.re.clone());
-  re.sub_assign(ArbBall::mul(a.im.clone(), b.im.clone()));
-  ArbBall im = ArbBall::mul(a.re.clone(), b.im.clone());
-  im.add_assign(ArbBall::mul(a.im.clone(), b.re.clone()));
-  return BallComplex{std::move(re), std::move(im)};
-}
-
-BallComplex power(const BallComplex& x, uint32_t e) {
-  BallComplex r{ArbBall::from_f64(1.0, kComplexPrecision), ArbBall::zero(kComplexPrecision)};
-  BallComplex b{x.re.clone(), x.im.clone()};
-  for (;;) {
-    if (e & 1u) r = times(r, b);
-    e >>= 1;
-    if (e == 0) return r;
-    b = times(b, b);
-  }
-}
-
-// The largest exponent of a variable whose powers are tabled at each point;
-// higher ones are formed by squaring where a term needs them (x^1000 − 2
-// needs two of its thousand powers).
-constexpr uint32_t kTabledPower = 64;
-
-// F at exact complex points in balls, for one system: its coefficients
-// converted once, and at each point the powers of every coordinate formed
-// once, so that a term costs a product per variable, not a power by
-// squaring per variable and a conversion of its coefficient.
-class ComplexResidual {
- public:
-  explicit ComplexResidual(const std::vector<GbPoly>& system) : system_(system) {
-    coefficients_.reserve(system.size());
-    for (const GbPoly& p : system) {
-      std::vector<ArbBall> row;
-      row.reserve(p.term_count());
-      for (size_t t = 0; t < p.term_count(); ++t) {
-        row.push_back(ArbBall::from_rational(p.coefficient(t), kComplexPrecision));
-        const ExponentView e = p.exponents(t);
-        if (top_.size() < e.size()) top_.resize(e.size(), 0);
-        for (size_t k = 0; k < e.size(); ++k) top_[k] = std::max(top_[k], e[k]);
-      }
-      coefficients_.push_back(std::move(row));
-    }
-  }
-
-  // F(z) at the exact point z, each value rounded to the nearest doubles.
-  std::vector<Complex> at(const ComplexPoint& z, Budget* budget) const {
-    std::vector<std::vector<BallComplex>> powers(z.size());
-    for (size_t k = 0; k < z.size(); ++k) {
-      const uint32_t top = k < top_.size() ? top_[k] : 0;
-      BallComplex base{ArbBall::from_f64(z[k].re, kComplexPrecision), ArbBall::from_f64(z[k].im, kComplexPrecision)};
-      if (top > kTabledPower) {
-        powers[k].push_back(std::move(base));
-        continue;
-      }
-      charge(budget, top + 1);
-      powers[k].reserve(top + 1);
-      powers[k].push_back(BallComplex{ArbBall::from_f64(1.0, kComplexPrecision), ArbBall::zero(kComplexPrecision)});
-      for (uint32_t j = 1; j <= top; ++j) powers[k].push_back(times(powers[k].back(), base));
-    }
-    std::vector<Complex> out;
-    out.reserve(system_.size());
-    for (size_t i = 0; i < system_.size(); ++i) {
-      const GbPoly& p = system_[i];
-      BallComplex sum{ArbBall::zero(kComplexPrecision), ArbBall::zero(kComplexPrecision)};
-      for (size_t t = 0; t < p.term_count(); ++t) {
-        charge(budget, z.size() + 1);
-        const ExponentView e = p.exponents(t);
-        // The coefficient is real: its first product takes two real ones.
-        const ArbBall& c = coefficients_[i][t];
-        std::optional<BallComplex> product;
-        for (size_t k = 0; k < e.size() && k < z.size(); ++k) {
-          if (e[k] == 0) continue;
-          std::optional<BallComplex> raised;
-          if (powers[k].size() <= 1) raised = power(powers[k][0], e[k]);
-          const BallComplex& factor = raised ? *raised : powers[k][e[k]];
-          if (product) {
-            product = times(*product, factor);
-          } else {
-            product = BallComplex{ArbBall::mul(c.clone(), factor.re.clone()), ArbBall::mul(c.clone(), factor.im.clone())};
-          }
-        }
-        const BallComplex term = product ? std::move(*product) : BallComplex{c.clone(), ArbBall::zero(kComplexPrecision)};
-        sum.re.add_assign(term.re);
-        sum.im.add_assign(term.im);
-      }
-      out.push_back(Complex{sum.re.mid_f64(), sum.im.mid_f64()});
-    }
-    return out;
-  }
-
- private:
-  const std::vector<GbPoly>& system_;
-  std::vector<std::vector<ArbBall>> coefficients_;
-  std::vector<uint32_t> top_;  // the largest exponent of each variable
-};
-
-}  // namespace
-
-bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget,
-                            ComplexPoint* settled) {
-  const size_t n = z.size();
-  const ComplexResidual residual(system);
-  const auto newton_step = [&]() -> std::optional<std::vector<Complex>> {
-    std::vector<Complex> values = residual.at(z, budget);
-    for (Complex& v : values) v = -v;
-    ComplexMatrix jacobian = complex_jacobian(system, n, z);
-    equilibrate_rows(jacobian, values);
-    return solve_complex_dense(std::move(jacobian), std::move(values));
-  };
-  double last = std::numeric_limits<double>::infinity(), before = last;
-  for (int step = 0; step < kSettleSteps; ++step) {
-    const std::optional<std::vector<Complex>> delta = newton_step();
-    if (!delta) return false;
-    const double length = largest_modulus(*delta);
-    const bool done =
-        step < kQuickSettleSteps
-            ? length <= kSettledUnits * 0x1p-52 * largest_modulus(z) || (step > 0 && length <= kSettleDrop * last)
-            : length <= kSettleDrop * last && last <= kTurnDrop * before;
-    for (size_t k = 0; k < n; ++k) z[k] = z[k] + (*delta)[k];
-    if (!done) {
-      before = last;
-      last = length;
-      continue;
-    }
-    if (settled != nullptr) {
-      // A few more steps while they shrink bring each coordinate to its
-      // root's last places: the settling step may leave a thousandth of the
-      // step before.
-      for (int more = 0; more < kSettleSteps && length > 0; ++more) {
-        const std::optional<std::vector<Complex>> next = newton_step();
-        if (!next || !(largest_modulus(*next) < 0.5 * (more == 0 ? length : last))) break;
-        last = largest_modulus(*next);
-        for (size_t k = 0; k < n; ++k) z[k] = z[k] + (*next)[k];
-      }
-      *settled = std::move(z);
-    }
-    return true;
-  }
-  return false;
 }
 
 std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vector<double> x, Budget* budget) {

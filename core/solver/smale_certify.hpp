@@ -54,18 +54,6 @@ ResidualInBalls residual_in_balls(const std::vector<GbPoly>& system, const std::
 double exact_point_residual(const std::vector<GbPoly>& system, const std::vector<double>& x,
                             Budget* budget = nullptr);
 
-// Whether Newton from the complex point z, with F evaluated in balls at
-// each iterate (256 bits: exactly, for the doubles the iterates are) and J
-// in doubles, settles within four steps: a step within 16 units of the last
-// place of the point, or a thousandth of the step before (quadratic
-// convergence, which a multiple root's halving steps never show): a simple
-// root that doubles resolve. A point where F is small in doubles only
-// (terms of 10^9 that cancel to 10^-11 of themselves along a curve, no root
-// near) moves off instead. With `settled`, a point that settles is written
-// there as Newton left it. Charged per term.
-bool newton_settles_exactly(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget = nullptr,
-                            ComplexPoint* settled = nullptr);
-
 // Up to sixteen Newton steps from x with F and J evaluated in 128-bit balls at
 // the exact point, while they move it: where the rounding of a double
 // evaluation exceeds the distance between roots (terms of 10^15 beside

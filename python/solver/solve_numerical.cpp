@@ -70,9 +70,9 @@ PyRef solution_to_dict(ModuleState& st, Object& self, const BoundArgs<0>&) {
 }
 
 constexpr Signature kEnclosuresSig{"enclosures", "CertifiedSolution", SigKind::Method, kNone,
-                                   "New ArbBall objects, one per coordinate: for a certified solution balls that "
-                                   "hold the root, of radius twice the proven Newton step; otherwise of infinite "
-                                   "radius."};
+                                   "New ArbBall objects, one per coordinate, that hold the root: for a certified "
+                                   "solution of radius twice the proven Newton step; otherwise the balls its exact "
+                                   "location proves."};
 PyRef solution_enclosures(ModuleState& st, Object& self, const BoundArgs<0>&) {
   const std::vector<ArbBall>& e = self.value.record.enclosures;
   return py_list(e.size(), [&](size_t i) { return PyArbBall::wrap(st, e[i].clone()); });
@@ -84,29 +84,39 @@ PyRef solution_repr(ModuleState&, Object& self) {
                 ", certified=" + (r.smale_certified ? "true" : "false") + ")");
 }
 
+// The path cap: an int from 0 to 2^64 − 1, else an OverflowError naming it,
+// as certify_prec_bits does (the interpreter's own does not say which
+// argument).
+uint64_t path_cap_arg(PyObject* value) {
+  const BigInt v = bigint_arg(value, "max_bezout_paths");
+  if (!v.fits_u64()) {
+    throw_overflow_error("max_bezout_paths must be an int from 0 to 18446744073709551615, got " + v.to_string(10));
+  }
+  return v.to_u64();
+}
+
 constexpr Param kSolveNumericalParams[] = {
     {"equations"}, {"vars"}, {"max_bezout_paths", "None", true}, {"certify_prec_bits", "None", true}};
 constexpr Signature kSolveNumericalSig{
     "solve_numerical", nullptr, SigKind::Function, kSolveNumericalParams,
     "The real solutions of the square polynomial system `equations` (each p standing for p = 0) in `vars` by "
-    "homotopy continuation, each a CertifiedSolution, sorted by coordinates. The total-degree start system, or "
-    "for two equations in two variables a polyhedral one when the mixed volume is smaller; "
-    "`max_bezout_paths` (default 20000) caps the number of paths, `certify_prec_bits` (default 128) is the "
-    "precision of the enclosures. Every nonsingular isolated real solution is found, whatever its scale; a "
-    "multiple root comes back with smale_certified False (a root of multiplicity 3 or more possibly as more than "
-    "one point). Two certified solutions are distinct roots when their certified regions (taken at 53 bits or more, "
-    "whatever certify_prec_bits) are disjoint; two others are one only when each coordinate is within 1e-5 of its "
-    "size (or of the solver's unit for it where that is larger). "
-    "Raises "
-    "SolverError (not a polynomial system of as many equations as variables) and HomotopyError (more paths "
-    "than the cap, E-HOMOTOPY-002; dependent equations, whose Jacobian is singular everywhere, and a "
-    "positive-dimensional solution set such as a curve, reduced or not, E-HOMOTOPY-003; a path that failed "
-    "short of both a solution and infinity, or ends that do not add up to the exact number of finite "
-    "solutions, E-HOMOTOPY-004).", CallCost::Long};
+    "homotopy continuation, each a CertifiedSolution, sorted by coordinates. `max_bezout_paths` (default 20000) "
+    "caps the paths of the start system (the product of the total degrees, or for two equations in two variables "
+    "whose terms include constants their mixed volume when it is smaller); `certify_prec_bits` (default 128) is "
+    "the precision of the enclosures. Every point is a real root inside its enclosures: a smale_certified one a "
+    "simple root proven by Smale's alpha test; the others (multiple roots, where alpha does not apply) located "
+    "exactly, each coordinate the double nearest it. Where the system's Groebner basis comes within reach (always "
+    "for at most 64 paths), the points are exactly its real solutions, each once: the finite solutions are "
+    "counted exactly, and a run that does not prove as many roots gives way to the exact real solutions of the "
+    "quotient. Without that basis a real solution whose path was taken for one going to infinity can be missing, "
+    "with no error. Raises SolverError (not a polynomial system of as many equations as variables) and "
+    "HomotopyError (more paths than the cap, E-HOMOTOPY-002; dependent equations or a positive-dimensional "
+    "solution set such as a curve, reduced or not, E-HOMOTOPY-003; no run and no exact count accounting for "
+    "every solution, E-HOMOTOPY-004). The mechanism is described in docs/homotopy.md.", CallCost::Long};
 PyRef solve_numerical_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   HomotopyOpts opts;
-  if (a[2] != nullptr && a[2] != Py_None) opts.max_bezout_paths = u64_arg(a[2], "max_bezout_paths");
+  if (a[2] != nullptr && a[2] != Py_None) opts.max_bezout_paths = path_cap_arg(a[2]);
   if (a[3] != nullptr && a[3] != Py_None) {
     opts.certify_prec_bits = precision_arg(a[3], "certify_prec_bits", "certify_prec_bits", 1, kMaxUserPrecision);
   }

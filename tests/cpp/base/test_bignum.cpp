@@ -153,6 +153,31 @@ TEST(BigRat, CanonicalFormAndZeroDenominator) {
   EXPECT_EQ(contract_message([] { BigRat(BigInt(1), BigInt(0)); }), "division by zero");
 }
 
+TEST(BigRat, FromDoubleIsTheDoublesExactValue) {
+  struct Case {
+    double x;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {0.1, "3602879701896397/36028797018963968"},
+      {-2.5, "-5/2"},
+      {0x1p100, "1267650600228229401496703205376"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BigRat::from_double(c.x).to_string(), c.text) << c.x;
+  BigInt two_power(int64_t{1});
+  two_power.mul_2exp(1074);
+  EXPECT_EQ(BigRat::from_double(0x1p-1074), BigRat(BigInt(int64_t{1}), two_power));  // the least subnormal
+  // Every double of a random table comes back from its rational.
+  for (const double x : {1e308, -3.14159, 6.02214076e23, 1.0 / 3.0, 5e-324}) {
+    EXPECT_EQ(BigRat::from_double(x).to_double(), x);
+  }
+  for (const double bad : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(contract_message([&] { BigRat::from_double(bad); }), "not a finite double");
+  }
+}
+
 TEST(BigRat, CopyAndMove) {
   BigRat q(BigInt(-3), BigInt(7));
   BigRat copy(q);

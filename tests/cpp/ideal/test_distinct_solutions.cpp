@@ -49,36 +49,6 @@ TEST(DistinctSolutions, TheTraceFormCountsEachPointOnceAsTheRadicalDoes) {
   }
 }
 
-struct WeightedCase {
-  std::vector<std::string> vars;
-  std::vector<std::string> ideal;
-  std::string h;
-  size_t off;  // the distinct solutions where h does not vanish
-};
-
-// With h the Jacobian's determinant, the simple solutions (none of a fat
-// point, the simple one beside a double one); with other h, the points h
-// misses, whatever their multiplicities.
-const WeightedCase kWeightedCases[] = {
-    {{"x", "y"}, {"x^2 - 2", "y^2 - 3"}, "4*x*y", 4},
-    {{"x", "y"}, {"x^3 - x", "y - x^2"}, "3*x^2 - 1", 3},
-    {{"x", "y"}, {"(x - 1)^2*(x - 2)", "y - 3"}, "2*(x - 1)*(x - 2) + (x - 1)^2", 1},
-    {{"x", "y"}, {"x^2", "y^2"}, "4*x*y", 0},
-    {{"x", "y"}, {"(x - 1)^2*(x - 2)", "(y - 3)^2"}, "x - 1", 1},
-    {{"x", "y"}, {"(x - 1)^2*(x - 2)", "(y - 3)^2"}, "x - 3", 2},
-    {{"x", "y"}, {"x^3 - x", "y - x^2"}, "y", 2},
-    {{"x", "y", "z"}, {"x^2 - y", "y^2 - z", "z^2 - x"}, "8*x*y*z - 1", 8},
-};
-
-TEST(DistinctSolutions, TheWeightedTraceFormCountsThePointsTheWeightMisses) {
-  for (const WeightedCase& c : kWeightedCases) {
-    test::PolyText p(c.vars);
-    const std::vector<GbPoly> basis = buchberger(p(c.ideal), MonomialOrder::Grevlex);
-    EXPECT_EQ(solutions_off_at_least(basis, p.n(), p(c.h)), c.off)
-        << c.ideal[0] << " with " << c.h;
-  }
-}
-
 TEST(DistinctSolutions, ABudgetTooSmallStopsTheCount) {
   test::PolyText p({"x", "y"});
   const std::vector<GbPoly> basis = buchberger(

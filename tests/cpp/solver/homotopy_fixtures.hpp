@@ -101,6 +101,20 @@ inline std::vector<AffineForm> random_forms(std::mt19937_64& rng, size_t count, 
   return forms;
 }
 
+// p at the rational point z, exactly.
+inline BigRat exact_value(const GbPoly& p, const std::vector<BigRat>& z) {
+  BigRat sum;
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    BigRat term = p.coefficient(t);
+    const ExponentView e = p.exponents(t);
+    for (size_t k = 0; k < e.size() && k < z.size(); ++k) {
+      if (e[k] != 0) term *= BigRat::pow(z[k], e[k]);
+    }
+    sum += term;
+  }
+  return sum;
+}
+
 // The largest |f_i(x)| / max(1, Σ|terms|) at a complex point.
 inline double scaled_residual(const CompiledSystem& f, const ComplexPoint& x) {
   std::vector<Complex> v;

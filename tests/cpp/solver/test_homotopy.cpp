@@ -95,58 +95,31 @@ TEST_F(HomotopyTest, ShapeAndConversionFailuresWrapTheSolverError) {
   }
 }
 
-TEST_F(HomotopyTest, ThePathBudgetIsCheckedBeforeAnyPath) {
-  // Bézout number 20001 = 3·59·113.
-  const std::vector<GbPoly> big = {gb(3, {{rat(1), {3, 0, 0}}, {rat(-1), {0, 0, 0}}}),
-                                   gb(3, {{rat(1), {0, 59, 0}}, {rat(-1), {0, 0, 0}}}),
-                                   gb(3, {{rat(1), {0, 0, 113}}, {rat(-1), {0, 0, 0}}})};
-  try {
-    solve_homotopy_system(big, HomotopyOpts{});
-    FAIL() << "no error";
-  } catch (const HomotopyError& err) {
-    EXPECT_EQ(err.kind(), HomotopyErrorKind::BezoutBudgetExceeded);
-    EXPECT_EQ(err.message(),
-              "B\xC3\xA9zout path budget 20001 exceeds HomotopyOpts::max_bezout_paths \xE2\x80\x94 use mixed-volume "
-              "starts for large sparse systems");
-    EXPECT_STREQ(err.code(), "E-HOMOTOPY-002");
-  }
-  // A budget equal to the count is allowed: tracking starts (and here the
-  // first poll stops it).
-  HomotopyOpts opts;
-  opts.max_bezout_paths = 20001;
-  EXPECT_TRUE(testing::stops_at_first_poll([&](Budget* b) { solve_homotopy_system(big, opts, b); }));
-  // A product of degrees past 64 bits.
-  const GbPoly huge = gb(3, {{rat(1), {0xFFFFFFFFu, 0xFFFFFFFFu, 0}}});
-  try {
-    solve_homotopy_system({huge, huge, huge}, HomotopyOpts{});
-    FAIL() << "no error";
-  } catch (const HomotopyError& err) {
-    EXPECT_NE(err.message().find(" 18446744073709551615 "), std::string::npos);
-  }
-}
-
-TEST_F(HomotopyTest, APathThatFailsByAFinitePointFailsTheCall) {
+TEST_F(HomotopyTest, PathsThatFailLeaveACountedSystemToItsExactSolutions) {
   // No step after the first: every path fails at t = 0.02, by its start
-  // point. From near 1, Newton on x^3 - 2x + 2 cycles by 1, 0, 1 and ends
-  // nothing there, and the path did not grow: its failure is the call's.
-  // (One equation in one variable tracks no path: its roots are isolated.)
+  // point. The system's exact count (three finite solutions, one real)
+  // shows the run short, and its one real solution comes from the
+  // quotient's exact representation, certified.
   HomotopyOpts opts;
   opts.max_tracker_steps = 0;
-  try {
-    solve({"x^3 - 2*x + 2", "y - 1"}, {x, y}, opts);
-    FAIL() << "no error";
-  } catch (const HomotopyError& err) {
-    EXPECT_EQ(err.kind(), HomotopyErrorKind::PathTrackerFailed);
-    EXPECT_EQ(err.message(), "path tracker failed: max_tracker_steps");
-  }
-  // Paths to infinity are no failure: x·y·z = 1, x = 1, y = 2 has one
-  // solution of Bézout number 3, and the other two paths end at infinity.
   HomotopyStats stats;
-  std::vector<CertifiedSolution> s = solve({"x*y*z - 1", "x - 1", "y - 2"}, {x, y, z}, HomotopyOpts{}, &stats);
+  const std::vector<CertifiedSolution> s = solve({"x^3 - 2*x + 2", "y - 1"}, {x, y}, opts, &stats);
+  EXPECT_EQ(stats.failed, stats.paths);
+  EXPECT_TRUE(stats.exact);
   ASSERT_EQ(s.size(), 1u);
-  expect_point(s[0], {1, 2, 0.5});
-  EXPECT_EQ(stats.at_infinity, 2u);
-  EXPECT_EQ(stats.failed, 0u);
+  expect_point(s[0], {-1.7692923542386314, 1.0}, 1e-15);
+  // A system with a count tracks without the endgame: x·y·z = 1, x = 1,
+  // y = 2 has one solution of Bézout number 3, the other two paths go to
+  // infinity and end at no regular point; the one root proven is every
+  // finite solution.
+  HomotopyStats counted;
+  const std::vector<CertifiedSolution> one =
+      solve({"x*y*z - 1", "x - 1", "y - 2"}, {x, y, z}, HomotopyOpts{}, &counted);
+  ASSERT_EQ(one.size(), 1u);
+  expect_point(one[0], {1, 2, 0.5});
+  EXPECT_EQ(counted.paths, 3u);
+  EXPECT_EQ(counted.at_infinity + counted.failed, 2u);
+  EXPECT_FALSE(counted.exact);
 }
 
 TEST_F(HomotopyTest, MultipleRootsEndByNewtonAndComeBackUncertified) {
@@ -176,31 +149,6 @@ TEST_F(HomotopyTest, DependentEquationsAreASingularJacobian) {
   }
 }
 
-TEST(GenericJacobian, SingularEverywhereExactlyForDependentEquations) {
-  struct Case {
-    std::vector<GbPoly> system;
-    bool singular;
-  };
-  const GbPoly x = gb(2, {{rat(1), {1, 0}}}), y = gb(2, {{rat(1), {0, 1}}});
-  const GbPoly xy = gb(2, {{rat(1), {1, 1}}}), one = gb(2, {{rat(1), {0, 0}}});
-  const GbPoly f = GbPoly::sub(y, GbPoly::mul(x, x));
-  const std::vector<Case> cases = {
-      {{xy, xy}, true},
-      {{GbPoly(2), GbPoly(2)}, true},
-      {{xy, GbPoly::scale(xy, rat(7, 3))}, true},
-      // f and f^2 + 3f for f = y - x^2: dependent, not proportional.
-      {{f, GbPoly::add(GbPoly::mul(f, f), GbPoly::scale(f, rat(3)))}, true},
-      // x^2 - y and x^4 - y^2 = (x^2 - y)(x^2 + y): one curve in common, yet
-      // the Jacobian's determinant 4x(y - x^2) is not zero.
-      {{f, GbPoly::sub(GbPoly::mul(GbPoly::mul(x, x), GbPoly::mul(x, x)), GbPoly::mul(y, y))}, false},
-      {{GbPoly::sub(xy, one), GbPoly::sub(x, y)}, false},
-      {{GbPoly::mul(x, x), y}, false},  // x^2 = 0: singular at its root only
-  };
-  for (size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(jacobian_singular_everywhere(cases[i].system, 2, kDefaultGammaSeed), cases[i].singular) << i;
-  }
-}
-
 TEST_F(HomotopyTest, SimpleRootsWithAZeroCoordinateAreKept) {
   // y = 0 comes as rounding noise, and every term of 3xy + y² holds y: the
   // equation is 1 against its terms there, yet (±√20, 0) is a simple root.
@@ -212,36 +160,37 @@ TEST_F(HomotopyTest, SimpleRootsWithAZeroCoordinateAreKept) {
 
 TEST_F(HomotopyTest, PathsThatJumpOntoAnotherPathsRootAreNeverASilentlyShorterList) {
   // A corrector that accepts a residual of 0.1 lets paths slide onto their
-  // neighbours' roots: nine simple roots, and runs whose ends met fewer.
-  // Every run is tracked again and, when none reaches nine distinct roots,
-  // the call fails; before, the roots the paths met came back alone. With
-  // the default tolerance the same grid comes back whole in one run.
+  // neighbours' roots: nine simple roots, and a run whose ends met fewer.
+  // The exact count shows the run short, and the nine come back from the
+  // quotient; before, the roots the paths met came back alone. With the
+  // default tolerance the same grid comes back whole from its one run.
   const std::vector<std::string> grid = {"(x - 1)*(x - 2)*(x - 3)", "(y - 1)*(y - 2)*(y - 3)"};
   for (const double corrector_tol : {1e-1, 1e-2}) {
     HomotopyOpts loose;
     loose.corrector_tol = corrector_tol;
     loose.dt_initial = 0.1;
     HomotopyStats stats;
-    try {
-      std::vector<CertifiedSolution> s = solve(grid, {x, y}, loose, &stats);
-      EXPECT_EQ(s.size(), 9u) << corrector_tol;
-    } catch (const HomotopyError& err) {
-      EXPECT_EQ(err.kind(), HomotopyErrorKind::PathTrackerFailed) << corrector_tol;
-    }
-    EXPECT_GT(stats.paths, 9u) << corrector_tol;  // the jump was seen, and the paths tracked again
+    const std::vector<CertifiedSolution> s = solve(grid, {x, y}, loose, &stats);
+    ASSERT_EQ(s.size(), 9u) << corrector_tol;
+    for (size_t k = 0; k < 9; ++k) expect_point(s[k], {double(k / 3 + 1), double(k % 3 + 1)});
+    EXPECT_TRUE(stats.exact || stats.duplicates == 0) << corrector_tol;
   }
   HomotopyStats stats;
   std::vector<CertifiedSolution> s = solve(grid, {x, y}, HomotopyOpts{}, &stats);
   ASSERT_EQ(s.size(), 9u);
   for (size_t k = 0; k < 9; ++k) expect_point(s[k], {double(k / 3 + 1), double(k % 3 + 1)});
   EXPECT_EQ(stats.paths, 9u);
+  EXPECT_FALSE(stats.exact);
 }
 
-TEST_F(HomotopyTest, AConstantEquationCountsOneAndEndsNoPath) {
+TEST_F(HomotopyTest, AConstantEquationHasNoSolutionAndTracksNoPath) {
   HomotopyStats stats;
   EXPECT_TRUE(solve({"x - 1", "3"}, {x, y}, HomotopyOpts{}, &stats).empty());
-  EXPECT_EQ(stats.paths, 1u);
-  EXPECT_EQ(stats.endpoints, 0u);
+  EXPECT_EQ(stats.paths, 0u);
+  // Nor does a system whose ideal is the unit ideal.
+  EXPECT_TRUE(solve({"x*y - 1", "x*y - 2"}, {x, y}, HomotopyOpts{}, &stats).empty());
+  EXPECT_TRUE(solve({"x^2 + y - 1", "x^2 + y - 3"}, {x, y}, HomotopyOpts{}, &stats).empty());
+  EXPECT_EQ(stats.paths, 0u);
 }
 
 TEST_F(HomotopyTest, CloseRootsAreOneOnlyWhenNoCertificateTellsThemApart) {
@@ -331,7 +280,7 @@ TEST_F(HomotopyTest, SimpleRootsBesideOthersAreNeverSilentlyDropped) {
       EXPECT_EQ(holding, 1u) << c.equation << ": root " << num << "/" << den << " among " << s.size()
                              << " points; paths " << stats.paths << " endpoints " << stats.endpoints << " failed "
                              << stats.failed << " duplicates " << stats.duplicates << " nonreal " << stats.nonreal
-                             << " refine_failed " << stats.refine_failed;
+                             << " unresolved " << stats.unresolved;
     }
     for (const auto& [num, den] : c.multiple) {
       // A point at the multiple root, far closer to it than to the simple
@@ -434,78 +383,6 @@ TEST_F(HomotopyTest, TheSeedChoosesGammaAndAnAbsentSeedIsTheDefault) {
   const std::vector<std::vector<double>> with_zero = points(solve(eqs, {x, y}, zero));
   ASSERT_EQ(with_zero.size(), 4u);
   for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(with_zero[i][0], points(solve(eqs, {x, y}))[i][0], 1e-9);
-}
-
-TEST(TotalDegreeStart, RootsOfUnityFirstEquationSlowest) {
-  const std::vector<ComplexPoint> p = total_degree_start_points({2, 3});
-  ASSERT_EQ(p.size(), 6u);
-  EXPECT_NEAR(p[2][0].re, 1, 1e-15);            // (r0, s2)
-  EXPECT_NEAR(p[2][1].re, -0.5, 1e-15);
-  EXPECT_NEAR(p[3][0].re, -1, 1e-15);           // (r1, s0)
-  EXPECT_NEAR(p[3][1].re, 1, 1e-15);
-  EXPECT_NEAR(p[5][1].im, -std::sqrt(0.75), 1e-15);
-}
-
-// Every path ends, at a distinct solution of the system.
-void expect_complete(const std::vector<GbPoly>& f, uint64_t expected, bool polyhedral) {
-  HomotopyStats stats;
-  const std::vector<ComplexPoint> ends = homotopy_endpoints(f, HomotopyOpts{}, nullptr, &stats);
-  EXPECT_EQ(stats.polyhedral, polyhedral);
-  EXPECT_EQ(ends.size(), expected);
-  EXPECT_EQ(test::distinct_points(ends, 1e-7), expected);
-  const CompiledSystem compiled(f);
-  for (const ComplexPoint& p : ends) EXPECT_LT(test::scaled_residual(compiled, p), 1e-9);
-}
-
-TEST(HomotopyCounts, StandardSystems) {
-  expect_complete(test::katsura_system(4), 16, false);  // Bézout 2^4, every solution finite
-  HomotopyStats stats;
-  const std::vector<ComplexPoint> cyclic = homotopy_endpoints(test::cyclic_system(5), HomotopyOpts{}, nullptr, &stats);
-  // Bézout 120, 70 solutions: the other 50 paths diverge and fail.
-  EXPECT_EQ(stats.paths, 120u);
-  EXPECT_EQ(cyclic.size(), 70u);
-  EXPECT_EQ(test::distinct_points(cyclic, 1e-7), 70u);
-}
-
-TEST(HomotopyCounts, RandomDenseSystemsReachTheBezoutNumber) {
-  expect_complete(test::dense_total_degree_system({3, 4}, 1), 12, false);
-  expect_complete(test::dense_total_degree_system({2, 2, 3}, 2), 12, false);
-  expect_complete(test::dense_total_degree_system({5}, 3), 5, false);
-}
-
-TEST(HomotopyCounts, RandomSparseSystemsReachTheMixedVolume) {
-  // Every monomial x^i·y^j with i, j ≤ d: mixed volume 2d² < Bézout 4d².
-  for (uint32_t d : {2u, 4u}) {
-    const std::vector<GbPoly> f = test::dense_bidegree_system(d, 10 + d);
-    ASSERT_EQ(mixed_volume_2d(f), uint64_t{2 * d * d});
-    expect_complete(f, 2 * d * d, true);
-  }
-  // Sparser supports with the origin.
-  const std::vector<GbPoly> sparse = {
-      gb(2, {{rat(3), {0, 0}}, {rat(-2), {3, 1}}, {rat(5), {1, 4}}, {rat(1), {2, 2}}}),
-      gb(2, {{rat(-1), {0, 0}}, {rat(7), {4, 0}}, {rat(2), {0, 3}}, {rat(-3), {1, 1}}})};
-  const uint64_t mv = *mixed_volume_2d(sparse);
-  ASSERT_LT(mv, bezout_product(sparse));
-  expect_complete(sparse, mv, true);
-}
-
-TEST(HomotopyCounts, PolyhedralPathsWithFractionalHeightsStartSmoothly) {
-  // Heights of terms off the cells' edges whose ratios to the least are
-  // between 1 and 2 (1.06, 1.17, 1.25...): every path must still leave
-  // t = 0 and reach t = 1, one per solution (the mixed volume).
-  const std::vector<std::vector<GbPoly>> systems = {
-      {gb(2, {{rat(-7), {0, 0}}, {rat(-9), {0, 1}}, {rat(-8), {1, 1}}, {rat(9), {2, 0}}}),
-       gb(2, {{rat(-8), {0, 0}}, {rat(1), {1, 3}}, {rat(9), {2, 2}}, {rat(-3), {4, 2}}})},
-      {gb(2, {{rat(-1), {0, 0}}, {rat(4), {3, 0}}, {rat(4), {4, 1}}, {rat(-7), {1, 1}}}),
-       gb(2, {{rat(-8), {0, 0}}, {rat(-1), {3, 3}}, {rat(8), {1, 2}}, {rat(9), {1, 4}}})},
-      {gb(2, {{rat(7), {0, 0}}, {rat(-5), {1, 0}}, {rat(-5), {2, 1}}, {rat(1), {0, 1}}}),
-       gb(2, {{rat(-1), {0, 0}}, {rat(-1), {2, 0}}, {rat(-1), {1, 2}}, {rat(-8), {3, 1}}})},
-  };
-  for (const std::vector<GbPoly>& f : systems) {
-    const uint64_t mv = *mixed_volume_2d(f);
-    ASSERT_LT(mv, bezout_product(f));
-    expect_complete(f, mv, true);
-  }
 }
 
 // The intersection points of one line from each product, exactly.
@@ -612,26 +489,6 @@ TEST_F(HomotopyTest, OneVariableRootsAreTheDoublesNearestThemWithTheirMultiplici
 TEST(HomotopySolutions, CtrlCStopsTheSolver) {
   EXPECT_TRUE(testing::stops_at_first_poll(
       [&](Budget* b) { solve_homotopy_system(test::katsura_system(3), HomotopyOpts{}, b); }));
-}
-
-// Steps of half the parameter and a loose corrector make paths jump onto
-// their neighbours. A path tracked twice reaches the start of the endgame's
-// zone where another stands: it is tracked again with shorter steps, or
-// counted as lost, and never returned as a second end at one root.
-TEST(HomotopyCounts, PathsThatMeetAreNeverTwoEndsAtOneRoot) {
-  HomotopyOpts coarse;
-  coarse.dt_initial = 0.5;
-  coarse.corrector_tol = 1e-4;
-  size_t ends_seen = 0;
-  for (uint64_t seed = 1; seed <= 6; ++seed) {
-    const std::vector<GbPoly> f = test::dense_total_degree_system({3, 3, 3}, seed);
-    HomotopyStats stats;
-    const std::vector<ComplexPoint> ends = homotopy_endpoints(f, coarse, nullptr, &stats);
-    EXPECT_FALSE(stats.polyhedral);
-    EXPECT_EQ(test::distinct_points(ends, 1e-7), ends.size()) << "seed " << seed;
-    ends_seen += ends.size();
-  }
-  EXPECT_GT(ends_seen, 6 * 20u);  // most paths still end
 }
 
 }  // namespace

@@ -178,11 +178,14 @@ def test_three_variables_against_elimination(pool, x, y):
 
 
 def test_uncertified_points_say_so(pool, x):
-    # A triple root: the Jacobian at the refined point is nearly singular.
+    # A triple root: alpha does not apply, and the point says so; its
+    # enclosure is the one its exact isolation proves (the double nearest
+    # the root, one unit of its last place).
     [s] = qv.solve_numerical([(x - 1) ** 3], [x])
     assert not s.smale_certified
-    assert math.isinf(s.enclosures()[0].rad)
-    assert abs(s.coordinates[0] - 1) < 1e-3
+    assert s.coordinates == [1.0]
+    ball = s.enclosures()[0]
+    assert mpmath.mpf(ball.lo) <= 1 <= mpmath.mpf(ball.hi) and ball.rad <= 2.0**-51
     # A double root: the Jacobian vanishes, alpha is None.
     sols = qv.solve_numerical([(x - 1) ** 2], [x])
     for s in sols:
@@ -201,13 +204,15 @@ def test_options(pool, x):
     with pytest.raises(qv.HomotopyError) as info:
         qv.solve_numerical(eq, [x], max_bezout_paths=2)
     assert info.value.code == "E-HOMOTOPY-002"
-    assert str(info.value) == ("Bézout path budget 3 exceeds HomotopyOpts::max_bezout_paths — use mixed-volume "
-                               "starts for large sparse systems\nRemediation: pass solve_numerical a larger "
-                               "max_bezout_paths: the paths to track are as many as the product of the equations' "
-                               "total degrees (the mixed volume for two equations in two variables)")
+    assert str(info.value) == ("Bézout path budget: the start system needs 3 paths, more than max_bezout_paths = 2"
+                               "\nRemediation: pass solve_numerical a larger max_bezout_paths: the paths to track "
+                               "are as many as the product of the equations' total degrees (the mixed volume for "
+                               "two equations in two variables)")
     assert info.value.span is None
-    with pytest.raises(OverflowError):
-        qv.solve_numerical(eq, [x], max_bezout_paths=-1)
+    for cap in (-1, -5, 2**64):
+        with pytest.raises(OverflowError, match=f"^max_bezout_paths must be an int from 0 to 18446744073709551615, "
+                                             f"got {cap}$"):
+            qv.solve_numerical(eq, [x], max_bezout_paths=cap)
     with pytest.raises(OverflowError):
         qv.solve_numerical(eq, [x], certify_prec_bits=2**32)
     with pytest.raises(TypeError, match="^argument 'max_bezout_paths'"):
@@ -305,7 +310,8 @@ def test_start_points_past_memory_are_a_memory_error(pool, x, y, exponent):
     eqs = [x**exponent * y + 1, x * y**exponent + 1]
     with pytest.raises(MemoryError):
         qv.solve_numerical(eqs, [x, y], max_bezout_paths=2**64 - 1)
-    with pytest.raises(qv.HomotopyError, match=f"^Bézout path budget {exponent**2 - 1} exceeds"):
+    with pytest.raises(qv.HomotopyError, match=f"^Bézout path budget: the start system needs {exponent**2 - 1} "
+                                               "paths, more than max_bezout_paths = 20000"):
         qv.solve_numerical(eqs, [x, y])
 
 
@@ -446,7 +452,7 @@ def test_multiple_roots_far_from_one_are_found_and_flagged(pool, x, y):
         sols = qv.solve_numerical(eqs, variables)
         got = [s.coordinates for s in sols]
         by_homotopy = [[d[v] for v in variables] for d in qv.solve(eqs, variables, method="homotopy")]
-        assert sorted(by_homotopy) == sorted(got), eqs
+        assert sorted(by_homotopy) == sorted(s.coordinates for s in sols if s.smale_certified), eqs
         for e in expected:
             assert any(near(g, e) for g in got), (eqs, got)
         for s in sols:
@@ -615,7 +621,7 @@ def test_roots_with_a_zero_coordinate_are_found(pool, x, y):
         for root, simple in check_against_exact(eqs, [x, y], sols):
             hit = min(sols, key=lambda s: max(abs(a - b) for a, b in zip(s.coordinates, root)))
             assert hit.smale_certified == simple, (eqs, root)
-        assert sorted(s.coordinates for s in sols) == sorted(
+        assert sorted(s.coordinates for s in sols if s.smale_certified) == sorted(
             [d[v] for v in (x, y)] for d in qv.solve(eqs, [x, y], method="homotopy"))
 
 
@@ -687,8 +693,8 @@ def close_root_cases():
 
 def test_close_roots_are_one_only_when_no_certificate_tells_them_apart(pool, x):
     # Two certified simple roots whose enclosures are disjoint are two
-    # roots, whatever dedup_tol says; other points within dedup_tol of their
-    # size (of 1 below 1) are one. SymPy's exact roots of the expanded
+    # roots, however close; a multiple root, isolated exactly, is one
+    # point. SymPy's exact roots of the expanded
     # product: each simple one comes back once, certified, in its enclosure;
     # each multiple one once, uncertified.
     q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
@@ -707,7 +713,8 @@ def test_close_roots_are_one_only_when_no_certificate_tells_them_apart(pool, x):
                 assert Fraction(ball.lo) <= root <= Fraction(ball.hi), (case, got)
             else:  # known to about eps^(1/2) of its size, less beside a close simple root
                 assert abs(Fraction(s.coordinates[0]) - root) <= Fraction(1, 10**6) * max(1, abs(root)), (case, got)
-        assert sorted(d[x] for d in qv.solve([eq], [x], method="homotopy")) == got
+        assert sorted(d[x] for d in qv.solve([eq], [x], method="homotopy")) == \
+            [s.coordinates[0] for s in sols if s.smale_certified]
 
 
 def test_uncertified_simple_roots_close_against_their_size_stay_two(pool, x, y):
@@ -1648,7 +1655,10 @@ def test_one_equation_in_one_variable_answers_every_real_root(pool, x, text):
                 assert mpmath.mpf(ball.lo) <= value <= mpmath.mpf(ball.hi), (text, s.coordinates)
             residual = abs(exact_eq.subs(t, sympy.Rational(s.coordinates[0])))
             assert abs(s.max_residual - float(residual)) <= 1e-6 * float(residual), (text, s.coordinates)
-    assert [d[x] for d in qv.solve([eq], [x], method="homotopy")] == [s.coordinates[0] for s in sols]
+    # solve's plain floats cannot carry the mark: it leaves the uncertified
+    # (multiple) roots out.
+    assert [d[x] for d in qv.solve([eq], [x], method="homotopy")] == [s.coordinates[0] for s in sols
+                                                                       if s.smale_certified]
 
 
 def test_two_roots_at_one_double_send_to_a_call_that_answers(pool, x):
@@ -1861,3 +1871,112 @@ def test_a_system_of_planes_with_double_points_answers_within_a_bound(tmp_path):
         for coordinates, cert, _ in answer:
             near = [p for p in roots if close(coordinates, [float(c) for c in p], 1e-9 if cert else 2e-3)]
             assert near and (cert or not roots[near[0]]), coordinates
+
+
+# --- shared tops and large roots: every real root accounted for by the exact count ----------------
+
+
+SHARED_TOPS = {
+    # f - 2g = -4(x + 3750)(4x - 3y + 14000): the simple root (14800, 24400)
+    # (Jacobian 371000) was lost in both orders, every point certified.
+    "f, g": ("-96*x**3 + 72*x**2*y - 696016*x**2 + 270012*x*y - 1260116006*x + 45002*y - 209960000",
+             "-48*x**3 + 36*x**2*y - 348000*x**2 + 135000*x*y - 630000003*x + y + 20000"),
+    # Four simple roots; (500000, -750000) was lost.
+    "A, B": ("6*x**2*y - 799996*x**2 - 2999989*x*y + 399999980000*x + 6*y**2 + 40000*y - 210000000000",
+             "-3*x**2*y + 399998*x**2 + 1499993*x*y - 199999790000*x - 3*y**2 + 730000*y + 5000000000"),
+}
+
+
+def exact_real_solutions(texts):
+    """SymPy's real solutions of two equations in x, y, exactly."""
+    X, Y = sympy.symbols("x y")
+    eqs = [sympy.sympify(t, locals={"x": X, "y": Y}) for t in texts]
+    return [(F(str(s[X])), F(str(s[Y]))) for s in sympy.solve(eqs, [X, Y], dict=True)
+            if s[X].is_real and s[Y].is_real]
+
+
+def pool_expression(pool, x, y, text):
+    return eval(re.sub(r"(\d+)", r"I(\1)", text), {"x": x, "y": y, "I": pool.integer, "__builtins__": {}})
+
+
+@pytest.mark.parametrize("name", list(SHARED_TOPS))
+def test_shared_tops_with_large_roots_answer_every_real_root_in_every_order(pool, x, y, name):
+    texts = SHARED_TOPS[name]
+    exact = exact_real_solutions(texts)
+    assert len(exact) == (2 if name == "f, g" else 4)
+    f, g = (pool_expression(pool, x, y, t) for t in texts)
+    for eqs in ([f, g], [g, f]):
+        for variables, roots in (([x, y], exact), ([y, x], [r[::-1] for r in exact])):
+            sols = qv.solve_numerical(eqs, variables)
+            assert len(sols) == len(roots), [s.coordinates for s in sols]
+            assert_each_root_certified(sols, roots)
+            assert len(qv.solve(eqs, variables, method="homotopy")) == len(roots)
+
+
+def test_the_family_of_two_lines_and_shared_tops_answers_at_every_scale(pool, x, y):
+    # g1 = Q + c·m·P and g0 = P + c'·g1 for two lines P, Q through a point
+    # at 10^3 ... 10^7 (m a monomial of degree 2): the one solution is where
+    # P and Q meet, and the paths to it were lost from 10^4 on (1.5 to 3.5%
+    # of such systems), refusals climbing to 191 of 200 at 10^7.
+    rng = random.Random(74)
+    for k in (3, 4, 5, 6, 7):
+        for _ in range(3):
+            s = 10**k
+            px, py = rng.randint(-9, 9) * s // 3 + rng.randint(-3, 3), rng.randint(-9, 9) * s // 3 + rng.randint(-3, 3)
+            while True:
+                (a1, b1), (a2, b2) = ((rng.randint(-5, 5), rng.randint(-5, 5)) for _ in range(2))
+                if a1 * b2 - a2 * b1 != 0:
+                    break
+            P = a1 * x + b1 * y + pool.integer(-(a1 * px + b1 * py))
+            Q = a2 * x + b2 * y + pool.integer(-(a2 * px + b2 * py))
+            m = rng.choice([x * x, x * y, y * y])
+            g1 = Q + rng.choice([1, 2, 3, -1, -2]) * m * P
+            g0 = P + rng.choice([1, 2, -1, 3]) * g1
+            for eqs in ([g0, g1], [g1, g0]):
+                for variables, root in (([x, y], (F(px), F(py))), ([y, x], (F(py), F(px)))):
+                    sols = qv.solve_numerical(eqs, variables)
+                    assert len(sols) == 1, (k, str(g0), [s.coordinates for s in sols])
+                    assert_each_root_certified(sols, [root])
+
+
+def test_a_point_beside_a_double_root_is_exact_in_every_coordinate(pool, x, y):
+    # (x - 7)^2·(x - 107) = 0, y = 7·10^8·(x - 7): the double root (7, 0)
+    # came back as (7.000000016, 11.16), uncertified, and solve() passed it
+    # on. It is now (7, 0), its enclosures proven by the exact count; solve()
+    # leaves it out (its floats cannot say they are uncertified).
+    eqs = [(x - 7) ** 2 * (x - 107), y - pool.integer(700000000) * (x - 7)]
+    for order, variables, double, simple in (([0, 1], [x, y], (7, 0), (107, 7 * 10**10)),
+                                             ([1, 0], [y, x], (0, 7), (7 * 10**10, 107))):
+        sols = qv.solve_numerical([eqs[i] for i in order], variables)
+        assert [s.coordinates for s in sols] == sorted([[float(v) for v in double], [float(v) for v in simple]])
+        for s in sols:
+            root = double if not s.smale_certified else simple
+            assert s.smale_certified == (root == simple)
+            assert all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root)), s.coordinates
+        assert [[d[v] for v in variables] for d in qv.solve([eqs[i] for i in order], variables, method="homotopy")] \
+            == [[float(v) for v in simple]]
+
+
+ALL_MULTIPLE = {  # lines (a, b, c) of each equation's product, and the power of each product
+    "cubes of three lines each, 81 paths": ([(1, 2, -3), (2, -1, 4), (3, 1, 1)], [(1, -3, 2), (2, 3, -5), (1, 1, 7)], 3),
+    "squares of four lines each, 64 paths": ([(1, 2, -3), (2, -1, 4), (3, 1, 1), (5, -2, 1)],
+                                             [(1, -3, 2), (2, 3, -5), (1, 1, 7), (4, 1, -3)], 2),
+}
+
+
+@pytest.mark.parametrize("name", list(ALL_MULTIPLE))
+def test_systems_whose_roots_are_all_multiple_answer_each_root_once(pool, x, y, name):
+    # Every root of multiplicity 4 or 9 (or more where lines meet thrice):
+    # such systems refused after seconds in half the calls. Each root comes
+    # back once, uncertified, at its nearest doubles and inside its
+    # enclosures, in both orders.
+    f_lines, g_lines, power = ALL_MULTIPLE[name]
+    roots = line_intersections(f_lines, g_lines)
+    f, g = (product(a * x + b * y + c for a, b, c in ls) ** power for ls in (f_lines, g_lines))
+    for eqs in ([f, g], [g, f]):
+        sols = qv.solve_numerical(eqs, [x, y])
+        assert len(sols) == len(roots), [s.coordinates for s in sols]
+        for s in sols:
+            assert not s.smale_certified
+            held = [p for p in roots if all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), p))]
+            assert len(held) == 1 and s.coordinates == [float(v) for v in held[0]], s.coordinates

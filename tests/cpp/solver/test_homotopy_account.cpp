@@ -1,0 +1,134 @@
+// The last stage: the verdict of a run against the counts, the answer from
+// the quotient's exact real solutions, and the finishing of the list.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/solver/homotopy_account.hpp"
+#include "core/solver/homotopy_prepare.hpp"
+#include "tests/cpp/support/groebner_systems.hpp"
+#include "tests/cpp/support/ideal_fixture.hpp"
+
+namespace quorvane {
+namespace {
+
+using test::rat;
+
+// Proven roots of a system with `real` real and `nonreal` non-real simple
+// roots, every one proven.
+ProvenRoots proven_roots(size_t real, size_t nonreal) {
+  test::PolyText p({"x", "y"});
+  std::string f = "1";
+  for (size_t k = 0; k < real; ++k) f += "*(x - " + std::to_string(k + 1) + ")";
+  for (size_t k = 0; k < nonreal / 2; ++k) f += "*(x^2 + " + std::to_string(k + 1) + ")";
+  const PreparedSystem prepared = prepare_system(p({f, "y"}), HomotopyOpts{}, nullptr);
+  std::vector<ComplexPoint> ends;
+  for (size_t k = 0; k < real; ++k) ends.push_back({Complex{double(k + 1), 0.0}, Complex{0.0, 0.0}});
+  for (size_t k = 0; k < nonreal / 2; ++k) {
+    for (const double sign : {1.0, -1.0}) ends.push_back({Complex{0.0, sign * std::sqrt(double(k + 1))}, Complex{0.0, 0.0}});
+  }
+  for (ComplexPoint& z : ends) {
+    for (size_t c = 0; c < 2; ++c) {
+      z[c] = Complex{std::ldexp(z[c].re, -static_cast<int>(prepared.scaled.scales[c])),
+                     std::ldexp(z[c].im, -static_cast<int>(prepared.scaled.scales[c]))};
+    }
+  }
+  ProvenRoots out;
+  out.add(prepared, ends, HomotopyOpts{}, nullptr);
+  EXPECT_EQ(out.real(), real);
+  EXPECT_EQ(out.nonreal(), nonreal);
+  return out;
+}
+
+TEST(HomotopyAccount, TheVerdictOfARunAgainstTheCounts) {
+  test::PolyText p({"x", "y"});
+  const std::optional<SolutionCount> three = SolutionCount::of(p({"x^3 - x", "y"}), Budget::kUnlimited, nullptr);
+  ASSERT_TRUE(three.has_value());
+  // One row per run: counted or not; the paths lost; the real and
+  // non-real roots proven, the ends unresolved (at a multiple root, or too
+  // ill-conditioned to prove) and the duplicates; the verdict.
+  struct Run {
+    bool counted;
+    uint64_t lost;
+    size_t real, nonreal;
+    uint64_t unresolved, duplicates;
+    Verdict expected;
+  };
+  const Run runs[] = {
+      {true, 0, 3, 0, 0, 0, Verdict::Answer},
+      {true, 2, 1, 2, 0, 0, Verdict::Answer},  // paths lost, every root proven
+      {true, 0, 2, 0, 2, 0, Verdict::Exact},   // short of the count by a multiple root
+      {true, 0, 2, 0, 1, 1, Verdict::Exact},   // or one too ill-conditioned to prove
+      {true, 1, 2, 0, 0, 1, Verdict::Retry},   // paths lost or met: another run
+      {false, 0, 2, 4, 0, 0, Verdict::Answer},
+      {false, 0, 2, 0, 2, 0, Verdict::Widen},  // a multiple root, or a curve
+      {false, 1, 2, 0, 0, 0, Verdict::Retry},  // a path lost
+      {false, 0, 2, 0, 0, 1, Verdict::Retry},  // a path jumped
+  };
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    const Run& r = runs[i];
+    SettledRun settled;
+    settled.lost = r.lost;
+    EXPECT_EQ(judge_run(r.counted ? &*three : nullptr, settled, ProvenRoots::RunTally{r.unresolved, r.duplicates},
+                        proven_roots(r.real, r.nonreal)),
+              r.expected)
+        << i;
+  }
+}
+
+TEST(HomotopyAccount, TheQuotientsAnswerCertifiesSimpleRootsAndLocatesMultipleOnes) {
+  // A double root at (7, 0) beside a simple one at (107, 7·10^10): from
+  // its doubles the tracker left (7.000000016, 11.16); the exact solution
+  // is (7, 0), uncertified, its enclosures proven.
+  test::PolyText p({"x", "y"});
+  const std::vector<GbPoly> system = p({"(x - 7)^2*(x - 107)", "y - 700000000*(x - 7)"});
+  const PreparedSystem prepared = prepare_system(system, HomotopyOpts{}, nullptr);
+  const std::optional<SolutionCount> count = SolutionCount::of(system, Budget::kUnlimited, nullptr);
+  const std::optional<std::vector<ExactRealSolution>>& exact = count->real_solutions(nullptr);
+  ASSERT_TRUE(exact.has_value());
+  std::optional<std::vector<CertifiedSolution>> answer = answer_from_quotient(*exact, prepared, HomotopyOpts{}, nullptr);
+  ASSERT_TRUE(answer.has_value());
+  const std::vector<CertifiedSolution> sorted = finished(std::move(*answer), system, HomotopyOpts{}, nullptr);
+  ASSERT_EQ(sorted.size(), 2u);
+  EXPECT_EQ(sorted[0].coordinates, (std::vector<double>{7.0, 0.0}));
+  EXPECT_FALSE(sorted[0].smale_certified);
+  EXPECT_TRUE(sorted[0].enclosures[0].contains(rat(7)) && sorted[0].enclosures[1].contains(rat(0)));
+  EXPECT_LE(sorted[0].enclosures[1].rad_f64(), 1e-300);
+  EXPECT_EQ(sorted[0].max_residual, 0.0);
+  EXPECT_EQ(sorted[1].coordinates, (std::vector<double>{107.0, 7e10}));
+  EXPECT_TRUE(sorted[1].smale_certified);
+  // A real solution past the doubles' range has no point to stand for it.
+  const std::vector<GbPoly> far = p({"x - 10^400", "y - 1"});
+  const std::optional<SolutionCount> far_count = SolutionCount::of(far, Budget::kUnlimited, nullptr);
+  EXPECT_FALSE(answer_from_quotient(*far_count->real_solutions(nullptr), prepare_system(far, HomotopyOpts{}, nullptr),
+                                    HomotopyOpts{}, nullptr)
+                   .has_value());
+}
+
+TEST(HomotopyAccount, FinishingZeroesNoiseInsideAnEnclosureSortsAndKeepsTheRoot) {
+  test::PolyText p({"x", "y"});
+  const std::vector<GbPoly> system = p({"x*(x - 2)", "y - 1"});
+  std::vector<CertifiedSolution> points(2);
+  points[0].coordinates = {2.0, 1.0};
+  points[1].coordinates = {4.4e-323, 1.0};
+  for (CertifiedSolution& s : points) {
+    s.smale_certified = true;
+    for (double c : s.coordinates) s.enclosures.emplace_back(c, 1e-12, 128);
+  }
+  HomotopyOpts coarse;
+  coarse.certify_prec_bits = 16;
+  const std::vector<CertifiedSolution> out = finished(std::move(points), system, coarse, nullptr);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].coordinates, (std::vector<double>{0.0, 1.0}));
+  EXPECT_EQ(out[0].max_residual, 0.0);
+  EXPECT_EQ(out[1].coordinates, (std::vector<double>{2.0, 1.0}));
+  for (const CertifiedSolution& s : out) {
+    EXPECT_EQ(s.enclosures[0].prec(), 16u);
+    EXPECT_TRUE(s.enclosures[0].contains(s.coordinates[0] == 0.0 ? rat(0) : rat(2)));
+  }
+}
+
+}  // namespace
+}  // namespace quorvane
