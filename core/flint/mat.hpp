@@ -9,6 +9,7 @@
 
 #include <flint/fmpz_mat.h>
 #include <flint/nmod_mat.h>
+#include <gmp.h>
 
 #include <cstdint>
 #include <optional>
@@ -17,9 +18,18 @@
 #include "core/base/budget.hpp"
 #include "core/flint/integer.hpp"
 #include "core/flint/owner.hpp"
-#include "core/flint/rat_mat.hpp"
 
 namespace quorvane {
+
+// A rational read in place, so that a matrix is built without copying its
+// entries first: numerator and positive denominator in lowest terms, GMP
+// values the caller owns and keeps alive meanwhile; den is nullptr for an
+// integer.
+struct RationalRef {
+  mpz_srcptr num;
+  mpz_srcptr den;  // nullptr for an integer
+};
+
 
 // FLINT's integer matrices, for the owner template: a copy or a move keeps
 // the shape; they are not assigned.

@@ -35,15 +35,6 @@ struct FmpqMatOps {
   }
 };
 
-// A rational read in place, so that a matrix is built without copying its
-// entries first: numerator and positive denominator in lowest terms, GMP
-// values the caller owns and keeps alive meanwhile; den is nullptr for an
-// integer.
-struct RationalRef {
-  mpz_srcptr num;
-  mpz_srcptr den;  // nullptr for an integer
-};
-
 // The entries of square rows (ContractViolation for a ragged or non-square
 // grid), row-major, read in place.
 std::vector<RationalRef> square_row_refs(const std::vector<std::vector<BigRat>>& rows);
