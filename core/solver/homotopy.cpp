@@ -2439,7 +2439,10 @@ std::vector<CertifiedSolution> finished(std::vector<CertifiedSolution> solutions
   if (opts.certify_prec_bits < kRegionPrecision) {
     for (CertifiedSolution& s : solutions) {
       for (size_t k = 0; k < s.enclosures.size(); ++k) {
-        s.enclosures[k] = ArbBall(s.coordinates[k], s.enclosures[k].rad_f64(), opts.certify_prec_bits);
+        // Re-centred at the coordinate, the ball still holds the old one.
+        const std::optional<ArbBall> reach =
+            ArbBall::sub(s.enclosures[k].clone(), ArbBall::from_f64(s.coordinates[k], kRegionPrecision)).abs();
+        s.enclosures[k] = ArbBall(s.coordinates[k], reach ? reach->hi_f64() : INFINITY, opts.certify_prec_bits);
       }
     }
   }
@@ -2464,10 +2467,12 @@ std::vector<CertifiedSolution> finished(std::vector<CertifiedSolution> solutions
 // One equation in one variable: its real roots are isolated exactly, each
 // with its multiplicity, so none is lost and none is made up, and each is
 // certified at its nearest double (a simple one after Newton in balls); a
-// multiple root comes back once, uncertified, as from the paths. Two roots
-// at one double are told apart by no certificate: the call refuses rather
-// than return one point for both. Absent where the isolation does not
-// answer (the paths then solve it).
+// multiple root comes back once, uncertified, as from the paths. Roots
+// closer together than the doubles' spacing share their nearest double,
+// where no alpha certificate holds and Newton may reach the neighbour: each
+// comes back at that double, uncertified, with the exact isolating
+// interval as its enclosure (disjoint from its neighbour's at 128 bits).
+// Absent where the isolation does not answer (the paths then solve it).
 std::optional<std::vector<CertifiedSolution>> univariate_solutions(const std::vector<GbPoly>& system,
                                                                    const HomotopyOpts& opts, Budget* budget) {
   if (system.size() != 1) return std::nullopt;
@@ -2476,11 +2481,24 @@ std::optional<std::vector<CertifiedSolution>> univariate_solutions(const std::ve
   const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t bits = std::max(opts.certify_prec_bits, kRegionPrecision);
   std::vector<CertifiedSolution> out;
-  for (const RealRootNear& root : *roots) {
+  for (size_t i = 0; i < roots->size(); ++i) {
+    const RealRootNear& root = (*roots)[i];
     std::vector<double> x{root.value};
-    CertifiedSolution s = root.multiplicity == 1 ? certify_or_polish(balanced, x, bits, budget)
-                                                 : certify_solution(balanced, x, bits, budget);
-    if (!out.empty() && out.back().coordinates == x) throw homotopy_path_failed(kReasonCorrector);
+    const bool shared = (i > 0 && (*roots)[i - 1].value == root.value) ||
+                        (i + 1 < roots->size() && (*roots)[i + 1].value == root.value);
+    CertifiedSolution s;
+    if (shared) {
+      BigRat middle = root.lo + root.hi, half = root.hi - root.lo;
+      middle *= BigRat(BigInt(int64_t{1}), BigInt(int64_t{2}));
+      half *= BigRat(BigInt(int64_t{1}), BigInt(int64_t{2}));
+      ArbBall enclosure = ArbBall::from_rational(middle, bits);
+      enclosure.add_to_radius(half);
+      s.coordinates = x;
+      s.enclosures.push_back(std::move(enclosure));
+    } else {
+      s = root.multiplicity == 1 ? certify_or_polish(balanced, x, bits, budget)
+                                 : certify_solution(balanced, x, bits, budget);
+    }
     s.max_residual = exact_point_residual(system, x, budget);
     out.push_back(std::move(s));
   }
