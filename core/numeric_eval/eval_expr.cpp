@@ -61,13 +61,17 @@ class PointRules {
     if (v && beyond_range(*v) && !is_zero_number(n)) beyond_range_ = true;
     return v;
   }
-  void note_power(ExprId id, double value) const {
-    if (!beyond_range(value)) return;
-    const PowNode& p = pool_.node(id).as<PowNode>();
-    const ExprNode& base = pool_.node(p.base);
-    const bool exact = (base.kind() == NodeKind::Integer || base.kind() == NodeKind::Rational) &&
-                       pool_.kind(p.exponent) == NodeKind::Integer;
-    if (exact && !is_zero_number(base)) beyond_range_ = true;
+  // A step (a power, a call, one term or factor more) whose double left the
+  // range from finite, nonzero operands (an infinity, a subnormal, or 0:
+  // exp(1000), exp(-1000), 10^-200·10^-200) may stand for a finite, normal
+  // value of the whole expression (log(exp(1000)) is 1000), which the double
+  // walk cannot give. An operand that is already 0 or infinite was noted
+  // where it was formed, or is exact (1/0 is a pole, not an overflow).
+  void note_step(std::span<const double> operands, double value) const {
+    if (std::isnan(value) || (std::isfinite(value) && (value == 0.0 ? false : std::fabs(value) >= DBL_MIN))) return;
+    if (!std::all_of(operands.begin(), operands.end(), [](double a) { return std::isfinite(a) && a != 0.0; })) return;
+    if (value == 0.0 && operands.size() == 2 && operands[0] == -operands[1]) return;  // a sum cancelling to 0
+    beyond_range_ = true;
   }
   bool met_number_beyond_range() const noexcept { return beyond_range_; }
 
@@ -79,6 +83,7 @@ class PointRules {
   // domain (F(π/2 | 1) with π/2 exact), and the call has no value to give.
   // An argument without a ball leaves the kernel's value.
   double call_value(ExprId id, std::span<const double> values, double kernel_value) const {
+    note_step(values, kernel_value);
     const PrimitiveRow* row = builtin_row(pool_.function_head(id));
     if (row == nullptr || row->exact_arguments_in_balls == nullptr) return kernel_value;
     const auto& args = pool_.node(id).as<FuncNode>().args;
@@ -125,9 +130,10 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
     out.absence = walker.first_absence();
     return out;
   }
-  // A number past the double range was read as an infinity or a zero, which
-  // the value need not be (log(10^400), 10^400·10^-400): balls read it
-  // exactly and give the value rounded once, where they settle it.
+  // A number or a step past the double range was read as an infinity or a
+  // zero, which the value need not be (log(10^400), 10^400·10^-400,
+  // log(exp(1000)), exp(1000)/exp(999)): balls read the expression exactly
+  // and give the value rounded once, where they settle it.
   if (rules.met_number_beyond_range()) {
     if (std::optional<double> v = rounded_real_value(expr, bindings, pool, budget)) out.value = v;
   }

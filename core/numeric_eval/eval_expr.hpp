@@ -1,7 +1,7 @@
 // Point evaluation of an expression, directly on its pool, in double precision.
 //
 // Symbols take their values from `bindings` (only Symbol nodes consult it);
-// numbers convert (integers by truncation toward zero), but relations between
+// numbers are their exact values rounded once, but relations between
 // two numbers are decided exactly by eval_const; Add, Mul, Pow, calls of
 // every built-in with the argument counts its table row takes (by the row's
 // point kernel, builtin_table.hpp: erf by the C library, gamma as MPFR's
@@ -14,14 +14,17 @@
 // absent. NaN and infinities are results, not absences.
 //
 // The rules are value_walk.hpp's, which the compiled functions (core/jit)
-// share; numbers convert by value_rules.hpp (a rational as a quotient, so
-// 10^400/(10^400 + 1) is about 1). Where an Integer or a Rational lies past
-// the double range (an infinity or a nonzero number taken for 0 or a
-// subnormal) the whole value is read again in balls, or exactly where it is
-// rational (rounded_value.hpp), and is the double nearest to it where they
-// settle it: log(10^400) is 921.03, 10^400·10^-400 is 1, 10^400·10^-377 is
-// the even neighbour of 10^23, halfway between two doubles, and
-// 10^2500 + 7 - 10^2500 is 7; where they do not (a function without a ball,
+// share; numbers convert by value_rules.hpp (10^400/(10^400 + 1) is 1).
+// Where an Integer or a Rational lies past the double range (an infinity or
+// a nonzero number taken for 0 or a subnormal), or a step of the walk (a
+// power, a call, a term or factor added) leaves it from finite nonzero
+// operands (exp(1000) taken for inf, exp(-1000) or 10^-200·10^-200 for 0),
+// the whole value is read again in balls, each symbol as the exact value of
+// its double, or exactly where it is rational (rounded_value.hpp), and is
+// the double nearest to it where they settle it: log(10^400) is 921.03,
+// 10^400·10^-400 is 1, log(exp(1000)) is 1000, exp(1000)/exp(999) is e,
+// 10^400·10^-377 is the even neighbour of 10^23, halfway between two
+// doubles, and 10^2500 + 7 - 10^2500 is 7; where they do not (a function without a ball,
 // a domain the balls refuse, numbers longer than the ladder's cap of 2^18
 // bits) the double walk's value stands. Each call keeps one memo of its own, so
 // every distinct node is evaluated at most once (time linear in the DAG's

@@ -6,13 +6,24 @@
 
 namespace quorvane {
 
-double integer_to_double(const BigInt& value) noexcept { return value.to_double(); }
+namespace {
+
+// Integers below 2^53 in magnitude are doubles exactly; IEEE division of two
+// of them rounds the quotient once, to nearest even.
+bool exact_in_double(mpz_srcptr v) noexcept { return mpz_sizeinbase(v, 2) <= 53; }
+
+}  // namespace
+
+double integer_to_double(const BigInt& value) {
+  if (exact_in_double(value.get())) return mpz_get_d(value.get());
+  return nearest_double(BigRat(value));
+}
 
 double rational_to_double(const BigRat& value) {
-  const double num = value.numerator_to_double();
-  const double den = value.denominator_to_double();
-  if (std::isinf(num) || std::isinf(den)) return nearest_double(value);
-  return num / den;
+  if (exact_in_double(mpq_numref(value.get())) && exact_in_double(mpq_denref(value.get()))) {
+    return mpz_get_d(mpq_numref(value.get())) / mpz_get_d(mpq_denref(value.get()));
+  }
+  return nearest_double(value);
 }
 
 std::optional<double> number_node_value(const ExprNode& node) {

@@ -3,14 +3,12 @@
 // compiled functions, the constants of emitted code).
 //
 // Contract: pure functions of their arguments; no allocation beyond a
-// temporary MPFR value where a quotient's parts leave the double range.
-// - An Integer converts by truncation toward zero (GMP's conversion); one
-//   beyond the double range is an infinity of its sign.
-// - A Rational p/q is the quotient of p and q each truncated to a double, so
-//   1/3 is 1.0/3.0; when either part lies beyond the double range (where the
-//   quotient of the two conversions would be inf/inf or inf/1e300) it is the
-//   quotient rounded once to nearest instead, so 10^400/(10^400 + 1) is about
-//   1, never NaN.
+// temporary MPFR value where a number is longer than 53 bits.
+// - An Integer or a Rational is its exact value rounded once to the nearest
+//   double (ties to even, subnormals on their own grid, an infinity of its
+//   sign past the range): 2^53 + 3 is 2^53 + 4, and a quotient of parts
+//   longer than 53 bits is not the quotient of their rounded doubles.
+//   Parts that doubles hold exactly take IEEE division, which rounds once.
 // - A Float converts to the nearest double.
 #pragma once
 
@@ -22,7 +20,7 @@
 
 namespace quorvane {
 
-double integer_to_double(const BigInt& value) noexcept;
+double integer_to_double(const BigInt& value);
 double rational_to_double(const BigRat& value);
 // The value of an Integer, Rational or Float node; absent for any other kind.
 std::optional<double> number_node_value(const ExprNode& node);

@@ -33,7 +33,9 @@
 //   optionally static constexpr bool kFloatValues;  // false: a Float node is absent (default: a value)
 //   optionally std::optional<double> exact_number_value(const ExprNode&);  // an Integer's or Rational's
 //                                                                          // double (default: value_rules.hpp's)
-//   optionally void note_power(ExprId, double);  // sees each power's double as it is formed
+//   optionally void note_step(std::span<const double> operands, double);  // sees each power's base and
+//                                                  // exponent, and each step of a sum or a product,
+//                                                  // with the double it forms
 //   optionally double call_value(ExprId, std::span<const double> args, double kernel_value);
 //                                                  // a call's value in place of its kernel's
 #pragma once
@@ -145,7 +147,12 @@ class ValueWalker {
       case NodeKind::Mul: {
         const std::optional<double> v = child.as_value();
         if (!v) return Step::finish(ValueSlot::of(std::nullopt));
+        const double before = f.acc;
         f.acc = n.kind() == NodeKind::Add ? f.acc + *v : f.acc * *v;
+        if constexpr (requires { rules_.note_step(std::span<const double>(), 0.0); }) {
+          const double operands[2] = {before, *v};
+          rules_.note_step(operands, f.acc);
+        }
         ++f.stage;
         return advance_fold(f);
       }
@@ -158,7 +165,10 @@ class ValueWalker {
           return Step::visit(n.as<PowNode>().exponent);
         }
         const double value = power(f.acc, *v);
-        if constexpr (requires { rules_.note_power(f.id, value); }) rules_.note_power(f.id, value);
+        if constexpr (requires { rules_.note_step(std::span<const double>(), value); }) {
+          const double operands[2] = {f.acc, *v};
+          rules_.note_step(operands, value);
+        }
         return Step::finish(ValueSlot::of(value));
       }
       case NodeKind::Func: {

@@ -26,7 +26,10 @@ constexpr uint64_t kNextRunSeedStep = 0x9E3779B97F4A7C15ull;
 // its multiplicity, so none is lost and none is made up; a simple one is
 // certified at its nearest double, a multiple one comes back uncertified
 // with the enclosure its nearest double gives (one unit of its last place).
-// Two roots at one double are told apart by no point: the call refuses.
+// Roots closer together than the doubles' spacing share their nearest
+// double, where no alpha certificate holds and Newton may reach the
+// neighbour: each comes back at that double, uncertified, with its exact
+// isolating interval as its enclosure (disjoint from its neighbour's).
 // Absent where the isolation does not answer (the paths then solve it).
 std::optional<std::vector<CertifiedSolution>> univariate_solutions(const std::vector<GbPoly>& system,
                                                                    const HomotopyOpts& opts, Budget* budget) {
@@ -36,10 +39,22 @@ std::optional<std::vector<CertifiedSolution>> univariate_solutions(const std::ve
   const PreparedSystem prepared{false, ScaledSystem(system), balanced_equations(system)};
   const uint32_t bits = region_bits(opts);
   std::vector<CertifiedSolution> out;
-  double last = 0.0;
-  for (const RealRootNear& root : *roots) {
-    if (!out.empty() && last == root.value) throw homotopy_path_failed(kReasonCorrector);
-    last = root.value;
+  for (size_t i = 0; i < roots->size(); ++i) {
+    const RealRootNear& root = (*roots)[i];
+    const bool shared = (i > 0 && (*roots)[i - 1].value == root.value) ||
+                        (i + 1 < roots->size() && (*roots)[i + 1].value == root.value);
+    if (shared) {
+      BigRat middle = root.lo + root.hi, half = root.hi - root.lo;
+      const BigRat one_half(BigInt(int64_t{1}), BigInt(int64_t{2}));
+      middle *= one_half;
+      half *= one_half;
+      CertifiedSolution s;
+      s.coordinates = {root.value};
+      s.enclosures.push_back(ArbBall::from_rational(middle, bits));
+      s.enclosures.back().add_to_radius(half);
+      out.push_back(std::move(s));
+      continue;
+    }
     if (root.multiplicity == 1) {
       out.push_back(certify_real_root(prepared, {root.value}, bits, budget));
       continue;

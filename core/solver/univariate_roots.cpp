@@ -60,7 +60,7 @@ std::optional<std::vector<RealRootNear>> real_roots_as_doubles(const GbPoly& p, 
       const FlintPoly factor = squarefree_primitive_part(squarefree);
       for (const RootInterval& interval : isolate_real_roots(factor, budget)) {
         if (interval.is_exact()) {
-          out.push_back(RealRootNear{coefficient_f64(interval.lo), multiplicity});
+          out.push_back(RealRootNear{coefficient_f64(interval.lo), multiplicity, interval.lo, interval.hi});
           continue;
         }
         RootBisection bisection(factor, interval);
@@ -70,7 +70,7 @@ std::optional<std::vector<RealRootNear>> real_roots_as_doubles(const GbPoly& p, 
         }
         BigRat middle = bisection.lo() + bisection.hi();
         middle *= BigRat(BigInt(int64_t{1}), BigInt(int64_t{2}));
-        out.push_back(RealRootNear{coefficient_f64(middle), multiplicity});
+        out.push_back(RealRootNear{coefficient_f64(middle), multiplicity, bisection.lo(), bisection.hi()});
       }
     }
   } catch (const RealRootError& e) {

@@ -80,12 +80,7 @@ class Emitter {
         }
         throw ExportError(ExportErrorKind::MissingInput,
                           "to_stablehlo: the symbol '" + n.as<SymbolNode>().name + "' is not among the inputs");
-      case NodeKind::Integer: {
-        // A 64-bit integer converts to its nearest double; a larger one, like
-        // the parts of a rational, toward zero.
-        const BigInt& v = n.as<IntegerNode>().value;
-        return Step::finish(constant(v.fits_i64() ? static_cast<double>(v.to_i64()) : integer_to_double(v)));
-      }
+      case NodeKind::Integer:
       case NodeKind::Rational:
       case NodeKind::Float: return Step::finish(constant(*number_node_value(n)));
       case NodeKind::Add:

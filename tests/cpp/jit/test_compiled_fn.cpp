@@ -45,7 +45,7 @@ TEST_F(Compiled, ValueRules) {
   const std::vector<std::tuple<ExprId, double, double>> t = {
       {x, 2.0, 2.0},
       {pool.add({x, n(1)}), 2.0, 3.0},
-      {big("9007199254740995"), 0.0, 9007199254740994.0},  // 2^53 + 3 truncated, not rounded
+      {big("9007199254740995"), 0.0, 9007199254740996.0},  // 2^53 + 3: halfway, to even
       {pool.rational(BigInt(1), BigInt(3)), 0.0, 1.0 / 3.0},
       {pool.rational(*BigInt::from_string(ten400), *BigInt::from_string("1" + std::string(399, '0') + "1")), 0.0, 1.0},
       {pool.rational(BigInt(-1), *BigInt::from_string(ten400)), 0.0, -0.0},

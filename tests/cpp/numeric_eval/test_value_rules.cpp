@@ -52,7 +52,9 @@ TEST(ValueRules, PowerShortcutsAreCorrectlyRounded) {
 }
 
 TEST(ValueRules, Numbers) {
-  EXPECT_EQ(integer_to_double(*BigInt::from_string("9007199254740995")), 9007199254740994.0);
+  EXPECT_EQ(integer_to_double(*BigInt::from_string("9007199254740995")), 9007199254740996.0);  // a tie, to even
+  EXPECT_EQ(integer_to_double(*BigInt::from_string("9007199254740997")), 9007199254740996.0);
+  EXPECT_EQ(integer_to_double(*BigInt::from_string("-36028797018963971")), -36028797018963972.0);
   EXPECT_EQ(integer_to_double(*BigInt::from_string("-1" + std::string(400, '0'))), -INFINITY);
   EXPECT_EQ(rational_to_double(BigRat(BigInt(1), BigInt(3))), 1.0 / 3.0);
   const BigInt big = *BigInt::from_string("1" + std::string(400, '0'));

@@ -145,15 +145,15 @@ TEST_F(StableHlo, ConstantsOfRationalsAreQuotients) {
   EXPECT_EQ(body(pool.rational(BigInt(1), BigInt(3))), "%v0 = stablehlo.constant dense<0.3333333333333333> : tensor<f64>");
 }
 
-// An Integer that fits 64 bits becomes the nearest double (2^53 + 3 lies
-// halfway: the even neighbour 2^53 + 4); a larger one is truncated, as the
-// parts of a rational are.
+// An Integer becomes the nearest double (2^53 + 3 lies halfway: the even
+// neighbour 2^53 + 4), however long.
 TEST_F(StableHlo, IntegerConstants) {
   const std::vector<std::pair<std::string, std::string>> t = {
       {"9007199254740995", "9007199254740996.0"},
       {"-9007199254740995", "-9007199254740996.0"},
       {"9223372036854775807", "9223372036854775808.0"},
-      {"18446744073709553665", "18446744073709551616.0"},  // 2^64 + 2049: toward zero
+      {"18446744073709553665", "18446744073709555712.0"},  // 2^64 + 2049: up, past the halfway point
+      {"18446744073709553664", "18446744073709551616.0"},  // 2^64 + 2048: halfway, to even
   };
   for (const auto& [value, literal] : t) {
     EXPECT_EQ(body(pool.integer(*BigInt::from_string(value))),

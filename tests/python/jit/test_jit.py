@@ -238,8 +238,10 @@ def test_numbers_convert_as_the_point_evaluator_converts(pool, x):
     # (Rational nodes with parts beyond the double range, which Python cannot
     # build directly, are checked in the C++ tests.)
     q = pool.rational(-(2**62) - 1, 2**62 + 3)
-    assert compiled(q * x, [x])([2.0]) == qv.eval_expr(q * x, {x: 2.0}) == 2 * (float(-(2**62) - 1) / float(2**62 + 3))
-    assert compiled(pool.integer(2**53 + 3), [])([]) == 2.0**53 + 2  # truncated, not rounded
+    # Each is its exact value rounded once, as Python's own conversions round.
+    from fractions import Fraction
+    assert compiled(q * x, [x])([2.0]) == qv.eval_expr(q * x, {x: 2.0}) == 2 * float(Fraction(-(2**62) - 1, 2**62 + 3))
+    assert compiled(pool.integer(2**53 + 3), [])([]) == 2.0**53 + 4
 
 
 def test_conditions_and_predicates_evaluate_as_eval_expr_does(pool, x):

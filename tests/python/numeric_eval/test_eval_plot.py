@@ -23,7 +23,7 @@ def test_eval_expr_basics(p):
     assert qv.eval_expr(qv.gamma(x), {x: 5}) == 24.0
     # a later key with the same id replaces an earlier one
     assert qv.eval_expr(x, {x: 1.0, p.symbol("x"): 5.0}) == 5.0
-    assert qv.eval_expr(p.integer(2**53 + 3), {}) == float(2**53 + 2)  # truncated, not rounded
+    assert qv.eval_expr(p.integer(2**53 + 3), {}) == float(2**53 + 4)  # rounded once, ties to even
 
 
 @pytest.mark.parametrize(
@@ -323,6 +323,75 @@ def test_cancellations_past_the_rounding_ladder_take_the_precision_their_numbers
         assert qv.eval_expr(qv.cos(ten ** 3000 * p.rational(1, 7)), {}) == float(mpmath.cos(mpmath.mpf(10) ** 3000 / 7))
     finally:
         mpmath.mp.dps = 15
+
+
+def test_values_whose_double_walk_leaves_the_range_are_read_in_balls(p):
+    # exp(1000) is inf as a double and exp(-1000) is 0, so a quotient or a
+    # logarithm of them was NaN or inf although its value is an ordinary
+    # double; a double binding is the exact number it holds. Values that
+    # have no finite or no real value keep the double walk's.
+    import mpmath
+    x = p.symbol("x")
+    I = p.integer
+    with mpmath.workdps(80):
+        cases = [
+            (qv.exp(I(1000)) / qv.exp(I(999)), mpmath.e),
+            (qv.exp(I(-1000)) * qv.exp(I(999)), mpmath.exp(-1)),
+            (qv.cosh(I(1000)) / qv.sinh(I(1000)), 1 / mpmath.tanh(1000)),
+            (qv.log(qv.exp(I(1000))), 1000),
+            (qv.sqrt(qv.exp(I(1000))) * qv.exp(I(-500)), 1),
+            (qv.gamma(I(500)) / qv.gamma(I(499)), 499),
+            (x * qv.exp(I(1000)) * qv.exp(I(-1000)), 2),
+            (x * x * p.float(1e300) * x ** -2, 1e300),
+            (qv.exp(x * 1000) / qv.exp(x * 999), mpmath.exp(2)),
+            (qv.exp(I(800)), mpmath.inf),
+            (qv.exp(I(-800)), 0),
+            (-qv.exp(I(-800)), 0),  # -0.0
+        ]
+        seed = 4099
+        rng = random.Random(seed)
+        for _ in range(30):
+            a = rng.choice([rng.randint(710, 800), rng.randint(800, 5000)])
+            d = rng.randint(1, 700)
+            cases.append((qv.exp(I(a)) / qv.exp(I(a - d)), mpmath.exp(d)))
+            cases.append((qv.log(qv.exp(I(a)) + qv.exp(I(d))), mpmath.log(mpmath.exp(a) + mpmath.exp(d))))
+        for e, value in cases:
+            ours = qv.eval_expr(e, {x: 2.0})
+            assert ours == float(value), (seed, str(e))
+        assert math.copysign(1, qv.eval_expr(-qv.exp(I(-800)), {})) == -1
+    for e, bindings in [(qv.log(-qv.exp(I(1000))), {}), (qv.sqrt(x - 3), {x: 2.0})]:
+        assert math.isnan(qv.eval_expr(e, bindings)), str(e)
+    assert qv.eval_expr(1 / x, {x: 0.0}) == math.inf
+
+
+def test_rationals_and_integers_are_rounded_once(p):
+    # p/q was the quotient of p and q each rounded to a double (two roundings
+    # and a division), 1 ulp off for about a third of the rationals whose
+    # parts are longer than 53 bits; an Integer was truncated. Python's
+    # Fraction and int conversions round once, to nearest even.
+    from fractions import Fraction
+    x = p.symbol("x")
+    cases = [Fraction(1237780743643731016053383225864677588248268737277383440464981,
+                      1299542166179942018375309830558262585922985248969185312362881),
+             Fraction(2 ** 53 + 1), Fraction(2 ** 53 + 3), Fraction(-(2 ** 64 + 2 ** 11 + 1)), Fraction(1, 3)]
+    seed = 811
+    rng = random.Random(seed)
+    for _ in range(300):
+        na, nb = rng.choice([20, 53, 54, 60, 200, 900, 1030, 2000]), rng.choice([20, 53, 54, 60, 200, 900, 1030])
+        cases.append(Fraction(rng.getrandbits(na) | 1 << (na - 1), rng.getrandbits(nb) | 1 | 1 << (nb - 1)) *
+                     rng.choice([1, -1]))
+    for q in cases:
+        try:
+            expected = float(q)
+        except OverflowError:
+            expected = math.inf if q > 0 else -math.inf
+        e = p.rational(q.numerator, q.denominator)
+        assert qv.eval_expr(e, {}) == expected, (seed, q)
+        if math.isfinite(expected):
+            assert qv.eval_expr(e * x, {x: 1.0}) == expected, (seed, q)
+    compiled = qv.compile_expr(x + p.rational(cases[0].numerator, cases[0].denominator), [x])
+    assert compiled([0.0]) == float(cases[0])
+    assert qv.compile_expr(x + p.integer(2 ** 53 + 3), [x])([0.0]) == float(2 ** 53 + 3)
 
 
 def nearest(value):

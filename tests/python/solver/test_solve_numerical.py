@@ -1661,17 +1661,31 @@ def test_one_equation_in_one_variable_answers_every_real_root(pool, x, text):
                                                                        if s.smale_certified]
 
 
-def test_two_roots_at_one_double_send_to_a_call_that_answers(pool, x):
-    # Roots 1 and 1 + 10^-20 share a double: no certificate tells them apart
-    # and the call refuses; the remediation's real_roots takes the very same
-    # rational coefficients and separates them exactly.
-    eq = (x - 1) * (x - 1 - 1 / pool.integer(10 ** 20))
-    with pytest.raises(qv.HomotopyError) as info:
-        qv.solve_numerical([eq], [x])
-    assert "real_roots(poly, var)" in info.value.remediation
-    roots = qv.real_roots(eq, x)
-    assert [(F(*map(int, r.lo_exact())), F(*map(int, r.hi_exact()))) for r in roots] == [
-        (F(1), F(1)), (1 + F(1, 10 ** 20), 1 + F(1, 10 ** 20))]
+def test_roots_closer_than_a_double_apart_each_come_back_in_an_exact_enclosure(pool, x):
+    # Roots 10^-13 to 10^-30 apart (1 and 1 + 10^-20 share a double): one
+    # variable tracks no path, and the exact isolation separates them, so
+    # each comes back once, at its nearest double, its enclosure holding it
+    # (bounds read as doubles, rounded outward); the call refused them with
+    # "path tracker failed".
+    # Roots at one double carry no alpha certificate.
+    seed = 5077
+    rng = random.Random(seed)
+    cases = [[F(1), 1 + F(1, 10 ** 20)], [F(-5, 8), F(-624999999999999999999999999999, 10 ** 30), F(8, 9)]]
+    for _ in range(12):
+        a = F(rng.choice([-1, 1]) * rng.randint(1, 999), rng.randint(1, 99)) * F(10) ** rng.randint(-3, 3)
+        gap = F(rng.randint(1, 9), 10 ** rng.randint(13, 30)) * max(1, abs(a))
+        cases.append(sorted({a, a + gap, F(rng.randint(-50, 50), rng.randint(1, 7))}))
+    q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
+    for roots in cases:
+        sols = qv.solve_numerical([product(x - q(r) for r in roots)], [x])
+        got = [s.coordinates[0] for s in sols]
+        assert len(sols) == len(roots), (seed, roots, got)
+        balls = [(F(s.enclosures()[0].lo), F(s.enclosures()[0].hi)) for s in sols]
+        for (lo, hi), r, s in zip(balls, roots, sols):
+            assert lo <= r <= hi, (seed, roots, got)
+            assert abs(F(s.coordinates[0]) - r) <= abs(F(float(r)) - r) * 2 + F(1, 10 ** 300), (seed, roots, got)
+            if got.count(s.coordinates[0]) > 1:
+                assert not s.smale_certified, (seed, roots, got)
 
 
 def test_a_root_past_the_doubles_never_comes_back_infinite(pool, x):
