@@ -364,6 +364,7 @@ def test_values_whose_double_walk_leaves_the_range_are_read_in_balls(p):
     assert qv.eval_expr(1 / x, {x: 0.0}) == math.inf
 
 
+@pytest.mark.filterwarnings("ignore:JIT compilation:RuntimeWarning")
 def test_rationals_and_integers_are_rounded_once(p):
     # p/q was the quotient of p and q each rounded to a double (two roundings
     # and a division), 1 ulp off for about a third of the rationals whose
