@@ -15,6 +15,7 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
 #include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -32,14 +33,19 @@ namespace {
 // Valuations beyond this are clamped (a node of a higher one is zero to any
 // order a caller can ask for); a pole of a higher order is refused.
 constexpr int64_t kValuationCap = int64_t(1) << 40;
+// The precision of the balls that place a value against a cut.
+constexpr uint32_t kCutBallPrecision = 128;
 
-// Whether an expression is real wherever its symbols take values in their
-// domains: numbers, symbols not of Domain Complex, sums and products of
-// real terms, integer powers of a real base, fractional ones of a base the
-// domains prove ≥ 0, and calls whose row is real at every real argument (or
-// at positive ones, where the domains prove the argument positive). An
-// argument of a cut that is real so stays on the real line, never across it.
-class RealOnDomains {
+// Whether an expression is real near the expansion point wherever its
+// symbols take values in their domains: numbers, symbols not of Domain
+// Complex, sums and products of real terms, integer powers of a real base,
+// fractional ones of a base ≥ 0 (by the domains, or positive at the point),
+// and calls whose row is smooth and real at every real argument, or at
+// positive ones where the argument is so. Every node it passes is continuous
+// near the point, so a value positive there stays so nearby. An argument of
+// a cut that is real so runs along the real line, never across it.
+template <class PositiveAtPoint>
+class RealNearPoint {
  public:
   using Result = char;
   struct Frame {
@@ -47,7 +53,8 @@ class RealOnDomains {
     size_t next = 0;
   };
 
-  RealOnDomains(const ExprPool& pool, Budget* budget) : pool_(pool), budget_(budget) {}
+  RealNearPoint(const ExprPool& pool, PositiveAtPoint positive, Budget* budget)
+      : pool_(pool), positive_(std::move(positive)), budget_(budget) {}
 
   bool real(ExprId e) {
     IdMemo<char> memo(memo_);
@@ -73,7 +80,7 @@ class RealOnDomains {
       case NodeKind::Pow: {
         const PowNode& p = n.as<PowNode>();
         if (pool_.kind(p.exponent) != NodeKind::Integer &&
-            (possible_signs(pool_, p.base, budget_) & ~(kSignPositive | kSignZero)) != 0) {
+            (possible_signs(pool_, p.base, budget_) & ~(kSignPositive | kSignZero)) != 0 && !positive_(p.base)) {
           return WalkStep<char>::finish(0);
         }
         return next_child(f);
@@ -86,7 +93,7 @@ class RealOnDomains {
           case RealFacts::Smooth::Everywhere:
             return next_child(f);
           case RealFacts::Smooth::AtPositiveArguments:
-            if (possible_signs(pool_, args[0], budget_) == kSignPositive) return next_child(f);
+            if (possible_signs(pool_, args[0], budget_) == kSignPositive || positive_(args[0])) return next_child(f);
             return WalkStep<char>::finish(0);
           case RealFacts::Smooth::Unlisted:
             return WalkStep<char>::finish(0);
@@ -111,6 +118,7 @@ class RealOnDomains {
   }
 
   const ExprPool& pool_;
+  PositiveAtPoint positive_;
   Budget* budget_;
   std::unordered_map<ExprId, char> memo_;
 };
@@ -129,7 +137,13 @@ class SeriesBuilder {
       : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
         search_limit_(search_limit), budget_(budget),
         variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0),
-        real_(dom.pool(), budget), parts_(std::move(parts)) {
+        balls_(kCutBallPrecision), real_(dom.pool(), PositiveAtPoint{this}, budget), parts_(std::move(parts)) {
+    if (std::optional<ArbBall> p = balls_.eval(dom.to_expr(point), pool_, budget)) {
+      balls_.bind(var, std::move(*p));
+      point_ball_ = true;
+    }
+    // h = x − a is real for x real and a with a real ball.
+    variable_real_ = point_ball_ && (possible_signs(dom.pool(), var) & kSignUnknown) == 0;
     variable_ = point_is_zero ? g_.polynomial(1, {f_.one()}) : g_.polynomial(0, {std::move(point), f_.one()});
   }
 
@@ -358,12 +372,45 @@ class SeriesBuilder {
       return {CutPlace::On, static_cast<int8_t>(re > 0 ? 1 : -1), {c, zero}};
     }
     if (cuts == BranchCuts::NegativeReals && possible_signs(pool_, c, budget_) == kSignPositive) return {CutPlace::Off};
+    // A real ball is a real value (a value off the reals has none).
+    std::optional<ArbBall> b = finite_ball(c);
+    if (!b) return {};
+    if (cuts == BranchCuts::ImaginaryBeyondOne) return {CutPlace::Off};
+    if (cuts == BranchCuts::NegativeReals) {
+      if (b->lo().sign() > 0) return {CutPlace::Off};
+      return b->hi().sign() < 0 ? CutReading{CutPlace::On, -1, {c, zero}} : CutReading{};
+    }
+    // Against ±1 by the balls of c ∓ 1.
+    std::optional<ArbBall> above = finite_ball(pool_.add({c, pool_.integer_i32(-1)}));
+    std::optional<ArbBall> below = finite_ball(pool_.add({c, pool_.integer_i32(1)}));
+    if (!above || !below) return {};
+    if (above->hi().sign() < 0 && below->lo().sign() > 0) return {CutPlace::Off};
+    if (above->lo().sign() > 0) return {CutPlace::On, 1, {c, zero}};
+    if (below->hi().sign() < 0) return {CutPlace::On, -1, {c, zero}};
     return {};
   }
 
-  // The sign, for h > 0 near 0, of the part of the argument s across its
-  // cut (the imaginary part, or the real one for a cut on the imaginary
-  // line): that of the first coefficient whose part across is not exactly 0.
+  std::optional<ArbBall> finite_ball(ExprId e) {
+    std::optional<ArbBall> b = balls_.eval(e, pool_, budget_);
+    if (!b || b->has_nan() || !b->lo().is_finite() || !b->hi().is_finite()) return std::nullopt;
+    return b;
+  }
+
+  // The sign at the point of an expression in the variable, where its ball
+  // there settles it.
+  std::optional<int8_t> sign_at_point(ExprId e) {
+    if (!point_ball_) return std::nullopt;
+    std::optional<ArbBall> b = finite_ball(e);
+    if (!b) return std::nullopt;
+    if (b->lo().sign() > 0) return int8_t{1};
+    if (b->hi().sign() < 0) return int8_t{-1};
+    return std::nullopt;
+  }
+
+  // The sign near the point of the part of the argument s across its cut
+  // (the imaginary part, or the real one for a cut on the imaginary line):
+  // that of the first coefficient whose part across is not exactly 0, where
+  // h > 0 or that coefficient's power of h is even.
   std::optional<int8_t> side_across(SeriesNodeId s, BranchCuts cuts) {
     const bool imaginary_line = cuts == BranchCuts::ImaginaryBeyondOne;
     for (int64_t k = 1; k <= search_limit_; ++k) {
@@ -371,7 +418,11 @@ class SeriesBuilder {
       std::optional<RoundedComplex> z = rounded_complex_value(c, pool_, budget_);
       if (!z) return std::nullopt;
       const double part = imaginary_line ? z->re : z->im;
-      if (part != 0.0) return static_cast<int8_t>(part > 0.0 ? 1 : -1);
+      // h^k > 0 for h > 0, and for any real h where k is even.
+      if (part != 0.0) {
+        if (!variable_positive_ && k % 2 != 0) return std::nullopt;
+        return static_cast<int8_t>(part > 0.0 ? 1 : -1);
+      }
       // A part that rounds to 0 is 0 only where c is exactly real, or
       // exactly imaginary (i·c real) for the imaginary line.
       if (imaginary_line) z = rounded_complex_value(pool_.mul({imaginary_unit(), c}), pool_, budget_);
@@ -383,8 +434,9 @@ class SeriesBuilder {
   // f at the constant term of an argument that may lie on a cut of f while
   // the argument leaves the real line: the principal value is the limit
   // from the side the cut is continuous with only. The side is taken where
-  // h > 0 (the variable of a positive domain at 0) and the first term across
-  // the cut has a proven sign; else the expansion is refused. Nothing where
+  // the first term across the cut has a proven sign and h^k of it has one
+  // (h > 0: the variable of a positive domain at 0; or k even and h real);
+  // else the expansion is refused. Nothing where
   // the argument is real near the point, or its value is off every cut.
   template <class Form>
   std::optional<Element> side_value(ExprId argument, SeriesNodeId s, BranchCuts cuts, const std::string& name,
@@ -397,7 +449,7 @@ class SeriesBuilder {
     const CutReading at = place_on_cut(c0, cuts);
     if (at.place == CutPlace::Off) return std::nullopt;
     std::optional<int8_t> side;
-    if (at.place == CutPlace::On && variable_positive_) side = side_across(s, cuts);
+    if (at.place == CutPlace::On && (variable_positive_ || variable_real_)) side = side_across(s, cuts);
     if (!side) {
       SeriesError e(SeriesErrorKind::NotExpandable,
                     "series: the argument of " + name +
@@ -483,7 +535,15 @@ class SeriesBuilder {
   // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
   // at 0): a power of a zero of h is then a power of h.
   bool variable_positive_;
-  RealOnDomains real_;
+  // The variable bound to the point's ball, where it has one.
+  BallEvaluator balls_;
+  bool point_ball_ = false;
+  bool variable_real_ = false;
+  struct PositiveAtPoint {
+    SeriesBuilder* self;
+    bool operator()(ExprId e) const { return self->sign_at_point(e) == int8_t{1}; }
+  };
+  RealNearPoint<PositiveAtPoint> real_;
   std::unordered_map<ExprId, std::vector<Element>> parts_;
   SeriesNodeId variable_ = 0;
   std::unordered_map<ExprId, SeriesNodeId> memo_;
