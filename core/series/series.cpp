@@ -142,6 +142,10 @@ class SeriesBuilder {
       balls_.bind(var, std::move(*p));
       point_ball_ = true;
     }
+    // The limit code expands in an exponential ω of its own variable, whose
+    // other symbols stand for that variable's limit: the sides of cuts are
+    // its own reading (limit_at_cuts), taken before.
+    symbol_variable_ = is_symbol(pool_, var);
     // h = x − a is real for x real and a with a real ball.
     variable_real_ = point_ball_ && (possible_signs(dom.pool(), var) & kSignUnknown) == 0;
     variable_ = point_is_zero ? g_.polynomial(1, {f_.one()}) : g_.polynomial(0, {std::move(point), f_.one()});
@@ -441,7 +445,9 @@ class SeriesBuilder {
   template <class Form>
   std::optional<Element> side_value(ExprId argument, SeriesNodeId s, BranchCuts cuts, const std::string& name,
                                     Form&& form) {
-    if (cuts == BranchCuts::None || cuts == BranchCuts::Unlisted || real_.real(argument)) return std::nullopt;
+    if (!symbol_variable_ || cuts == BranchCuts::None || cuts == BranchCuts::Unlisted || real_.real(argument)) {
+      return std::nullopt;
+    }
     // A zero argument is the branch point, refused where the call is read.
     const Element value = g_.at_exponent(s, 0);
     if (dom_.zero(value) == Truth::True) return std::nullopt;
@@ -539,6 +545,7 @@ class SeriesBuilder {
   BallEvaluator balls_;
   bool point_ball_ = false;
   bool variable_real_ = false;
+  bool symbol_variable_ = false;
   struct PositiveAtPoint {
     SeriesBuilder* self;
     bool operator()(ExprId e) const { return self->sign_at_point(e) == int8_t{1}; }
