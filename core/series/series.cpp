@@ -137,17 +137,12 @@ class SeriesBuilder {
       : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
         search_limit_(search_limit), budget_(budget),
         variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0),
-        balls_(kCutBallPrecision), real_(dom.pool(), PositiveAtPoint{this}, budget), parts_(std::move(parts)) {
-    if (std::optional<ArbBall> p = balls_.eval(dom.to_expr(point), pool_, budget)) {
-      balls_.bind(var, std::move(*p));
-      point_ball_ = true;
-    }
+        point_(point), balls_(kCutBallPrecision), real_(dom.pool(), PositiveAtPoint{this}, budget),
+        parts_(std::move(parts)) {
     // The limit code expands in an exponential ω of its own variable, whose
     // other symbols stand for that variable's limit: the sides of cuts are
     // its own reading (limit_at_cuts), taken before.
     symbol_variable_ = is_symbol(pool_, var);
-    // h = x − a is real for x real and a with a real ball.
-    variable_real_ = point_ball_ && (possible_signs(dom.pool(), var) & kSignUnknown) == 0;
     variable_ = point_is_zero ? g_.polynomial(1, {f_.one()}) : g_.polynomial(0, {std::move(point), f_.one()});
   }
 
@@ -403,7 +398,7 @@ class SeriesBuilder {
   // The sign at the point of an expression in the variable, where its ball
   // there settles it.
   std::optional<int8_t> sign_at_point(ExprId e) {
-    if (!point_ball_) return std::nullopt;
+    if (!point_bound()) return std::nullopt;
     std::optional<ArbBall> b = finite_ball(e);
     if (!b) return std::nullopt;
     if (b->lo().sign() > 0) return int8_t{1};
@@ -455,7 +450,9 @@ class SeriesBuilder {
     const CutReading at = place_on_cut(c0, cuts);
     if (at.place == CutPlace::Off) return std::nullopt;
     std::optional<int8_t> side;
-    if (at.place == CutPlace::On && (variable_positive_ || variable_real_)) side = side_across(s, cuts);
+    // h = x − a is real for x real and a with a real ball.
+    const bool variable_real = point_bound() && (possible_signs(pool_, var_) & kSignUnknown) == 0;
+    if (at.place == CutPlace::On && (variable_positive_ || variable_real)) side = side_across(s, cuts);
     if (!side) {
       SeriesError e(SeriesErrorKind::NotExpandable,
                     "series: the argument of " + name +
@@ -468,6 +465,16 @@ class SeriesBuilder {
     }
     if (*side == continuous_side(cuts, at.piece)) return std::nullopt;
     return value_of(form(CutArgument{c0, at.parts}, at.piece, *side));
+  }
+
+  // The variable bound to the point's ball, once a cut asks for it.
+  bool point_bound() {
+    if (!point_bound_) {
+      std::optional<ArbBall> p = balls_.eval(dom_.to_expr(point_), pool_, budget_);
+      if (p) balls_.bind(var_, std::move(*p));
+      point_bound_ = p.has_value();
+    }
+    return *point_bound_;
   }
 
   ExprId imaginary_unit() { return pool_.func(FunctionHead::Sqrt, {pool_.integer_i32(-1)}); }
@@ -541,10 +548,10 @@ class SeriesBuilder {
   // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
   // at 0): a power of a zero of h is then a power of h.
   bool variable_positive_;
+  Element point_;
   // The variable bound to the point's ball, where it has one.
   BallEvaluator balls_;
-  bool point_ball_ = false;
-  bool variable_real_ = false;
+  std::optional<bool> point_bound_;
   bool symbol_variable_ = false;
   struct PositiveAtPoint {
     SeriesBuilder* self;

@@ -44,7 +44,10 @@ def assert_expands_on_side(text, var, sides, seed=None):
                 want = complex(eval(text, {}, dict(MP, **{var: h})))
             got = complex(sympy.N(body.subs(v, sympy.Rational(side, 10**k)), 40))
             errors.append(abs(got - want))
-        assert errors[1] < 1e-9 and errors[1] <= errors[0] * 1e-4, (text, side, str(s), errors, seed)
+        # An expansion that is the whole function (a constant argument) sits
+        # at the evaluation's noise on both.
+        assert errors[1] < 1e-9 and (errors[1] <= errors[0] * 1e-4 or errors[1] < 1e-30), (
+            text, side, str(s), errors, seed)
 
 
 # Arguments on a cut at t = 0 that leave it from the side the cut is not
