@@ -137,7 +137,7 @@ class SeriesBuilder {
       : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
         search_limit_(search_limit), budget_(budget),
         variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0),
-        point_(point), balls_(kCutBallPrecision), real_(dom.pool(), PositiveAtPoint{this}, budget),
+        point_(point), real_(dom.pool(), PositiveAtPoint{this}, budget),
         parts_(std::move(parts)) {
     // The limit code expands in an exponential ω of its own variable, whose
     // other symbols stand for that variable's limit: the sides of cuts are
@@ -390,7 +390,7 @@ class SeriesBuilder {
   }
 
   std::optional<ArbBall> finite_ball(ExprId e) {
-    std::optional<ArbBall> b = balls_.eval(e, pool_, budget_);
+    std::optional<ArbBall> b = balls().eval(e, pool_, budget_);
     if (!b || b->has_nan() || !b->lo().is_finite() || !b->hi().is_finite()) return std::nullopt;
     return b;
   }
@@ -467,11 +467,17 @@ class SeriesBuilder {
     return value_of(form(CutArgument{c0, at.parts}, at.piece, *side));
   }
 
+  // Made once a cut asks for one: most expansions meet none.
+  BallEvaluator& balls() {
+    if (!balls_) balls_.emplace(kCutBallPrecision);
+    return *balls_;
+  }
+
   // The variable bound to the point's ball, once a cut asks for it.
   bool point_bound() {
     if (!point_bound_) {
-      std::optional<ArbBall> p = balls_.eval(dom_.to_expr(point_), pool_, budget_);
-      if (p) balls_.bind(var_, std::move(*p));
+      std::optional<ArbBall> p = balls().eval(dom_.to_expr(point_), pool_, budget_);
+      if (p) balls().bind(var_, std::move(*p));
       point_bound_ = p.has_value();
     }
     return *point_bound_;
@@ -550,7 +556,7 @@ class SeriesBuilder {
   bool variable_positive_;
   Element point_;
   // The variable bound to the point's ball, where it has one.
-  BallEvaluator balls_;
+  std::optional<BallEvaluator> balls_;
   std::optional<bool> point_bound_;
   bool symbol_variable_ = false;
   struct PositiveAtPoint {
