@@ -44,9 +44,9 @@ def assert_expands_on_side(text, var, sides, seed=None):
                 want = complex(eval(text, {}, dict(MP, **{var: h})))
             got = complex(sympy.N(body.subs(v, sympy.Rational(side, 10**k)), 40))
             errors.append(abs(got - want))
-        # An expansion that is the whole function (a constant argument) sits
-        # at the evaluation's noise on both.
-        assert errors[1] < 1e-9 and (errors[1] <= errors[0] * 1e-4 or errors[1] < 1e-30), (
+        # Below 1e-12 the error is the double rounding of `got`: a wrong
+        # branch is off by O(1), a wrong coefficient of h or h^2 by 1e-10.
+        assert errors[1] < 1e-9 and (errors[1] <= errors[0] * 1e-4 or errors[1] < 1e-12), (
             text, side, str(s), errors, seed)
 
 
