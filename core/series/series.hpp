@@ -46,6 +46,17 @@
 //   function's derivative, a divisor vanishing to every order looked at, a
 //   node kind with no expansion, a non-commutative product) is
 //   SeriesError::NotExpandable: a pole is never returned as a coefficient.
+// - Branch cuts: where the argument of a call with cuts (log, asin, acos,
+//   atan; primitive/branch_cuts.hpp) or the base of a power to a non-integer
+//   exponent is on a cut at the point, its principal value there is the
+//   value from one side only. An argument real near the point (real
+//   symbols, numbers, calls real on their arguments, roots and logs of
+//   values positive at the point) runs along the cut and keeps the
+//   principal value. Any other takes the value of the side its first
+//   coefficient across the cut gives, where that coefficient's sign is
+//   proven and its power of x − a has one (x − a > 0, or an even power and
+//   x − a real); else SeriesError::NotExpandable ("series: the argument of
+//   {f} may lie on a branch cut at the expansion point ...").
 // - Caps: at most kMaxSeriesTerms coefficients from the valuation to the
 //   order, at most kMaxSeriesGenerators generators (those the constants
 //   need as written, the point's included, are counted before anything is
