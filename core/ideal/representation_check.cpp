@@ -1,6 +1,7 @@
 #include "core/ideal/representation_check.hpp"
 
 #include <flint/fmpq_poly.h>
+#include <flint/fmpz.h>
 #include <flint/nmod_vec.h>
 #include <flint/nmod.h>
 #include <flint/ulong_extras.h>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "core/algebra/factor_q.hpp"
+#include "core/flint/integer.hpp"
 
 namespace quorvane {
 
@@ -81,13 +83,19 @@ bool generators_vanish_modulo(const std::vector<GbPoly>& generators, const std::
     uint64_t d = 0;
     for (size_t t = 0; t < g.term_count(); ++t) d = std::max(d, total_degree(g.exponents(t)));
     FlintRatPoly sum;
+    FlintInteger num, den;
     std::vector<uint32_t> e(numerators.size() + 1);
     for (size_t t = 0; t < g.term_count(); ++t) {
       const ExponentView x = g.exponents(t);
       e[0] = static_cast<uint32_t>(d - total_degree(x));
       for (size_t k = 0; k < numerators.size(); ++k) e[k + 1] = k < x.size() ? x[k] : 0;
       FlintRatPoly term = products.of(e);
-      fmpq_poly_scalar_mul_mpq(term.get_mutable(), term.get(), g.coefficient(t).get());
+      // By numerator and denominator: FLINT 3 deprecates the GMP-rational form.
+      mpq_srcptr c = g.coefficient(t).get();
+      fmpz_set_mpz(num.get_mutable(), mpq_numref(c));
+      fmpz_set_mpz(den.get_mutable(), mpq_denref(c));
+      fmpq_poly_scalar_mul_fmpz(term.get_mutable(), term.get(), num.get());
+      fmpq_poly_scalar_div_fmpz(term.get_mutable(), term.get(), den.get());
       sum = sum + term;
     }
     if (!sum.is_zero()) return false;
