@@ -145,7 +145,8 @@ std::optional<std::string> short_repr(PyObject* value) {
   }
   std::string power = to_plain_capped(core_pool_of(exponent), exponent.value.id, 40);
   if (power.ends_with("\xE2\x80\xA6")) power = "expr";
-  // Fraction ** x arrives here as a float: Fraction's own pow converts it.
+  // Fraction ** x arrives here as a float where Fraction's own pow converts
+  // it (some Python versions do, others hand over the Fraction).
   const std::string exact = PyFloat_Check(base) ? ", or pool.rational(p, q) ** " + power + " for an exact fraction" : "";
   throw_type_error("unsupported operand type(s) for ** or pow(): '" + type_name(base) +
                    "' and 'quorvane.Expr': a power's base must be an Expr; make the number one of the exponent's "

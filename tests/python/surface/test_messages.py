@@ -184,9 +184,10 @@ REFUSALS = [
     ("-inf raised to an Expr", lambda: float("-inf") ** X, TypeError, None, ['pool.float(float("-inf")) ** x'],
      ["pool.float(-inf)"]),
     ("a float raised to an Expr", lambda: 2.0**X, TypeError, None, ["pool.float(2.0) ** x"], []),
-    # Fraction's own pow hands the exponent a float.
+    # Fraction's own pow hands the exponent a float on some Python versions
+    # (the advice then names both ways) and the Fraction itself on others.
     ("a Fraction raised to an Expr", lambda: Fraction(1, 2) ** (X + 1), TypeError, None,
-     ["pool.float(0.5) ** (x + 1)", "pool.rational(p, q) ** (x + 1)"], []),
+     ["pool.rational(", ") ** (x + 1)"], []),
 ]
 
 
