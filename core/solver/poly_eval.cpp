@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/base/contract.hpp"
+#include "core/base/nearest_double.hpp"
 
 namespace quorvane {
 
@@ -19,7 +20,7 @@ Complex complex_pow(Complex x, uint64_t e) noexcept {
   return r;
 }
 
-double coefficient_f64(const BigRat& c) { return BigFloat::from_rational(c, 53, Round::Nearest).to_double(); }
+double coefficient_f64(const BigRat& c) { return nearest_double(c); }
 
 double largest_abs(const std::vector<double>& v) noexcept {
   double m = 0.0;
