@@ -22,47 +22,55 @@ namespace {
 constexpr uint32_t kTrackingRuns = 3;
 constexpr uint64_t kNextRunSeedStep = 0x9E3779B97F4A7C15ull;
 
+// The hull of the exact intervals of roots [from, to) and of the double x:
+// it holds every one of those roots and the point that stands for them.
+ArbBall hull_of_roots(const std::vector<RealRootNear>& roots, size_t from, size_t to, double x, uint32_t bits) {
+  const BigRat one_half(BigInt(int64_t{1}), BigInt(int64_t{2}));
+  BigRat middle = roots[from].lo + roots[to - 1].hi, half = roots[to - 1].hi - roots[from].lo;
+  middle *= one_half;
+  half *= one_half;
+  ArbBall exact = ArbBall::from_rational(middle, bits);
+  exact.add_to_radius(half);
+  return widened_to(exact, x, bits);
+}
+
+// Whether the alpha region `region` holds root `at` of the sorted roots: it
+// holds one real root, which lies in some root's interval, so when it meets
+// neither neighbour's interval that root is `at`'s.
+bool region_is_root(const ArbBall& region, const std::vector<RealRootNear>& roots, size_t at) {
+  if (at > 0 && !(roots[at - 1].hi < region.lo().to_rational())) return false;
+  if (at + 1 < roots.size() && !(region.hi().to_rational() < roots[at + 1].lo)) return false;
+  return true;
+}
+
 // One equation in one variable: its real roots isolated exactly, each with
-// its multiplicity, so none is lost and none is made up; a simple one is
-// certified at its nearest double, a multiple one comes back uncertified
-// with the enclosure its nearest double gives (one unit of its last place).
-// Roots closer together than the doubles' spacing share their nearest
-// double, where no alpha certificate holds and Newton may reach the
-// neighbour: each comes back at that double, uncertified, with its exact
-// isolating interval as its enclosure (disjoint from its neighbour's).
+// its multiplicity, so none is lost and none is made up. Each distinct root
+// comes back once at its nearest double, and roots that share one double
+// once at that double; every enclosure is the exact interval, widened to
+// the double. A simple root that is alone at its double is certified when
+// alpha holds at that double and its region is this root's; alpha is not
+// asked where it cannot hold (a multiple root, a shared double).
 // Absent where the isolation does not answer (the paths then solve it).
 std::optional<std::vector<CertifiedSolution>> univariate_solutions(const std::vector<GbPoly>& system,
                                                                    const HomotopyOpts& opts, Budget* budget) {
   if (system.size() != 1) return std::nullopt;
   const std::optional<std::vector<RealRootNear>> roots = real_roots_as_doubles(system[0], budget);
   if (!roots) return std::nullopt;
-  const PreparedSystem prepared{false, ScaledSystem(system), balanced_equations(system)};
+  const std::vector<GbPoly> balanced = balanced_equations(system);
   const uint32_t bits = region_bits(opts);
   std::vector<CertifiedSolution> out;
-  for (size_t i = 0; i < roots->size(); ++i) {
-    const RealRootNear& root = (*roots)[i];
-    const bool shared = (i > 0 && (*roots)[i - 1].value == root.value) ||
-                        (i + 1 < roots->size() && (*roots)[i + 1].value == root.value);
-    if (shared) {
-      BigRat middle = root.lo + root.hi, half = root.hi - root.lo;
-      const BigRat one_half(BigInt(int64_t{1}), BigInt(int64_t{2}));
-      middle *= one_half;
-      half *= one_half;
-      CertifiedSolution s;
-      s.coordinates = {root.value};
-      s.enclosures.push_back(ArbBall::from_rational(middle, bits));
-      s.enclosures.back().add_to_radius(half);
-      out.push_back(std::move(s));
-      continue;
+  for (size_t i = 0, j = 0; i < roots->size(); i = j) {
+    const double x = (*roots)[i].value;
+    if (!std::isfinite(x)) throw homotopy_past_double_range(x < 0 ? "a root below -1.8e308" : "a root above 1.8e308");
+    for (j = i + 1; j < roots->size() && (*roots)[j].value == x;) ++j;
+    CertifiedSolution s;
+    if (j == i + 1 && (*roots)[i].multiplicity == 1) {
+      s = certify_solution(balanced, {x}, bits, budget);
+      s.smale_certified = s.smale_certified && region_is_root(s.enclosures[0], *roots, i);
     }
-    if (root.multiplicity == 1) {
-      out.push_back(certify_real_root(prepared, {root.value}, bits, budget));
-      continue;
-    }
-    CertifiedSolution s = certify_solution(prepared.balanced, {root.value}, bits, budget);
-    const double ulp = std::nextafter(std::fabs(root.value), INFINITY) - std::fabs(root.value);
+    s.coordinates = {x};
     s.enclosures.clear();
-    s.enclosures.emplace_back(root.value, root.value == 0.0 ? 0.0 : ulp, bits);
+    s.enclosures.push_back(hull_of_roots(*roots, i, j, x, bits));
     out.push_back(std::move(s));
   }
   return out;

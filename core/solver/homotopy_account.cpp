@@ -61,7 +61,9 @@ std::optional<std::vector<CertifiedSolution>> answer_from_quotient(const std::ve
     const ExactRealSolution& e = exact[at];
     std::vector<double> x;
     for (const ArbBall& c : e.coordinates) x.push_back(c.mid_f64());
-    if (!std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); })) return std::nullopt;
+    if (!std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); })) {
+      throw homotopy_past_double_range("a coordinate past 1.8e308 in magnitude");
+    }
     CertifiedSolution s = certify_real_root(prepared, x, bits, budget);
     if (!s.smale_certified && e.multiplicity == 1) {
       std::vector<BigRat> centre;

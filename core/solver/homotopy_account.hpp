@@ -26,7 +26,8 @@
 //   balls meet the region; otherwise the answer is absent), or else
 //   uncertified (a multiple root, or a simple one too ill-conditioned for
 //   alpha) with the exact balls, widened to hold the point, for
-//   enclosures. Absent when a coordinate lies beyond the doubles' range.
+//   enclosures. A coordinate beyond the doubles' range is refused
+//   (homotopy_past_double_range): no double stands for it.
 // - finished(solutions, system, opts, budget): enclosures at
 //   certify_prec_bits (widened where the midpoint needs it), a coordinate
 //   whose enclosure holds 0 at 0.0 (not the noise Newton left there), the

@@ -33,6 +33,15 @@ HomotopyError homotopy_path_failed(const char* reason) {
   return HomotopyError(HomotopyErrorKind::PathTrackerFailed, std::string("path tracker failed: ") + reason);
 }
 
+HomotopyError homotopy_past_double_range(const std::string& where) {
+  HomotopyError e(HomotopyErrorKind::PathTrackerFailed, "a real solution lies past the double range (" + where + ")");
+  e.set_remediation(
+      "a float cannot hold it: real_roots(poly, var) isolates the real roots of one polynomial exactly, with "
+      "rational ends; solve() returns exact solutions where its back-substitution needs degree 2 at most; or "
+      "substitute x = 10^k*z so that the solutions lie within the floats' range");
+  return e;
+}
+
 HomotopyError homotopy_solver_error(const SolverError& inner) {
   return HomotopyError::wrapping(HomotopyErrorKind::Solver, inner, inner.message(), ErrorArea::Solver);
 }

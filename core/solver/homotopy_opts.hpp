@@ -75,6 +75,10 @@ HomotopyError homotopy_singular_jacobian();
 HomotopyError homotopy_positive_dimensional();
 // "path tracker failed: {reason}", reason one of the fixed texts above.
 HomotopyError homotopy_path_failed(const char* reason);
+// PathTrackerFailed for a real solution the doubles cannot hold: "a real
+// solution lies past the double range ({where})", with a remediation that
+// names the exact calls.
+HomotopyError homotopy_past_double_range(const std::string& where);
 // A SolverError inside the homotopy: its message, code and remediation,
 // raised as SolverError.
 HomotopyError homotopy_solver_error(const SolverError& inner);

@@ -326,9 +326,13 @@ CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std:
   const size_t n = x.size();
   CertifiedSolution out;
   out.coordinates = x;
-  std::vector<double> r = real_residuals(system, x);
   out.max_residual = exact_point_residual(system, x, budget);
-  const RealMatrix jac = real_jacobian(system, n, x);
+  // J and F at the exact point: beside a close root J is far below the
+  // rounding of its double evaluation (f' of 10^-15 from terms of 27), and
+  // an inverse of that rounding is no approximate inverse of J.
+  BallEvaluation at_x = evaluate_in_balls(system, x, true, budget);
+  const RealMatrix jac = std::move(at_x.jacobian);
+  std::vector<double> r = std::move(at_x.residual);
   for (double& v : r) v = -v;
   std::optional<double> alpha;
   double beta = kInfinity;

@@ -1,11 +1,11 @@
 #include "core/solver/univariate_roots.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/squarefree.hpp"
+#include "core/base/nearest_double.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/poly.hpp"
 #include "core/roots/real_roots.hpp"
@@ -15,10 +15,13 @@ namespace quorvane {
 
 namespace {
 
-// An isolating interval is bisected until it is this many bits narrower
-// than the root: its midpoint's nearest double is then the root's (or its
-// neighbour, at a tie).
+// An isolating interval is first bisected until it is this many bits
+// narrower than the root, which leaves most roots' two ends on one double.
 constexpr uint64_t kRootBits = 64;
+// Halvings past that while the ends still round apart: only a root within
+// 2^-(64 + this) of the point halfway between two doubles needs them, and
+// either double is then as near as the other.
+constexpr uint64_t kTieHalvings = 256;
 // Degrees up to which the isolation and bisection cost about what the
 // paths do or less (x^1000 − 2: 0.2 s); beyond, their Taylor shifts and
 // sign evaluations grow faster than the paths (x^5000 − 2: 2.8 s against
@@ -49,39 +52,86 @@ std::vector<std::pair<FlintPoly, uint64_t>> squarefree_factors(const FlintPoly& 
   return out;
 }
 
+// One root being located: its factor's exact bisection, or the root itself.
+struct Located {
+  std::optional<RootBisection> bisection;
+  BigRat root;  // when exact from the start
+  uint64_t multiplicity;
+  uint64_t cost;  // of one halving: the factor's length
+
+  const BigRat& lo() const { return bisection ? bisection->lo() : root; }
+  const BigRat& hi() const { return bisection ? bisection->hi() : root; }
+  bool exact() const { return !bisection || bisection->exact(); }
+  void halve(Budget* budget) {
+    charge(budget, cost);
+    bisection->halve();
+  }
+};
+
+bool by_low_end(const Located& a, const Located& b) { return a.lo() < b.lo(); }
+
+// Factors are isolated apart, so the intervals of two roots of different
+// factors may still overlap; both are halved until no two meet. Distinct
+// roots end apart, and each pass halves every pair that still meets.
+void separate(std::vector<Located>& roots, Budget* budget) {
+  for (bool met = true; met;) {
+    met = false;
+    std::sort(roots.begin(), roots.end(), by_low_end);
+    for (size_t k = 0; k + 1 < roots.size(); ++k) {
+      if (roots[k + 1].lo() > roots[k].hi()) continue;
+      met = true;
+      for (Located* r : {&roots[k], &roots[k + 1]}) {
+        if (!r->exact()) r->halve(budget);
+      }
+    }
+  }
+}
+
+// The double nearest the root: its interval halved until both ends round to
+// one double, every point between them rounding to it as well.
+double nearest_to_root(Located& r, Budget* budget) {
+  for (uint64_t extra = 0; !r.exact() && extra <= kTieHalvings; ++extra) {
+    const double lo = nearest_double(r.lo()), hi = nearest_double(r.hi());
+    if (lo == hi) return lo;
+    r.halve(budget);
+  }
+  if (r.exact()) return nearest_double(r.lo());
+  BigRat middle = r.lo() + r.hi();
+  middle *= BigRat(BigInt(int64_t{1}), BigInt(int64_t{2}));
+  return nearest_double(middle);
+}
+
 }  // namespace
 
 std::optional<std::vector<RealRootNear>> real_roots_as_doubles(const GbPoly& p, Budget* budget) {
   if (p.n_vars() != 1 || gbpoly_total_degree(p) == 0 || gbpoly_total_degree(p) > kExactDegree) return std::nullopt;
   const FlintPoly integer = integer_polynomial(p);
-  std::vector<RealRootNear> out;
+  std::vector<Located> roots;
   try {
     for (const auto& [squarefree, multiplicity] : squarefree_factors(integer, budget)) {
       const FlintPoly factor = squarefree_primitive_part(squarefree);
       for (const RootInterval& interval : isolate_real_roots(factor, budget)) {
         if (interval.is_exact()) {
-          out.push_back(RealRootNear{coefficient_f64(interval.lo), multiplicity, interval.lo, interval.hi});
+          roots.push_back(Located{std::nullopt, interval.lo, multiplicity, 0});
           continue;
         }
-        RootBisection bisection(factor, interval);
-        while (!bisection.exact() && !bisection.narrower_than(kRootBits)) {
-          charge(budget, factor.length());
-          bisection.halve();
-        }
-        BigRat middle = bisection.lo() + bisection.hi();
-        middle *= BigRat(BigInt(int64_t{1}), BigInt(int64_t{2}));
-        out.push_back(RealRootNear{coefficient_f64(middle), multiplicity, bisection.lo(), bisection.hi()});
+        Located r{RootBisection(factor, interval), BigRat{}, multiplicity, static_cast<uint64_t>(factor.length())};
+        while (!r.exact() && !r.bisection->narrower_than(kRootBits)) r.halve(budget);
+        roots.push_back(std::move(r));
       }
     }
   } catch (const RealRootError& e) {
     if (e.kind() == RealRootError::Kind::WorkLimit) return std::nullopt;
     throw;
   }
-  // A root beyond the doubles' range has no double to stand for it.
-  if (std::any_of(out.begin(), out.end(), [](const RealRootNear& r) { return !std::isfinite(r.value); })) {
-    return std::nullopt;
+  separate(roots, budget);
+  std::vector<RealRootNear> out;
+  out.reserve(roots.size());
+  for (Located& r : roots) {
+    const double value = nearest_to_root(r, budget);
+    out.push_back(RealRootNear{value, r.multiplicity, r.lo(), r.hi()});
   }
-  std::sort(out.begin(), out.end(), [](const RealRootNear& a, const RealRootNear& b) { return a.value < b.value; });
+  // Disjoint intervals in increasing order round to doubles in the same order.
   return out;
 }
 

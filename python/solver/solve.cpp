@@ -64,15 +64,13 @@ PyRef solve_by_groebner(ModuleState& st, PyObject* pool, const std::vector<ExprI
   });
 }
 
-// method="homotopy": a float per variable for every real solution the
-// numerical solver certifies (its default options; `numeric` has no effect).
-// Plain floats cannot say that a point is uncertified, so a point alpha does
-// not certify (a multiple root) is left out.
+// method="homotopy": a float per variable for every real solution
+// solve_numerical returns (its default options; `numeric` has no effect),
+// each distinct solution once, a multiple root among them.
 PyRef solve_by_homotopy(ModuleState& st, PyObject* pool, const std::vector<ExprId>& equations,
                         const std::vector<ExprId>& vars, bool) {
-  std::vector<CertifiedSolution> solutions =
+  const std::vector<CertifiedSolution> solutions =
       solve_homotopy(core_pool(pool), equations, vars, HomotopyOpts{}, &st.interrupt);
-  std::erase_if(solutions, [](const CertifiedSolution& s) { return !s.smale_certified; });
   return solution_dicts(st, pool, vars, solutions.size(), [&](size_t s, size_t i) {
     return PyRef::checked(PyFloat_FromDouble(solutions[s].coordinates[i]));
   });
@@ -99,10 +97,9 @@ constexpr Signature kSolveSig{
     "once to the nearest float, a complex with both parts so rounded where it is not real); [] when there is no "
     "solution; the lex GroebnerBasis when the solutions are out of reach (a positive-dimensional system). "
     "`method` is \"groebner\" (lex basis and back-substitution through univariate steps of degree at most "
-    "2) or \"homotopy\" (numerical continuation: floats for the real solutions that solve_numerical certifies by "
-    "Smale's alpha test; a multiple root, which alpha cannot certify, is left out: solve_numerical returns it, "
-    "marked uncertified). Raises "
-    "SolverError, and HomotopyError for the numerical method.", CallCost::Long};
+    "2) or \"homotopy\" (numerical continuation: floats for every real solution solve_numerical returns, each "
+    "distinct solution once, multiple roots included; solve_numerical tells which are certified and takes "
+    "max_bezout_paths). Raises SolverError, and HomotopyError for the numerical method.", CallCost::Long};
 PyRef solve_py(ModuleState& st, const BoundArgs<4>& a) {
   PolySystemArgs in = poly_system_args(st, a[0], "equations", a[1]);
   const bool numeric = a[2] != nullptr && bool_arg(a[2], "numeric");

@@ -11,6 +11,7 @@
 #include <random>
 #include <set>
 
+#include "core/base/nearest_double.hpp"
 #include "core/parse/parser.hpp"
 #include "core/solver/generic_jacobian.hpp"
 #include "core/solver/homotopy.hpp"
@@ -481,9 +482,50 @@ TEST_F(HomotopyTest, OneVariableRootsAreTheDoublesNearestThemWithTheirMultiplici
   EXPECT_EQ((*close)[0].value, 1e6);
   EXPECT_EQ((*close)[1].value, 1e6 + 1e-12);
   EXPECT_FALSE(roots("x^1001 - 2").has_value());
-  // No double stands for a root past their range (it came back as inf).
-  EXPECT_FALSE(roots("(x - 1)*(x - 10^400)").has_value());
+  // A root past the doubles' range stands at an infinity, for the caller to refuse.
+  const std::optional<std::vector<RealRootNear>> far = roots("(x - 1)*(x + 10^400)");
+  ASSERT_TRUE(far.has_value());
+  ASSERT_EQ(far->size(), 2u);
+  EXPECT_EQ((*far)[0].value, -INFINITY);
+  EXPECT_EQ((*far)[1].value, 1.0);
   EXPECT_FALSE(roots("7").has_value());
+}
+
+TEST_F(HomotopyTest, OneVariableRootsOfDifferentFactorsNeverShareAnInterval) {
+  // The factors are isolated apart, so a triple root and a simple one
+  // 2^-80 of it away start in overlapping intervals; each ends in its own,
+  // both ends of it rounding to the root's value, and the two share that value.
+  const BigRat a(BigInt(int64_t{-37}), BigInt(int64_t{5}));
+  BigInt big(int64_t{1});
+  big.mul_2exp(80);
+  const BigRat b = a + BigRat(BigInt(int64_t{1}), big);
+  // prod (x - r)^m over (r, m).
+  const auto product = [](const std::vector<std::pair<BigRat, int>>& factors) {
+    GbPoly out = GbPoly::constant(BigRat::from_i64(1), 1);
+    for (const auto& [r, m] : factors) {
+      for (int k = 0; k < m; ++k) out = GbPoly::mul(out, GbPoly::add(GbPoly::variable(1, 0), GbPoly::constant(-r, 1)));
+    }
+    return out;
+  };
+  const std::pair<std::string, GbPoly> cases[] = {
+      {"(x - a)^3 (x - b) (x + 4)", product({{a, 3}, {b, 1}, {BigRat::from_i64(-4), 1}})},
+      {"(x - a) (x - b)^2", product({{a, 1}, {b, 2}})}};
+  for (const auto& [text, poly] : cases) {
+    const std::optional<std::vector<RealRootNear>> got = real_roots_as_doubles(poly);
+    ASSERT_TRUE(got.has_value()) << text;
+    ASSERT_GE(got->size(), 2u) << text;
+    for (size_t i = 0; i < got->size(); ++i) {
+      const RealRootNear& r = (*got)[i];
+      EXPECT_LE(r.lo, r.hi);
+      EXPECT_EQ(nearest_double(r.lo), r.value) << text << " " << i;
+      EXPECT_EQ(nearest_double(r.hi), r.value) << text << " " << i;
+      if (i + 1 < got->size()) EXPECT_LT(r.hi, (*got)[i + 1].lo) << text << " " << i;
+    }
+    EXPECT_EQ((*got)[0].value, -7.4);
+    EXPECT_EQ((*got)[1].value, -7.4);
+    EXPECT_TRUE((*got)[0].lo <= a && a <= (*got)[0].hi) << text;
+    EXPECT_TRUE((*got)[1].lo <= b && b <= (*got)[1].hi) << text;
+  }
 }
 
 TEST(HomotopySolutions, CtrlCStopsTheSolver) {

@@ -99,12 +99,17 @@ TEST(HomotopyAccount, TheQuotientsAnswerCertifiesSimpleRootsAndLocatesMultipleOn
   EXPECT_EQ(sorted[0].max_residual, 0.0);
   EXPECT_EQ(sorted[1].coordinates, (std::vector<double>{107.0, 7e10}));
   EXPECT_TRUE(sorted[1].smale_certified);
-  // A real solution past the doubles' range has no point to stand for it.
+  // A real solution past the doubles' range has no point to stand for it:
+  // refused as such, not as a failed path.
   const std::vector<GbPoly> far = p({"x - 10^400", "y - 1"});
   const std::optional<SolutionCount> far_count = SolutionCount::of(far, Budget::kUnlimited, nullptr);
-  EXPECT_FALSE(answer_from_quotient(*far_count->real_solutions(nullptr), prepare_system(far, HomotopyOpts{}, nullptr),
-                                    HomotopyOpts{}, nullptr)
-                   .has_value());
+  try {
+    (void)answer_from_quotient(*far_count->real_solutions(nullptr), prepare_system(far, HomotopyOpts{}, nullptr),
+                               HomotopyOpts{}, nullptr);
+    ADD_FAILURE() << "a solution past the doubles came back";
+  } catch (const HomotopyError& e) {
+    EXPECT_NE(e.message().find("past the double range"), std::string::npos) << e.message();
+  }
 }
 
 TEST(HomotopyAccount, FinishingZeroesNoiseInsideAnEnclosureSortsAndKeepsTheRoot) {

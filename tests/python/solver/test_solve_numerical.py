@@ -452,7 +452,7 @@ def test_multiple_roots_far_from_one_are_found_and_flagged(pool, x, y):
         sols = qv.solve_numerical(eqs, variables)
         got = [s.coordinates for s in sols]
         by_homotopy = [[d[v] for v in variables] for d in qv.solve(eqs, variables, method="homotopy")]
-        assert sorted(by_homotopy) == sorted(s.coordinates for s in sols if s.smale_certified), eqs
+        assert sorted(by_homotopy) == sorted(s.coordinates for s in sols), eqs
         for e in expected:
             assert any(near(g, e) for g in got), (eqs, got)
         for s in sols:
@@ -621,7 +621,7 @@ def test_roots_with_a_zero_coordinate_are_found(pool, x, y):
         for root, simple in check_against_exact(eqs, [x, y], sols):
             hit = min(sols, key=lambda s: max(abs(a - b) for a, b in zip(s.coordinates, root)))
             assert hit.smale_certified == simple, (eqs, root)
-        assert sorted(s.coordinates for s in sols if s.smale_certified) == sorted(
+        assert sorted(s.coordinates for s in sols) == sorted(
             [d[v] for v in (x, y)] for d in qv.solve(eqs, [x, y], method="homotopy"))
 
 
@@ -713,8 +713,7 @@ def test_close_roots_are_one_only_when_no_certificate_tells_them_apart(pool, x):
                 assert Fraction(ball.lo) <= root <= Fraction(ball.hi), (case, got)
             else:  # known to about eps^(1/2) of its size, less beside a close simple root
                 assert abs(Fraction(s.coordinates[0]) - root) <= Fraction(1, 10**6) * max(1, abs(root)), (case, got)
-        assert sorted(d[x] for d in qv.solve([eq], [x], method="homotopy")) == \
-            [s.coordinates[0] for s in sols if s.smale_certified]
+        assert sorted(d[x] for d in qv.solve([eq], [x], method="homotopy")) == [s.coordinates[0] for s in sols]
 
 
 def test_uncertified_simple_roots_close_against_their_size_stay_two(pool, x, y):
@@ -1655,19 +1654,17 @@ def test_one_equation_in_one_variable_answers_every_real_root(pool, x, text):
                 assert mpmath.mpf(ball.lo) <= value <= mpmath.mpf(ball.hi), (text, s.coordinates)
             residual = abs(exact_eq.subs(t, sympy.Rational(s.coordinates[0])))
             assert abs(s.max_residual - float(residual)) <= 1e-6 * float(residual), (text, s.coordinates)
-    # solve's plain floats cannot carry the mark: it leaves the uncertified
-    # (multiple) roots out.
-    assert [d[x] for d in qv.solve([eq], [x], method="homotopy")] == [s.coordinates[0] for s in sols
-                                                                       if s.smale_certified]
+    # solve returns every point, the multiple roots among them.
+    assert [d[x] for d in qv.solve([eq], [x], method="homotopy")] == [s.coordinates[0] for s in sols]
 
 
-def test_roots_closer_than_a_double_apart_each_come_back_in_an_exact_enclosure(pool, x):
+def test_roots_closer_than_a_double_apart_come_back_once_per_double_in_an_exact_enclosure(pool, x):
     # Roots 10^-13 to 10^-30 apart (1 and 1 + 10^-20 share a double): one
     # variable tracks no path, and the exact isolation separates them, so
-    # each comes back once, at its nearest double, its enclosure holding it
-    # (bounds read as doubles, rounded outward); the call refused them with
-    # "path tracker failed".
-    # Roots at one double carry no alpha certificate.
+    # each double nearest a root comes back once, its enclosure holding
+    # every root that rounds to it (bounds read as doubles, rounded
+    # outward); the call refused them with "path tracker failed".
+    # A point standing for several roots carries no alpha certificate.
     seed = 5077
     rng = random.Random(seed)
     cases = [[F(1), 1 + F(1, 10 ** 20)], [F(-5, 8), F(-624999999999999999999999999999, 10 ** 30), F(8, 9)]]
@@ -1679,18 +1676,20 @@ def test_roots_closer_than_a_double_apart_each_come_back_in_an_exact_enclosure(p
     for roots in cases:
         sols = qv.solve_numerical([product(x - q(r) for r in roots)], [x])
         got = [s.coordinates[0] for s in sols]
-        assert len(sols) == len(roots), (seed, roots, got)
-        balls = [(F(s.enclosures()[0].lo), F(s.enclosures()[0].hi)) for s in sols]
-        for (lo, hi), r, s in zip(balls, roots, sols):
-            assert lo <= r <= hi, (seed, roots, got)
-            assert abs(F(s.coordinates[0]) - r) <= abs(F(float(r)) - r) * 2 + F(1, 10 ** 300), (seed, roots, got)
-            if got.count(s.coordinates[0]) > 1:
+        groups = {}
+        for r in roots:
+            groups.setdefault(float(r), []).append(r)  # float(Fraction) is the nearest double
+        assert got == sorted(groups), (seed, roots, got)
+        for s in sols:
+            ball = s.enclosures()[0]
+            assert all(F(ball.lo) <= r <= F(ball.hi) for r in groups[s.coordinates[0]]), (seed, roots, got)
+            if len(groups[s.coordinates[0]]) > 1:
                 assert not s.smale_certified, (seed, roots, got)
 
 
 def test_a_root_past_the_doubles_never_comes_back_infinite(pool, x):
-    # The nearest double of 10^400 is inf: such a root is left to the paths
-    # (which refuse), never returned as an infinite coordinate.
+    # The nearest double of 10^400 is inf: such a root is refused as past the
+    # double range, never returned as an infinite coordinate.
     for eq in [(x - 1) * (x - pool.integer(10**400)), x - 3 * pool.integer(2)**1023]:
         try:
             sols = qv.solve_numerical([eq], [x])
@@ -1956,8 +1955,8 @@ def test_the_family_of_two_lines_and_shared_tops_answers_at_every_scale(pool, x,
 def test_a_point_beside_a_double_root_is_exact_in_every_coordinate(pool, x, y):
     # (x - 7)^2·(x - 107) = 0, y = 7·10^8·(x - 7): the double root (7, 0)
     # came back as (7.000000016, 11.16), uncertified, and solve() passed it
-    # on. It is now (7, 0), its enclosures proven by the exact count; solve()
-    # leaves it out (its floats cannot say they are uncertified).
+    # on. It is now (7, 0), its enclosures proven by the exact count, and
+    # solve() returns it beside the simple root.
     eqs = [(x - 7) ** 2 * (x - 107), y - pool.integer(700000000) * (x - 7)]
     for order, variables, double, simple in (([0, 1], [x, y], (7, 0), (107, 7 * 10**10)),
                                              ([1, 0], [y, x], (0, 7), (7 * 10**10, 107))):
@@ -1968,7 +1967,7 @@ def test_a_point_beside_a_double_root_is_exact_in_every_coordinate(pool, x, y):
             assert s.smale_certified == (root == simple)
             assert all(F(b.lo) <= v <= F(b.hi) for b, v in zip(s.enclosures(), root)), s.coordinates
         assert [[d[v] for v in variables] for d in qv.solve([eqs[i] for i in order], variables, method="homotopy")] \
-            == [[float(v) for v in simple]]
+            == [s.coordinates for s in sols]
 
 
 ALL_MULTIPLE = {  # lines (a, b, c) of each equation's product, and the power of each product
