@@ -9,11 +9,14 @@
 //   1. The path budget (homotopy_prepare.hpp) before anything else.
 //   2. One equation in one variable of degree 1 to 1000 tracks no path: its
 //      real roots are isolated exactly (core/solver/univariate_roots.hpp),
-//      each distinct root once at the double nearest it, certified by alpha
-//      when simple, uncertified when multiple with an enclosure of one unit
-//      of its last place; two roots at one double fail the call
-//      (PathTrackerFailed). Other degrees, a root past the doubles' range
-//      and an isolation past its work cap go by the stages below.
+//      each distinct root once at the double nearest it, and roots that
+//      share one double once at that double; every enclosure is the exact
+//      interval of its roots widened to the double. A simple root alone at
+//      its double is certified when alpha holds there and its region meets
+//      no other root's interval. A root past the doubles' range is refused
+//      (PathTrackerFailed, "a real solution lies past the double range").
+//      Other degrees and an isolation past its work cap go by the stages
+//      below.
 //   3. prepare (homotopy_prepare.hpp): common factors and dependent
 //      equations refused, no solution at all answered [], the scaled system.
 //   4. count (homotopy_count.hpp): the exact Grevlex basis within its
@@ -36,7 +39,9 @@
 //      its count with a wider allowance (kWiderCountWork) where an end is at
 //      a root no proof makes simple, or before it gives up.
 //   6. A call that no run and no count answers fails with the first path's
-//      error (PathTrackerFailed), or PathTrackerFailed "corrector".
+//      error (PathTrackerFailed), or PathTrackerFailed "corrector"; one
+//      whose exact real solutions hold a coordinate past the doubles' range
+//      is refused as in 2.
 // - What is returned: every point a proven root within its enclosures.
 //   smale_certified points are simple real roots (alpha); the others are
 //   real roots that the exact representation or isolation located, alpha

@@ -8,6 +8,7 @@
 #include "core/errors/area_error.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
+#include "core/render/display.hpp"
 
 namespace quorvane {
 
@@ -19,10 +20,34 @@ namespace {
 // arithmetic.
 constexpr uint64_t kMaxProductWork = uint64_t(1) << 24;
 
-[[noreturn]] void fail(const std::string& text, const char* remediation = nullptr) {
+[[noreturn]] void fail(const std::string& text, std::string remediation = {}) {
   SolverError e(SolverErrorKind::NotPolynomial, "not a polynomial: " + text);
-  if (remediation != nullptr) e.set_remediation(remediation);
+  if (!remediation.empty()) e.set_remediation(std::move(remediation));
   throw e;
+}
+
+// The longest text of one side of a relation in a message.
+constexpr size_t kSideText = 200;
+
+// A relation given where an expression p, standing for p = 0, belongs: an
+// equation names the difference of its sides that the call takes instead.
+[[noreturn]] void fail_relation(const ExprPool& pool, const PredicateNode& relation) {
+  if (relation.kind != PredicateKind::Eq || relation.args.size() != 2) {
+    fail("a relation (an inequality or a logical formula) is no equation p = 0",
+         "each item of the equations is an expression p standing for p = 0; decide() and satisfiable() take "
+         "relations");
+  }
+  const std::string lhs = to_plain_capped(pool, relation.args[0], kSideText);
+  const std::string rhs = to_plain_capped(pool, relation.args[1], kSideText);
+  const ExprNode& right = pool.node(relation.args[1]);
+  const bool zero = right.kind() == NodeKind::Integer && right.as<IntegerNode>().value.sign() == 0;
+  // The plain text already brackets a sum; a product or a negative number
+  // needs its own brackets after a minus.
+  const bool bare = rhs.starts_with("(") || right.kind() == NodeKind::Symbol ||
+                    (right.kind() == NodeKind::Integer && right.as<IntegerNode>().value.sign() > 0);
+  const std::string difference = zero ? lhs : lhs + " - " + (bare ? rhs : "(" + rhs + ")");
+  fail("the equation " + lhs + " = " + rhs + " is a relation, not an expression p standing for p = 0",
+       "pass the difference of its sides, " + difference + ", in its place: solve([" + difference + "], vars)");
 }
 
 uint64_t saturating_mul(uint64_t a, uint64_t b) {
@@ -107,6 +132,7 @@ class GbAlgebra {
         return constant(BigFloat(d, 53).to_rational());
       }
       case NodeKind::Func: fail("function '" + node.as<FuncNode>().name + "' is not a polynomial");
+      case NodeKind::Predicate: fail_relation(pool_, node.as<PredicateNode>());
       default: fail("unsupported expression node");
     }
   }

@@ -180,6 +180,29 @@ def test_refusals_name_what_the_caller_can_do(pool, x, y):
     assert "transcendental functions are not supported" in info.value.remediation
 
 
+def test_an_equation_given_as_a_relation_names_the_difference_to_pass(pool, x, y):
+    # pool.pred_eq(x**2, 4) is a relation, not p standing for p = 0: the
+    # refusal spoke of transcendental functions. It names the relation and
+    # the difference of its sides, which each entry then solves.
+    i = pool.integer
+    for relation, difference, solvable in [(pool.pred_eq(x**2, i(4)), "x^2 - 4", x**2 - 4),
+                                           (pool.pred_eq(x**2, y + 1), "x^2 - (y + 1)", None),
+                                           (pool.pred_eq(x, i(-3)), "x - (-3)", x + 3),
+                                           (pool.pred_eq(x, i(0)), "x", x)]:
+        for call in (lambda e: qv.solve([e], [x]), lambda e: qv.solve([e], [x], method="homotopy"),
+                     lambda e: qv.solve_numerical([e], [x])):
+            with pytest.raises(qv.SolverError) as info:
+                call(relation)
+            assert info.value.code == "E-SOLVE-001"
+            assert "is a relation" in str(info.value) and "transcendental" not in info.value.remediation
+            assert f"solve([{difference}], vars)" in info.value.remediation, info.value.remediation
+            if solvable is not None:
+                call(solvable)
+    with pytest.raises(qv.SolverError) as info:
+        qv.solve([pool.lt(x, i(1))], [x])
+    assert "decide()" in info.value.remediation and "transcendental" not in info.value.remediation
+
+
 def test_failures_and_argument_refusals(pool, x, y):
     with pytest.raises(qv.SolverError) as info:
         qv.solve([x**3 - 1], [x])
