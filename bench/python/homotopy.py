@@ -145,6 +145,61 @@ def cubes_of_lines(pool):
     return eqs, [x, y]
 
 
+def height_1000_system(pool, seed):
+    """One of a family past 64 paths with coefficients up to 1000: for an
+    even seed three equations in three variables of degrees 4 and 5, for an
+    odd one four cubics in four variables; each equation a top-degree
+    monomial, four to eight random monomials below it and a constant. Some
+    lose a real root in every run and answer by the exact count."""
+    rng = random.Random(79000 + seed)
+    if seed % 2 == 0:
+        n, degrees = 3, [rng.choice([4, 5]) for _ in range(3)]
+        if max(degrees) == 4:
+            degrees[rng.randrange(3)] = 5
+    else:
+        n, degrees = 4, [3] * 4
+    v = [pool.symbol(f"h{k}") for k in range(n)]
+    eqs = []
+    for d in degrees:
+        monomials = set()
+        while True:
+            e = tuple(rng.randint(0, d) for _ in range(n))
+            if sum(e) == d:
+                monomials.add(e)
+                break
+        for _ in range(rng.randint(4, 8)):
+            e = [0] * n
+            for _ in range(rng.randint(1, d)):
+                e[rng.randrange(n)] += 1
+            monomials.add(tuple(e))
+        monomials.add((0,) * n)
+        terms = []
+        for e in sorted(monomials):
+            t = pool.integer(rng.choice([-1, 1]) * rng.randint(1, 1000))
+            for k, p in enumerate(e):
+                if p:
+                    t = t * v[k] ** p
+            terms.append(t)
+        eqs.append(pool.add(terms))
+    return eqs, v
+
+
+def run_height_1000_family(count=50):
+    """The whole family's CPU time, and the slowest call's."""
+    pool = qv.ExprPool()
+    total, slowest = 0.0, (0.0, None)
+    for seed in range(count):
+        eqs, vars = height_1000_system(pool, seed)
+        start = time.process_time()
+        solutions = qv.solve_numerical(eqs, vars)
+        seconds = time.process_time() - start
+        check_solutions(f"height 1000 #{seed}", solutions)
+        total += seconds
+        slowest = max(slowest, (seconds, seed))
+    print(f"{f'height 1000 x{count}':<24} total {total * 1e3:9.1f} ms  slowest #{slowest[1]} "
+          f"{slowest[0] * 1e3:9.1f} ms", flush=True)
+
+
 def check_solutions(name, solutions):
     points = [tuple(s.coordinates) for s in solutions]
     assert len(set(points)) == len(points), f"{name}: a solution twice"
@@ -212,7 +267,9 @@ def run_univariate(n):
 
 def main():
     pool = qv.ExprPool()
+    run_height_1000_family()
     for name, (eqs, vars), real in (("katsura-5", katsura(pool, 5), 16), ("katsura-6", katsura(pool, 6), 32),
+                                    ("katsura-7", katsura(pool, 7), None),
                                     ("cyclic-5", cyclic(pool, 5), 10), ("cyclic-6", cyclic(pool, 6), 24)):
         run_system(name, eqs, vars, lambda: (median_time(lambda: qv.GroebnerBasis.compute(eqs, vars, "lex"), repeats=3), None), real)
     for name, (eqs, vars), real in (("shared tops", shared_tops(pool), 2), ("cubes of lines", cubes_of_lines(pool), 8)):

@@ -20,10 +20,13 @@ namespace {
 
 FlintRatPoly constant_poly(const BigRat& c) { return FlintRatPoly::from_rationals(std::vector<BigRat>{c}); }
 
-// a·b modulo f.
+// a·b modulo f, charged by its coefficient products' words: the values
+// of a representation reach thousands of bits, where a product of two
+// such coefficients costs far more than a word's.
 FlintRatPoly times_modulo(const FlintRatPoly& a, const FlintRatPoly& b, const FlintRatPoly& f, Budget* budget) {
   const uint64_t degree = static_cast<uint64_t>(std::max<int64_t>(1, f.degree()));
-  charge(budget, degree * degree / 4 + 1);
+  const uint64_t words = (a.height_bits() + b.height_bits() + f.height_bits()) / 64 + 1;
+  charge(budget, (degree * degree / 4 + 1) * words);
   FlintRatPoly product = a * b;
   FlintRatPoly out;
   fmpq_poly_rem(out.get_mutable(), product.get(), f.get());
@@ -130,21 +133,30 @@ std::vector<BigRat> factor_traces(const UnivariateRepresentation& r, const Flint
   const FlintRatPoly inverse = FlintRatPoly::xgcd(reduced(r.denominator, phi), phi).s;
   std::vector<FlintRatPoly> x;
   for (const FlintRatPoly& g : r.numerators) x.push_back(times_modulo(g, inverse, phi, budget));
-  // Power sums of φ's roots by Newton's identities: p_i + Σ_(j<i) a_j·p_(i−j) + i·a_i = 0,
-  // a_j the coefficient of T^(e−j).
+  // Power sums p_k of φ's roots (k < e) over one denominator, FLINT's
+  // Newton identities: each trace is then one integer dot product with
+  // v's numerators over v's denominator, canonicalised once, where a sum of
+  // rationals would take a gcd of thousands of bits per term.
   const int64_t e = phi.degree();
-  std::vector<BigRat> power_sums(static_cast<size_t>(e), BigRat::from_i64(e));
-  for (int64_t i = 1; i < e; ++i) {
-    BigRat s = BigRat::from_i64(i) * phi.coefficient(e - i);
-    for (int64_t j = 1; j < i; ++j) s += phi.coefficient(e - j) * power_sums[static_cast<size_t>(i - j)];
-    power_sums[static_cast<size_t>(i)] = -s;
-  }
+  FlintRatPoly power_sums;
+  fmpq_poly_power_sums(power_sums.get_mutable(), phi.get(), e);
   std::vector<FlintRatPoly> value(chain.size());
   value[0] = constant_poly(BigRat::from_i64(1));
   std::vector<BigRat> out(chain.size());
+  FlintInteger sum, denominator;
   for (size_t i = 0; i < chain.size(); ++i) {
     if (i > 0) value[i] = times_modulo(value[chain[i].first], x[chain[i].second], phi, budget);
-    for (int64_t k = 0; k < e && k <= value[i].degree(); ++k) out[i] += value[i].coefficient(k) * power_sums[static_cast<size_t>(k)];
+    const slong terms = std::min(fmpq_poly_length(value[i].get()), fmpq_poly_length(power_sums.get()));
+    charge(budget, (static_cast<uint64_t>(terms) + 1) * ((value[i].height_bits() + power_sums.height_bits()) / 64 + 1));
+    fmpz_zero(sum.get_mutable());
+    for (slong k = 0; k < terms; ++k) {
+      fmpz_addmul(sum.get_mutable(), fmpq_poly_numref(value[i].get()) + k, fmpq_poly_numref(power_sums.get()) + k);
+    }
+    fmpz_mul(denominator.get_mutable(), fmpq_poly_denref(value[i].get()), fmpq_poly_denref(power_sums.get()));
+    mpq_ptr q = out[i].get_mutable();
+    fmpz_get_mpz(mpq_numref(q), sum.get());
+    fmpz_get_mpz(mpq_denref(q), denominator.get());
+    mpq_canonicalize(q);
   }
   return out;
 }

@@ -79,8 +79,9 @@ std::optional<std::vector<CertifiedSolution>> univariate_solutions(const std::ve
 // The answer of a counted system from its exact real solutions; absent when
 // they are out of reach or one lies past the doubles.
 std::optional<std::vector<CertifiedSolution>> exact_answer(const SolutionCount& count, const PreparedSystem& prepared,
-                                                           const HomotopyOpts& opts, Budget* budget) {
-  const std::optional<std::vector<ExactRealSolution>>& exact = count.real_solutions(budget);
+                                                           const HomotopyOpts& opts, uint64_t most_work,
+                                                           Budget* budget) {
+  const std::optional<std::vector<ExactRealSolution>>& exact = count.real_solutions(budget, most_work);
   if (!exact) return std::nullopt;
   return answer_from_quotient(*exact, prepared, opts, budget);
 }
@@ -90,7 +91,8 @@ struct Attempt {
   const std::vector<GbPoly>& system;
   PreparedSystem prepared;  // its scales those of the next run
   const HomotopyOpts& opts;
-  Budget* budget;
+  Budget* budget;  // counts the runs' work
+  uint64_t start;  // its count when the call began
   HomotopyStats& stats;
   std::optional<SolutionCount> count;
   ProvenRoots proven;
@@ -99,11 +101,14 @@ struct Attempt {
   std::optional<HomotopyError> first_failure;
 };
 
+// What an exact step after the runs so far may cost (guarded_allowance).
+uint64_t guarded(const Attempt& a, uint64_t usual) { return guarded_allowance(usual, a.budget->used() - a.start); }
+
 // The count again with the wider allowance, once; whether it came.
 bool widen_count(Attempt& a) {
   if (a.count || a.widened) return a.count.has_value();
   a.widened = true;
-  a.count = SolutionCount::of(a.system, kWiderCountWork, a.budget);
+  a.count = SolutionCount::of(a.system, guarded(a, kWiderCountWork), a.budget);
   return a.count.has_value();
 }
 
@@ -129,7 +134,8 @@ std::optional<std::vector<CertifiedSolution>> one_run(Attempt& a, StartSystem st
   if (settled.lost > 0 && moved) a.prepared.scaled = ScaledSystem(a.system, *moved);
   if (verdict == Verdict::Retry || (verdict == Verdict::Widen && !widen_count(a))) return std::nullopt;
   if (a.count->none()) return std::vector<CertifiedSolution>{};
-  std::optional<std::vector<CertifiedSolution>> exact = exact_answer(*a.count, a.prepared, a.opts, a.budget);
+  std::optional<std::vector<CertifiedSolution>> exact =
+      exact_answer(*a.count, a.prepared, a.opts, guarded(a, Budget::kUnlimited), a.budget);
   a.stats.exact = exact.has_value();
   return exact;
 }
@@ -145,7 +151,8 @@ std::vector<CertifiedSolution> run_until_answered(Attempt& a) {
   }
   if (a.count || widen_count(a)) {
     if (a.count->none()) return {};
-    if (std::optional<std::vector<CertifiedSolution>> exact = exact_answer(*a.count, a.prepared, a.opts, a.budget)) {
+    if (std::optional<std::vector<CertifiedSolution>> exact =
+            exact_answer(*a.count, a.prepared, a.opts, guarded(a, Budget::kUnlimited), a.budget)) {
       a.stats.exact = true;
       return std::move(*exact);
     }
@@ -166,7 +173,10 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   }
   const PreparedSystem prepared = prepare_system(system, opts, budget);
   if (prepared.no_solution) return {};
-  Attempt attempt{system, prepared, opts, budget, counts, std::nullopt, ProvenRoots{}, false, false, std::nullopt};
+  Budget counting;  // where the caller gives none, the runs' work is still measured
+  Budget* runs = budget_or_current(budget) != nullptr ? budget_or_current(budget) : &counting;
+  Attempt attempt{system, prepared, opts, runs, runs->used(), counts, std::nullopt, ProvenRoots{}, false, false,
+                  std::nullopt};
   attempt.count = SolutionCount::of(system, count_allowance(bezout_product(prepared.scaled.system)), budget);
   if (attempt.count && attempt.count->none()) return {};
   return finished(run_until_answered(attempt), system, opts, budget);

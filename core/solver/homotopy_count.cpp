@@ -172,16 +172,22 @@ std::optional<SolutionCount> SolutionCount::of(const std::vector<GbPoly>& system
   }
 }
 
-const std::optional<std::vector<ExactRealSolution>>& SolutionCount::real_solutions(Budget* budget) const {
+uint64_t guarded_allowance(uint64_t usual, uint64_t runs_work) {
+  const uint64_t guard = runs_work > UINT64_MAX / kGuardRatio ? UINT64_MAX : runs_work * kGuardRatio;
+  return std::min(usual, std::max(kGuardFloor, guard));
+}
+
+const std::optional<std::vector<ExactRealSolution>>& SolutionCount::real_solutions(Budget* budget,
+                                                                                   uint64_t most_work) const {
   if (real_) return *real_;
   real_.emplace();
   if (none()) {
     real_->emplace();
     return *real_;
   }
-  const uint64_t limit = static_cast<uint64_t>(with_multiplicity_) > UINT64_MAX / kExactWorkPerSolution
-                             ? UINT64_MAX
-                             : with_multiplicity_ * kExactWorkPerSolution;
+  const uint64_t limit = std::min(most_work, static_cast<uint64_t>(with_multiplicity_) > UINT64_MAX / kExactWorkPerSolution
+                                                 ? UINT64_MAX
+                                                 : with_multiplicity_ * kExactWorkPerSolution);
   Budget* caller = budget_or_current(budget);
   Budget phase = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
   try {

@@ -28,8 +28,14 @@
 //   than its value, or no wider than the least subnormal. Their number is
 //   the number of distinct real solutions (Hermite's count, the signature
 //   of the trace form). Formed once, within kExactWorkPerSolution units for
-//   each solution counted with its multiplicity; absent past that
-//   allowance or past 16384 bits of precision.
+//   each solution counted with its multiplicity and within `most_work`;
+//   absent past that allowance or past 16384 bits of precision.
+// - guarded_allowance(usual, runs_work): the work an exact step that a
+//   call's runs could not spare may take: `usual`, but no more than
+//   kGuardRatio times the runs' own work (at least kGuardFloor), so that
+//   the exact count and the exact solutions never cost much more than the
+//   runs they stand in for (height-1000 systems of 80 paths whose runs
+//   take 0.3 s spent 30 s on the wider count and its solutions).
 // - The budget's interrupts propagate; its work limit is the caller's.
 #pragma once
 
@@ -56,7 +62,15 @@ inline constexpr uint64_t kWiderCountWork = 100'000'000;
 // about 1.5·10^8 in all.
 inline constexpr uint64_t kExactWorkPerSolution = 10'000'000;
 
+// The runs' work times this bounds the exact steps after them: the squares
+// of the random height-1000 systems' exact solutions took 2.7 times their
+// runs' units.
+inline constexpr uint64_t kGuardRatio = 8;
+// About 1.5 s: the exact steps of a system whose runs are cheap.
+inline constexpr uint64_t kGuardFloor = 50'000'000;
+
 uint64_t count_allowance(uint64_t paths);
+uint64_t guarded_allowance(uint64_t usual, uint64_t runs_work);
 
 // One real solution, each coordinate in a ball that holds it, with its
 // multiplicity.
@@ -71,7 +85,8 @@ class SolutionCount {
 
   bool none() const noexcept { return with_multiplicity_ == 0; }
   size_t with_multiplicity() const noexcept { return with_multiplicity_; }
-  const std::optional<std::vector<ExactRealSolution>>& real_solutions(Budget* budget) const;
+  const std::optional<std::vector<ExactRealSolution>>& real_solutions(Budget* budget,
+                                                                      uint64_t most_work = Budget::kUnlimited) const;
 
  private:
   SolutionCount(std::vector<GbPoly> system, std::vector<GbPoly> basis, size_t with_multiplicity)

@@ -29,13 +29,15 @@ constexpr uint64_t kMaxProductWork = uint64_t(1) << 24;
 // The longest text of one side of a relation in a message.
 constexpr size_t kSideText = 200;
 
-// A relation given where an expression p, standing for p = 0, belongs: an
-// equation names the difference of its sides that the call takes instead.
+// A relation given where an expression p, standing for p = 0, belongs: the
+// node is unsupported as any other, and the remediation names the cause
+// and, for an equation, the difference of its sides to pass instead.
 [[noreturn]] void fail_relation(const ExprPool& pool, const PredicateNode& relation) {
+  constexpr const char* kText = "unsupported expression node";
   if (relation.kind != PredicateKind::Eq || relation.args.size() != 2) {
-    fail("a relation (an inequality or a logical formula) is no equation p = 0",
-         "each item of the equations is an expression p standing for p = 0; decide() and satisfiable() take "
-         "relations");
+    fail(kText,
+         "a relation (an inequality or a logical formula) stands where an expression p, standing for p = 0, "
+         "belongs; decide() and satisfiable() take relations");
   }
   const std::string lhs = to_plain_capped(pool, relation.args[0], kSideText);
   const std::string rhs = to_plain_capped(pool, relation.args[1], kSideText);
@@ -46,8 +48,9 @@ constexpr size_t kSideText = 200;
   const bool bare = rhs.starts_with("(") || right.kind() == NodeKind::Symbol ||
                     (right.kind() == NodeKind::Integer && right.as<IntegerNode>().value.sign() > 0);
   const std::string difference = zero ? lhs : lhs + " - " + (bare ? rhs : "(" + rhs + ")");
-  fail("the equation " + lhs + " = " + rhs + " is a relation, not an expression p standing for p = 0",
-       "pass the difference of its sides, " + difference + ", in its place: solve([" + difference + "], vars)");
+  fail(kText, "the equation " + lhs + " = " + rhs + " is a relation, where an expression p standing for p = 0 "
+             "belongs: pass the difference of its sides, " + difference + ", in its place: solve([" + difference +
+             "], vars)");
 }
 
 uint64_t saturating_mul(uint64_t a, uint64_t b) {

@@ -17,9 +17,9 @@
 // - Failures throw SolverError::NotPolynomial, "not a polynomial: " and the
 //   reason: "free symbol '{name}' not in variable list", "symbolic or
 //   non-integer exponent", "negative exponent {e} in polynomial", "function
-//   '{name}' is not a polynomial", a relation (an equation a = b names
-//   a - b, the expression to pass instead), "unsupported expression node"
-//   for the other kinds that are no polynomial, a NaN or
+//   '{name}' is not a polynomial", "unsupported expression node" (for a
+//   relation with a remediation that says so, an equation a = b naming
+//   a - b, the expression to pass instead), a NaN or
 //   infinite Float, an exponent past 32 bits, or a product past the size caps
 //   (size_caps.hpp, and kMaxProductWork coefficient products). The first
 //   failure in operand order is reported; in a Pow the exponent is judged

@@ -194,7 +194,7 @@ def test_an_equation_given_as_a_relation_names_the_difference_to_pass(pool, x, y
             with pytest.raises(qv.SolverError) as info:
                 call(relation)
             assert info.value.code == "E-SOLVE-001"
-            assert "is a relation" in str(info.value) and "transcendental" not in info.value.remediation
+            assert "is a relation" in info.value.remediation and "transcendental" not in info.value.remediation
             assert f"solve([{difference}], vars)" in info.value.remediation, info.value.remediation
             if solvable is not None:
                 call(solvable)
