@@ -74,6 +74,7 @@ Run with the module on the path:
 """
 import random
 import time
+from fractions import Fraction
 
 import groebner as groebner_bench
 import quorvane as qv
@@ -158,8 +159,7 @@ def height_1000_system(pool, seed):
             degrees[rng.randrange(3)] = 5
     else:
         n, degrees = 4, [3] * 4
-    v = [pool.symbol(f"h{k}") for k in range(n)]
-    eqs = []
+    polys = []
     for d in degrees:
         monomials = set()
         while True:
@@ -173,15 +173,8 @@ def height_1000_system(pool, seed):
                 e[rng.randrange(n)] += 1
             monomials.add(tuple(e))
         monomials.add((0,) * n)
-        terms = []
-        for e in sorted(monomials):
-            t = pool.integer(rng.choice([-1, 1]) * rng.randint(1, 1000))
-            for k, p in enumerate(e):
-                if p:
-                    t = t * v[k] ** p
-            terms.append(t)
-        eqs.append(pool.add(terms))
-    return eqs, v
+        polys.append({e: Fraction(rng.choice([-1, 1]) * rng.randint(1, 1000)) for e in sorted(monomials)})
+    return as_expressions(pool, (n, polys), "h")
 
 
 def run_height_1000_family(count=50):
