@@ -129,10 +129,10 @@ std::optional<std::vector<CertifiedSolution>> one_run(Attempt& a, StartSystem st
   a.stats.nonreal = a.proven.nonreal();
   a.stats.duplicates += tally.duplicates;
   a.stats.unresolved += tally.unresolved;
-  const Verdict verdict = judge_run(counted ? &*a.count : nullptr, settled, tally, a.proven);
-  if (verdict == Verdict::Answer) return std::move(a.proven).take_real();
+  const AfterRun next = judge_run(counted ? &*a.count : nullptr, settled, tally, a.proven);
+  if (next == AfterRun::Answer) return std::move(a.proven).take_real();
   if (settled.lost > 0 && moved) a.prepared.scaled = ScaledSystem(a.system, *moved);
-  if (verdict == Verdict::Retry || (verdict == Verdict::Widen && !widen_count(a))) return std::nullopt;
+  if (next == AfterRun::Retry || (next == AfterRun::Widen && !widen_count(a))) return std::nullopt;
   if (a.count->none()) return std::vector<CertifiedSolution>{};
   std::optional<std::vector<CertifiedSolution>> exact =
       exact_answer(*a.count, a.prepared, a.opts, guarded(a, Budget::kUnlimited), a.budget);

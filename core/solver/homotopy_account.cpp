@@ -41,15 +41,15 @@ bool identifies(const std::vector<ArbBall>& enclosures, const std::vector<ExactR
 
 }  // namespace
 
-Verdict judge_run(const SolutionCount* count, const SettledRun& settled, const ProvenRoots::RunTally& tally,
+AfterRun judge_run(const SolutionCount* count, const SettledRun& settled, const ProvenRoots::RunTally& tally,
                   const ProvenRoots& proven) {
   const bool unproven = tally.unresolved > 0;
   if (count != nullptr) {
-    if (proven.distinct() == count->with_multiplicity()) return Verdict::Answer;
-    return unproven ? Verdict::Exact : Verdict::Retry;
+    if (proven.distinct() == count->with_multiplicity()) return AfterRun::Answer;
+    return unproven ? AfterRun::Exact : AfterRun::Retry;
   }
-  if (unproven) return Verdict::Widen;
-  return settled.lost == 0 && tally.duplicates == 0 ? Verdict::Answer : Verdict::Retry;
+  if (unproven) return AfterRun::Widen;
+  return settled.lost == 0 && tally.duplicates == 0 ? AfterRun::Answer : AfterRun::Retry;
 }
 
 std::optional<std::vector<CertifiedSolution>> answer_from_quotient(const std::vector<ExactRealSolution>& exact,

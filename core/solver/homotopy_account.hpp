@@ -47,9 +47,12 @@
 
 namespace quorvane {
 
-enum class Verdict { Answer, Exact, Widen, Retry };
+// What the call does after a run: answer with the proven real roots, with
+// the exact real solutions, form the count with the wider allowance, or run
+// again.
+enum class AfterRun { Answer, Exact, Widen, Retry };
 
-Verdict judge_run(const SolutionCount* count, const SettledRun& settled, const ProvenRoots::RunTally& tally,
+AfterRun judge_run(const SolutionCount* count, const SettledRun& settled, const ProvenRoots::RunTally& tally,
                   const ProvenRoots& proven);
 
 std::optional<std::vector<CertifiedSolution>> answer_from_quotient(const std::vector<ExactRealSolution>& exact,

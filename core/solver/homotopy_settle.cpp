@@ -39,12 +39,6 @@ std::optional<std::vector<Complex>> newton_step(const CompiledSystem& f, const C
   return solve_complex_dense(std::move(jacobian), std::move(values));
 }
 
-double distance(const ComplexPoint& a, const ComplexPoint& b) {
-  double d = 0.0;
-  for (size_t k = 0; k < a.size() && k < b.size(); ++k) d = std::max(d, modulus(a[k] - b[k]));
-  return d;
-}
-
 // The largest |F_i| against the size of F_i's terms at z.
 double relative_residual(const CompiledSystem& f, const ComplexPoint& z) {
   std::vector<Complex> values;
@@ -89,7 +83,7 @@ struct ClusterSet {
     const double key = end.empty() || !std::isfinite(end[0].re) ? 0.0 : end[0].re;
     for (auto it = by_first.lower_bound(key - reach); it != by_first.end() && it->first <= key + reach; ++it) {
       const size_t c = it->second;
-      if (distance(firsts[c], end) <= reach && flat_between(f, firsts[c], end)) {
+      if (max_distance(firsts[c], end) <= reach && flat_between(f, firsts[c], end)) {
         for (size_t k = 0; k < end.size(); ++k) sums[c][k] = sums[c][k] + end[k];
         ++clusters[c].ends;
         clusters[c].members.push_back(std::move(end));
@@ -137,7 +131,7 @@ SettledRun settle_ends(const CompiledSystem& f, std::vector<ComplexPoint> ends, 
   for (ComplexPoint& stop : stops) {
     ComplexPoint x = stop;
     polish_end(f, x, opts.max_newton_iters, budget);
-    if (distance(x, stop) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop)) && simple_candidate(f, x)) {
+    if (max_distance(x, stop) <= kNewtonEndReach * std::max(1.0, largest_modulus(stop)) && simple_candidate(f, x)) {
       ++out.ended_by_newton;
       --out.lost;
       out.simple.push_back(std::move(x));

@@ -50,12 +50,6 @@ void for_each_total_degree_point(const std::vector<uint64_t>& degrees, Visit&& v
   }
 }
 
-double distance(const ComplexPoint& a, const ComplexPoint& b) {
-  double d = 0.0;
-  for (size_t k = 0; k < a.size() && k < b.size(); ++k) d = std::max(d, modulus(a[k] - b[k]));
-  return d;
-}
-
 bool is_finite_end(const ProjectiveEnd& end) {
   const double w = modulus(end.point.back());
   return w > kFiniteMargin * end.accuracy && w > kFiniteFloor * largest_modulus(end.point);
@@ -84,7 +78,7 @@ std::vector<size_t> paths_that_met(const std::vector<ProjectivePath>& paths, con
     for (auto it = by_first.lower_bound(z[0].re - reach); it != by_first.end() && it->first <= z[0].re + reach;
          ++it) {
       const ComplexPoint& other = std::get<ProjectiveEnd>(paths[it->second].outcome).zone_entry;
-      if (distance(other, z) <= reach) met[i] = met[it->second] = true;
+      if (max_distance(other, z) <= reach) met[i] = met[it->second] = true;
     }
     by_first.emplace(z[0].re, i);
   }
@@ -106,7 +100,7 @@ void keep_one_of_each_meeting(std::vector<ProjectivePath>& paths, const std::vec
     const double reach = same_point_share(opts) * largest_modulus(z);
     bool taken = false;
     for (auto it = kept.lower_bound(z[0].re - reach); it != kept.end() && it->first <= z[0].re + reach; ++it) {
-      taken = taken || distance(std::get<ProjectiveEnd>(paths[it->second].outcome).zone_entry, z) <= reach;
+      taken = taken || max_distance(std::get<ProjectiveEnd>(paths[it->second].outcome).zone_entry, z) <= reach;
     }
     if (!taken) {
       kept.emplace(z[0].re, i);

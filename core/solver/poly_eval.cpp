@@ -31,6 +31,12 @@ double largest_abs(const std::vector<double>& v) noexcept {
   return m;
 }
 
+double max_distance(const std::vector<Complex>& a, const std::vector<Complex>& b) noexcept {
+  double d = 0.0;
+  for (size_t k = 0; k < a.size() && k < b.size(); ++k) d = std::max(d, modulus(a[k] - b[k]));
+  return d;
+}
+
 double largest_modulus(const std::vector<Complex>& v) noexcept {
   double m = 0.0;
   for (const Complex& c : v) {

@@ -64,6 +64,8 @@ double coefficient_f64(const BigRat& c);
 double largest_abs(const std::vector<double>& v) noexcept;
 // The largest modulus over the entries, NaN passed over; 0 for none.
 double largest_modulus(const std::vector<Complex>& v) noexcept;
+// The largest |a_k − b_k| over the coordinates both points have.
+double max_distance(const std::vector<Complex>& a, const std::vector<Complex>& b) noexcept;
 // The largest |v_i| / max(1, magnitude_i), NaN passed over; 0 for none.
 double largest_scaled_modulus(const std::vector<Complex>& v, const std::vector<double>& magnitude) noexcept;
 

@@ -74,12 +74,6 @@ constexpr double kReachedAccuracy = 1e-6;
 // Units of the last place of each term that rounding may cost an equation.
 constexpr double kRoundingUnits = 4;
 
-double distance(const ComplexPoint& a, const ComplexPoint& b) {
-  double d = 0.0;
-  for (size_t k = 0; k < a.size() && k < b.size(); ++k) d = std::max(d, modulus(a[k] - b[k]));
-  return d;
-}
-
 Complex exp_i(double theta) { return Complex{std::cos(theta), std::sin(theta)}; }
 
 // |re| + |im|: the size a term contributes to a magnitude, as PolyBatch counts it.
@@ -288,7 +282,7 @@ double newton_reach_at_one(const ProjectiveHomotopy& h, const ComplexPoint& z) {
     last = length;
     for (size_t i = 0; i < y.size(); ++i) y[i] = y[i] + (*delta)[i];
   }
-  return distance(y, z);
+  return max_distance(y, z);
 }
 
 struct LoopEstimate {
@@ -312,14 +306,14 @@ std::optional<LoopEstimate> loops_at(const ProjectiveHomotopy& h, const ComplexP
     for (size_t j = 0; j < kLoopSamples; ++j) {
       for (size_t k = 0; k < p.size(); ++k) sum[k] = sum[k] + p[k];
       ++count;
-      spread = std::max(spread, distance(p, z));
+      spread = std::max(spread, max_distance(p, z));
       const ParameterPath piece = ParameterPath::arc(h, r, arc * static_cast<double>(j), arc);
       PathOutcome outcome = track_path(piece, p, opts, budget);
       ComplexPoint* end = std::get_if<ComplexPoint>(&outcome);
       if (end == nullptr) return std::nullopt;
       p = std::move(*end);
     }
-    const double closure = distance(p, z);
+    const double closure = max_distance(p, z);
     if (closure <= kLoopClosure * spread || closure <= kClosureRounding * std::max(1.0, largest_modulus(z))) {
       const double share = 1.0 / static_cast<double>(count);
       for (Complex& v : sum) v = scale(share, v);
@@ -344,7 +338,7 @@ std::optional<ProjectiveEnd> descend_to_regular_end(const ProjectiveHomotopy& h,
   for (;;) {
     ComplexPoint probe = z;
     const PolishAtOne polish = polish_at_one(h, probe, budget);
-    if (polish.regular && (!closing || distance(probe, z) <= kClosingShare * stretch)) {
+    if (polish.regular && (!closing || max_distance(probe, z) <= kClosingShare * stretch)) {
       return ProjectiveEnd{std::move(probe), 1, true, false, polish.accuracy};
     }
     const double next = r * kDescentRatio;
@@ -352,7 +346,7 @@ std::optional<ProjectiveEnd> descend_to_regular_end(const ProjectiveHomotopy& h,
     PathOutcome inward = track_path(ParameterPath::radial(h, r, next), z, radial_opts, budget);
     ComplexPoint* end = std::get_if<ComplexPoint>(&inward);
     if (end == nullptr) return std::nullopt;
-    stretch = distance(*end, z);
+    stretch = max_distance(*end, z);
     z = std::move(*end);
     r = next;
   }
@@ -376,7 +370,7 @@ ProjectiveOutcome cauchy_endgame(const ProjectiveHomotopy& h, ComplexPoint z, co
     std::optional<LoopEstimate> here = loops_at(h, z, r, loop_opts, budget);
     if (here && last && here->cycle == last->cycle && is_root_at_one(h, here->mean)) {
       const double size = std::max(1.0, largest_modulus(here->mean));
-      const double apart = distance(here->mean, last->mean);
+      const double apart = max_distance(here->mean, last->mean);
       const double accuracy = std::max(apart, here->noise);
       if (apart <= std::max(kEndgameAgreement * size, kNoiseMultiple * std::max(here->noise, last->noise)) &&
           accuracy <= kEndgameTrust * size &&
@@ -404,7 +398,7 @@ ProjectiveOutcome cauchy_endgame(const ProjectiveHomotopy& h, ComplexPoint z, co
       const double size = std::max(1.0, largest_modulus(here->mean));
       const double w = modulus(here->mean.back()), w_before = modulus(last->mean.back());
       if (w <= kInfinityShare * size && w <= 0.5 * w_before) {
-        return ProjectiveEnd{here->mean, here->cycle, false, true, std::max(w_before, distance(here->mean, last->mean))};
+        return ProjectiveEnd{here->mean, here->cycle, false, true, std::max(w_before, max_distance(here->mean, last->mean))};
       }
     }
     last = std::move(here);

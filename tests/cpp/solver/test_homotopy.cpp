@@ -196,10 +196,9 @@ TEST_F(HomotopyTest, AConstantEquationHasNoSolutionAndTracksNoPath) {
 
 TEST_F(HomotopyTest, CloseRootsAreOneOnlyWhenNoCertificateTellsThemApart) {
   // Certified simple roots whose enclosures are disjoint are two, however
-  // close against dedup_tol (6.2e-7 and 8.28e-6 beside 10^6 were one);
-  // points not both certified within dedup_tol of their size are one (the
-  // real endpoints of a double root at 10^8 are over 1 apart and came back
-  // twice; at scale 1 a double root is met once, as before).
+  // close (6.2e-7 and 8.28e-6 beside 10^6 were one); a multiple root is one
+  // point (the real endpoints of a double root at 10^8 are over 1 apart and
+  // came back twice).
   struct Case {
     std::string equation;
     std::vector<std::pair<int64_t, int64_t>> roots;  // exact, as numerator and denominator
@@ -213,8 +212,8 @@ TEST_F(HomotopyTest, CloseRootsAreOneOnlyWhenNoCertificateTellsThemApart) {
       {"(x - 100000000)^2*(x - 1)", {{1, 1}, {100000000, 1}}, {true, false}},
       {"(x - 100000000)^2", {{100000000, 1}}, {false}},
       {"(x - 1)^2*(x - 2)", {{1, 1}, {2, 1}}, {false, true}},
-      // A simple root 10^-8 from a double root at 10^-7: close against
-      // dedup_tol, 0.08 apart in the scaled variable; two.
+      // A simple root 10^-8 from a double root at 10^-7, 0.08 apart in the
+      // scaled variable: two.
       {"(x - 1/10000000)^2*(x - 11/100000000)", {{1, 10000000}, {11, 100000000}}, {false, true}},
   };
   // Coarse enclosures (8 bits) lose no root that the certificates tell apart.

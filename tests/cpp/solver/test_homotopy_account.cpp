@@ -1,4 +1,4 @@
-// The last stage: the verdict of a run against the counts, the answer from
+// The last stage: what the call does after a run against the counts, the answer from
 // the quotient's exact real solutions, and the finishing of the list.
 #include <gtest/gtest.h>
 
@@ -42,30 +42,30 @@ ProvenRoots proven_roots(size_t real, size_t nonreal) {
   return out;
 }
 
-TEST(HomotopyAccount, TheVerdictOfARunAgainstTheCounts) {
+TEST(HomotopyAccount, WhatFollowsARunAgainstTheCounts) {
   test::PolyText p({"x", "y"});
   const std::optional<SolutionCount> three = SolutionCount::of(p({"x^3 - x", "y"}), Budget::kUnlimited, nullptr);
   ASSERT_TRUE(three.has_value());
   // One row per run: counted or not; the paths lost; the real and
   // non-real roots proven, the ends unresolved (at a multiple root, or too
-  // ill-conditioned to prove) and the duplicates; the verdict.
+  // ill-conditioned to prove) and the duplicates; what the call does next.
   struct Run {
     bool counted;
     uint64_t lost;
     size_t real, nonreal;
     uint64_t unresolved, duplicates;
-    Verdict expected;
+    AfterRun expected;
   };
   const Run runs[] = {
-      {true, 0, 3, 0, 0, 0, Verdict::Answer},
-      {true, 2, 1, 2, 0, 0, Verdict::Answer},  // paths lost, every root proven
-      {true, 0, 2, 0, 2, 0, Verdict::Exact},   // short of the count by a multiple root
-      {true, 0, 2, 0, 1, 1, Verdict::Exact},   // or one too ill-conditioned to prove
-      {true, 1, 2, 0, 0, 1, Verdict::Retry},   // paths lost or met: another run
-      {false, 0, 2, 4, 0, 0, Verdict::Answer},
-      {false, 0, 2, 0, 2, 0, Verdict::Widen},  // a multiple root, or a curve
-      {false, 1, 2, 0, 0, 0, Verdict::Retry},  // a path lost
-      {false, 0, 2, 0, 0, 1, Verdict::Retry},  // a path jumped
+      {true, 0, 3, 0, 0, 0, AfterRun::Answer},
+      {true, 2, 1, 2, 0, 0, AfterRun::Answer},  // paths lost, every root proven
+      {true, 0, 2, 0, 2, 0, AfterRun::Exact},   // short of the count by a multiple root
+      {true, 0, 2, 0, 1, 1, AfterRun::Exact},   // or one too ill-conditioned to prove
+      {true, 1, 2, 0, 0, 1, AfterRun::Retry},   // paths lost or met: another run
+      {false, 0, 2, 4, 0, 0, AfterRun::Answer},
+      {false, 0, 2, 0, 2, 0, AfterRun::Widen},  // a multiple root, or a curve
+      {false, 1, 2, 0, 0, 0, AfterRun::Retry},  // a path lost
+      {false, 0, 2, 0, 0, 1, AfterRun::Retry},  // a path jumped
   };
   for (size_t i = 0; i < std::size(runs); ++i) {
     const Run& r = runs[i];

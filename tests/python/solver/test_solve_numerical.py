@@ -668,12 +668,12 @@ def test_lost_paths_are_tracked_again_with_another_start(pool, x, y):
 
 
 def close_root_cases():
-    """Univariate cases as (root, multiplicity) lists: roots closer than
-    dedup_tol, absolutely or against their size, beside roots far from 1."""
+    """Univariate cases as (root, multiplicity) lists: roots close together,
+    absolutely or against their size, beside roots far from 1."""
     F = Fraction
     return [
-        # Certified simple roots closer than dedup_tol: two each (6.2e-7 and
-        # 8.28e-6 beside 10^6 were one; so were 1 and 1 + 5e-6).
+        # Close simple roots, each its own point (6.2e-7 and 8.28e-6 beside
+        # 10^6 were one; so were 1 and 1 + 5e-6).
         [(F(62, 10**8), 1), (F(828, 10**8), 1), (10**6, 1), (-3 * 10**5, 1)],
         [(F(-668, 10**9), 1), (F(861, 10**8), 1), (134 * 10**5, 1), (37 * 10**7, 1)],
         [(-708 * 10**8, 1), (F(-53, 10**8), 1), (F(-337, 10**9), 1), (F(93, 1000), 1), (F(247, 100), 1)],
@@ -681,12 +681,12 @@ def close_root_cases():
         [(1, 1), (1 + F(1, 200000), 1)],
         # 500 apart near 10^8 (5e-6 of their size): certified apart, two.
         [(10**8, 1), (10**8 + 500, 1)],
-        # A double root at 10^8 once (its real endpoints are over 1 apart,
-        # within dedup_tol of their size), uncertified, beside simple roots.
+        # A double root at 10^8 once (its paths' ends are over 1 apart),
+        # uncertified, beside simple roots.
         [(10**8, 2)],
         [(10**8, 2), (1, 1)],
         [(10**8, 2), (10**8 + 10**4, 1)],
-        # At scale 1 dedup_tol is absolute, as it always was: a double root once.
+        # A double root at scale 1 once.
         [(1, 2), (2, 1)],
     ]
 
@@ -719,8 +719,8 @@ def test_close_roots_are_one_only_when_no_certificate_tells_them_apart(pool, x):
 def test_uncertified_simple_roots_close_against_their_size_stay_two(pool, x, y):
     # x + y ∈ {−3.74e6, 9.26e6} and x − 2y ∈ {−2.34, 53.9}: four simple
     # roots in two pairs 56 apart in x − 2y at sizes near 3e6 (2e-5 of it
-    # apart in x and y), which alpha does not certify. Within dedup_tol of
-    # their size, each pair came back as one point.
+    # apart in x and y), which alpha does not certify. Each pair came back
+    # as one point.
     q = lambda r: pool.integer(r.numerator) / pool.integer(r.denominator)  # noqa: E731
     eqs = [(x + y + 3740000) * (x + y - 9260000), (x - 2 * y + q(Fraction(234, 100))) * (x - 2 * y - q(Fraction(539, 10)))]
     exact = sorted((p - Fraction(p - c, 3), Fraction(p - c, 3)) for p in (-3740000, 9260000)
@@ -762,7 +762,7 @@ def near_root_cases():
     F = Fraction
     return [
         # Two simple roots 2.7e-5 and 7.7e-4 apart (10^-9 of their size):
-        # one uncertified point, within dedup_tol of its size, stood for both.
+        # one uncertified point stood for both.
         [(26800, 1), (F(67000000067, 2500000), 1), (-737000, 1)],
         [(-767000, 1), (F(-767000000767, 10**6), 1), (F(207, 5000), 1)],
         # Four simple roots 9.5e-3 to 3.7 apart near 7480: one uncertified
