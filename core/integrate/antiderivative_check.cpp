@@ -442,7 +442,7 @@ double horner_f64(const std::vector<double>& p, double t) {
 std::vector<double> spread_abscissae(const std::vector<double>& p) {
   std::vector<double> roots;
   std::vector<std::pair<double, double>> pairs;
-  if (const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(p)) {
+  if (const std::optional<std::vector<Complex>> z = durand_kerner_roots(p)) {
     RootSplit split = split_roots(*z);
     roots = std::move(split.reals);
     pairs = std::move(split.pairs);

@@ -4,36 +4,29 @@
 
 namespace quorvane {
 
-namespace {
-
-ComplexF64 mul(ComplexF64 a, ComplexF64 b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-ComplexF64 sub(ComplexF64 a, ComplexF64 b) { return {a.re - b.re, a.im - b.im}; }
-
-}  // namespace
-
-std::optional<std::vector<ComplexF64>> durand_kerner_roots(const std::vector<double>& p) {
+std::optional<std::vector<Complex>> durand_kerner_roots(const std::vector<double>& p) {
   if (p.empty()) return std::nullopt;
   const size_t n = p.size() - 1;
-  std::vector<ComplexF64> z;
+  std::vector<Complex> z;
   if (n == 0) return z;
   std::vector<double> q(p.size());
   for (size_t i = 0; i < p.size(); ++i) q[i] = p[i] / p[n];
-  const ComplexF64 w{0.4, 0.9};
+  const Complex w{0.4, 0.9};
   z.push_back({1.0, 0.0});
-  for (size_t k = 1; k < n; ++k) z.push_back(mul(z.back(), w));
+  for (size_t k = 1; k < n; ++k) z.push_back(z.back() * w);
   for (int sweep = 0; sweep < 500; ++sweep) {
     double largest = 0.0;
     for (size_t k = 0; k < n; ++k) {
-      ComplexF64 num{0.0, 0.0};
-      for (size_t i = q.size(); i-- > 0;) num = {mul(num, z[k]).re + q[i], mul(num, z[k]).im};
-      ComplexF64 den{1.0, 0.0};
+      Complex num{0.0, 0.0};
+      for (size_t i = q.size(); i-- > 0;) num = num * z[k] + Complex{q[i], 0.0};
+      Complex den{1.0, 0.0};
       for (size_t l = 0; l < n; ++l) {
-        if (l != k) den = mul(den, sub(z[k], z[l]));
+        if (l != k) den = den * (z[k] - z[l]);
       }
       const double den_abs2 = den.re * den.re + den.im * den.im;
-      const ComplexF64 prod = mul(num, {den.re, -den.im});
-      const ComplexF64 v{prod.re / den_abs2, prod.im / den_abs2};
-      z[k] = sub(z[k], v);
+      const Complex prod = num * Complex{den.re, -den.im};
+      const Complex v{prod.re / den_abs2, prod.im / den_abs2};
+      z[k] = z[k] - v;
       const double size = std::sqrt(v.re * v.re + v.im * v.im);
       if (size > largest) largest = size;
     }
@@ -42,7 +35,7 @@ std::optional<std::vector<ComplexF64>> durand_kerner_roots(const std::vector<dou
   return z;
 }
 
-RootSplit split_roots(const std::vector<ComplexF64>& z) {
+RootSplit split_roots(const std::vector<Complex>& z) {
   RootSplit out;
   std::vector<bool> taken(z.size(), false);
   for (size_t j = 0; j < z.size(); ++j) {

@@ -15,12 +15,9 @@
 #include <utility>
 #include <vector>
 
-namespace quorvane {
+#include "core/base/complex.hpp"
 
-struct ComplexF64 {
-  double re = 0.0;
-  double im = 0.0;
-};
+namespace quorvane {
 
 struct RootSplit {
   std::vector<double> reals;
@@ -28,7 +25,7 @@ struct RootSplit {
   std::vector<std::pair<double, double>> pairs;
 };
 
-std::optional<std::vector<ComplexF64>> durand_kerner_roots(const std::vector<double>& p);
-RootSplit split_roots(const std::vector<ComplexF64>& z);
+std::optional<std::vector<Complex>> durand_kerner_roots(const std::vector<double>& p);
+RootSplit split_roots(const std::vector<Complex>& z);
 
 }  // namespace quorvane

@@ -43,6 +43,7 @@
 
 #include "core/ball/arb_ball.hpp"
 #include "core/base/budget.hpp"
+#include "core/base/complex.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 
@@ -60,9 +61,7 @@ std::optional<double> settled_double(const ArbBall& ball);
 std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
                                          Budget* budget = nullptr);
 
-struct RoundedComplex {
-  double re;
-  double im;
+struct RoundedComplex : Complex {
   bool real;
 };
 std::optional<RoundedComplex> rounded_complex_value(ExprId expr, const ExprPool& pool, Budget* budget = nullptr);

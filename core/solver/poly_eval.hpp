@@ -7,9 +7,7 @@
 // Contract:
 // - A system is a list of GbPolys in one variable list; term order (ascending
 //   Lex) is the order of summation, so every value is reproducible bit for
-//   bit. Complex numbers are pairs of doubles with the textbook product
-//   (a·c − b·d, a·d + b·c); moduli by hypot. A real scalar s enters a product
-//   as (s, 0).
+//   bit. Complex numbers are core/base/complex.hpp's pairs of doubles.
 // - A coefficient becomes the double nearest to the rational, its quotient
 //   rounded once (10^400/(3·10^399) is 3.3333333333333335), never numerator
 //   and denominator apart; a rational beyond the double range is ±inf or ±0.
@@ -33,24 +31,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/complex.hpp"
 #include "core/groebner/gb_poly.hpp"
 
 namespace quorvane {
 
-struct Complex {
-  double re = 0.0;
-  double im = 0.0;
-};
-
-inline Complex operator+(Complex a, Complex b) noexcept { return {a.re + b.re, a.im + b.im}; }
-inline Complex operator-(Complex a, Complex b) noexcept { return {a.re - b.re, a.im - b.im}; }
-inline Complex operator-(Complex a) noexcept { return {-a.re, -a.im}; }
-inline Complex operator*(Complex a, Complex b) noexcept {
-  return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
-}
-// s · a for a real s, as the product with (s, 0).
-inline Complex scale(double s, Complex a) noexcept { return Complex{s, 0.0} * a; }
-inline double modulus(Complex a) noexcept { return std::hypot(a.re, a.im); }
 // x^e by square-and-multiply from the lowest bit; x^0 = 1.
 Complex complex_pow(Complex x, uint64_t e) noexcept;
 

@@ -14,7 +14,7 @@ namespace {
 // The roots in the configuration legendre_reduce and amplitude_poles read:
 // real roots in decreasing order, pairs in the order of the split.
 std::optional<RootSplit> sorted_roots(const std::vector<double>& p) {
-  const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(p);
+  const std::optional<std::vector<Complex>> z = durand_kerner_roots(p);
   if (!z) return std::nullopt;
   RootSplit s = split_roots(*z);
   // A NaN root never comes out of a finite polynomial in practice; the

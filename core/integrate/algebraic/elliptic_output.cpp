@@ -64,7 +64,7 @@ ExprId sqrt_over_linear_squared(ExprPool& pool, ExprId x, ExprId sqrtP, double a
 std::vector<double> real_poles(const std::vector<double>& N, const std::vector<double>& D) {
   std::vector<double> out;
   if (D.size() <= 1) return out;
-  const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(D);
+  const std::optional<std::vector<Complex>> z = durand_kerner_roots(D);
   if (!z) return out;
   for (double d : split_roots(*z).reals) {
     if (!(std::fabs(horner_f64(N, d)) > 1e-7)) continue;
@@ -196,7 +196,7 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   const uint32_t O = uint32_t(std::max<int64_t>(0, deg_n - deg_d));
 
   std::vector<double> roots;
-  if (const std::optional<std::vector<ComplexF64>> z = durand_kerner_roots(p)) roots = split_roots(*z).reals;
+  if (const std::optional<std::vector<Complex>> z = durand_kerner_roots(p)) roots = split_roots(*z).reals;
   std::stable_sort(roots.begin(), roots.end(), [](double u, double v) {
     if (std::isnan(u) || std::isnan(v)) return !std::isnan(u) && std::isnan(v);
     return u < v;

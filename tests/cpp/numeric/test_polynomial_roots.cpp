@@ -11,9 +11,9 @@
 namespace quorvane {
 namespace {
 
-std::vector<double> real_parts(const std::vector<ComplexF64>& z) {
+std::vector<double> real_parts(const std::vector<Complex>& z) {
   std::vector<double> out;
-  for (const ComplexF64& c : z) out.push_back(c.re);
+  for (const Complex& c : z) out.push_back(c.re);
   return out;
 }
 
@@ -25,7 +25,7 @@ TEST(DurandKerner, EdgeCasesAndRootOrder) {
     std::vector<double> roots;
   };
   for (const Case& c : {Case{{0, -1, 0, 1}, {1, 0, -1}}, Case{{-6, 11, -6, 1}, {1, 3, 2}}}) {
-    const std::vector<ComplexF64> z = *durand_kerner_roots(c.p);
+    const std::vector<Complex> z = *durand_kerner_roots(c.p);
     ASSERT_EQ(z.size(), c.roots.size());
     for (size_t i = 0; i < z.size(); ++i) {
       EXPECT_NEAR(z[i].re, c.roots[i], 1e-12) << i;
@@ -33,7 +33,7 @@ TEST(DurandKerner, EdgeCasesAndRootOrder) {
     }
   }
   // Complex roots of x^4 + 5x^2 + 4 in the iteration's order.
-  const std::vector<ComplexF64> z = *durand_kerner_roots({4, 0, 5, 0, 1});
+  const std::vector<Complex> z = *durand_kerner_roots({4, 0, 5, 0, 1});
   const double im[] = {-2, 1, 2, -1};
   for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(z[i].im, im[i], 1e-12) << i;
   EXPECT_EQ(real_parts(z).size(), 4u);
