@@ -41,6 +41,137 @@ bool identifies(const std::vector<ArbBall>& enclosures, const std::vector<ExactR
 
 }  // namespace
 
+bool RealShape::meet(const CertifiedSolution& a, const CertifiedSolution& b) {
+  for (size_t c = 0; c < a.enclosures.size(); ++c) {
+    if (!(a.enclosures[c].lo_f64() <= b.enclosures[c].hi_f64() && b.enclosures[c].lo_f64() <= a.enclosures[c].hi_f64())) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool NonrealShape::meet(const NonrealRoot& a, const NonrealRoot& b) {
+  for (size_t c = 0; c < a.centre.size(); ++c) {
+    if (!(modulus(a.centre[c] - b.centre[c]) <= (a.radius[c] + b.radius[c]) * (1 + 1e-12))) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// An end is real when every coordinate's imaginary part is below this share
+// of its size (of 1 below 1): the scaled variables make that relative to the
+// solution's own scale.
+constexpr double kRealShare = 1e-6;
+
+
+bool is_real_end(const ComplexPoint& z) {
+  return std::all_of(z.begin(), z.end(),
+                     [](const Complex& c) { return std::fabs(c.im) < kRealShare * std::max(1.0, std::fabs(c.re)); });
+}
+
+// Whether the polydisc about z holds no real point: some coordinate's
+// imaginary part passes its radius.
+bool off_the_real_line(const ComplexPoint& z, double radius) {
+  return std::any_of(z.begin(), z.end(), [&](const Complex& c) { return std::fabs(c.im) > radius * (1 + 1e-12); });
+}
+
+// Whether the certified real root lies inside the polydisc about z, in the
+// scaled variables.
+bool inside(const CertifiedSolution& s, const ScaledSystem& scaled, const ComplexPoint& z, double radius) {
+  for (size_t k = 0; k < z.size(); ++k) {
+    const double x = std::ldexp(s.coordinates[k], -static_cast<int>(scaled.scales[k]));
+    const double reach = std::ldexp(s.enclosures[k].rad_f64(), -static_cast<int>(scaled.scales[k]));
+    if (!(modulus(Complex{x - z[k].re, -z[k].im}) + reach <= radius * (1 - 1e-12))) return false;
+  }
+  return true;
+}
+
+// The real root that alpha certifies at the real part of the end z (after
+// real Newton in the scaled variables), in the caller's variables.
+std::optional<CertifiedSolution> real_certificate(const PreparedSystem& prepared, const CompiledSystem& compiled,
+                                                  const ComplexPoint& z, const HomotopyOpts& opts, Budget* budget) {
+  std::vector<double> real_part(z.size());
+  for (size_t k = 0; k < z.size(); ++k) real_part[k] = z[k].re;
+  charge(budget, compiled.cost());
+  const std::optional<std::vector<double>> refined =
+      newton_refine(compiled, real_part, opts.refine_tol, opts.max_newton_iters);
+  std::vector<double> x = refined ? *refined : real_part;
+  for (size_t k = 0; k < x.size(); ++k) x[k] = prepared.scaled.unscaled(x[k], k);
+  if (!std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); })) return std::nullopt;
+  CertifiedSolution s = certify_real_root(prepared, x, region_bits(opts), budget);
+  if (!s.smale_certified) return std::nullopt;
+  return s;
+}
+
+// The polydisc of radius r about the end z of the scaled variables, in the
+// caller's: each radius widened by a relative 2^-40 and the least
+// subnormal's few units, more than the rounding of the centre's scaling.
+NonrealRoot nonreal_root(const ScaledSystem& scaled, const ComplexPoint& z, double r) {
+  NonrealRoot out;
+  for (size_t k = 0; k < z.size(); ++k) {
+    out.centre.push_back(Complex{scaled.unscaled(z[k].re, k), scaled.unscaled(z[k].im, k)});
+    out.radius.push_back(scaled.unscaled(r, k) * (1 + 0x1p-40) + 0x1p-1070);
+  }
+  return out;
+}
+
+}  // namespace
+
+template <class Region, class Shape>
+void ProvenRoots::keep(KeptRegions<Region, Shape>& regions, std::vector<bool>& reached, Region r, RunTally& tally) {
+  const std::vector<size_t> met = regions.meeting(r);
+  if (met.empty()) {
+    regions.add(std::move(r));
+    reached.push_back(true);
+    return;
+  }
+  bool again = false;
+  for (const size_t i : met) again = again || reached[i];
+  if (again) ++tally.duplicates;
+  for (const size_t i : met) reached[i] = true;
+}
+
+void ProvenRoots::add_ends(const PreparedSystem& prepared, const std::vector<ComplexPoint>& ends,
+                           const HomotopyOpts& opts, Budget* budget, RunTally& tally) {
+  const CompiledSystem compiled(prepared.scaled.system);
+  for (const ComplexPoint& z : ends) {
+    if (is_real_end(z)) {
+      if (std::optional<CertifiedSolution> s = real_certificate(prepared, compiled, z, opts, budget)) {
+        keep(real_, real_reached_, std::move(*s), tally);
+        continue;
+      }
+    }
+    const std::optional<double> radius = root_region(prepared.scaled.system, z, budget);
+    if (!radius) {
+      ++tally.unresolved;
+    } else if (off_the_real_line(z, *radius)) {
+      keep(nonreal_, nonreal_reached_, nonreal_root(prepared.scaled, z, *radius), tally);
+    } else if (std::optional<CertifiedSolution> s = real_certificate(prepared, compiled, z, opts, budget);
+               s && inside(*s, prepared.scaled, z, *radius)) {
+      keep(real_, real_reached_, std::move(*s), tally);
+    } else {
+      ++tally.unresolved;
+    }
+  }
+}
+
+ProvenRoots::RunTally ProvenRoots::add(const PreparedSystem& prepared, const std::vector<ComplexPoint>& ends,
+                                       const HomotopyOpts& opts, Budget* budget) {
+  real_reached_.assign(real_.size(), false);
+  nonreal_reached_.assign(nonreal_.size(), false);
+  RunTally tally;
+  add_ends(prepared, ends, opts, budget, tally);
+  return tally;
+}
+
+ProvenRoots::RunTally ProvenRoots::add(const PreparedSystem& prepared, const SettledRun& settled,
+                                       const HomotopyOpts& opts, Budget* budget) {
+  RunTally tally = add(prepared, settled.simple, opts, budget);
+  for (const EndCluster& c : settled.clusters) add_ends(prepared, c.members, opts, budget, tally);
+  return tally;
+}
+
 AfterRun judge_run(const SolutionCount* count, const SettledRun& settled, const ProvenRoots::RunTally& tally,
                   const ProvenRoots& proven) {
   const bool unproven = tally.unresolved > 0;

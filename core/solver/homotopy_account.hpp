@@ -1,6 +1,24 @@
-// Homotopy solving, last stage: the counts against the roots a run proved.
+// Homotopy solving, last stage: the roots a run proved, kept over the runs,
+// against the counts.
 //
 // Contract:
+// - ProvenRoots::add(prepared, ends, opts, budget) proves the candidate
+//   simple roots of one run (settled ends of the scaled system) and keeps
+//   the new ones beside those of earlier runs: an end real to
+//   10^-6 of its size is refined by real Newton (refine_tol,
+//   max_newton_iters), brought to the caller's variables and certified;
+//   any other end, or a real one alpha does not certify, gets a polydisc by
+//   root_region: a polydisc without a real point holds a root off the real
+//   line (kept in the caller's variables, its radii widened by their
+//   rounding); one that meets the real line is taken for the real root that
+//   alpha certifies at the end's real part inside it, or left unresolved.
+//   Two certified real roots whose enclosures (at bits, at least 53) meet,
+//   or two polydiscs off the real line that meet, are one root: the later
+//   end adds no root, and is a duplicate when an end of the same run
+//   reached that root already. So the real roots and the polydiscs off the
+//   real line kept, over every run, are as many distinct roots, each
+//   proven. add(prepared, settled, opts, budget) does the same for a
+//   settled run's candidate simple roots, then for its clusters' ends.
 // - judge_run(count, settled, tally, proven), after a run whose settled
 //   ends gave `tally` and the proven roots of every run so far `proven`:
 //   - With an exact count: Answer when the proven distinct roots (certified
@@ -36,6 +54,8 @@
 //   equal).
 #pragma once
 
+#include <algorithm>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -46,6 +66,92 @@
 #include "core/solver/homotopy_track.hpp"
 
 namespace quorvane {
+
+// A polydisc that holds a root and no real point, in the caller's
+// variables: |x_k − centre_k| ≤ radius_k.
+struct NonrealRoot {
+  ComplexPoint centre;
+  std::vector<double> radius;
+};
+
+// Proven roots of one kind kept so far, indexed by the low end of their
+// first coordinate: a new region meets a kept one only where that key lies
+// within the widest kept region below its own high end. Shape gives a
+// region's low and high ends in its first coordinate and whether two
+// regions meet.
+template <class Region, class Shape>
+class KeptRegions {
+ public:
+  // The kept regions that r meets.
+  std::vector<size_t> meeting(const Region& r) const {
+    std::vector<size_t> out;
+    for (auto it = by_low_.lower_bound(Shape::low(r) - widest_); it != by_low_.end() && it->first <= Shape::high(r);
+         ++it) {
+      if (Shape::meet(kept_[it->second], r)) out.push_back(it->second);
+    }
+    return out;
+  }
+  size_t add(Region r) {
+    widest_ = std::max(widest_, Shape::high(r) - Shape::low(r));
+    by_low_.emplace(Shape::low(r), kept_.size());
+    kept_.push_back(std::move(r));
+    return kept_.size() - 1;
+  }
+  size_t size() const noexcept { return kept_.size(); }
+  std::vector<Region> take() && { return std::move(kept_); }
+
+ private:
+  std::vector<Region> kept_;
+  std::multimap<double, size_t> by_low_;
+  double widest_ = 0.0;
+};
+
+// A certified real root's region: its enclosures.
+struct RealShape {
+  static double low(const CertifiedSolution& s) { return s.enclosures[0].lo_f64(); }
+  static double high(const CertifiedSolution& s) { return s.enclosures[0].hi_f64(); }
+  static bool meet(const CertifiedSolution& a, const CertifiedSolution& b);
+};
+
+// A polydisc off the real line.
+struct NonrealShape {
+  static double low(const NonrealRoot& r) { return r.centre[0].re - r.radius[0]; }
+  static double high(const NonrealRoot& r) { return r.centre[0].re + r.radius[0]; }
+  static bool meet(const NonrealRoot& a, const NonrealRoot& b);
+};
+
+// The distinct proven roots of every run so far, in the caller's variables
+// (runs may scale the variables differently).
+class ProvenRoots {
+ public:
+  // What one run's candidates came to: those no proof covered, and those at
+  // a root another end of the same run reached (a path that jumped; an end
+  // at a root only an earlier run reached is neither).
+  struct RunTally {
+    uint64_t unresolved = 0;
+    uint64_t duplicates = 0;
+  };
+  // The ends of one run.
+  RunTally add(const PreparedSystem& prepared, const std::vector<ComplexPoint>& ends, const HomotopyOpts& opts,
+               Budget* budget);
+  // One settled run: its candidate simple roots, then its clusters' ends.
+  RunTally add(const PreparedSystem& prepared, const SettledRun& settled, const HomotopyOpts& opts, Budget* budget);
+  size_t real() const noexcept { return real_.size(); }
+  size_t nonreal() const noexcept { return nonreal_.size(); }
+  size_t distinct() const noexcept { return real_.size() + nonreal_.size(); }
+  std::vector<CertifiedSolution> take_real() && { return std::move(real_).take(); }
+
+ private:
+  void add_ends(const PreparedSystem& prepared, const std::vector<ComplexPoint>& ends, const HomotopyOpts& opts,
+                Budget* budget, RunTally& tally);
+  template <class Region, class Shape>
+  void keep(KeptRegions<Region, Shape>& regions, std::vector<bool>& reached, Region r, RunTally& tally);
+
+  KeptRegions<CertifiedSolution, RealShape> real_;
+  KeptRegions<NonrealRoot, NonrealShape> nonreal_;
+  // Whether the current run reached each kept root.
+  std::vector<bool> real_reached_, nonreal_reached_;
+};
 
 // What the call does after a run: answer with the proven real roots, with
 // the exact real solutions, form the count with the wider allowance, or run

@@ -1,5 +1,6 @@
-// The last stage: what the call does after a run against the counts, the answer from
-// the quotient's exact real solutions, and the finishing of the list.
+// The last stage: the distinct proven roots kept over the runs, what the
+// call does after a run against the counts, the answer from the quotient's
+// exact real solutions, and the finishing of the list.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,13 @@ namespace quorvane {
 namespace {
 
 using test::rat;
+
+bool holds_root(const CertifiedSolution& s, const std::vector<BigRat>& root) {
+  for (size_t k = 0; k < root.size(); ++k) {
+    if (!s.enclosures[k].contains(root[k])) return false;
+  }
+  return true;
+}
 
 // Proven roots of a system with `real` real and `nonreal` non-real simple
 // roots, every one proven.
@@ -40,6 +48,46 @@ ProvenRoots proven_roots(size_t real, size_t nonreal) {
   EXPECT_EQ(out.real(), real);
   EXPECT_EQ(out.nonreal(), nonreal);
   return out;
+}
+
+TEST(HomotopyAccount, ProvenRootsAreDistinctAndCountedOnce) {
+  // (x² − 4)(x² + 1) = 0, y = x: real roots ±2, complex ±i. A first run's
+  // ends: three roots once, −2 twice (a path that jumped), and a point
+  // that is no root.
+  test::PolyText p({"x", "y"});
+  const std::vector<GbPoly> system = p({"(x^2 - 4)*(x^2 + 1)", "y - x"});
+  PreparedSystem prepared = prepare_system(system, HomotopyOpts{}, nullptr);
+  const auto z = [&](double re, double im) {
+    return ComplexPoint{Complex{std::ldexp(re, -static_cast<int>(prepared.scaled.scales[0])),
+                                std::ldexp(im, -static_cast<int>(prepared.scaled.scales[0]))},
+                        Complex{std::ldexp(re, -static_cast<int>(prepared.scaled.scales[1])),
+                                std::ldexp(im, -static_cast<int>(prepared.scaled.scales[1]))}};
+  };
+  ProvenRoots proven;
+  const ProvenRoots::RunTally first =
+      proven.add(prepared, {z(2, 0), z(-2, 0), z(0, 1), z(-2, 1e-14), z(0.5, 0.3)}, HomotopyOpts{}, nullptr);
+  EXPECT_EQ(proven.real(), 2u);
+  EXPECT_EQ(proven.nonreal(), 1u);
+  EXPECT_EQ(first.duplicates, 1u);
+  EXPECT_EQ(first.unresolved, 1u);
+  // A later run's ends add the roots not proven yet; an end at a root only
+  // an earlier run reached is no duplicate of this run, two ends at one are.
+  const ProvenRoots::RunTally second =
+      proven.add(prepared, {z(2, 0), z(0, -1), z(0, 1), z(0, -1)}, HomotopyOpts{}, nullptr);
+  EXPECT_EQ(second.duplicates, 1u);
+  EXPECT_EQ(second.unresolved, 0u);
+  EXPECT_EQ(proven.distinct(), 4u);
+  // A run at other scales meets the same roots in the caller's variables.
+  prepared.scaled = ScaledSystem(system, {prepared.scaled.scales[0] + 5, prepared.scaled.scales[1] - 4});
+  const ProvenRoots::RunTally third =
+      proven.add(prepared, {z(0, 1), z(0, -1), z(-2, 0), z(0, 1)}, HomotopyOpts{}, nullptr);
+  EXPECT_EQ(third.duplicates, 1u);
+  EXPECT_EQ(third.unresolved, 0u);
+  EXPECT_EQ(proven.distinct(), 4u);
+  for (const CertifiedSolution& s : std::move(proven).take_real()) {
+    EXPECT_TRUE(s.smale_certified);
+    EXPECT_TRUE(holds_root(s, {rat(2), rat(2)}) || holds_root(s, {rat(-2), rat(-2)}));
+  }
 }
 
 TEST(HomotopyAccount, WhatFollowsARunAgainstTheCounts) {
