@@ -69,6 +69,16 @@ answered in 8–9 s; products of planes with a squared factor (64 paths)
 past 60 s → 1.2–1.7 s; the workloads above unchanged (CPU ms, least of
 five: katsura-5 56.5, katsura-6 198, cyclic-5 152, cyclic-6 1554, x^100 − 2
 12.0; the older build 56.6, 198, 152, 1537, 18.4).
+The height-1000 family (50 systems past 64 paths, coefficients up to
+1000; some lose a real root in every run and answer by the exact count)
+joined when the exact steps after the runs were bounded by the runs' work
+and the completeness check's traces became integer dot products (CPU ms,
+the build before → after, one busy machine):
+    height 1000 x50 total  20526 → 13855   (slowest, #14: 4269 → 2208)
+    katsura-5 / -6 / -7    77 / 281 / 615 → 71 / 254 / 524
+    cyclic-5 / -6          190 / 2230 → 195 / 2246
+    dense degree 30        35895 → 35647   (least of one, run alone)
+    x^100 - 2, x^1000 - 2  38 / 395 → 21 / 299
 Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/homotopy.py
 """
