@@ -144,6 +144,12 @@ TEST(HomotopyCount, TheExactSolutionsHearTheBudget) {
     EXPECT_THROW(again->real_solutions(&budget), Interrupted) << share;
     EXPECT_EQ(stop.calls, stop.stop_at) << share;
   }
+  // A cap on the work (a multiple of the runs' own) leaves them out of
+  // reach, with no answer and no stop.
+  for (const uint64_t cap : {uint64_t{10}, uint64_t{1000}}) {
+    const std::optional<SolutionCount> capped = SolutionCount::of(system, Budget::kUnlimited, nullptr);
+    EXPECT_FALSE(capped->real_solutions(nullptr, cap).has_value()) << cap;
+  }
 }
 
 }  // namespace
