@@ -180,6 +180,14 @@ def test_refusals_name_what_the_caller_can_do(pool, x, y):
     assert "transcendental functions are not supported" in info.value.remediation
 
 
+def test_the_path_budget_through_solve_names_the_call_that_takes_it(pool, x, y):
+    # solve has no max_bezout_paths: the advice names solve_numerical, which does.
+    with pytest.raises(qv.HomotopyError) as info:
+        qv.solve([x**200 - 1, y**101 - 2], [x, y], method="homotopy")
+    assert info.value.code == "E-HOMOTOPY-002"
+    assert "pass solve_numerical a larger max_bezout_paths" in info.value.remediation
+
+
 def test_an_equation_given_as_a_relation_names_the_difference_to_pass(pool, x, y):
     # pool.pred_eq(x**2, 4) is a relation, not p standing for p = 0: the
     # refusal spoke of transcendental functions. It names the relation and
