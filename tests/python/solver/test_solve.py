@@ -180,6 +180,23 @@ def test_refusals_name_what_the_caller_can_do(pool, x, y):
     assert "transcendental functions are not supported" in info.value.remediation
 
 
+def test_homotopy_method_returns_multiple_roots_once(pool, x, y):
+    # Multiple roots come from the exact solutions, so their doubles are
+    # known: each distinct solution once (the calls answered [] or lost the
+    # folium's node at the origin). Every point substitutes to zero exactly.
+    for eqs, variables, expected in [
+            ([(x - 1)**2], [x], [(1.0,)]),
+            ([x**2 + y**2 - 1, (x - 2)**2 + y**2 - 1], [x, y], [(1.0, 0.0)]),
+            ([x**3 + y**3 - 3 * x * y, x - y], [x, y], [(0.0, 0.0), (1.5, 1.5)]),
+            ([(x - 3)**2 * (x + 2), y - x], [x, y], [(-2.0, -2.0), (3.0, 3.0)])]:
+        got = [tuple(d[v] for v in variables) for d in qv.solve(eqs, variables, method="homotopy")]
+        assert got == expected, (eqs, got)
+        for point in got:
+            values = dict(zip(variables, point))
+            for e in eqs:
+                assert qv.eval_expr(e, values) == 0.0, (e, point)
+
+
 def test_the_path_budget_through_solve_names_the_call_that_takes_it(pool, x, y):
     # solve has no max_bezout_paths: the advice names solve_numerical, which does.
     with pytest.raises(qv.HomotopyError) as info:
