@@ -17,6 +17,7 @@
 #include "core/render/display.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
+#include "core/sum/read_in_k.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/shift_normal_form.hpp"
 #include "core/zero_test/undefined_at.hpp"
@@ -132,13 +133,16 @@ void refuse_term_without_value(ExprPool& pool, ExprId term, Budget* budget) {
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   refuse_term_without_value(pool, term, budget);
-  const ExprId f = antidifference(pool, term, k, read_hypergeometric_term(pool, term, k, budget), budget).value;
+  const ExprId t = constant_coefficients_factored(pool, term, k, budget);
+  const ExprId f = antidifference(pool, t, k, read_hypergeometric_term(pool, t, k, budget), budget).value;
   return DerivedResult::with_step(f, DerivationStep{{}, "gosper_indefinite", term, f});
 }
 
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
                                         Budget* budget) {
   refuse_term_without_value(pool, term, budget);
+  const ExprId given = term;
+  term = constant_coefficients_factored(pool, term, k, budget);
   const std::optional<BigInt> lo_value = integer_value(pool, lo);
   std::optional<BigInt> next = integer_value(pool, hi);  // hi + 1
   if (next) *next += BigInt(int64_t{1});
@@ -151,7 +155,7 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
     }
   }();
   const auto done = [&](ExprId s) {
-    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
+    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", given, s});
   };
   // The empty range: nothing is summed, whatever the term.
   if (lo_value && next && *lo_value == *next) return done(simplified(pool, pool.integer_i64(0), budget));
@@ -159,6 +163,25 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   // sum is 0 over any range, an infinite one included, that holds none of
   // its poles.
   const bool zero_term = reading.ratio.is_zero();
+
+  // The integers summed: [lo, hi], or [hi + 1, lo − 1] (taken with a minus
+  // sign) when hi < lo − 1; with a symbolic bound, every integer that bound
+  // may reach. A pole among them has no sum, whether or not an antidifference
+  // exists: it is refused first, so that no advice to add the terms leads to
+  // one of them dividing by zero.
+  const bool reversed = lo_value && next && *next < *lo_value;
+  std::optional<BigInt> first = reversed ? next : lo_value;
+  std::optional<BigInt> last = reversed ? lo_value : next;
+  if (last) *last -= BigInt(int64_t{1});
+  if (!lo_value && !next) first.reset(), last.reset();
+  const TermPoles poles = term_poles(pool, reading, k, budget);
+  if (lo_value || next || zero_term) {
+    if (const std::optional<BigInt> pole = poles.first_in(first, last)) {
+      bound_substitution("the term has a pole at k = " + pole->to_string() +
+                         (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"));
+    }
+  }
+
   std::optional<Antidifference> f;
   if (!zero_term) {
     try {
@@ -173,22 +196,6 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   }
   if (!zero_term && (has_infinity(pool, lo) || has_infinity(pool, hi))) {
     bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here");
-  }
-
-  // The integers summed: [lo, hi], or [hi + 1, lo − 1] (taken with a minus
-  // sign) when hi < lo − 1; with a symbolic bound, every integer that bound
-  // may reach.
-  const bool reversed = lo_value && next && *next < *lo_value;
-  std::optional<BigInt> first = reversed ? next : lo_value;
-  std::optional<BigInt> last = reversed ? lo_value : next;
-  if (last) *last -= BigInt(int64_t{1});
-  if (!lo_value && !next) first.reset(), last.reset();
-  const TermPoles poles = term_poles(pool, reading, k, budget);
-  if (lo_value || next || zero_term) {
-    if (const std::optional<BigInt> pole = poles.first_in(first, last)) {
-      bound_substitution("the term has a pole at k = " + pole->to_string() +
-                         (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"));
-    }
   }
   if (zero_term) return done(simplified(pool, pool.integer_i64(0), budget));
 
