@@ -136,12 +136,9 @@ bool reads_as_sum_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budget)
   }
 }
 
-// The sum a as c·s (see the header), or absent.
-std::optional<ExprId> factored_sum(ExprPool& pool, ExprId a, ExprId k, Budget* budget) {
-  if (reads_as_sum_in_k(pool, a, k, budget)) return std::nullopt;
-  const std::vector<ExprId> terms = flattened_operands(pool, a, NodeKind::Add);
-  // Each term's factors free of k, summed over its other factors, in the
-  // order the latter first appear.
+// The terms as c·s (see the header), or absent: each term's factors free
+// of k summed over its other factors, in the order the latter first appear.
+std::optional<ExprId> factored_terms(ExprPool& pool, const std::vector<ExprId>& terms, ExprId k, Budget* budget) {
   std::vector<std::pair<ExprId, std::vector<ExprId>>> groups;
   for (ExprId t : terms) {
     const auto [c, r] = split_constant_factor(pool, flatten_product(pool, t), k);
@@ -168,6 +165,14 @@ std::optional<ExprId> factored_sum(ExprPool& pool, ExprId a, ExprId k, Budget* b
   const ExprId s = rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
   if (!reads_as_sum_in_k(pool, s, k, budget)) return std::nullopt;
   return pool.mul({c, s});
+}
+
+// The sum a as c·s, its terms read with nested sums opened
+// (sqrt(2)·k + (k + sqrt(2)·k)), else as written ((k² − 2k) + sqrt(2)·(k² − 2k)).
+std::optional<ExprId> factored_sum(ExprPool& pool, ExprId a, ExprId k, Budget* budget) {
+  if (reads_as_sum_in_k(pool, a, k, budget)) return std::nullopt;
+  if (std::optional<ExprId> c = factored_terms(pool, flattened_operands(pool, a, NodeKind::Add), k, budget)) return c;
+  return factored_terms(pool, pool.node(a).as<AddNode>().terms, k, budget);
 }
 
 }  // namespace

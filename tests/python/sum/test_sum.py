@@ -688,3 +688,16 @@ def test_common_constant_coefficients_summed_over_integers_read_exactly(pool, k)
         r = qv.sum_definite(term, k, pool.integer(1), pool.integer(7))
         assert sympy.simplify(sym(r.value) - (28 + 28 * sympy.sqrt(2))) == 0, str(term)
         assert steps(r) == ["gosper_definite_telescope"] and r.steps[0]["before"] == str(term)
+
+
+def test_a_common_constant_coefficient_of_a_nested_sum(pool, k, n):
+    # (k^2 - 2k) + sqrt(2)·(k^2 - 2k): the nested sum is one part, taken with
+    # its coefficients 1 and sqrt(2) together.
+    r = k**2 - 2 * k
+    term = r + qv.sqrt(pool.integer(2)) * r
+    sk, sn = NAMES["k"], NAMES["n"]
+    closed = sym(qv.sum_definite(term, k, pool.integer(0), n).value)
+    direct = sympy.Integer(0)
+    for m in range(0, 6):
+        direct += sym(term).subs(sk, m)
+        assert abs(sympy.N(closed.subs(sn, m) - direct, 40)) < 1e-30, m
