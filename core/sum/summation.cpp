@@ -231,10 +231,18 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   const ExprId s =
       f_hi == f_lo ? simplified(pool, pool.integer_i64(0), budget) : simplified(pool, minus(pool, f_hi, f_lo), budget);
   // A sum of numbers is the number it is: 1 + (−10^6)^−1 is 999999/1000000,
-  // as the direct sum of the same terms gives it.
+  // as the direct sum of the same terms gives it; over Q(√d) it is a + b·√d
+  // (the sum of (1 + √2)/(k(k + 1)) up to 7 is 7/8 + 7/8·√2).
   try {
     if (const std::optional<std::vector<BigRat>> q = exact_rational_values(pool, {s}, budget)) {
       return done(rational_to_expr(pool, (*q)[0]));
+    }
+    if (const std::optional<SquareRoot> root = single_square_root(pool, {s})) {
+      if (const std::optional<std::vector<QuadraticNumber>> z = exact_quadratic_values(pool, {s}, *root, budget)) {
+        const QuadraticNumber& v = (*z)[0];
+        return done(simplified(
+            pool, pool.add({rational_to_expr(pool, v.a), pool.mul({rational_to_expr(pool, v.b), root->node})}), budget));
+      }
     }
   } catch (const LimitExceeded&) {
     if (exhausted(budget)) throw;

@@ -686,8 +686,11 @@ def test_common_constant_coefficients_summed_over_integers_read_exactly(pool, k)
     s2 = qv.sqrt(pool.integer(2))
     for term in ((1 + s2) * k, s2 * k + k, k + k * s2):
         r = qv.sum_definite(term, k, pool.integer(1), pool.integer(7))
-        assert sympy.simplify(sym(r.value) - (28 + 28 * sympy.sqrt(2))) == 0, str(term)
+        assert str(r.value) == "(28 + (sqrt(2) * 28))", str(term)
         assert steps(r) == ["gosper_definite_telescope"] and r.steps[0]["before"] == str(term)
+    # A sum of numbers over Q(√2) is written a + b·√2.
+    r = qv.sum_definite((1 + s2) / (k * (k + 1)), k, pool.integer(1), pool.integer(7))
+    assert str(r.value) == "(7/8 + (sqrt(2) * 7/8))"
 
 
 def test_a_common_constant_coefficient_of_a_nested_sum(pool, k, n):
