@@ -6,9 +6,8 @@
 //   F(k+1) − F(k) = t(k): its sums with a common constant coefficient
 //   written as that constant times a sum over Q
 //   (constant_coefficients_factored, read_in_k.hpp), the term ratio
-//   (hypergeometric.hpp), Gosper's
-//   certificate R (gosper.hpp), then t·N·D^(−1) through the default
-//   simplifier (value only). Its log is the one step "gosper_indefinite"
+//   (hypergeometric.hpp), Gosper's certificate R (gosper.hpp), then
+//   t·N·D^(−1) through the default simplifier (value only). Its log is the one step "gosper_indefinite"
 //   (t → F). Failures: SumError::NotHypergeometric from the term analysis,
 //   SumError::NotGosperSummable ("sum: term is not Gosper-summable") when no
 //   rational certificate exists; the caps of the analysis and of Gosper's
