@@ -7,6 +7,8 @@ Families:
     algebraic residues, arctangents);
   * a table of elementary integrands of the rule table and the log-derivative
     rule;
+  * constant factors outside Q (pi, sqrt(2), a parameter) and radicands that
+    are squares up to a small offset;
   * elementary integrands on curves y^2 = P of genus 1 and 2 (residues above
     infinity, over a rational point, on conjugate places that a quadratic
     twist makes rational).
@@ -103,6 +105,21 @@ ELEMENTARY = [
      lambda s: sympy.sqrt(2) * s**2 + sympy.Symbol("y") * s),
 ]
 
+# Constant factors outside Q (the disk and shell methods' pi, a parameter)
+# and radicands that are squares up to a small offset.
+CONSTANT_FACTORS = [
+    ("pi (x - 1)^2", lambda q, x: 4 * qv.atan(q.integer(1)) * (x - 1) ** 2, lambda s: sympy.pi * (s - 1) ** 2),
+    ("2 pi x (x + 1)^2", lambda q, x: 2 * (4 * qv.atan(q.integer(1))) * x * (x + 1) ** 2,
+     lambda s: 2 * sympy.pi * s * (s + 1) ** 2),
+    ("sqrt(2)/(x^2 + 1)", lambda q, x: qv.sqrt(q.integer(2)) / (x**2 + 1), lambda s: sympy.sqrt(2) / (s**2 + 1)),
+    ("y x/(x^2 + 1)", lambda q, x: q.symbol("y") * x / (x**2 + 1), lambda s: sympy.Symbol("y") * s / (s**2 + 1)),
+    ("1/sqrt(x^2 - 10^-12)", lambda q, x: 1 / qv.sqrt(x**2 - q.rational(1, 10**12)),
+     lambda s: 1 / sympy.sqrt(s**2 - sympy.Rational(1, 10**12))),
+    ("sqrt(36x^2 + 24x + 4 + 10^-9)/(x - 4)",
+     lambda q, x: qv.sqrt((6 * x + 2) ** 2 + q.rational(1, 10**9)) / (x - 4),
+     lambda s: sympy.sqrt((6 * s + 2) ** 2 + sympy.Rational(1, 10**9)) / (s - 4)),
+]
+
 ON_CURVES = [
     ("x/sqrt(x^4 + 1)", lambda q, x: x / qv.sqrt(x**4 + 1), lambda s: s / sympy.sqrt(s**4 + 1)),
     ("1/(x sqrt(x^4 + 1))", lambda q, x: 1 / (x * qv.sqrt(x**4 + 1)), lambda s: 1 / (s * sympy.sqrt(s**4 + 1))),
@@ -177,6 +194,8 @@ def main():
         medians[f"rational degree {degree}"] = family(f"rational, denominator degree {degree}", cases)
     elementary = [(label, b, s(SX)) for label, b, s in ELEMENTARY]
     medians["elementary table"] = family("elementary rule-table integrands", elementary)
+    constants = [(label, b, s(SX)) for label, b, s in CONSTANT_FACTORS]
+    medians["constant factors"] = family("constant factors and near-square radicands", constants)
     curves = [(label, b, s(SX)) for label, b, s in ON_CURVES]
     medians["on curves"] = family("elementary integrands on curves of genus 1 and 2", curves)
     print("medians: " + ", ".join(f"{k} {v:.1f}x" for k, v in medians.items()))

@@ -290,8 +290,10 @@ const ErrorVariant kPoolFileErrorVariants[] = {
     {"PoolFileError::MalformedRecord", "E-IO-010", nullptr},
 };
 
-#define QUORVANE_RSOLVE_REMEDIATION \
-  "use pool.func(name, [n + integer]) for shifts; keep coefficients rational and rhs polynomial in n"
+#define QUORVANE_RSOLVE_REMEDIATION                                                                              \
+  "write the sequence as pool.func(name, [n + integer]) for each shift, its coefficients as exact numbers (no "     \
+  "symbols, no Floats) and the terms without the sequence as a polynomial in n; with initial values give one value " \
+  "per order of the recurrence its shifts make"
 #define QUORVANE_REC_REMEDIATION "use order 1 or 2 with rational coefficients; initials must match order"
 
 const ErrorVariant kIntegrationErrorVariants[] = {
@@ -342,9 +344,11 @@ const ErrorVariant kRsolveErrorVariants[] = {
     {"RsolveError::NonlinearTerm", "E-RSOLVE-002", QUORVANE_RSOLVE_REMEDIATION},
     {"RsolveError::NonPolynomialRhs", "E-RSOLVE-003", QUORVANE_RSOLVE_REMEDIATION},
     {"RsolveError::Unsupported", "E-RSOLVE-004",
-     "rsolve takes linear recurrences with constant rational coefficients up to order 256 whose characteristic roots "
-     "are rational (at order 2, any real roots), with a polynomial right-hand side at orders 1 and 2 only; others, "
-     "those with complex characteristic roots among them, are not solved here"},
+     "rsolve takes linear recurrences with constant coefficients up to order 256: rational ones whose characteristic "
+     "roots are rational (at order 2, any real roots), with a polynomial right-hand side at orders 1 and 2 only; "
+     "without a right-hand side, at order 1 any nonzero real number and at order 2 numbers of one field "
+     "Q(sqrt(d)) whose characteristic roots lie in it; others, those with complex characteristic roots among them, "
+     "are not solved here"},
     {"RsolveError::InitialValues", "E-RSOLVE-005", QUORVANE_RSOLVE_REMEDIATION},
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -49,6 +50,15 @@ class SamplingRules {
   double v_;
 };
 
+// The scale gaps are held to: the largest |f| of the samples that set it.
+double scale_of(const std::vector<SampleGap>& samples) {
+  double scale = 0.0;
+  for (const SampleGap& s : samples) {
+    if (s.in_scale) scale = std::max(scale, s.size);
+  }
+  return scale;
+}
+
 // A point where F′ has no value stands for its two neighbours this far out
 // (relative to 1 + |a|): F′ singular where f is not (a removable 0/0, a
 // line factor of a log argument through the point).
@@ -89,10 +99,13 @@ struct CheckPoint {
 };
 
 // The check's points: its own abscissae and those spread over the
-// radicand's real intervals, then the fallback grid.
+// radicand's real intervals, then the fallback grid; and the radicand as a
+// polynomial in doubles (empty when it reads as none), by which the check
+// tells where doubles lose its digits.
 struct CheckPoints {
   std::vector<CheckPoint> points;
   std::vector<CheckPoint> fallback;
+  std::vector<double> radicand;
 };
 
 CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeCheck& how, Budget* budget) {
@@ -107,9 +120,8 @@ CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeChe
       if (exhausted(budget)) throw;
     }
     if (p && !qpoly_is_zero(*p)) {
-      std::vector<double> d;
-      for (const BigRat& c : qpoly_trim(*p)) d.push_back(c.to_double());
-      for (double a : spread_abscissae(d)) out.points.push_back({a, how.spread_tolerance, 0.0});
+      for (const BigRat& c : qpoly_trim(*p)) out.radicand.push_back(c.to_double());
+      for (double a : spread_abscissae(out.radicand)) out.points.push_back({a, how.spread_tolerance, 0.0});
     }
   }
   // A comparison in balls proves or refutes at each point, and the spread
@@ -127,76 +139,156 @@ CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeChe
   return out;
 }
 
-enum class Verdict { Compared, Skipped, NoValue, Differs };
+// Doubles keep too few of the radicand's digits where its value is this
+// small a share of its terms' sizes: beside a double root, or a near-double
+// one they cannot tell from one ((3x − 3)² + 10^-14 expanded, whose constant
+// term rounds to 9). There the radicand, f and F′ are judged in balls.
+constexpr double kRadicandCancellation = 1e-6;
 
-// F′ against f point by point, in doubles or in balls at one precision.
+bool radicand_cancels_at(const std::vector<double>& p, double a) {
+  if (p.empty()) return false;
+  double terms = 0.0;
+  for (size_t i = p.size(); i-- > 0;) terms = terms * std::fabs(a) + std::fabs(p[i]);
+  return !(std::fabs(horner_f64(p, a)) > kRadicandCancellation * terms);
+}
+
+// Precisions at which a point is judged in balls where doubles cannot judge
+// it: the radicand cancels there, F′ has no double value though f has one,
+// or the gap in doubles exceeds its share. Doubles cancel where balls at
+// enough bits do not: the answer (−1 + √P)/x at x = 1e−17 (a midpoint
+// between ±1/√2 in doubles) has √P = 1 exactly and its derivative's 0/x²
+// there is no value near −1, and x + sqrt(x² − 10^-12), whose powers the
+// Euler substitution writes, is 0 in doubles at x = −120.
+constexpr uint32_t kRejudgePrecisions[] = {128, 512, 2048};
+
+// What one point tells of F′ against f: compared (a gap within the sample,
+// judged against the scale once every point is in), passed over (f has no
+// finite value there, the radicand is below its floor), F′ without a value
+// where f has one, or a proven disagreement.
+enum class AgreementAtPoint { Compared, PassedOver, DerivativeWithoutValue, Differs };
+
+struct PointJudgement {
+  AgreementAtPoint agreement;
+  SampleGap sample{0.0, 0.0, 0.0};
+};
+
+// F′ against f point by point, in doubles (with balls where doubles cannot
+// judge) or in balls at one precision.
 class DerivativeComparison {
  public:
   DerivativeComparison(const ExprPool& pool, ExprId G, ExprId f, ExprId x, const AntiderivativeCheck& how,
                        const CheckPoints& points, std::optional<uint32_t> prec, Budget* budget)
-      : pool_(pool), G_(G), f_(f), x_(x), how_(how), points_(points), prec_(prec), budget_(budget) {
-    if (prec_) balls_.emplace(*prec_);
-  }
+      : pool_(pool), G_(G), f_(f), x_(x), how_(how), points_(points), prec_(prec), budget_(budget) {}
 
-  // False at a disagreement, or where F′ has no value and its neighbours do
-  // not stand for it.
-  bool run() {
+  // Differs at a proven disagreement; DerivativeWithoutValue where F′ has
+  // no value at a point nor at its neighbours; else Compared, the samples
+  // taken.
+  AgreementAtPoint run() {
     for (const CheckPoint& p : points_.points) {
-      if (!compare(p)) return false;
+      const AgreementAtPoint v = compare(p);
+      if (v == AgreementAtPoint::Differs || v == AgreementAtPoint::DerivativeWithoutValue) return v;
     }
     for (const CheckPoint& p : points_.fallback) {
       if (samples_.size() >= how_.least_points) break;
-      if (!compare(p)) return false;
+      const AgreementAtPoint v = compare(p);
+      if (v == AgreementAtPoint::Differs || v == AgreementAtPoint::DerivativeWithoutValue) return v;
     }
-    return true;
+    return AgreementAtPoint::Compared;
   }
-  const std::vector<SampleGap>& samples() const { return samples_; }
+  std::vector<SampleGap>& samples() { return samples_; }
   // Where each sample was taken.
-  const std::vector<CheckPoint>& sampled_at() const { return sampled_at_; }
+  std::vector<CheckPoint>& sampled_at() { return sampled_at_; }
+
+  // A point at rising precisions in balls: the first that compares or
+  // refutes decides; f or F′ without an enclosure at every one passes the
+  // point over or leaves F′ without a value.
+  PointJudgement in_rising_balls(double a, const CheckPoint& p, std::span<const uint32_t> precisions) {
+    PointJudgement last{AgreementAtPoint::PassedOver};
+    for (const uint32_t prec : precisions) {
+      last = in_balls(a, p, prec);
+      if (last.agreement == AgreementAtPoint::Compared || last.agreement == AgreementAtPoint::Differs) break;
+    }
+    return last;
+  }
 
  private:
-  bool compare(const CheckPoint& p) {
-    const Verdict v = at(p.at, p);
-    if (v == Verdict::Differs) return false;
-    if (v != Verdict::NoValue) return true;
+  AgreementAtPoint compare(const CheckPoint& p) {
+    const AgreementAtPoint v = at(p.at, p);
+    if (v != AgreementAtPoint::DerivativeWithoutValue) return v;
+    // F′ singular where f is not (a removable 0/0, a line factor of a log
+    // argument through the point): its neighbours stand for it.
     const double h = kSingularStep * (1.0 + std::fabs(p.at));
-    return at(p.at - h, p) == Verdict::Compared && at(p.at + h, p) == Verdict::Compared;
-  }
-
-  Verdict at(double a, const CheckPoint& p) {
-    charge(budget_);
-    if (how_.radicand) {
-      const std::optional<double> r = numeric_eval_at(pool_, *how_.radicand, x_, a);
-      if (!r || !(*r > p.radicand_floor) || std::isinf(*r)) return Verdict::Skipped;
+    for (const double side : {p.at - h, p.at + h}) {
+      const AgreementAtPoint n = at(side, p);
+      if (n != AgreementAtPoint::Compared) {
+        return n == AgreementAtPoint::Differs ? n : AgreementAtPoint::DerivativeWithoutValue;
+      }
     }
-    const Verdict v = prec_ ? in_balls(a) : in_doubles(a, p.tolerance);
-    if (v == Verdict::Compared) sampled_at_.push_back({a, p.tolerance, p.radicand_floor});
-    return v;
+    return AgreementAtPoint::Compared;
   }
 
-  Verdict in_doubles(double a, double tolerance) {
+  AgreementAtPoint at(double a, const CheckPoint& p) {
+    charge(budget_);
+    PointJudgement j{AgreementAtPoint::DerivativeWithoutValue};
+    if (prec_) {
+      j = in_balls(a, p, *prec_);
+    } else {
+      if (!radicand_cancels_at(points_.radicand, a)) {
+        if (!radicand_above_floor_in_doubles(a, p)) return AgreementAtPoint::PassedOver;
+        j = in_doubles(a, p.tolerance);
+      }
+      if (j.agreement == AgreementAtPoint::DerivativeWithoutValue) j = in_rising_balls(a, p, kRejudgePrecisions);
+    }
+    if (j.agreement == AgreementAtPoint::Compared) {
+      samples_.push_back(j.sample);
+      sampled_at_.push_back({a, p.tolerance, p.radicand_floor});
+    }
+    return j.agreement;
+  }
+
+  bool radicand_above_floor_in_doubles(double a, const CheckPoint& p) const {
+    if (!how_.radicand) return true;
+    const std::optional<double> r = numeric_eval_at(pool_, *how_.radicand, x_, a);
+    return r && *r > p.radicand_floor && !std::isinf(*r);
+  }
+
+  PointJudgement in_doubles(double a, double tolerance) const {
     const std::optional<double> w = numeric_eval_at(pool_, f_, x_, a);
-    if (!w || !std::isfinite(*w)) return Verdict::Skipped;
+    if (!w || !std::isfinite(*w)) return {AgreementAtPoint::PassedOver};
     const std::optional<double> v = numeric_eval_at(pool_, G_, x_, a);
-    if (!v || std::isnan(*v)) return Verdict::NoValue;
-    if (std::isinf(*v)) return Verdict::Skipped;
-    samples_.push_back({std::fabs(*v - *w), std::fabs(*w), tolerance});
-    return Verdict::Compared;
+    if (!v || std::isnan(*v)) return {AgreementAtPoint::DerivativeWithoutValue};
+    if (std::isinf(*v)) return {AgreementAtPoint::PassedOver};
+    return {AgreementAtPoint::Compared, {std::fabs(*v - *w), std::fabs(*w), tolerance}};
   }
 
-  Verdict in_balls(double a) {
-    balls_->bind(x_, ArbBall::from_f64(a, *prec_));
+  PointJudgement in_balls(double a, const CheckPoint& p, uint32_t prec) {
+    BallEvaluator& balls = evaluator(prec);
+    balls.bind(x_, ArbBall::from_f64(a, prec));
+    // The radicand's floor in balls where doubles lose its digits.
+    if (how_.radicand && radicand_cancels_at(points_.radicand, a)) {
+      const std::optional<ArbBall> r = balls.eval(*how_.radicand, pool_);
+      if (!r || !(r->lo_f64() > p.radicand_floor)) return {AgreementAtPoint::PassedOver};
+    } else if (!radicand_above_floor_in_doubles(a, p)) {
+      return {AgreementAtPoint::PassedOver};
+    }
     // No enclosure of f: a pole or a radicand too close to zero.
-    const std::optional<ArbBall> w = balls_->eval(f_, pool_);
-    if (!w) return Verdict::Skipped;
-    std::optional<ArbBall> v = balls_->eval(G_, pool_);
-    if (!v) return Verdict::NoValue;
+    const std::optional<ArbBall> w = balls.eval(f_, pool_);
+    if (!w) return {AgreementAtPoint::PassedOver};
+    std::optional<ArbBall> v = balls.eval(G_, pool_);
+    if (!v) return {AgreementAtPoint::DerivativeWithoutValue};
     const ArbBall gap = ArbBall::sub(std::move(*v), w->clone());
     // An enclosure without zero is a proven disagreement.
-    if (!gap.contains_zero()) return Verdict::Differs;
-    samples_.push_back({std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()),
-                        std::ldexp(1.0, -int(*prec_) / 2)});
-    return Verdict::Compared;
+    if (!gap.contains_zero()) return {AgreementAtPoint::Differs};
+    return {AgreementAtPoint::Compared,
+            {std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), std::ldexp(1.0, -int(prec) / 2),
+             !radicand_cancels_at(points_.radicand, a)}};
+  }
+
+  BallEvaluator& evaluator(uint32_t prec) {
+    for (auto& [p, e] : balls_) {
+      if (p == prec) return e;
+    }
+    return balls_.emplace_back(prec, BallEvaluator(prec)).second;
   }
 
   const ExprPool& pool_;
@@ -205,42 +297,62 @@ class DerivativeComparison {
   const CheckPoints& points_;
   std::optional<uint32_t> prec_;
   Budget* budget_;
-  std::optional<BallEvaluator> balls_;
+  std::vector<std::pair<uint32_t, BallEvaluator>> balls_;
   std::vector<SampleGap> samples_;
   std::vector<CheckPoint> sampled_at_;
 };
 
-// Precisions at which a point whose gap in doubles exceeds its share is
-// judged again. Doubles cancel where balls at enough bits do not: the
-// answer (−1 + √P)/x at x = 1e−17 (a midpoint between ±1/√2 in doubles)
-// has √P = 1 exactly and its derivative's 0/x² there is no value near −1.
-constexpr uint32_t kRejudgePrecisions[] = {128, 512, 2048};
-
 // The doubles' verdict, where it failed, taken again point by point in
-// balls: a gap whose enclosure lacks zero rejects at once; a point passes
-// when its bound is within 2^(−prec/2) of the scale at some precision;
-// one that passes at none rejects.
-bool rejudged_in_balls(const ExprPool& pool, ExprId G, ExprId f, ExprId x, const AntiderivativeCheck& how,
-                       std::vector<SampleGap>& samples, const std::vector<CheckPoint>& sampled_at, Budget* budget) {
-  double scale = 0.0;
-  for (const SampleGap& s : samples) scale = std::max(scale, s.size);
-  const auto within = [&](const SampleGap& s) { return std::isfinite(s.gap) && s.gap <= s.tol * scale; };
+// balls at rising precision: a gap whose enclosure lacks zero rejects at
+// once; a point passes when its bound is within 2^(−prec/2) of the scale at
+// some precision, and one that passes at none rejects; a point where balls
+// find no finite f (doubles placed it inside f's domain by a cancelled
+// radicand) is passed over, and where they find no F′ its neighbours stand
+// for it.
+bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck& how) {
+  std::vector<SampleGap>& samples = doubles.samples();
+  std::vector<CheckPoint>& where = doubles.sampled_at();
+  const double scale = scale_of(samples);
+  const auto within = [&](const SampleGap& s) {
+    return std::isfinite(s.gap) && s.gap <= s.tol * std::max(scale, s.size);
+  };
+  std::vector<SampleGap> kept;
+  std::vector<SampleGap> extra;
   for (size_t i = 0; i < samples.size(); ++i) {
-    if (within(samples[i])) continue;
-    bool passed = false;
+    if (within(samples[i])) {
+      kept.push_back(samples[i]);
+      continue;
+    }
+    const CheckPoint& p = where[i];
+    std::optional<SampleGap> passed;
+    bool passed_over = false;
+    bool without_value = false;
     for (const uint32_t prec : kRejudgePrecisions) {
-      const CheckPoints one{{sampled_at[i]}, {}};
-      DerivativeComparison balls(pool, G, f, x, how, one, prec, budget);
-      if (!balls.run()) return false;
-      const std::vector<SampleGap>& b = balls.samples();
-      if (!b.empty() && std::all_of(b.begin(), b.end(), within)) {
-        samples[i] = b.front();
-        passed = true;
+      const PointJudgement j = doubles.in_rising_balls(p.at, p, std::span<const uint32_t>(&prec, 1));
+      if (j.agreement == AgreementAtPoint::Differs) return false;
+      passed_over = j.agreement == AgreementAtPoint::PassedOver;
+      without_value = j.agreement == AgreementAtPoint::DerivativeWithoutValue;
+      if (j.agreement == AgreementAtPoint::Compared && within(j.sample)) {
+        passed = j.sample;
         break;
       }
     }
-    if (!passed) return false;
+    if (passed) {
+      kept.push_back(*passed);
+    } else if (without_value) {
+      const double h = kSingularStep * (1.0 + std::fabs(p.at));
+      for (const double side : {p.at - h, p.at + h}) {
+        const PointJudgement n = doubles.in_rising_balls(side, p, kRejudgePrecisions);
+        if (n.agreement != AgreementAtPoint::Compared || !within(n.sample)) return false;
+        extra.push_back(n.sample);
+      }
+    } else if (!passed_over) {
+      return false;
+    }
   }
+  kept.insert(kept.end(), extra.begin(), extra.end());
+  if (kept.size() < how.least_points) return false;
+  samples = std::move(kept);
   return gaps_within_scale(samples);
 }
 
@@ -248,25 +360,23 @@ bool rejudged_in_balls(const ExprPool& pool, ExprId G, ExprId f, ExprId x, const
 // absent.
 std::optional<double> agreeing_scale(ExprPool& pool, ExprId G, ExprId f, ExprId x, const AntiderivativeCheck& how,
                                      const CheckPoints& points, Budget* budget) {
-  const auto scale_of = [](const std::vector<SampleGap>& samples) {
-    double scale = 0.0;
-    for (const SampleGap& s : samples) scale = std::max(scale, s.size);
-    return scale;
-  };
   if (how.ball_precisions.empty()) {
     DerivativeComparison doubles(pool, G, f, x, how, points, std::nullopt, budget);
-    if (!doubles.run() || doubles.samples().size() < how.least_points) return std::nullopt;
-    std::vector<SampleGap> samples = doubles.samples();
-    if (!gaps_within_scale(samples) && !rejudged_in_balls(pool, G, f, x, how, samples, doubles.sampled_at(), budget)) {
+    if (doubles.run() != AgreementAtPoint::Compared || doubles.samples().size() < how.least_points) {
       return std::nullopt;
     }
-    return scale_of(samples);
+    if (!gaps_within_scale(doubles.samples()) && !rejudged_in_balls(doubles, how)) return std::nullopt;
+    return scale_of(doubles.samples());
   }
   for (const uint32_t prec : how.ball_precisions) {
     DerivativeComparison balls(pool, G, f, x, how, points, prec, budget);
-    if (!balls.run() || balls.samples().size() < how.least_points) return std::nullopt;
-    // Every enclosure holds zero: too wide to tell is tried again finer.
-    if (gaps_within_scale(balls.samples())) return scale_of(balls.samples());
+    const AgreementAtPoint v = balls.run();
+    if (v == AgreementAtPoint::Differs) return std::nullopt;
+    // Too wide to tell, or F′ without an enclosure: tried again finer.
+    if (v == AgreementAtPoint::Compared && balls.samples().size() >= how.least_points &&
+        gaps_within_scale(balls.samples())) {
+      return scale_of(balls.samples());
+    }
   }
   return std::nullopt;
 }
@@ -425,12 +535,12 @@ bool check_antiderivative(ExprPool& pool, ExprId F, ExprId f, ExprId x, const An
 }
 
 bool gaps_within_scale(const std::vector<SampleGap>& samples) {
-  double scale = 0.0;
   for (const SampleGap& s : samples) {
     if (!std::isfinite(s.gap) || !std::isfinite(s.size)) return false;
-    scale = std::max(scale, s.size);
   }
-  return std::all_of(samples.begin(), samples.end(), [&](const SampleGap& s) { return s.gap <= s.tol * scale; });
+  const double scale = scale_of(samples);
+  return std::all_of(samples.begin(), samples.end(),
+                     [&](const SampleGap& s) { return s.gap <= s.tol * std::max(scale, s.size); });
 }
 
 double horner_f64(const std::vector<double>& p, double t) {

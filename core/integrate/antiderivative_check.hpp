@@ -37,11 +37,18 @@
 //   |F′ − f| must be within the point's tolerance times the scale, the
 //   largest |f| compared (gaps_within_scale): scaling the integrand never
 //   changes a verdict and no absolute floor hides a term the answer lacks.
-//   A point whose double gap is not within is judged again in balls (128,
-//   512, 2048 bits) before it rejects, since doubles cancel where a right
-//   answer does not ((−1 + √P)/x at x = 1e−17): an enclosure without zero
-//   rejects, a bound within 2^(−prec/2) of the scale passes the point, and
-//   a point passed at no precision rejects.
+//   A point whose double gap is not within, or where F′ has no double
+//   value though f has, is judged again in balls (128, 512, 2048 bits)
+//   before it rejects, since doubles cancel where a right answer does not
+//   ((−1 + √P)/x at x = 1e−17): an enclosure without zero rejects, a bound
+//   within 2^(−prec/2) of the scale passes the point, one passed at no
+//   precision rejects, and one where balls give f no value (doubles placed
+//   it inside f's domain) is passed over. Where the radicand, read as a
+//   polynomial, is at most 1e-6 of the sum of its terms' sizes (beside a
+//   double root, or a near-double one doubles cannot tell from one), its
+//   floor, f and F′ are judged in balls from the start, and the gap there is
+//   held to the larger of the scale and its own |f|, which sets no scale for
+//   the other points (f may be 10^7 times its size elsewhere).
 //   In balls (how.ball_precisions) an enclosure of F′ − f without zero
 //   rejects at once, and every bound must be within 2^(−prec/2) of the
 //   scale, tried again at the next precision when it is not. At least
@@ -61,8 +68,9 @@
 //   within 3·b of re for each pair of roots re ± b·i (not on top of a real
 //   root).
 // - gaps_within_scale: every gap within its tol times the scale, the
-//   largest size of all; with every size zero every gap must be zero; a gap
-//   or size that is not finite fails.
+//   largest size of the samples in_scale (or its own size, where larger);
+//   with every size zero every gap must be zero; a gap or size that is not
+//   finite fails.
 // - horner_f64: a dense double list at t, the empty list as 0.
 #pragma once
 
@@ -105,11 +113,14 @@ bool check_antiderivative(ExprPool& pool, ExprId F, ExprId f, ExprId x, const An
                           Budget* budget = nullptr);
 
 // One comparison at a check point: gap bounds |F′ − f| there, size is |f|,
-// tol the allowed share of the scale.
+// tol the allowed share of the scale. A sample taken where the radicand
+// cancels (beside a near-double root, where f may be 10^7 times its size
+// elsewhere) sets no scale but its own: in_scale false.
 struct SampleGap {
   double gap;
   double size;
   double tol;
+  bool in_scale = true;
 };
 bool gaps_within_scale(const std::vector<SampleGap>& samples);
 

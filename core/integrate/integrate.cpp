@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/algebra/expr_constant.hpp"
 #include "core/base/contract.hpp"
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
 #include "core/integrate/integration_error.hpp"
@@ -17,10 +18,12 @@
 #include "core/integrate/routing.hpp"
 #include "core/integrate/rules.hpp"
 #include "core/integrate/term_by_term.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/risch/rde_caps.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/undefined_at.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -90,7 +93,68 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun
   throw refusal_of(std::move(error), kRulesRemediation);
 }
 
+// f = constant·rest with the constant free of x: the factors of f (nested
+// products and integer powers of products multiplied out) free of x, when
+// one of them is no rational number (2^-1 is one) and some factor depends
+// on x. Rational numbers every method reads as coefficients; π, sqrt(2),
+// log(2) or a parameter none of the methods for Q(x) reads, and a radicand
+// or a Risch equation would carry them as strangers.
+struct ConstantFactor {
+  ExprId constant;
+  ExprId rest;
+};
+std::optional<ConstantFactor> constant_factor(ExprPool& pool, ExprId f, ExprId x) {
+  const NodeKind kind = pool.kind(f);
+  if (kind != NodeKind::Mul && kind != NodeKind::Pow) return std::nullopt;
+  const ExprId flat = flatten_product(pool, f);
+  const auto* m = pool.node(flat).get_if<MulNode>();
+  if (m == nullptr || !pool.is_commutative(flat)) return std::nullopt;
+  Dependence on_x(pool, x);
+  std::vector<ExprId> constant, dependent;
+  bool beyond_q = false;
+  for (ExprId g : m->factors) {
+    if (on_x.depends(g)) {
+      dependent.push_back(g);
+      continue;
+    }
+    constant.push_back(g);
+    beyond_q = beyond_q || !eval_rational_constant(pool, g);
+  }
+  if (!beyond_q || dependent.empty()) return std::nullopt;
+  const auto product = [&](std::vector<ExprId>& part) { return part.size() == 1 ? part[0] : pool.mul(std::move(part)); };
+  const ExprId c = product(constant);
+  return ConstantFactor{c, product(dependent)};
+}
+
+// ∫ c·r = c·∫ r, r through the whole driver: its steps, then
+// "constant_multiple_rule" from f to the answer, then the simplifier's. The
+// rest's failure is f's only where c is no zero: a c proven zero makes f
+// zero wherever it has a value (its integral 0, "constant_rule"), and no
+// verdict of non-elementarity stands on a c not proven nonzero.
+DerivedResult times_constant(ExprPool& pool, ExprId f, const ConstantFactor& s, ExprId x, IntegrationRun& run,
+                             Budget* budget) {
+  std::optional<DerivedResult> inner;
+  try {
+    inner.emplace(route(pool, s.rest, x, classify_integrand(pool, s.rest, x, budget), run, budget));
+  } catch (const IntegrationError& e) {
+    const Truth zero = decide_zero(s.constant, pool, budget).truth;
+    if (zero == Truth::True) return finish_with_step(pool, f, pool.integer_i64(0), "constant_rule", budget);
+    if (e.kind() == IntegrationErrorKind::NonElementary && zero != Truth::False) {
+      throw integration_not_implemented("∫ " + message_text(pool, s.rest) +
+                                        " has no elementary antiderivative, but the constant factor " +
+                                        message_text(pool, s.constant) + " is not proven nonzero");
+    }
+    throw;
+  }
+  DerivedResult outer = finish_with_step(pool, f, pool.mul({s.constant, inner->value}), "constant_multiple_rule", budget);
+  inner->log.extend(std::move(outer.log));
+  return DerivedResult{std::move(inner->log), outer.value};
+}
+
 DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, IntegrationRun& run, Budget* budget) {
+  if (const std::optional<ConstantFactor> s = constant_factor(pool, f, x)) {
+    return times_constant(pool, f, *s, x, run, budget);
+  }
   switch (c.route()) {
     case IntegrationRoute::RischTower: {
       IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget, &run);

@@ -3,8 +3,15 @@
 // Contract: integrate(pool, f, x) is an antiderivative of f with respect to
 // x, passed once through the default simplifier, with the steps of the
 // method that found it followed by the simplifier's; or an IntegrationError
-// (integration_error.hpp), thrown. It routes f by structural tests
-// (routing.hpp), in this order:
+// (integration_error.hpp), thrown. A product with a factor free of x that
+// is no rational number (π, sqrt(2), a parameter; nested products and
+// integer powers of products opened) is c·r: r takes the whole driver, then
+// the step "constant_multiple_rule" (f → c·∫r, simplified) and the
+// simplifier's follow its steps; where r has no elementary antiderivative,
+// c proven zero gives 0 (step "constant_rule"), c not proven nonzero is
+// NotImplemented, and only c proven nonzero keeps the verdict. Every other
+// integrand, and every term of a sum taken term by term, is routed by
+// structural tests (routing.hpp), in this order:
 // 1. needs_exp_case, needs_log_case or a radical over an exp/log generator
 //    (find_tower_radical): the Risch tower driver;
 // 2. otherwise a radical whose radicand depends on x (a constant one such as

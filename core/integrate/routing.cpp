@@ -162,7 +162,8 @@ class Classifier {
     const std::optional<ExprId> u = unary_call_arg(pool_, id, FunctionHead::Log);
     return u && depends(*u);
   }
-  // has_tower_level: depends on x and holds a generator.
+  // A radicand over a generator: it depends on x and holds an exp or log of
+  // an argument in x.
   bool over_generator(ExprId id) { return depends(id) && of(id).has(NodeFacts::kGenerator); }
   static uint64_t saturating_mul(uint64_t a, const BigInt& k) {
     if (a == 0 || k.sign() == 0) return 0;

@@ -1,12 +1,14 @@
 #include "core/sum/characteristic_roots.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/factor_q.hpp"
+#include "core/algebra/quadratic_tower.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -89,18 +91,70 @@ std::variant<HomogeneousSolution, std::string> order_two(ExprPool& pool, std::sp
                                                          Budget* budget) {
   const std::optional<QuadraticRoots> roots = quadratic_char_roots(pool, v, budget);
   if (!roots) return std::string("the characteristic roots are complex");
+  return order_two_solution(pool, *roots, n, input_names, budget);
+}
+
+// a + b·√d in the one-level tower over Q.
+QuadraticTower::Element tower_element(const QuadraticTower& t, const QuadraticNumber& z) {
+  if (z.b.is_zero()) return t.from_rational(z.a);
+  return {z.a, z.b};
+}
+
+// The element a + b·g as a + b·sqrt(d), simplified.
+ExprId tower_number_expr(ExprPool& pool, const QuadraticTower::Element& z, ExprId root, Budget* budget) {
+  if (z.empty()) return pool.integer_i64(0);
+  if (z.size() == 1) return rational_to_expr(pool, z[0]);
+  return simplified_value(pool, pool.add({rational_to_expr(pool, z[0]), pool.mul({rational_to_expr(pool, z[1]), root})}),
+                          budget);
+}
+
+double tower_number_value(const QuadraticTower::Element& z, double root) {
+  if (z.empty()) return 0.0;
+  return z[0].to_double() + (z.size() > 1 ? z[1].to_double() * root : 0.0);
+}
+
+}  // namespace
+
+HomogeneousSolution order_two_solution(ExprPool& pool, const QuadraticRoots& roots, ExprId n,
+                                       const std::set<std::string>& input_names, Budget* budget) {
   const ExprId one = pool.integer_i64(1);
   const ExprId c0 = recurrence_constant(pool, 0, n, input_names);
   const ExprId c1 = recurrence_constant(pool, 1, n, input_names);
   auto simple_basis = [&](ExprId root) { return root == one ? one : pool.pow(root, n); };
-  const ExprId b0 = simple_basis(roots->r1);
-  const ExprId b1 = roots->double_root ? basis_term(pool, roots->r1, n, 1, budget) : simple_basis(roots->r2);
+  const ExprId b0 = simple_basis(roots.r1);
+  const ExprId b1 = roots.double_root ? basis_term(pool, roots.r1, n, 1, budget) : simple_basis(roots.r2);
   auto term = [&](ExprId c, ExprId b) { return b == one ? c : simplified_value(pool, pool.mul({c, b}), budget); };
   const ExprId h = simplified_value(pool, pool.add({term(c0, b0), term(c1, b1)}), budget);
   return HomogeneousSolution{h, {c0, c1}, {b0, b1}};
 }
 
-}  // namespace
+std::variant<QuadraticRoots, std::string> quadratic_char_roots_over_root(ExprPool& pool, std::span<const ExprId> v,
+                                                                         Budget* budget) {
+  const std::vector<ExprId> ids(v.begin(), v.end());
+  const std::optional<SquareRoot> root = single_square_root(pool, ids);
+  std::optional<std::vector<QuadraticNumber>> values;
+  if (root) values = exact_quadratic_values(pool, ids, *root, budget);
+  if (!values) return std::string("the coefficients are not read as numbers of one field Q(sqrt(d))");
+  const std::string field = "Q(sqrt(" + root->d.to_string() + "))";
+  if (root->d.sign() < 0) return "the coefficients are complex numbers of " + field;
+  const QuadraticTower K = QuadraticTower().adjoin(QuadraticTower().from_rational(root->d));
+  const QuadraticTower::Element lead_inverse = *K.inv(tower_element(K, (*values)[0]));
+  const QuadraticTower::Element p = K.mul(tower_element(K, (*values)[1]), lead_inverse);
+  const QuadraticTower::Element q = K.mul(tower_element(K, (*values)[2]), lead_inverse);
+  const QuadraticTower::Element disc = K.sub(K.mul(p, p), K.scale(q, BigRat::from_i64(4)));
+  const double g = std::sqrt(root->d.to_double());
+  std::optional<QuadraticTower::Element> s = K.sqrt(disc);
+  if (!s) {
+    if (tower_number_value(disc, g) < 0) return std::string("the characteristic roots are complex");
+    return "the characteristic roots are not in " + field;
+  }
+  if (tower_number_value(*s, g) < 0) *s = K.neg(*s);
+  const BigRat half(BigInt(1), BigInt(2));
+  const QuadraticTower::Element r1 = K.scale(K.sub(*s, p), half);
+  const QuadraticTower::Element r2 = K.scale(K.neg(K.add(p, *s)), half);
+  return QuadraticRoots{tower_number_expr(pool, r1, root->node, budget), tower_number_expr(pool, r2, root->node, budget),
+                        tower_number_expr(pool, *s, root->node, budget), K.is_zero(*s)};
+}
 
 ExprId simplified_value(ExprPool& pool, ExprId e, Budget* budget) { return simplify(e, pool, budget).value; }
 

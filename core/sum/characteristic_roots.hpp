@@ -9,7 +9,8 @@
 //   symbol of that name, domain and flag except the recurrence variable,
 //   whose name the count skips.
 // - Order 1 reads its root off; order 2 uses the quadratic formula with the
-//   square root kept symbolic; every other order takes its rational roots
+//   square root kept symbolic (over Q(√d), quadratic_char_roots_over_root,
+//   only where the roots lie in that field); every other order takes its rational roots
 //   from FLINT's factorisation over Q, in ascending order with their
 //   multiplicities, and allows one irreducible quadratic factor with real
 //   roots only when nothing else is left.
@@ -61,6 +62,17 @@ struct QuadraticRoots {
 // simplified expressions in sqrt; absent when the discriminant is negative.
 std::optional<QuadraticRoots> quadratic_char_roots(ExprPool& pool, std::span<const BigRat> v,
                                                    Budget* budget = nullptr);
+// The same for coefficients (v0, v1, v2) that are numbers read over one real
+// quadratic field Q(√d) (single_square_root, exact_quadratic_values of
+// core/algebra/expr_exact.hpp), v0 nonzero: the roots when √D lies in
+// Q(√d) (QuadraticTower's exact square root, denesting included), written
+// a + b·sqrt(d), r1 = (−p + s)/2 for the root s of D that is not negative;
+// else a failure text that names why.
+std::variant<QuadraticRoots, std::string> quadratic_char_roots_over_root(ExprPool& pool, std::span<const ExprId> v,
+                                                                         Budget* budget = nullptr);
+// C0·r1^n + C1·r2^n for two roots, (C0 + C1·n)·r^n for a double one.
+HomogeneousSolution order_two_solution(ExprPool& pool, const QuadraticRoots& roots, ExprId n,
+                                       const std::set<std::string>& input_names = {}, Budget* budget = nullptr);
 
 // a · b^(−1), unsimplified.
 ExprId expr_quotient(ExprPool& pool, ExprId a, ExprId b);

@@ -61,6 +61,18 @@ bool constant_power(const ExprPool& pool, Dependence& dependence, ExprId id, con
          dependence.free_of(id);
 }
 
+// A sum free of k that no reading over Q takes (1 + sqrt(2), 2 + 2^n,
+// 1 + log(2)) is a constant of the term, read whole, as a call free of k is.
+bool constant_sum(const ExprPool& pool, Dependence& dependence, ExprId id, ExprId k, Budget* budget) {
+  if (pool.kind(id) != NodeKind::Add || dependence.depends(id)) return false;
+  try {
+    (void)read_sum_in_k(pool, id, k, budget);
+    return false;
+  } catch (const ConversionError&) {
+    return true;
+  }
+}
+
 // r(k+1)/r(k).
 RatFnK shift_ratio(const RatFnK& r) { return RatFnK::mul(RatFnK::compose_linear(r, q(1), q(1)), *RatFnK::inv(r)); }
 
@@ -138,6 +150,7 @@ class RatioAlgebra {
       case NodeKind::Pow:  // a zero exponent, or a constant power
         return ratio_only(RatFnK::constant(1));
       case NodeKind::Add:
+        if (constant_sum(pool_, dependence_, id, k_, budget_)) return ratio_only(RatFnK::constant(1));
         try {
           return rational_factor(read_sum_in_k(pool_, id, k_, budget_));
         } catch (const ConversionError& e) {
@@ -307,6 +320,7 @@ ExprId term_without_rational_part(ExprPool& pool, ExprId term, ExprId k, Budget*
   Dependence dependence(pool, k, budget);
   auto whole = [&](ExprId id) -> std::optional<ExprId> {
     const ExprNode& n = pool.node(id);
+    if (constant_sum(pool, dependence, id, k, budget)) return id;
     if (id == k || n.kind() == NodeKind::Add) return pool.integer_i64(1);
     if (n.kind() == NodeKind::Mul) return std::nullopt;
     if (constant_power(pool, dependence, id, n)) return id;

@@ -3,8 +3,9 @@
 //
 // Contract:
 // - k is recognised by id. Numbers, other symbols, calls free of k (sqrt(6),
-//   log(2)) and powers free of k whose exponent is no Integer (2^n) are
-//   constants of the term: ratio 1, read whole; a sum is
+//   log(2)), powers free of k whose exponent is no Integer (2^n) and sums free
+//   of k that are no rational number (1 + sqrt(2), 2 + 2^n) are constants of
+//   the term: ratio 1, read whole; any other sum is
 //   a rational function r of k with rational coefficients (read_sum_in_k:
 //   ratio r(k+1)/r(k), so a term written as a sum of fractions is read over
 //   one denominator); a product multiplies its factors' ratios in stored

@@ -2,7 +2,6 @@
 
 #include <limits>
 #include <optional>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/integer.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/simplify/engine.hpp"
@@ -321,10 +321,8 @@ DerivedResult product_definite(ExprPool& pool, ExprId term, ExprId k, ExprId lo,
   if (f.is_zero()) return one_step(term, simplify_value(pool, pool.integer_i64(0), budget), "product_definite_zero");
   // Substituting ∞ into the Gamma closed form leaves Γ(∞ + c) and 1^∞, no
   // value: the infinite product is a limit of partial products, not taken here.
-  std::set<ExprId> bound_symbols;
-  collect_symbols(pool, lo, bound_symbols);
-  collect_symbols(pool, hi, bound_symbols);
-  if (bound_symbols.contains(pool.pos_infinity())) {
+  const ExprId infinity = pool.pos_infinity();
+  if (!free_of(pool, lo, infinity) || !free_of(pool, hi, infinity)) {
     throw ProductError(ProductErrorKind::BoundSubstitution,
                        "product: bound substitution: an infinite bound needs the limit of the partial products, "
                        "which is not taken here");

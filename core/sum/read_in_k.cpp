@@ -4,13 +4,16 @@
 #include <limits>
 #include <utility>
 
+#include "core/algebra/expr_constant.hpp"
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/rational_parts.hpp"
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/poly/unipoly.hpp"
+#include "core/simplify/engine.hpp"
 
 namespace quorvane {
 
@@ -115,31 +118,77 @@ std::optional<BigRat> read_rational_number(ExprPool& pool, ExprId e, Budget* bud
 }
 
 ExprId rational_numbers_written(ExprPool& pool, ExprId e, ExprId k, Budget* budget) {
+  return rational_parts_written(
+      pool, e, k, [&](ExprId id) { return read_rational_number(pool, id, budget); }, budget);
+}
+
+namespace {
+
+bool reads_as_sum_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budget) {
+  try {
+    (void)read_sum_in_k(pool, e, k, budget);
+    return true;
+  } catch (const ConversionError&) {
+    return false;
+  } catch (const DegreeInKCap&) {
+    // Too large to read at all: the reading of the term says so.
+    return true;
+  }
+}
+
+// The terms as c·s (see the header), or absent: each term's factors free
+// of k summed over its other factors, in the order the latter first appear.
+std::optional<ExprId> factored_terms(ExprPool& pool, const std::vector<ExprId>& terms, ExprId k, Budget* budget) {
+  std::vector<std::pair<ExprId, std::vector<ExprId>>> groups;
+  for (ExprId t : terms) {
+    const auto [c, r] = split_constant_factor(pool, flatten_product(pool, t), k);
+    auto it = std::find_if(groups.begin(), groups.end(), [&, r = r](const auto& g) { return g.first == r; });
+    if (it == groups.end()) it = groups.insert(groups.end(), {r, {}});
+    it->second.push_back(c);
+  }
+  std::vector<ExprId> constants;
+  bool beyond_q = false;
+  for (auto& [r, cs] : groups) {
+    constants.push_back(cs.size() == 1 ? cs[0] : pool.add(cs));
+    beyond_q = beyond_q || !rational_value(pool, constants.back());
+  }
+  if (!beyond_q) return std::nullopt;
+  const ExprId c = constants[0];
+  std::vector<ExprId> rest{groups[0].first};
+  for (size_t j = 1; j < groups.size(); ++j) {
+    const ExprId ratio =
+        simplify(pool.mul({constants[j], pool.pow(c, pool.integer_i64(-1))}), pool, budget).value;
+    const std::optional<BigRat> q = read_rational_number(pool, ratio, budget);
+    if (!q) return std::nullopt;
+    rest.push_back(q->is_one() ? groups[j].first : pool.mul({rational_to_expr(pool, *q), groups[j].first}));
+  }
+  const ExprId s = rest.size() == 1 ? rest[0] : pool.add(std::move(rest));
+  if (!reads_as_sum_in_k(pool, s, k, budget)) return std::nullopt;
+  return pool.mul({c, s});
+}
+
+// The sum a as c·s, its terms read with nested sums opened
+// (sqrt(2)·k + (k + sqrt(2)·k)), else as written ((k² − 2k) + sqrt(2)·(k² − 2k)).
+std::optional<ExprId> factored_sum(ExprPool& pool, ExprId a, ExprId k, Budget* budget) {
+  if (reads_as_sum_in_k(pool, a, k, budget)) return std::nullopt;
+  if (std::optional<ExprId> c = factored_terms(pool, flattened_operands(pool, a, NodeKind::Add), k, budget)) return c;
+  return factored_terms(pool, pool.node(a).as<AddNode>().terms, k, budget);
+}
+
+}  // namespace
+
+ExprId constant_coefficients_factored(ExprPool& pool, ExprId e, ExprId k, Budget* budget) {
   Dependence dependence(pool, k, budget);
-  const auto as_rational = [&](ExprId id) -> std::optional<ExprId> {
-    if (rational_value(pool, id)) return id;
-    if (std::optional<BigRat> q = read_rational_number(pool, id, budget)) return rational_to_expr(pool, *q);
-    return std::nullopt;
-  };
   return rewrite_bottom_up(
       pool, e,
       [&](ExprId id) -> std::optional<ExprId> {
-        if (dependence.depends(id)) return std::nullopt;
-        return as_rational(id).value_or(id);
+        if (dependence.free_of(id)) return id;
+        return std::nullopt;
       },
       [&](RebuildFrame& f) {
-        const NodeKind kind = f.node->kind();
-        if (kind != NodeKind::Add && kind != NodeKind::Mul) return f.rebuilt(pool);
-        // The operands free of k, read together.
-        std::vector<ExprId> free, dependent;
-        for (ExprId c : f.new_kids) (dependence.depends(c) ? dependent : free).push_back(c);
-        if (free.size() < 2) return f.rebuilt(pool);
-        const ExprId together = kind == NodeKind::Add ? pool.add(std::move(free)) : pool.mul(std::move(free));
-        const std::optional<ExprId> q = as_rational(together);
-        if (!q) return f.rebuilt(pool);
-        if (dependent.empty()) return *q;
-        dependent.push_back(*q);
-        return kind == NodeKind::Add ? pool.add(std::move(dependent)) : pool.mul(std::move(dependent));
+        const ExprId rebuilt = f.rebuilt(pool);
+        if (f.node->kind() != NodeKind::Add) return rebuilt;
+        return factored_sum(pool, rebuilt, k, budget).value_or(rebuilt);
       },
       budget);
 }

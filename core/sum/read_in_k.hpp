@@ -38,6 +38,14 @@
 //   What has no such reading stays as written; so does every part that holds
 //   k. A caller reads its polynomials in k with the same numbers as its
 //   coefficients.
+// - constant_coefficients_factored(pool, e, k) is e with each sum that
+//   depends on k and is no rational function of k over Q because of its
+//   numbers (sqrt(2)·k + k, log(2)·k + 2·log(2)) written as c·s: the factors
+//   free of k of each of its terms (nested products opened) summed over the
+//   terms' other factors, c the first such sum and s the sum of the others'
+//   over c, each ratio read as a rational (read_rational_number of the
+//   simplified quotient). A sum that factors no such way, or whose s is no
+//   rational function over Q either, stays as written.
 // - read_term_exponent reads the exponent of a power in a term: an Integer
 //   node in the signed 32-bit range; each caller words the two refusals its
 //   own way, through term_exponent: the value, or `refuse(fault)`, which
@@ -92,6 +100,7 @@ PolynomialInK read_polynomial_in_k(const ExprPool& pool, ExprId e, ExprId k, Bud
 
 std::optional<BigRat> read_rational_number(ExprPool& pool, ExprId e, Budget* budget = nullptr);
 ExprId rational_numbers_written(ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
+ExprId constant_coefficients_factored(ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
 
 enum class TermExponentFault : uint8_t { None, NotInteger, OutOfRange };
 TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value);

@@ -134,10 +134,9 @@ void require_nonzero(ExprPool& pool, ExprId divisor) {
 // root r. With real roots and r1·r2 ≠ 0 it vanishes exactly when r2 = −r1
 // (no middle coefficient) and d is even: decided here on the coefficients,
 // since the simplifier leaves such zeros standing ((−√2)² − (√2)²).
-void require_determined_order_two(std::span<const BigRat> v, int64_t k0, int64_t k1) {
-  const bool opposite_roots = v[1].is_zero() && !v[2].is_zero();
+void require_determined_order_two(bool no_middle_coefficient, int64_t k0, int64_t k1) {
   const uint64_t distance = static_cast<uint64_t>(k1) - static_cast<uint64_t>(k0);
-  if (opposite_roots && distance % 2 == 0) undetermined();
+  if (no_middle_coefficient && distance % 2 == 0) undetermined();
 }
 
 // The summed coefficient of one shift: a rational part and the terms whose
@@ -279,22 +278,52 @@ QPoly right_hand_side(ExprPool& pool, std::vector<ExprId> terms, ExprId n, std::
 void require_values(ExprPool& pool, const RecurrenceInitials& initials, std::string_view name, Budget* budget) {
   std::vector<ExprId> values;
   for (const auto& [k, y] : initials) values.push_back(y);
-  const std::vector<UndefinedAnswer> answers = undefined_at_each(values, pool, budget);
+  const std::vector<UndefinedAnswer> answers = undefined_at_each(values, pool, budget, false, InfinityIs::NoValue);
   size_t i = 0;
   for (const auto& [k, y] : initials) {
-    if (holds_non_value(pool, y) || answers[i++].truth == Truth::True) {
+    if (answers[i++].truth == Truth::True) {
       bad_initials(std::string(name) + "(" + std::to_string(k) + ") = " + to_plain(pool, y) + " has no value");
     }
   }
 }
 
-ExprId fix_constants(ExprPool& pool, ExprId general, ExprId n, std::string_view name, const HomogeneousSolution& hom,
-                     ExprId p, const RecurrenceInitials& initials, std::span<const BigRat> v, Budget* budget) {
-  const size_t order = v.size() - 1;
-  if (initials.size() != order) {
-    bad_initials("need " + std::to_string(order) + " initial values for order " + std::to_string(order) + ", got " +
-                 std::to_string(initials.size()));
+// The shifts the equation holds: their least and greatest, and whether the
+// middle one of an order-2 equation is absent (its roots opposite).
+struct ShiftSpan {
+  int64_t lowest;
+  int64_t highest;
+  bool no_middle_coefficient;
+};
+
+// The initial values an equation of this order takes. Its order as written
+// counts from name(n) even where that term is absent: a(n + 2) − 2·a(n + 1)
+// reads as of order 2, with a(0) left free, though it is a recurrence of
+// order 1 in a(n + 1); the message says both.
+void require_count(const RecurrenceInitials& initials, size_t order, const ShiftSpan& shifts, ExprPool& pool,
+                   ExprId n, std::string_view name) {
+  if (initials.size() == order) return;
+  std::string text = "need " + std::to_string(order) + " initial values for order " + std::to_string(order) +
+                     ", got " + std::to_string(initials.size());
+  const int64_t low = std::min<int64_t>(shifts.lowest, 0), high = std::max<int64_t>(shifts.highest, 0);
+  const uint64_t written = static_cast<uint64_t>(high) - static_cast<uint64_t>(low);
+  if (written != order) {
+    const std::string v = symbol_name_or_x(pool, n);
+    const std::string a(name);
+    const auto shifted = [&](int64_t s) {
+      return a + "(" + v + (s == 0 ? "" : s > 0 ? " + " + std::to_string(s) : " - " + std::to_string(-s)) + ")";
+    };
+    text += ": the equation reads as of order " + std::to_string(written) + ", but " + shifted(0) +
+            " has no term in it, and its terms " + shifted(shifts.lowest) + " to " + shifted(shifts.highest) +
+            " make a recurrence of order " + std::to_string(order) + ", whose solution is fixed by " +
+            std::to_string(order) + " value" + (order == 1 ? "" : "s");
   }
+  bad_initials(text);
+}
+
+ExprId fix_constants(ExprPool& pool, ExprId general, ExprId n, std::string_view name, const HomogeneousSolution& hom,
+                     ExprId p, const RecurrenceInitials& initials, size_t order, const ShiftSpan& shifts,
+                     Budget* budget) {
+  require_count(initials, order, shifts, pool, n, name);
   require_values(pool, initials, name, budget);
   SubstitutionMap values;
   if (order == 1) {
@@ -307,7 +336,7 @@ ExprId fix_constants(ExprPool& pool, ExprId general, ExprId n, std::string_view 
     auto it = initials.begin();
     const auto [k0, y0] = *it++;
     const auto [k1, y1] = *it;
-    require_determined_order_two(v, k0, k1);
+    require_determined_order_two(shifts.no_middle_coefficient, k0, k1);
     const ExprId w0 = difference(pool, y0, substitute_integer(pool, p, n, k0, budget), budget);
     const ExprId w1 = difference(pool, y1, substitute_integer(pool, p, n, k1, budget), budget);
     const ExprId b00 = substitute_integer(pool, hom.basis[0], n, k0, budget);
@@ -423,10 +452,24 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
     }
   }
   const auto number = std::find_if(numbers.begin(), numbers.end(), [](const auto& c) { return c.has_value(); });
-  if (number != numbers.end() && (order != 1 || !qpoly_is_zero(r))) {
-    unsupported("the coefficient " + to_plain(pool, **number) +
-                " is not read as a rational number: with such a coefficient only a homogeneous recurrence of "
-                "order 1 is solved");
+  // A coefficient no reading makes rational: order 1 takes any such number,
+  // order 2 numbers of one field Q(√d) whose characteristic roots lie in it.
+  std::optional<QuadraticRoots> roots_over_root;
+  if (number != numbers.end()) {
+    const std::string such = "the coefficient " + to_plain(pool, **number) +
+                             " is not read as a rational number: with such coefficients rsolve solves homogeneous "
+                             "recurrences of order 1, and of order 2 whose characteristic roots lie in the field "
+                             "Q(sqrt(d)) of their coefficients";
+    if (order > 2 || !qpoly_is_zero(r)) unsupported(such);
+    if (order == 2) {
+      std::vector<ExprId> coefficient_ids;
+      for (size_t j = 0; j < v.size(); ++j) {
+        coefficient_ids.push_back(numbers[j] ? *numbers[j] : rational_to_expr(pool, v[j]));
+      }
+      auto roots = quadratic_char_roots_over_root(pool, coefficient_ids, budget);
+      if (auto* failure = std::get_if<std::string>(&roots)) unsupported(such + "; here " + *failure);
+      roots_over_root = std::get<QuadraticRoots>(roots);
+    }
   }
   ExprId p = pool.integer_i64(0);
   if (!qpoly_is_zero(r)) {
@@ -449,14 +492,16 @@ ExprId rsolve_equation(ExprPool& pool, ExprId equation, ExprId n, std::string_vi
   for (ExprId s : input_symbols) {
     if (const auto* symbol = pool.node(s).get_if<SymbolNode>()) input_names.insert(symbol->name);
   }
-  auto homogeneous = number == numbers.end()
-                         ? homogeneous_solution(pool, v, n, budget, input_names)
-                         : order_one_solution(pool, number_root(pool, v, numbers, budget), n, input_names, budget);
+  auto homogeneous =
+      number == numbers.end() ? homogeneous_solution(pool, v, n, budget, input_names)
+      : roots_over_root       ? order_two_solution(pool, *roots_over_root, n, input_names, budget)
+                              : order_one_solution(pool, number_root(pool, v, numbers, budget), n, input_names, budget);
   if (auto* failure = std::get_if<std::string>(&homogeneous)) unsupported(*failure);
   const HomogeneousSolution& hom = std::get<HomogeneousSolution>(homogeneous);
   const ExprId general = simplified_value(pool, pool.add({hom.h, p}), budget);
   if (!initials) return general;
-  return fix_constants(pool, general, n, name, hom, p, *initials, v, budget);
+  const ShiftSpan shifts{s_min, s_max, order == 2 && v[1].is_zero() && !numbers[1]};
+  return fix_constants(pool, general, n, name, hom, p, *initials, order, shifts, budget);
 }
 
 }  // namespace quorvane

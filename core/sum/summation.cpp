@@ -17,6 +17,7 @@
 #include "core/render/display.hpp"
 #include "core/sum/gosper.hpp"
 #include "core/sum/hypergeometric.hpp"
+#include "core/sum/read_in_k.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/sum/shift_normal_form.hpp"
 #include "core/zero_test/undefined_at.hpp"
@@ -132,13 +133,16 @@ void refuse_term_without_value(ExprPool& pool, ExprId term, Budget* budget) {
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   refuse_term_without_value(pool, term, budget);
-  const ExprId f = antidifference(pool, term, k, read_hypergeometric_term(pool, term, k, budget), budget).value;
+  const ExprId t = constant_coefficients_factored(pool, term, k, budget);
+  const ExprId f = antidifference(pool, t, k, read_hypergeometric_term(pool, t, k, budget), budget).value;
   return DerivedResult::with_step(f, DerivationStep{{}, "gosper_indefinite", term, f});
 }
 
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
                                         Budget* budget) {
   refuse_term_without_value(pool, term, budget);
+  const ExprId given = term;
+  term = constant_coefficients_factored(pool, term, k, budget);
   const std::optional<BigInt> lo_value = integer_value(pool, lo);
   std::optional<BigInt> next = integer_value(pool, hi);  // hi + 1
   if (next) *next += BigInt(int64_t{1});
@@ -151,7 +155,7 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
     }
   }();
   const auto done = [&](ExprId s) {
-    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
+    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", given, s});
   };
   // The empty range: nothing is summed, whatever the term.
   if (lo_value && next && *lo_value == *next) return done(simplified(pool, pool.integer_i64(0), budget));
@@ -159,6 +163,25 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   // sum is 0 over any range, an infinite one included, that holds none of
   // its poles.
   const bool zero_term = reading.ratio.is_zero();
+
+  // The integers summed: [lo, hi], or [hi + 1, lo − 1] (taken with a minus
+  // sign) when hi < lo − 1; with a symbolic bound, every integer that bound
+  // may reach. A pole among them has no sum, whether or not an antidifference
+  // exists: it is refused first, so that no advice to add the terms leads to
+  // one of them dividing by zero.
+  const bool reversed = lo_value && next && *next < *lo_value;
+  std::optional<BigInt> first = reversed ? next : lo_value;
+  std::optional<BigInt> last = reversed ? lo_value : next;
+  if (last) *last -= BigInt(int64_t{1});
+  if (!lo_value && !next) first.reset(), last.reset();
+  const TermPoles poles = term_poles(pool, reading, k, budget);
+  if (lo_value || next || zero_term) {
+    if (const std::optional<BigInt> pole = poles.first_in(first, last)) {
+      bound_substitution("the term has a pole at k = " + pole->to_string() +
+                         (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"));
+    }
+  }
+
   std::optional<Antidifference> f;
   if (!zero_term) {
     try {
@@ -173,22 +196,6 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   }
   if (!zero_term && (has_infinity(pool, lo) || has_infinity(pool, hi))) {
     bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here");
-  }
-
-  // The integers summed: [lo, hi], or [hi + 1, lo − 1] (taken with a minus
-  // sign) when hi < lo − 1; with a symbolic bound, every integer that bound
-  // may reach.
-  const bool reversed = lo_value && next && *next < *lo_value;
-  std::optional<BigInt> first = reversed ? next : lo_value;
-  std::optional<BigInt> last = reversed ? lo_value : next;
-  if (last) *last -= BigInt(int64_t{1});
-  if (!lo_value && !next) first.reset(), last.reset();
-  const TermPoles poles = term_poles(pool, reading, k, budget);
-  if (lo_value || next || zero_term) {
-    if (const std::optional<BigInt> pole = poles.first_in(first, last)) {
-      bound_substitution("the term has a pole at k = " + pole->to_string() +
-                         (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"));
-    }
   }
   if (zero_term) return done(simplified(pool, pool.integer_i64(0), budget));
 
@@ -224,10 +231,18 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   const ExprId s =
       f_hi == f_lo ? simplified(pool, pool.integer_i64(0), budget) : simplified(pool, minus(pool, f_hi, f_lo), budget);
   // A sum of numbers is the number it is: 1 + (−10^6)^−1 is 999999/1000000,
-  // as the direct sum of the same terms gives it.
+  // as the direct sum of the same terms gives it; over Q(√d) it is a + b·√d
+  // (the sum of (1 + √2)/(k(k + 1)) up to 7 is 7/8 + 7/8·√2).
   try {
     if (const std::optional<std::vector<BigRat>> q = exact_rational_values(pool, {s}, budget)) {
       return done(rational_to_expr(pool, (*q)[0]));
+    }
+    if (const std::optional<SquareRoot> root = single_square_root(pool, {s})) {
+      if (const std::optional<std::vector<QuadraticNumber>> z = exact_quadratic_values(pool, {s}, *root, budget)) {
+        const QuadraticNumber& v = (*z)[0];
+        return done(simplified(
+            pool, pool.add({rational_to_expr(pool, v.a), pool.mul({rational_to_expr(pool, v.b), root->node})}), budget));
+      }
     }
   } catch (const LimitExceeded&) {
     if (exhausted(budget)) throw;

@@ -3,9 +3,11 @@
 //
 // Contract:
 // - gosper_indefinite(t, k) is an antidifference F = R·t with
-//   F(k+1) − F(k) = t(k): the term ratio (hypergeometric.hpp), Gosper's
-//   certificate R (gosper.hpp), then t·N·D^(−1) through the default
-//   simplifier (value only). Its log is the one step "gosper_indefinite"
+//   F(k+1) − F(k) = t(k): its sums with a common constant coefficient
+//   written as that constant times a sum over Q
+//   (constant_coefficients_factored, read_in_k.hpp), the term ratio
+//   (hypergeometric.hpp), Gosper's certificate R (gosper.hpp), then
+//   t·N·D^(−1) through the default simplifier (value only). Its log is the one step "gosper_indefinite"
 //   (t → F). Failures: SumError::NotHypergeometric from the term analysis,
 //   SumError::NotGosperSummable ("sum: term is not Gosper-summable") when no
 //   rational certificate exists; the caps of the analysis and of Gosper's
@@ -19,9 +21,12 @@
 //   holding ∞ (no limit is taken); a pole of the term (term_poles,
 //   hypergeometric.hpp) among the integers summed, or, with one symbolic
 //   bound, among those that bound may reach ("the term has a pole at k =
-//   j"). Where F = R·t cannot be read at an Integer bound by substitution (t
+//   j"), checked before any antidifference is sought, so that a term
+//   without one is refused for its pole. Where F = R·t cannot be read at an Integer bound by substitution (t
 //   undefined there as written, or R has a pole there) the terms are added
-//   one by one, for at most kMaxDirectSumTerms of them, else refused.
+//   one by one, for at most kMaxDirectSumTerms of them, else refused. A
+//   sum that is a number is written as the rational it is, or as a + b·√d
+//   where it reads over one Q(√d).
 // - Both refuse a term without a value wherever k is (undefined_at with ∞
 //   and BigO as no value: Γ(−1)·k, k/0.0, a NaN, ∞·k) with
 //   SumError::NotHypergeometric "sum: not hypergeometric: the term {} has no

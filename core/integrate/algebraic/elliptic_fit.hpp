@@ -3,7 +3,8 @@
 //
 // Contract: every basis term is differentiated and simplified; a sample is
 // kept where P > 1e-6, |D| ≥ 1e-12, the target is finite and every
-// derivative has a finite value (eval_at_f64); more kept samples than terms
+// derivative has a finite value (numeric_eval_at,
+// core/integrate/antiderivative_check.hpp); more kept samples than terms
 // are needed. The least-squares problem is solved by Householder
 // reflections on the sample rows (a diagonal entry r_kk with r_kk² below
 // 1e-12 fails); the largest relative residual |Σ v_i·c_i − L|/(|L| + 1) must

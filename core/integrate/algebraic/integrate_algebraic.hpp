@@ -27,7 +27,8 @@
 // requires exactly one sqrt(P(x)) generator; multiple or nested generators
 // are not supported", "could not decompose integrand into A(x) +
 // B(x)·sqrt(P(x)); expression structure is not supported", "radicand P is
-// not a polynomial in the variable", "weight B is not a rational function",
+// not a polynomial in the variable" and "weight B is not a rational
+// function" (each followed by what P or B is and why it is not taken),
 // "non-squarefree radicand at deg ≥ 3", and, for a squarefree P of degree
 // ≥ 3 without algebraic part, "logarithmic part of ∫ B·sqrt(P) over a curve
 // of genus ≥ 1 is not decided": no verdict of non-elementarity is given

@@ -274,7 +274,11 @@ TEST_F(AlgebraicTest, TheOneRadicalIntegratorFailsWithItsTexts) {
       // reduction answers (with m = 1 − 3·2^−53), as its check allows.
       {inv(sqrt_(e("x^5 - 2*x^4 + x^3 + 2*x^2 - 4*x + 2"))),
        "integrate: not implemented: non-squarefree radicand at deg ≥ 3"},
-      {sqrt_(e("sin(x)")), "integrate: not implemented: radicand P is not a polynomial in the variable"},
+      {sqrt_(e("sin(x)")), "integrate: not implemented: radicand P is not a polynomial in the variable: P = sin(x) is "
+                           "no polynomial in x with rational coefficients"},
+      {e("sin(x)*sqrt(x^3 + 1)"),
+       "integrate: not implemented: weight B is not a rational function: the integrand is A + B·sqrt(P) with P = "
+       "(1 + x^3) and B = sin(x), which is no rational function of x with rational coefficients"},
       {pool.mul({pw(x, 2), sqrt_(e("x + 1"))}), nullptr},  // answered: B = x² over a linear radicand
   };
   for (const Case& c : cases) {

@@ -83,17 +83,19 @@ TEST_F(AntiderivativeCheckTest, BallsProveWhatDoublesCannotSee) {
   EXPECT_TRUE(check_antiderivative(pool, f, f, x, how));
 }
 
+// An answer F of f over a radicand, and whether the check accepts it.
+struct RadicandCase {
+  const char* F;
+  const char* f;
+  const char* radicand;
+  bool accepted;
+};
+
 // In balls the spread over the radicand's intervals comes first and the own
 // abscissae are only a fallback: an answer wrong on one interval alone
 // (x < −1 of x² − 1, or the short stretch (100, 101)) is still refused.
 TEST_F(AntiderivativeCheckTest, InBallsTheSpreadReachesEveryInterval) {
-  struct Case {
-    const char* F;
-    const char* f;
-    const char* radicand;
-    bool accepted;
-  };
-  const Case cases[] = {
+  const RadicandCase cases[] = {
       {"sqrt(x^2 - 1)", "x/sqrt(x^2 - 1)", "x^2 - 1", true},
       {"sqrt(x^2 - 1) + sqrt(x^2)^3/3", "x/sqrt(x^2 - 1) + x*sqrt(x^2)", "x^2 - 1", true},
       {"sqrt(x^2 - 1) + x - sqrt(x^2)", "x/sqrt(x^2 - 1)", "x^2 - 1", false},
@@ -101,7 +103,7 @@ TEST_F(AntiderivativeCheckTest, InBallsTheSpreadReachesEveryInterval) {
       {"asin(2*x - 201)", "1/sqrt(-x^2 + 201*x - 10100)", "-x^2 + 201*x - 10100", true},
       {"asin(2*x - 201) + x/10^9", "1/sqrt(-x^2 + 201*x - 10100)", "-x^2 + 201*x - 10100", false},
   };
-  for (const Case& c : cases) {
+  for (const RadicandCase& c : cases) {
     AntiderivativeCheck how;
     how.radicand = e(c.radicand);
     how.ball_precisions = {256};
@@ -132,6 +134,37 @@ TEST_F(AntiderivativeCheckTest, PointsWhereDoublesCancelAreJudgedInBalls) {
     how.radicand = e("1 - 2*x^2");
     how.radicand_floor = 1e-6;
     EXPECT_EQ(check_antiderivative(pool, e(c.F), f, x, how), c.accepted) << c.F;
+  }
+}
+
+// Beside a double root of the radicand, or a near-double one doubles cannot
+// tell from one, a point doubles cannot judge is judged in balls, never
+// held against the answer: there x + sqrt(x² − 10^-12) is 0 in doubles at
+// x = −120 (F′ a NaN of 0/0 at the point and its neighbours), and the
+// expanded (3x − 3)² ± 10^-14 rounds to a square, so doubles place spread
+// points inside its tiny gap and lose every digit of f near x = 1. Answers
+// with a term too many are still refused there.
+TEST_F(AntiderivativeCheckTest, NearDoubleRootsAreJudgedInBalls) {
+  const RadicandCase cases[] = {
+      {"log(x + sqrt(x^2 - 1/10^12))", "1/sqrt(x^2 - 1/10^12)", "x^2 - 1/10^12", true},
+      {"log(x + sqrt(x^2 - 1/10^12)) + x/10^6", "1/sqrt(x^2 - 1/10^12)", "x^2 - 1/10^12", false},
+      {"log(x + sqrt(x^2 - 1/10^12)) + 1/(x - 1/2)", "1/sqrt(x^2 - 1/10^12)", "x^2 - 1/10^12", false},
+      {"log(3*x - 3 + sqrt(9*x^2 - 18*x + 9 + 1/10^14))/3", "1/sqrt(9*x^2 - 18*x + 9 + 1/10^14)",
+       "9*x^2 - 18*x + 9 + 1/10^14", true},
+      {"log(3*x - 3 + sqrt(9*x^2 - 18*x + 9 + 1/10^14))/3 + x/10^5", "1/sqrt(9*x^2 - 18*x + 9 + 1/10^14)",
+       "9*x^2 - 18*x + 9 + 1/10^14", false},
+      // Right for x > 1 only (F′ = −f below): f is 10^7 beside x = 1, which
+      // must not make the gap of 2·|f| elsewhere look small.
+      {"log(3*x - 3 + 3*sqrt(9*x^2 - 18*x + 9 + 1/10^14))/3", "1/sqrt(9*x^2 - 18*x + 9 + 1/10^14)",
+       "9*x^2 - 18*x + 9 + 1/10^14", false},
+      {"log(3*x - 3 + sqrt(9*x^2 - 18*x + 9 - 1/10^14))/3", "1/sqrt(9*x^2 - 18*x + 9 - 1/10^14)",
+       "9*x^2 - 18*x + 9 - 1/10^14", true},
+  };
+  for (const RadicandCase& c : cases) {
+    AntiderivativeCheck how;
+    how.radicand = e(c.radicand);
+    how.radicand_floor = 1e-6;
+    EXPECT_EQ(check_antiderivative(pool, e(c.F), e(c.f), x, how), c.accepted) << c.F;
   }
 }
 

@@ -94,9 +94,14 @@ ROUTES = [
     # Integer powers of A + B·sqrt(P), negative ones through the conjugate.
     (lambda p, x: (x + qv.sqrt(x**2 + 1)) ** 5, "algebraic_risch", REAL + [-2.0]),
     (lambda p, x: (x + 2 * qv.sqrt(x**2 + 1)) ** -3 * (x**2 + 1), "algebraic_genus0_euler", REAL + [-2.0]),
-    # A constant outside Q rides outside the closed form.
-    (lambda p, x: qv.sqrt(p.integer(2)) * x * qv.sqrt(x**2 - x + 3), "algebraic_risch", REAL + [-2.0]),
-    (lambda p, x: qv.sqrt(p.integer(5)) / qv.sqrt(5 - x**2), "algebraic_risch", REAL + [-2.0]),
+    # A constant factor outside Q is taken out before routing: the rest by
+    # the method, then the constant multiple.
+    (lambda p, x: qv.sqrt(p.integer(2)) * x * qv.sqrt(x**2 - x + 3), ("algebraic_risch", "constant_multiple_rule"),
+     REAL + [-2.0]),
+    (lambda p, x: qv.sqrt(p.integer(5)) / qv.sqrt(5 - x**2), ("algebraic_risch", "constant_multiple_rule"),
+     REAL + [-2.0]),
+    # Beside a term in x it rides outside the closed form.
+    (lambda p, x: x + qv.sqrt(p.integer(2)) * x * qv.sqrt(x**2 - x + 3), "algebraic_risch", REAL + [-2.0]),
     (lambda p, x: qv.sqrt(x**2 + 1) / x, "algebraic_genus0_euler", REAL + [-2.0]),
     (lambda p, x: qv.sqrt(1 - x**2) / x**2, "algebraic_genus0_euler", REAL + [-0.5]),
     (lambda p, x: 1 / (x * qv.sqrt(x**2 + 4 * x + 9)), "algebraic_genus0_euler", REAL + [-3.0]),
@@ -116,7 +121,13 @@ ROUTES = [
 def test_each_method_answers_its_integrands(pool, x, build, step, reals):
     f = build(pool, x)
     res = qv.integrate(f, x)
-    assert last_step(res) == step
+    if isinstance(step, tuple):
+        # (the method that integrated the rest, the step that closes f).
+        inner, step = step
+        assert inner in [s["rule"] for s in res.steps]
+        assert [s["rule"] for s in res.steps if s["before"] == str(f)][-1] == step
+    else:
+        assert last_step(res) == step
     if step.startswith("algebraic_genus0"):
         # The substitution methods keep their own step only.
         assert len(res.steps) == 1

@@ -111,13 +111,15 @@ def test_undecided_shapes_are_not_implemented(pool, x, build):
 # A coefficient that is zero in disguise makes the integrand 0: the answer 0
 # where the one zero test proves it (sqrt(6) and log(4) split over primes;
 # the first three were "may be zero" while the integrator composed the
-# test's strengths by hand), never a verdict of non-elementarity.
+# test's strengths by hand), never a verdict of non-elementarity; also
+# beside 1/log(x), whose own integral is the logarithmic integral.
 @pytest.mark.parametrize("build, code", [
     (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) * E(x**2), None),
     (lambda n, x: (L(n(4)) - 2 * L(n(2))) * E(x) / x, None),
     (lambda n, x: (L(n(4)) - 2 * L(n(2))) * x * E(E(x)), None),
     (lambda n, x: (qv.sqrt(n(8)) - 2 * qv.sqrt(n(2))) * E(x**2), None),
-    (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) / L(x), "E-INT-001"),
+    (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) / L(x), None),
+    (lambda n, x: (qv.sqrt(n(6)) - qv.sqrt(n(2)) * qv.sqrt(n(3))) * qv.sin(x) / x, None),
 ])
 def test_zero_coefficients_contribute_nothing(pool, x, build, code):
     f = build(pool.integer, x)

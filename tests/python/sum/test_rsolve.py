@@ -10,7 +10,10 @@ import quorvane as qv
 
 sympy = pytest.importorskip("sympy")
 
-REMEDIATION_RSOLVE = "use pool.func(name, [n + integer]) for shifts; keep coefficients rational and rhs polynomial in n"
+REMEDIATION_RSOLVE = (
+    "write the sequence as pool.func(name, [n + integer]) for each shift, its coefficients as exact numbers (no "
+    "symbols, no Floats) and the terms without the sequence as a polynomial in n; with initial values give one value "
+    "per order of the recurrence its shifts make")
 REMEDIATION_REC = "use order 1 or 2 with rational coefficients; initials must match order"
 SN = sympy.Symbol("n", integer=True)
 SF = sympy.Function("f")
@@ -119,9 +122,11 @@ def test_rsolve_initials_must_be_a_dict_of_exprs(pool, n):
 
 
 REMEDIATION_UNSOLVED = (
-    "rsolve takes linear recurrences with constant rational coefficients up to order 256 whose characteristic roots "
-    "are rational (at order 2, any real roots), with a polynomial right-hand side at orders 1 and 2 only; others, "
-    "those with complex characteristic roots among them, are not solved here")
+    "rsolve takes linear recurrences with constant coefficients up to order 256: rational ones whose characteristic "
+    "roots are rational (at order 2, any real roots), with a polynomial right-hand side at orders 1 and 2 only; "
+    "without a right-hand side, at order 1 any nonzero real number and at order 2 numbers of one field "
+    "Q(sqrt(d)) whose characteristic roots lie in it; others, those with complex characteristic roots among them, "
+    "are not solved here")
 
 
 @pytest.mark.parametrize("coeffs,start,code,message,remediation", [
@@ -133,6 +138,13 @@ REMEDIATION_UNSOLVED = (
      REMEDIATION_RSOLVE),
     ([1, 0, 1], None, "E-RSOLVE-004", "rsolve: unsupported: the characteristic roots are complex",
      REMEDIATION_UNSOLVED),
+    # f(n) has no term: the equation reads as of order 2, its shifts make one of order 1.
+    ([0, -2, 1], [1, 1], "E-RSOLVE-005", "rsolve: initial values: need 1 initial values for order 1, got 2: the "
+     "equation reads as of order 2, but f(n) has no term in it, and its terms f(n + 1) to f(n + 2) make a recurrence "
+     "of order 1, whose solution is fixed by 1 value", REMEDIATION_RSOLVE),
+    ([0, 0, -2, 1], [1, 1, 1], "E-RSOLVE-005", "rsolve: initial values: need 1 initial values for order 1, got 3: "
+     "the equation reads as of order 3, but f(n) has no term in it, and its terms f(n + 2) to f(n + 3) make a "
+     "recurrence of order 1, whose solution is fixed by 1 value", REMEDIATION_RSOLVE),
 ])
 def test_rsolve_errors_carry_code_and_remediation(pool, n, coeffs, start, code, message, remediation):
     eq, _ = build(pool, n, coeffs, [])
@@ -252,6 +264,20 @@ SPELLED_COEFFICIENTS = [
     ("order 2, sqrt(2)^2, rhs n/3", lambda p: [-qv.sqrt(p.integer(2)) * qv.sqrt(p.integer(2)), p.integer(0),
                                                   p.integer(1)], [0, fractions.Fraction(1, 3)], {0: 1, 1: 0}),
     ("order 1, 5*2^-1, rhs 1 + n", lambda p: [-p.integer(5) / p.integer(2), p.integer(1)], [1, 1], {0: 0}),
+    # Order 2 over Q(√d): roots in the field of the coefficients.
+    ("order 2, roots sqrt(2) and 2*sqrt(2)", lambda p: [p.integer(4), -3 * qv.sqrt(p.integer(2)), p.integer(1)], [],
+     {0: 1, 1: 1}),
+    ("order 2, double root sqrt(2)", lambda p: [p.integer(2), -2 * qv.sqrt(p.integer(2)), p.integer(1)], [],
+     {0: 1, 1: 0}),
+    ("order 2, roots 1 + sqrt(3) and 2*sqrt(3)", lambda p: [6 + 2 * qv.sqrt(p.integer(3)),
+                                                             -(1 + 3 * qv.sqrt(p.integer(3))), p.integer(1)], [],
+     {0: 2, 1: -1}),
+    ("order 2, lead sqrt(5), roots -1 and sqrt(5)", lambda p: [-qv.sqrt(p.integer(5)) * qv.sqrt(p.integer(5)),
+                                                                qv.sqrt(p.integer(5)) - 5, qv.sqrt(p.integer(5))],
+     [], {-1: 1, 2: 3}),
+    # √(3 + 2·√2) denests to 1 + √2.
+    ("order 2, opposite roots ±(1 + sqrt(2))", lambda p: [-(3 + 2 * qv.sqrt(p.integer(2))), p.integer(0),
+                                                          p.integer(1)], [], {0: 1, 1: 2}),
 ]
 
 
@@ -341,7 +367,17 @@ def test_coefficients_read_as_no_rational_name_their_cause(pool, n):
     s2 = qv.sqrt(pool.integer(2))
     cases = [
         (f(n + 2) - s2 * f(n + 1) + f(n), "E-RSOLVE-004", "rsolve: unsupported: the coefficient (sqrt(2) * -1) is "
-         "not read as a rational number: with such a coefficient only a homogeneous recurrence of order 1 is solved"),
+         "not read as a rational number: with such coefficients rsolve solves homogeneous recurrences of order 1, and "
+         "of order 2 whose characteristic roots lie in the field Q(sqrt(d)) of their coefficients; here the "
+         "characteristic roots are complex"),
+        # Real roots (√2 ± √6)/2, outside Q(√2).
+        (f(n + 2) - s2 * f(n + 1) - f(n), "E-RSOLVE-004", "rsolve: unsupported: the coefficient (sqrt(2) * -1) is "
+         "not read as a rational number: with such coefficients rsolve solves homogeneous recurrences of order 1, and "
+         "of order 2 whose characteristic roots lie in the field Q(sqrt(d)) of their coefficients; here the "
+         "characteristic roots are not in Q(sqrt(2))"),
+        (f(n + 2) - s2 * f(n + 1) - qv.sqrt(pool.integer(3)) * f(n), "E-RSOLVE-004", None),
+        (f(n + 2) - 3 * s2 * f(n + 1) + 4 * f(n) - n, "E-RSOLVE-004", None),
+        (f(n + 3) - s2 * f(n), "E-RSOLVE-004", None),
         (f(n + 1) - s2 * f(n) - n, "E-RSOLVE-004", None),
         (f(n + 1) - qv.sqrt(pool.integer(-2)) * f(n), "E-RSOLVE-004",
          "rsolve: unsupported: cannot decide whether the coefficient (-1 * sqrt(-2)) is a nonzero real number"),

@@ -476,6 +476,10 @@ def test_definite_sums_next_to_a_cancelled_pole(pool, k, build, lo, hi, value):
     "build, lo, hi, text",
     [
         (lambda k: 1 / ((k - 1) * (k - 2)), 0, 5, "the term has a pole at k = 1"),
+        # No antidifference either: the pole is what the refusal names, not
+        # the advice to add terms of which one divides by zero.
+        (lambda k: 1 / (k - 3), 1, 5, "the term has a pole at k = 3"),
+        (lambda k: 1 / (k - 3), "n", 5, "the term has a pole at k = 3, which the symbolic range may or may not hold"),
         (lambda k: 1 / (k * (k + 1)), 0, "n", "the term has a pole at k = 0, which the symbolic range may or may not hold"),
         (lambda k: 1 / (k * (k + 1)), "n", 3, "the term has a pole at k = 0, which the symbolic range may or may not hold"),
         (lambda k: k * qv.gamma(k + 1), -3, 2, "the term has a pole at k = -3"),
@@ -630,12 +634,22 @@ def test_a_rational_term_written_as_a_sum_of_fractions(pool, k, n):
     lambda p, n: p.integer(2) ** n,
     lambda p, n: p.integer(3) ** p.rational(1, 2),
     lambda p, n: qv.sin(n + 1),
-], ids=["sqrt(6)", "log(2)", "2^n", "3^(1/2)", "sin(n+1)"])
+    # Sums free of k that are no rational number.
+    lambda p, n: 1 + qv.sqrt(p.integer(2)),
+    lambda p, n: qv.sqrt(p.integer(2)) + qv.sqrt(p.integer(3)),
+    lambda p, n: 1 + qv.log(p.integer(2)),
+    lambda p, n: 2 + p.integer(2) ** n,
+], ids=["sqrt(6)", "log(2)", "2^n", "3^(1/2)", "sin(n+1)", "1+sqrt(2)", "sqrt(2)+sqrt(3)", "1+log(2)", "2+2^n"])
 def test_a_factor_free_of_k_is_a_constant_of_the_term(pool, k, n, constant):
-    # Each closed form, at several n, against the direct sum of its terms.
+    # Each closed form, at several n, against the direct sum of its terms;
+    # the indefinite sum by its difference.
     c = constant(pool, n)
     sk, sn = NAMES["k"], NAMES["n"]
     for term in (c * k, c / ((k + 1) * (k + 2)), c * k * qv.gamma(k + 1)):
+        F = sym(qv.sum_indefinite(term, k).value)
+        for j in (1, 4):
+            gap = (F.subs(sk, j + 1) - F.subs(sk, j) - sym(term).subs(sk, j)).subs(sn, 3)
+            assert abs(sympy.N(gap, 40)) < 1e-30, (str(term), j)
         s = sym(qv.sum_definite(term, k, pool.integer(0), n).value)
         for m in (0, 1, 4, 9):
             direct = sum((sym(term).subs({sk: j, sn: m}) for j in range(m + 1)), sympy.Integer(0))
@@ -643,3 +657,50 @@ def test_a_factor_free_of_k_is_a_constant_of_the_term(pool, k, n, constant):
         five = sym(qv.sum_definite(term, k, pool.integer(0), pool.integer(5)).value)
         direct = sum((sym(term).subs(sk, j) for j in range(6)), sympy.Integer(0))
         assert abs(sympy.N(five - direct, 40).subs(sn, 3)) < 1e-30, str(term)
+
+
+# Sums in k whose coefficients are numbers no reading over Q takes, with one
+# common factor free of k: read as that factor times a sum over Q.
+@pytest.mark.parametrize("build", [
+    lambda p, k: qv.sqrt(p.integer(2)) * k + k,
+    lambda p, k: qv.log(p.integer(2)) * k + 2 * qv.log(p.integer(2)),
+    lambda p, k: (1 + qv.sqrt(p.integer(2))) * k**2 + (1 + qv.sqrt(p.integer(2))) * k / 3,
+    lambda p, k: qv.sqrt(p.integer(3)) / (k + 1) - qv.sqrt(p.integer(3)) / (k + 2),
+], ids=["sqrt(2)k+k", "log(2)k+2log(2)", "(1+sqrt(2))(k^2+k/3)", "sqrt(3)/(k+1)-sqrt(3)/(k+2)"])
+def test_sums_with_a_common_constant_coefficient(pool, k, n, build):
+    term = build(pool, k)
+    sk, sn = NAMES["k"], NAMES["n"]
+    closed = sym(qv.sum_definite(term, k, pool.integer(1), n).value)
+    seven = sym(qv.sum_definite(term, k, pool.integer(1), pool.integer(7)).value)
+    direct = sympy.Integer(0)
+    for m in range(1, 8):
+        direct += sym(term).subs(sk, m)
+        assert abs(sympy.N(closed.subs(sn, m) - direct, 40)) < 1e-30, (str(term), m)
+    assert abs(sympy.N(seven - direct, 40)) < 1e-30
+    F = sym(qv.sum_indefinite(term, k).value)
+    assert abs(sympy.N(F.subs(sk, 5) - F.subs(sk, 2) - sum(sym(term).subs(sk, j) for j in (2, 3, 4)), 40)) < 1e-30
+
+
+def test_common_constant_coefficients_summed_over_integers_read_exactly(pool, k):
+    # Σ_{k=1}^{7} (1 + √2)·k is 28 + 28·√2, however the factor is written.
+    s2 = qv.sqrt(pool.integer(2))
+    for term in ((1 + s2) * k, s2 * k + k, k + k * s2):
+        r = qv.sum_definite(term, k, pool.integer(1), pool.integer(7))
+        assert str(r.value) == "(28 + (sqrt(2) * 28))", str(term)
+        assert steps(r) == ["gosper_definite_telescope"] and r.steps[0]["before"] == str(term)
+    # A sum of numbers over Q(√2) is written a + b·√2.
+    r = qv.sum_definite((1 + s2) / (k * (k + 1)), k, pool.integer(1), pool.integer(7))
+    assert str(r.value) == "(7/8 + (sqrt(2) * 7/8))"
+
+
+def test_a_common_constant_coefficient_of_a_nested_sum(pool, k, n):
+    # (k^2 - 2k) + sqrt(2)·(k^2 - 2k): the nested sum is one part, taken with
+    # its coefficients 1 and sqrt(2) together.
+    r = k**2 - 2 * k
+    term = r + qv.sqrt(pool.integer(2)) * r
+    sk, sn = NAMES["k"], NAMES["n"]
+    closed = sym(qv.sum_definite(term, k, pool.integer(0), n).value)
+    direct = sympy.Integer(0)
+    for m in range(0, 6):
+        direct += sym(term).subs(sk, m)
+        assert abs(sympy.N(closed.subs(sn, m) - direct, 40)) < 1e-30, m
