@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include "core/flint/arb.hpp"
@@ -22,9 +23,6 @@ constexpr slong kResidualPrecision = 4096;
 // Newton iterates from x converging to it; the test keeps a margin below
 // that constant for the rounding of the last double steps.
 constexpr double kAlphaCertified = 0.125;
-// The double sum of the terms' sizes may round down by a few ulps: a
-// relative margin of 2^-40 covers it.
-constexpr double kRoundingMargin = 1 + 0x1.0p-40;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Newton steps in balls from a point alpha did not certify: enough to reach
@@ -72,10 +70,9 @@ ComplexPoint as_complex(const std::vector<double>& x) {
 // really has, and the parts of alpha.
 struct BallValues {
   BallValues(size_t equations, size_t n, bool with_jacobian)
-      : value(equations), jacobian(with_jacobian ? equations * n : 0), magnitude(equations, 0.0), columns(n) {}
+      : value(equations), jacobian(with_jacobian ? equations * n : 0), columns(n) {}
   std::vector<AcbValue> value;
   std::vector<AcbValue> jacobian;  // row-major, when asked
-  std::vector<double> magnitude;   // upper bounds of Σ|term| per equation
   size_t columns;
 
   acb_srcptr entry(size_t i, size_t j) const { return jacobian[i * columns + j].get(); }
@@ -88,51 +85,110 @@ struct BallValues {
   }
 };
 
+// One polynomial's value and gradient at z by grouping its terms variable
+// by variable (Σ_k z_0^k·G_k(z_1, ...), each G_k the same way): a dense
+// term costs about three ball products, not the 2 + n·(n + 1) of forming
+// each term and each of its partial derivatives apart.
+class GroupedEvaluation {
+ public:
+  GroupedEvaluation(const ComplexPoint& z, bool with_gradient, slong prec, Budget* budget)
+      : n_(z.size()), with_gradient_(with_gradient), prec_(prec), budget_(budget), point_(n_), powers_(n_),
+        levels_(n_ + 1) {
+    for (size_t v = 0; v < n_; ++v) acb_set_d_d(point_[v].get_mutable(), z[v].re, z[v].im);
+    for (auto& level : levels_) level = std::make_unique<std::vector<AcbValue>>(n_ + 1);
+  }
+
+  // value and gradient (n entries) become p's at z.
+  void evaluate(const GbPoly& p, acb_ptr value, std::vector<AcbValue>* gradient_out) {
+    std::vector<size_t> terms(p.term_count());
+    for (size_t t = 0; t < terms.size(); ++t) terms[t] = t;
+    range(p, terms, 0, terms.size(), 0);
+    acb_set(value, (*levels_[0])[0].get());
+    if (gradient_out != nullptr) {
+      for (size_t v = 0; v < n_; ++v) {
+        acb_set((*gradient_out)[v].get_mutable(), (*levels_[0])[v + 1].get());
+      }
+    }
+  }
+
+ private:
+  uint32_t exponent(const GbPoly& p, size_t t, size_t v) const {
+    const ExponentView e = p.exponents(t);
+    return v < e.size() ? e[v] : 0;
+  }
+  acb_srcptr power(size_t v, uint32_t k) {
+    auto [it, fresh] = powers_[v].try_emplace(k);
+    if (fresh) acb_pow_ui(it->second.get_mutable(), point_[v].get(), k, prec_);
+    return it->second.get();
+  }
+  // levels_[level] becomes the sum over terms[from, to) (which share their
+  // exponents below `level`) of c·Π_{v ≥ level} z_v^(e_v), entry 0, and its
+  // partial derivatives in z_v, v ≥ level, entries v + 1.
+  void range(const GbPoly& p, std::vector<size_t>& terms, size_t from, size_t to, size_t level) {
+    std::vector<AcbValue>& out = *levels_[level];
+    for (size_t i = 0; i <= n_; ++i) acb_zero(out[i].get_mutable());
+    if (level == n_) {
+      for (size_t i = from; i < to; ++i) {
+        charge(budget_, with_gradient_ ? n_ + 1 : 1);
+        set_rational(scratch_.get_mutable(), p.coefficient(terms[i]), prec_);
+        acb_add(out[0].get_mutable(), out[0].get(), scratch_.get(), prec_);
+      }
+      return;
+    }
+    std::stable_sort(terms.begin() + static_cast<std::ptrdiff_t>(from), terms.begin() + static_cast<std::ptrdiff_t>(to),
+                     [&](size_t a, size_t b) { return exponent(p, a, level) < exponent(p, b, level); });
+    const std::vector<AcbValue>& inner = *levels_[level + 1];
+    for (size_t i = from; i < to;) {
+      const uint32_t k = exponent(p, terms[i], level);
+      size_t j = i + 1;
+      while (j < to && exponent(p, terms[j], level) == k) ++j;
+      range(p, terms, i, j, level + 1);
+      if (k == 0) {
+        acb_add(out[0].get_mutable(), out[0].get(), inner[0].get(), prec_);
+        if (with_gradient_) {
+          for (size_t v = level + 1; v < n_; ++v) {
+            acb_add(out[v + 1].get_mutable(), out[v + 1].get(), inner[v + 1].get(), prec_);
+          }
+        }
+      } else {
+        acb_srcptr pw = power(level, k);
+        acb_mul(scratch_.get_mutable(), pw, inner[0].get(), prec_);
+        acb_add(out[0].get_mutable(), out[0].get(), scratch_.get(), prec_);
+        if (with_gradient_) {
+          for (size_t v = level + 1; v < n_; ++v) {
+            acb_mul(scratch_.get_mutable(), pw, inner[v + 1].get(), prec_);
+            acb_add(out[v + 1].get_mutable(), out[v + 1].get(), scratch_.get(), prec_);
+          }
+          // d/dz (z^k·G) = k·z^(k − 1)·G.
+          acb_mul_ui(scratch_.get_mutable(), inner[0].get(), k, prec_);
+          if (k > 1) acb_mul(scratch_.get_mutable(), scratch_.get(), power(level, k - 1), prec_);
+          acb_add(out[level + 1].get_mutable(), out[level + 1].get(), scratch_.get(), prec_);
+        }
+      }
+      i = j;
+    }
+  }
+
+  size_t n_;
+  bool with_gradient_;
+  slong prec_;
+  Budget* budget_;
+  std::vector<AcbValue> point_;
+  std::vector<std::map<uint32_t, AcbValue>> powers_;
+  // Per level: the sum and its gradient (the levels nest, one each).
+  std::vector<std::unique_ptr<std::vector<AcbValue>>> levels_;
+  AcbValue scratch_;
+};
+
 void evaluate_balls(const std::vector<GbPoly>& system, const ComplexPoint& z, slong prec, Budget* budget,
                     BallValues& out) {
   const size_t n = z.size();
   const bool with_jacobian = !out.jacobian.empty();
-  std::vector<AcbValue> point(n);
-  for (size_t v = 0; v < n; ++v) acb_set_d_d(point[v].get_mutable(), z[v].re, z[v].im);
-  // Each power of a coordinate formed once for the whole system (the terms
-  // share them); x^0 = 1 multiplies nothing.
-  std::vector<std::map<uint32_t, AcbValue>> formed(n);
-  const auto power = [&](size_t v, uint32_t k) -> acb_srcptr {
-    auto [it, fresh] = formed[v].try_emplace(k);
-    if (fresh) acb_pow_ui(it->second.get_mutable(), point[v].get(), k, prec);
-    return it->second.get();
-  };
-  AcbValue c, term, share;
+  GroupedEvaluation evaluation(z, with_jacobian, prec, budget);
+  std::vector<AcbValue> gradient(with_jacobian ? n : 0);
   for (size_t i = 0; i < system.size(); ++i) {
-    const GbPoly& p = system[i];
-    acb_ptr value = out.value[i].get_mutable();
-    acb_zero(value);
-    double magnitude = 0.0;
-    for (size_t t = 0; t < p.term_count(); ++t) {
-      charge(budget, with_jacobian ? n + 1 : 1);
-      const ExponentView e = p.exponents(t);
-      const size_t vars = std::min(n, e.size());
-      set_rational(c.get_mutable(), p.coefficient(t), prec);
-      acb_set(term.get_mutable(), c.get());
-      for (size_t v = 0; v < vars; ++v) {
-        if (e[v] != 0) acb_mul(term.get_mutable(), term.get(), power(v, e[v]), prec);
-      }
-      magnitude = magnitude + abs_upper(term.get());
-      acb_add(value, value, term.get(), prec);
-      if (!with_jacobian) continue;
-      // e_v·x^(e − unit_v), per variable.
-      for (size_t v = 0; v < vars; ++v) {
-        if (e[v] == 0) continue;
-        acb_mul_ui(share.get_mutable(), c.get(), e[v], prec);
-        for (size_t w = 0; w < vars; ++w) {
-          const uint32_t m = w == v ? e[w] - 1 : e[w];
-          if (m != 0) acb_mul(share.get_mutable(), share.get(), power(w, m), prec);
-        }
-        acb_ptr slot = out.jacobian[i * n + v].get_mutable();
-        acb_add(slot, slot, share.get(), prec);
-      }
-    }
-    out.magnitude[i] = magnitude * kRoundingMargin;
+    evaluation.evaluate(system[i], out.value[i].get_mutable(), with_jacobian ? &gradient : nullptr);
+    for (size_t v = 0; v < gradient.size(); ++v) acb_swap(out.jacobian[i * n + v].get_mutable(), gradient[v].get_mutable());
   }
 }
 
@@ -385,15 +441,6 @@ CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std:
   out.smale_certified = test.certified();
   const double radius = out.smale_certified ? test.radius : kInfinity;
   for (double v : x) out.enclosures.emplace_back(v, radius, prec);
-  return out;
-}
-
-ResidualInBalls residual_in_balls(const std::vector<GbPoly>& system, const std::vector<double>& x, Budget* budget) {
-  BallValues e(system.size(), x.size(), false);
-  evaluate_balls(system, as_complex(x), kBoundPrecision, budget, e);
-  ResidualInBalls out;
-  for (size_t i = 0; i < system.size(); ++i) out.values.push_back(e.residual(i));
-  out.magnitudes = std::move(e.magnitude);
   return out;
 }
 

@@ -53,18 +53,8 @@ AlphaTest alpha_test(const std::vector<GbPoly>& system, const ComplexPoint& z, B
 CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec,
                                    Budget* budget = nullptr);
 
-// F(x) at the exact point x in 128-bit balls: each equation's value
-// rounded to the nearest double, and an upper bound of the sum of the sizes
-// of its terms (the scale against which the value is a root's). Charged per
-// term.
-struct ResidualInBalls {
-  std::vector<double> values;
-  std::vector<double> magnitudes;
-};
-ResidualInBalls residual_in_balls(const std::vector<GbPoly>& system, const std::vector<double>& x,
-                                  Budget* budget = nullptr);
-// The largest |f_i(x)| of residual_in_balls: the residual a returned point
-// really has.
+// The largest |f_i(x)| at the exact point x, each value rounded to its
+// nearest double: the residual a returned point really has.
 double exact_point_residual(const std::vector<GbPoly>& system, const std::vector<double>& x,
                             Budget* budget = nullptr);
 
