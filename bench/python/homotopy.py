@@ -79,6 +79,13 @@ the build before → after, one busy machine):
     cyclic-5 / -6          190 / 2230 → 195 / 2246
     dense degree 30        35895 → 35647   (least of one, run alone)
     x^100 - 2, x^1000 - 2  38 / 395 → 21 / 299
+One certificate, alpha in Arb balls at every end (the ends off the real
+line included, where a polydisc test in doubles stood), with the ball
+evaluation grouped variable by variable (CPU ms, least of five, two
+interleaved rounds on a busy machine, before → after): katsura-5 128 → 93,
+katsura-6 460 → 366, katsura-7 1081 → 843, cyclic-5 306 → 285, cyclic-6
+3749 → 3601; the dense pair of degree 15 under callgrind 28.01 → 27.68
+billion instructions (the first ungrouped ball evaluation: 29.15).
 Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/homotopy.py
 """

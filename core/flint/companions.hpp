@@ -16,6 +16,7 @@
 
 #if __FLINT_RELEASE >= 30000
 #include <flint/acb.h>
+#include <flint/acb_poly.h>
 #include <flint/acb_elliptic.h>
 #include <flint/arb.h>
 #include <flint/arb_fmpz_poly.h>
@@ -27,6 +28,7 @@
 #include <flint/qqbar.h>
 #else
 #include <acb.h>
+#include <acb_poly.h>
 #include <acb_elliptic.h>
 #include <antic/nf.h>
 #include <antic/nf_elem.h>

@@ -96,19 +96,26 @@ struct Attempt {
   HomotopyStats& stats;
   std::optional<SolutionCount> count;
   ProvenRoots proven;
-  bool widened = false;
+  uint64_t widened_with = 0;  // the largest wider allowance tried
   bool paths_lost = false;  // by a run before
   std::optional<HomotopyError> first_failure;
 };
 
-// What an exact step after the runs so far may cost (guarded_allowance).
-uint64_t guarded(const Attempt& a, uint64_t usual) { return guarded_allowance(usual, a.budget->used() - a.start); }
+// What an exact step after the runs so far may cost (guarded_allowance)
+// while another run may still stand in for it; after the last run only
+// the usual allowance bounds it: a refusal costs the caller more than the
+// wait.
+uint64_t guarded(const Attempt& a, uint64_t usual, bool last) {
+  return last ? usual : guarded_allowance(usual, a.budget->used() - a.start);
+}
 
-// The count again with the wider allowance, once; whether it came.
-bool widen_count(Attempt& a) {
-  if (a.count || a.widened) return a.count.has_value();
-  a.widened = true;
-  a.count = SolutionCount::of(a.system, guarded(a, kWiderCountWork), a.budget);
+// The count again with the wider allowance, unless no more was tried
+// before; whether it came.
+bool widen_count(Attempt& a, bool last) {
+  const uint64_t work = guarded(a, kWiderCountWork, last);
+  if (a.count || work <= a.widened_with) return a.count.has_value();
+  a.widened_with = work;
+  a.count = SolutionCount::of(a.system, work, a.budget);
   return a.count.has_value();
 }
 
@@ -132,10 +139,10 @@ std::optional<std::vector<CertifiedSolution>> one_run(Attempt& a, StartSystem st
   const AfterRun next = judge_run(counted ? &*a.count : nullptr, settled, tally, a.proven);
   if (next == AfterRun::Answer) return std::move(a.proven).take_real();
   if (settled.lost > 0 && moved) a.prepared.scaled = ScaledSystem(a.system, *moved);
-  if (next == AfterRun::Retry || (next == AfterRun::Widen && !widen_count(a))) return std::nullopt;
+  if (next == AfterRun::Retry || (next == AfterRun::Widen && !widen_count(a, false))) return std::nullopt;
   if (a.count->none()) return std::vector<CertifiedSolution>{};
   std::optional<std::vector<CertifiedSolution>> exact =
-      exact_answer(*a.count, a.prepared, a.opts, guarded(a, Budget::kUnlimited), a.budget);
+      exact_answer(*a.count, a.prepared, a.opts, guarded(a, Budget::kUnlimited, false), a.budget);
   a.stats.exact = exact.has_value();
   return exact;
 }
@@ -149,10 +156,10 @@ std::vector<CertifiedSolution> run_until_answered(Attempt& a) {
     if (start == StartSystem::TotalDegree && !total_degree) break;
     if (std::optional<std::vector<CertifiedSolution>> answer = one_run(a, start, seed)) return std::move(*answer);
   }
-  if (a.count || widen_count(a)) {
+  if (a.count || widen_count(a, true)) {
     if (a.count->none()) return {};
     if (std::optional<std::vector<CertifiedSolution>> exact =
-            exact_answer(*a.count, a.prepared, a.opts, guarded(a, Budget::kUnlimited), a.budget)) {
+            exact_answer(*a.count, a.prepared, a.opts, guarded(a, Budget::kUnlimited, true), a.budget)) {
       a.stats.exact = true;
       return std::move(*exact);
     }
@@ -175,7 +182,7 @@ std::vector<CertifiedSolution> solve_homotopy_system(const std::vector<GbPoly>& 
   if (prepared.no_solution) return {};
   Budget counting;  // where the caller gives none, the runs' work is still measured
   Budget* runs = budget_or_current(budget) != nullptr ? budget_or_current(budget) : &counting;
-  Attempt attempt{system, prepared, opts, runs, runs->used(), counts, std::nullopt, ProvenRoots{}, false, false,
+  Attempt attempt{system, prepared, opts, runs, runs->used(), counts, std::nullopt, ProvenRoots{}, 0, false,
                   std::nullopt};
   attempt.count = SolutionCount::of(system, count_allowance(bezout_product(prepared.scaled.system)), budget);
   if (attempt.count && attempt.count->none()) return {};

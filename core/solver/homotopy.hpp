@@ -37,9 +37,10 @@
 //      representation); a system without a count answers when its run
 //      proved every end a distinct simple root and lost no path, and forms
 //      its count with a wider allowance (kWiderCountWork) where an end is at
-//      a root no proof makes simple, or before it gives up. The wider count
-//      and the exact solutions take at most a multiple of the runs' own
-//      work (guarded_allowance in homotopy_count.hpp).
+//      a root no proof makes simple, or before it gives up. Between runs
+//      the wider count and the exact solutions take at most a multiple of
+//      the runs' own work (guarded_allowance in homotopy_count.hpp); after
+//      the last run their usual allowances alone.
 //   6. A call that no run and no count answers fails with the first path's
 //      error (PathTrackerFailed), or PathTrackerFailed "corrector"; one
 //      whose exact real solutions hold a coordinate past the doubles' range

@@ -142,13 +142,13 @@ void ProvenRoots::add_ends(const PreparedSystem& prepared, const std::vector<Com
         continue;
       }
     }
-    const std::optional<double> radius = root_region(prepared.scaled.system, z, budget);
-    if (!radius) {
+    const AlphaTest test = alpha_test(prepared.scaled.system, z, budget);
+    if (!test.certified()) {
       ++tally.unresolved;
-    } else if (off_the_real_line(z, *radius)) {
-      keep(nonreal_, nonreal_reached_, nonreal_root(prepared.scaled, z, *radius), tally);
+    } else if (off_the_real_line(z, test.radius)) {
+      keep(nonreal_, nonreal_reached_, nonreal_root(prepared.scaled, z, test.radius), tally);
     } else if (std::optional<CertifiedSolution> s = real_certificate(prepared, compiled, z, opts, budget);
-               s && inside(*s, prepared.scaled, z, *radius)) {
+               s && inside(*s, prepared.scaled, z, test.radius)) {
       keep(real_, real_reached_, std::move(*s), tally);
     } else {
       ++tally.unresolved;

@@ -7,11 +7,13 @@
 //   the new ones beside those of earlier runs: an end real to
 //   10^-6 of its size is refined by real Newton (refine_tol,
 //   max_newton_iters), brought to the caller's variables and certified;
-//   any other end, or a real one alpha does not certify, gets a polydisc by
-//   root_region: a polydisc without a real point holds a root off the real
-//   line (kept in the caller's variables, its radii widened by their
-//   rounding); one that meets the real line is taken for the real root that
-//   alpha certifies at the end's real part inside it, or left unresolved.
+//   any other end, or a real one alpha does not certify, is tested by alpha
+//   at the complex point itself (alpha_test, core/solver/smale_certify.hpp),
+//   on the scaled system: its polydisc of radius 2β holds exactly one root.
+//   A polydisc without a real point holds a root off the real line (kept in
+//   the caller's variables, its radii widened by their rounding); one that
+//   meets the real line is taken for the real root that alpha certifies at
+//   the end's real part inside it, or left unresolved.
 //   Two certified real roots whose enclosures (at bits, at least 53) meet,
 //   or two polydiscs off the real line that meet, are one root: the later
 //   end adds no root, and is a duplicate when an end of the same run
@@ -64,6 +66,7 @@
 #include "core/solver/homotopy_count.hpp"
 #include "core/solver/homotopy_settle.hpp"
 #include "core/solver/homotopy_track.hpp"
+#include "core/solver/smale_certify.hpp"
 
 namespace quorvane {
 

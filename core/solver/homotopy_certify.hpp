@@ -1,5 +1,9 @@
 // Homotopy solving, fifth stage: the proofs that a point stands for a root
-// (the account stage keeps what they prove).
+// (the account stage keeps what they prove). There is one proof, Smale's
+// alpha test in Arb balls (alpha_test, core/solver/smale_certify.hpp), at a
+// point of C^n: the account stage asks it at an end off the real line, and
+// the entries below at real points of the caller's variables, where the
+// doubles' rounding needs the point moved or the system changed first.
 //
 // Contract:
 // - certify_real_root(prepared, x, bits, budget): Smale's alpha test
@@ -23,13 +27,6 @@
 //   preconditioned system's doubles about 0 are fine. Its coordinates are
 //   the doubles nearest c and its enclosures c's balls widened by the
 //   region's radius and to those doubles.
-// - root_region(system, z, budget): the radius r of a polydisc about the
-//   complex point z that provably holds a root of the system: with Y an
-//   inverse of J(z) in doubles, h ↦ −Y·F(z) + (I − Y·J(z))·h − Y·R(h) maps
-//   the polydisc into itself (Brouwer), checked in doubles with every
-//   rounding bounded and R bounded by the terms' sizes at |z| + r; tried at
-//   r = 10^-10 and 10^-7 of z's size (of 1 below 1); absent when neither
-//   holds.
 // - The budget is charged by every proof.
 #pragma once
 
@@ -49,8 +46,6 @@ CertifiedSolution certify_real_root(const PreparedSystem& prepared, std::vector<
 
 CertifiedSolution certify_exact_point(const std::vector<GbPoly>& system, const std::vector<BigRat>& c, uint32_t bits,
                                       Budget* budget);
-
-std::optional<double> root_region(const std::vector<GbPoly>& system, const ComplexPoint& z, Budget* budget);
 
 // The smallest ball of `bits` holding both b and the double x.
 ArbBall widened_to(const ArbBall& b, double x, uint32_t bits);

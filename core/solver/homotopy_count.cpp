@@ -179,15 +179,17 @@ uint64_t guarded_allowance(uint64_t usual, uint64_t runs_work) {
 
 const std::optional<std::vector<ExactRealSolution>>& SolutionCount::real_solutions(Budget* budget,
                                                                                    uint64_t most_work) const {
-  if (real_) return *real_;
+  const uint64_t limit = std::min(most_work, static_cast<uint64_t>(with_multiplicity_) > UINT64_MAX / kExactWorkPerSolution
+                                                 ? UINT64_MAX
+                                                 : with_multiplicity_ * kExactWorkPerSolution);
+  // Formed once; absent only for the allowance tried, so a larger one tries again.
+  if (real_ && (real_->has_value() || limit <= tried_)) return *real_;
   real_.emplace();
+  tried_ = limit;
   if (none()) {
     real_->emplace();
     return *real_;
   }
-  const uint64_t limit = std::min(most_work, static_cast<uint64_t>(with_multiplicity_) > UINT64_MAX / kExactWorkPerSolution
-                                                 ? UINT64_MAX
-                                                 : with_multiplicity_ * kExactWorkPerSolution);
   Budget* caller = budget_or_current(budget);
   Budget phase = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
   try {

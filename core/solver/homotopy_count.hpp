@@ -29,13 +29,17 @@
 //   the number of distinct real solutions (Hermite's count, the signature
 //   of the trace form). Formed once, within kExactWorkPerSolution units for
 //   each solution counted with its multiplicity and within `most_work`;
-//   absent past that allowance or past 16384 bits of precision.
-// - guarded_allowance(usual, runs_work): the work an exact step that a
-//   call's runs could not spare may take: `usual`, but no more than
+//   absent past that allowance or past 16384 bits of precision. A later
+//   call with a larger allowance tries again where they were absent.
+// - guarded_allowance(usual, runs_work): the work an exact step may take
+//   while another run may still stand in for it: `usual`, but no more than
 //   kGuardRatio times the runs' own work (at least kGuardFloor), so that
 //   the exact count and the exact solutions never cost much more than the
-//   runs they stand in for (height-1000 systems of 80 paths whose runs
-//   take 0.3 s spent 30 s on the wider count and its solutions).
+//   runs that could answer instead (height-1000 systems of 80 paths whose
+//   runs take 0.3 s spent 30 s on the wider count and its solutions).
+//   After the last run the usual allowance alone bounds them: there a
+//   guard would refuse what the wait answers (a height-10^6 system of
+//   three equations answers in about a minute).
 // - The budget's interrupts propagate; its work limit is the caller's.
 #pragma once
 
@@ -96,6 +100,7 @@ class SolutionCount {
   std::vector<GbPoly> basis_;
   size_t with_multiplicity_;
   mutable std::optional<std::optional<std::vector<ExactRealSolution>>> real_;
+  mutable uint64_t tried_ = 0;  // the allowance real_ was formed within
 };
 
 }  // namespace quorvane

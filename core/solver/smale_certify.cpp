@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
+
+#include "core/flint/arb.hpp"
 
 namespace quorvane {
 
@@ -12,16 +16,13 @@ namespace {
 
 // The working precision of the proven bounds: the point is a double, so more
 // bits cannot tighten them.
-constexpr uint32_t kBoundPrecision = 128;
+constexpr slong kBoundPrecision = 128;
 // The most bits a residual is evaluated with to settle its double.
-constexpr uint32_t kResidualPrecision = 4096;
+constexpr slong kResidualPrecision = 4096;
 // Alpha below (13 − 3√17)/4 ≈ 0.1577 proves a simple root within 2β, the
 // Newton iterates from x converging to it; the test keeps a margin below
 // that constant for the rounding of the last double steps.
 constexpr double kAlphaCertified = 0.125;
-// The double sums and products below may round down by a few ulps: a
-// relative margin of 2^-40 covers them.
-constexpr double kRoundingMargin = 1 + 0x1.0p-40;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Newton steps in balls from a point alpha did not certify: enough to reach
@@ -29,211 +30,166 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // simple roots 2.7·10^-5 apart at 26800 beside −737000, where the double
 // residual's rounding is larger than their distance).
 constexpr int kPolishSteps = 16;
-// An upper bound of |b|.
-double abs_upper(const ArbBall& b) {
-  if (b.has_nan()) return kInfinity;
-  return std::max(std::fabs(b.lo_f64()), std::fabs(b.hi_f64()));
+
+void set_rational(arb_ptr out, const BigRat& q, slong prec) {
+  ArfValue num, den;
+  arf_set_mpz(num.get_mutable(), mpq_numref(q.get()));
+  arf_set_mpz(den.get_mutable(), mpq_denref(q.get()));
+  arb_set_arf(out, num.get());
+  arb_div_arf(out, out, den.get(), prec);
+}
+void set_rational(acb_ptr out, const BigRat& q, slong prec) {
+  set_rational(acb_realref(out), q, prec);
+  arb_zero(acb_imagref(out));
 }
 
-// An upper bound of a·b for a, b ≥ 0 (0 when either is 0, +∞ past the range).
-double product_upper(double a, double b) {
-  if (a == 0 || b == 0) return 0.0;
-  return abs_upper(ArbBall::mul(ArbBall::from_f64(a, kBoundPrecision), ArbBall::from_f64(b, kBoundPrecision)));
+// An upper bound of |z|, +∞ past the doubles.
+double abs_upper(acb_srcptr z) {
+  MagValue m;
+  acb_get_mag(m.get_mutable(), z);
+  return mag_get_d(m.get());
 }
 
-// The Taylor expansion f(x + h) = Σ_b c_b·h^b of one polynomial at the exact
-// point x, as much as alpha needs: f(x), the gradient, and for each degree k
-// an upper bound of Σ_{|b| = k} |c_b|, which bounds ‖D^k f(x)‖/k! as a
-// k-linear form in the max norm (the k!/b! ordered index tuples of b share
-// the derivative b!·c_b).
-struct TaylorAt {
-  ArbBall value = ArbBall::zero(kBoundPrecision);
-  std::vector<ArbBall> gradient;
-  // By degree k (entries 0 and 1 unused): balls, since at degree 2000 the
-  // sums pass 10^600, far outside the doubles.
-  std::vector<ArbBall> weights;
+double mid_f64(arb_srcptr x) { return arf_get_d(arb_midref(x), ARF_RND_NEAR); }
+Complex mid_complex(acb_srcptr z) { return Complex{mid_f64(acb_realref(z)), mid_f64(acb_imagref(z))}; }
+
+bool finite_point(const ComplexPoint& z) {
+  return std::all_of(z.begin(), z.end(), [](const Complex& c) { return std::isfinite(c.re) && std::isfinite(c.im); });
+}
+
+ComplexPoint as_complex(const std::vector<double>& x) {
+  ComplexPoint z;
+  z.reserve(x.size());
+  for (const double v : x) z.push_back(Complex{v, 0.0});
+  return z;
+}
+
+// F(z), with J(z) when asked, in balls at the exact point z: what a Newton
+// step needs where the double evaluation's rounding is larger than the step
+// (x^3 terms of 10^15 beside roots 10^-9 apart), the residual a point
+// really has, and the parts of alpha.
+struct BallValues {
+  BallValues(size_t equations, size_t n, bool with_jacobian)
+      : value(equations), jacobian(with_jacobian ? equations * n : 0), columns(n) {}
+  std::vector<AcbValue> value;
+  std::vector<AcbValue> jacobian;  // row-major, when asked
+  size_t columns;
+
+  acb_srcptr entry(size_t i, size_t j) const { return jacobian[i * columns + j].get(); }
+  double residual(size_t i) const { return mid_f64(acb_realref(value[i].get())); }
+  // The real part's radius against its last place: beyond 2^-8 of it the
+  // midpoint may round to a neighbouring double (a coefficient such as 1/10
+  // is inexact in every binary precision).
+  bool open(size_t i) const {
+    return mag_get_d(arb_radref(acb_realref(value[i].get()))) > std::ldexp(std::fabs(residual(i)), -61);
+  }
 };
 
-// The Taylor shift of one column Σ c_j·t^j to t = x + h, in place: Horner's
-// scheme (d²/2 products) for a dense column, term by term (C(e, j)·x^(e−j)
-// by a recurrence, e products per term) for a sparse one, so x^2000 − 2
-// costs 2000 products, not two million. Either way the shares of each power
-// of h are summed exactly in balls. Charged per pass.
-void taylor_shift(std::vector<ArbBall>& column, const ArbBall& shift, Budget* budget) {
-  const size_t d = column.size() - 1;
-  size_t nonzero = 0;
-  for (const ArbBall& c : column) nonzero += c.is_exact() && c.contains_zero() ? 0 : 1;
-  if (nonzero * (d + 1) < d * (d + 1) / 2) {
-    std::vector<ArbBall> out;
-    out.reserve(d + 1);
-    for (size_t j = 0; j <= d; ++j) out.push_back(ArbBall::zero(kBoundPrecision));
-    for (size_t e = 0; e <= d; ++e) {
-      if (column[e].is_exact() && column[e].contains_zero()) continue;
-      charge(budget, e + 1);
-      ArbBall term = column[e].clone();
-      out[e].add_assign(term);
-      for (size_t j = e; j-- > 0;) {
-        // C(e, j)·x^(e−j) = C(e, j + 1)·x^(e−j−1) · x·(j + 1)/(e − j).
-        term.mul_assign(shift);
-        term.mul_assign(ArbBall::from_rational(BigRat(BigInt(int64_t(j + 1)), BigInt(int64_t(e - j))), kBoundPrecision));
-        out[j].add_assign(term);
+// One polynomial's value and gradient at z by grouping its terms variable
+// by variable (Σ_k z_0^k·G_k(z_1, ...), each G_k the same way): a dense
+// term costs about three ball products, not the 2 + n·(n + 1) of forming
+// each term and each of its partial derivatives apart.
+class GroupedEvaluation {
+ public:
+  GroupedEvaluation(const ComplexPoint& z, bool with_gradient, slong prec, Budget* budget)
+      : n_(z.size()), with_gradient_(with_gradient), prec_(prec), budget_(budget), point_(n_), powers_(n_),
+        levels_(n_ + 1) {
+    for (size_t v = 0; v < n_; ++v) acb_set_d_d(point_[v].get_mutable(), z[v].re, z[v].im);
+    for (auto& level : levels_) level = std::make_unique<std::vector<AcbValue>>(n_ + 1);
+  }
+
+  // value and gradient (n entries) become p's at z.
+  void evaluate(const GbPoly& p, acb_ptr value, std::vector<AcbValue>* gradient_out) {
+    std::vector<size_t> terms(p.term_count());
+    for (size_t t = 0; t < terms.size(); ++t) terms[t] = t;
+    range(p, terms, 0, terms.size(), 0);
+    acb_set(value, (*levels_[0])[0].get());
+    if (gradient_out != nullptr) {
+      for (size_t v = 0; v < n_; ++v) {
+        acb_set((*gradient_out)[v].get_mutable(), (*levels_[0])[v + 1].get());
       }
     }
-    column = std::move(out);
-    return;
   }
-  for (size_t i = 0; i < d; ++i) {
-    charge(budget, d - i);
-    for (size_t j = d; j-- > i;) {
-      ArbBall share = column[j + 1].clone();
-      share.mul_assign(shift);
-      column[j].add_assign(share);
-    }
-  }
-}
 
-// The expansion is one Taylor shift per variable, x_v + h_v for x_v, of the
-// polynomial in that variable with coefficients in the others (Horner's
-// scheme, d²/2 products for degree d): a dense term of degree d in each of
-// two variables costs d·d² products, not the d⁴ of expanding every term.
-TaylorAt taylor_at(const GbPoly& p, const std::vector<double>& x, Budget* budget) {
-  const size_t n = x.size();
-  // Exponents of h so far (of x where no shift has reached) and coefficients;
-  // the shares of each exponent are summed before any absolute value: the
-  // cancellation between terms is what keeps the bound near the truth by
-  // roots over many decades.
-  std::map<std::vector<uint32_t>, ArbBall> coefficients;
-  for (size_t t = 0; t < p.term_count(); ++t) {
+ private:
+  uint32_t exponent(const GbPoly& p, size_t t, size_t v) const {
     const ExponentView e = p.exponents(t);
-    std::vector<uint32_t> index(n, 0);
-    for (size_t v = 0; v < n && v < e.size(); ++v) index[v] = e[v];
-    coefficients.emplace(std::move(index), ArbBall::from_rational(p.coefficient(t), kBoundPrecision));
+    return v < e.size() ? e[v] : 0;
   }
-  std::map<std::vector<uint32_t>, std::vector<ArbBall>> by_rest;
-  for (size_t v = 0; v < n; ++v) {
-    if (x[v] == 0) continue;  // a shift by 0 changes nothing
-    by_rest.clear();
-    for (auto& [index, c] : coefficients) {
-      std::vector<uint32_t> rest = index;
-      rest[v] = 0;
-      std::vector<ArbBall>& column = by_rest[std::move(rest)];
-      while (column.size() <= index[v]) column.push_back(ArbBall::zero(kBoundPrecision));
-      column[index[v]] = std::move(c);
-    }
-    coefficients.clear();
-    const ArbBall shift = ArbBall::from_f64(x[v], kBoundPrecision);
-    for (auto& [rest, column] : by_rest) {
-      const size_t d = column.size() - 1;
-      taylor_shift(column, shift, budget);
-      std::vector<uint32_t> index = rest;
-      for (size_t j = 0; j <= d; ++j) {
-        index[v] = static_cast<uint32_t>(j);
-        coefficients.emplace(index, std::move(column[j]));
+  acb_srcptr power(size_t v, uint32_t k) {
+    auto [it, fresh] = powers_[v].try_emplace(k);
+    if (fresh) acb_pow_ui(it->second.get_mutable(), point_[v].get(), k, prec_);
+    return it->second.get();
+  }
+  // levels_[level] becomes the sum over terms[from, to) (which share their
+  // exponents below `level`) of c·Π_{v ≥ level} z_v^(e_v), entry 0, and its
+  // partial derivatives in z_v, v ≥ level, entries v + 1.
+  void range(const GbPoly& p, std::vector<size_t>& terms, size_t from, size_t to, size_t level) {
+    std::vector<AcbValue>& out = *levels_[level];
+    for (size_t i = 0; i <= n_; ++i) acb_zero(out[i].get_mutable());
+    if (level == n_) {
+      for (size_t i = from; i < to; ++i) {
+        charge(budget_, with_gradient_ ? n_ + 1 : 1);
+        set_rational(scratch_.get_mutable(), p.coefficient(terms[i]), prec_);
+        acb_add(out[0].get_mutable(), out[0].get(), scratch_.get(), prec_);
       }
+      return;
     }
-  }
-  TaylorAt out;
-  for (size_t v = 0; v < n; ++v) out.gradient.push_back(ArbBall::zero(kBoundPrecision));
-  std::vector<ArbBall> sums;
-  for (auto& [index, coefficient] : coefficients) {
-    uint64_t k = 0;
-    size_t last = 0;
-    for (size_t v = 0; v < n; ++v) {
-      k += index[v];
-      if (index[v] != 0) last = v;
-    }
-    if (k == 0) {
-      out.value = std::move(coefficient);
-    } else if (k == 1) {
-      out.gradient[last] = std::move(coefficient);
-    } else {
-      while (sums.size() <= k) sums.push_back(ArbBall::zero(kBoundPrecision));
-      std::optional<ArbBall> size = coefficient.abs();
-      if (size) {
-        sums[k].add_assign(*size);
+    std::stable_sort(terms.begin() + static_cast<std::ptrdiff_t>(from), terms.begin() + static_cast<std::ptrdiff_t>(to),
+                     [&](size_t a, size_t b) { return exponent(p, a, level) < exponent(p, b, level); });
+    const std::vector<AcbValue>& inner = *levels_[level + 1];
+    for (size_t i = from; i < to;) {
+      const uint32_t k = exponent(p, terms[i], level);
+      size_t j = i + 1;
+      while (j < to && exponent(p, terms[j], level) == k) ++j;
+      range(p, terms, i, j, level + 1);
+      if (k == 0) {
+        acb_add(out[0].get_mutable(), out[0].get(), inner[0].get(), prec_);
+        if (with_gradient_) {
+          for (size_t v = level + 1; v < n_; ++v) {
+            acb_add(out[v + 1].get_mutable(), out[v + 1].get(), inner[v + 1].get(), prec_);
+          }
+        }
       } else {
-        sums[k] = ArbBall::whole_line(kBoundPrecision);
+        acb_srcptr pw = power(level, k);
+        acb_mul(scratch_.get_mutable(), pw, inner[0].get(), prec_);
+        acb_add(out[0].get_mutable(), out[0].get(), scratch_.get(), prec_);
+        if (with_gradient_) {
+          for (size_t v = level + 1; v < n_; ++v) {
+            acb_mul(scratch_.get_mutable(), pw, inner[v + 1].get(), prec_);
+            acb_add(out[v + 1].get_mutable(), out[v + 1].get(), scratch_.get(), prec_);
+          }
+          // d/dz (z^k·G) = k·z^(k − 1)·G.
+          acb_mul_ui(scratch_.get_mutable(), inner[0].get(), k, prec_);
+          if (k > 1) acb_mul(scratch_.get_mutable(), scratch_.get(), power(level, k - 1), prec_);
+          acb_add(out[level + 1].get_mutable(), out[level + 1].get(), scratch_.get(), prec_);
+        }
       }
+      i = j;
     }
   }
-  out.weights = std::move(sums);
-  return out;
-}
 
-// The proven parts of alpha at x from the approximate inverse y (rows of Y)
-// of J(x): with θ = ‖I − Y·J‖ < 1, ‖J⁻¹‖ ≤ ‖Y‖/(1 − θ) and the Newton step
-// is at most ‖Y·F(x)‖/(1 − θ), so the rounding of the double evaluation
-// cannot hide a residual. γ bounds every (‖J⁻¹‖·‖D^k F(x)‖/k!)^(1/(k − 1)),
-// k from 2 to the degree: by roots over many decades a higher derivative
-// can rule γ where the second is small. When θ is not below 1 no bound
-// exists and β is +∞.
-struct AlphaBound {
-  double beta = kInfinity;
-  double alpha = kInfinity;
+  size_t n_;
+  bool with_gradient_;
+  slong prec_;
+  Budget* budget_;
+  std::vector<AcbValue> point_;
+  std::vector<std::map<uint32_t, AcbValue>> powers_;
+  // Per level: the sum and its gradient (the levels nest, one each).
+  std::vector<std::unique_ptr<std::vector<AcbValue>>> levels_;
+  AcbValue scratch_;
 };
 
-AlphaBound alpha_bound(const std::vector<GbPoly>& system, const std::vector<double>& x, const RealMatrix& y,
-                       Budget* budget) {
-  const size_t n = system.size();
-  std::vector<TaylorAt> taylor;
-  for (const GbPoly& f : system) taylor.push_back(taylor_at(f, x, budget));
-
-  double theta = 0.0, step = 0.0, inverse = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    double row = 0.0, y_row = 0.0;
-    for (size_t j = 0; j < n; ++j) {
-      ArbBall e = ArbBall::from_f64(i == j ? 1.0 : 0.0, kBoundPrecision);
-      for (size_t k = 0; k < n; ++k) {
-        e.sub_assign(ArbBall::mul(ArbBall::from_f64(y[i][k], kBoundPrecision), taylor[k].gradient[j].clone()));
-      }
-      row = row + abs_upper(e);
-      y_row = y_row + std::fabs(y[i][j]);
-    }
-    theta = std::max(theta, row);
-    inverse = std::max(inverse, y_row);
-    ArbBall b = ArbBall::zero(kBoundPrecision);
-    for (size_t k = 0; k < n; ++k) {
-      b.add_assign(ArbBall::mul(ArbBall::from_f64(y[i][k], kBoundPrecision), taylor[k].value.clone()));
-    }
-    step = std::max(step, abs_upper(b));
+void evaluate_balls(const std::vector<GbPoly>& system, const ComplexPoint& z, slong prec, Budget* budget,
+                    BallValues& out) {
+  const size_t n = z.size();
+  const bool with_jacobian = !out.jacobian.empty();
+  GroupedEvaluation evaluation(z, with_jacobian, prec, budget);
+  std::vector<AcbValue> gradient(with_jacobian ? n : 0);
+  for (size_t i = 0; i < system.size(); ++i) {
+    evaluation.evaluate(system[i], out.value[i].get_mutable(), with_jacobian ? &gradient : nullptr);
+    for (size_t v = 0; v < gradient.size(); ++v) acb_swap(out.jacobian[i * n + v].get_mutable(), gradient[v].get_mutable());
   }
-  theta *= kRoundingMargin;
-  step *= kRoundingMargin;
-  inverse *= kRoundingMargin;
-  AlphaBound out;
-  if (!(theta < 1)) return out;
-  const ArbBall slack =
-      ArbBall::sub(ArbBall::from_f64(1.0, kBoundPrecision), ArbBall::from_f64(theta, kBoundPrecision));
-  const auto over_slack = [&](double v) {
-    std::optional<ArbBall> q = ArbBall::div(ArbBall::from_f64(v, kBoundPrecision), slack.clone());
-    return q ? abs_upper(*q) : kInfinity;
-  };
-  out.beta = over_slack(step);
-  const double norm = over_slack(inverse);
-  // Each (‖J⁻¹‖·weight)^(1/(k − 1)) in balls: the weight may be far past
-  // the doubles while its root is small (C(2000, 1000) ≈ 10^600 at k = 1000).
-  double gamma = 0.0;
-  if (!std::isfinite(norm)) return out;
-  const ArbBall norm_ball = ArbBall::from_f64(norm, kBoundPrecision);
-  for (const TaylorAt& f : taylor) {
-    for (size_t k = 2; k < f.weights.size(); ++k) {
-      charge(budget);
-      const ArbBall& weight = f.weights[k];
-      if (weight.has_nan()) return out;
-      if (weight.is_exact() && weight.contains_zero()) continue;
-      const ArbBall u = ArbBall::mul(norm_ball.clone(), weight.clone());
-      const std::optional<ArbBall> size = u.abs();
-      if (!size) return out;
-      // The root of the ball's upper end bounds the root of every value in it.
-      const ArbBall upper = ArbBall::from_endpoints(size->hi(), size->hi(), kBoundPrecision);
-      const BigRat exponent(BigInt(int64_t{1}), BigInt(static_cast<int64_t>(k - 1)));
-      std::optional<ArbBall> root = upper.pow(ArbBall::from_rational(exponent, kBoundPrecision));
-      if (!root) return out;
-      gamma = std::max(gamma, abs_upper(*root));
-    }
-  }
-  if (std::isfinite(out.beta) && std::isfinite(gamma)) out.alpha = product_upper(out.beta, gamma);
-  return out;
 }
 
 // The dense solve with rows scaled by powers of two first: at roots near
@@ -243,129 +199,249 @@ std::optional<std::vector<double>> solve_scaled(RealMatrix a, std::vector<double
   equilibrate_rows(a, b);
   return solve_real_dense(std::move(a), std::move(b));
 }
+std::optional<std::vector<Complex>> solve_scaled(ComplexMatrix a, std::vector<Complex> b) {
+  equilibrate_rows(a, b);
+  return solve_complex_dense(std::move(a), std::move(b));
+}
 
-// F(x), with J(x) when asked, in balls at the exact point x: what a Newton
-// step needs where the double evaluation's rounding is larger than the step
-// (x^3 terms of 10^15 beside roots 10^-9 apart), and the residual a point
-// really has.
-struct BallEvaluation {
-  std::vector<double> residual;    // midpoints of F(x)
-  std::vector<double> magnitudes;  // upper bounds of Σ|term| per equation
-  RealMatrix jacobian;             // midpoints of J(x), when asked
-  bool settled = true;             // every midpoint is the double nearest the value
-  std::vector<bool> open;          // per equation: its midpoint is not yet settled
-};
-
-BallEvaluation evaluate_in_balls(const std::vector<GbPoly>& system, const std::vector<double>& x, bool with_jacobian,
-                                 Budget* budget, uint32_t prec = kBoundPrecision) {
-  const size_t n = x.size();
-  BallEvaluation out{std::vector<double>(system.size(), 0.0), std::vector<double>(system.size(), 0.0), {}};
-  if (with_jacobian) out.jacobian.assign(system.size(), std::vector<double>(n, 0.0));
-  std::vector<ArbBall> point;
-  for (double v : x) point.push_back(ArbBall::from_f64(v, prec));
-  // Each power of a coordinate formed once for the whole system (the terms
-  // share them); x^0 = 1 multiplies nothing.
-  std::vector<std::map<uint32_t, ArbBall>> formed(n);
-  const auto power = [&](size_t v, uint32_t k) -> const ArbBall& {
-    auto it = formed[v].find(k);
-    if (it == formed[v].end()) {
-      it = formed[v].emplace(k, point[v].pow_int(k).value_or(ArbBall::whole_line(prec))).first;
-    }
-    return it->second;
-  };
-  for (size_t i = 0; i < system.size(); ++i) {
-    const GbPoly& p = system[i];
-    ArbBall value = ArbBall::zero(prec);
-    double magnitude = 0.0;
-    std::vector<ArbBall> gradient;
-    if (with_jacobian) {
-      for (size_t v = 0; v < n; ++v) gradient.push_back(ArbBall::zero(prec));
-    }
-    for (size_t t = 0; t < p.term_count(); ++t) {
-      charge(budget, with_jacobian ? n + 1 : 1);
-      const ExponentView e = p.exponents(t);
-      const ArbBall c = ArbBall::from_rational(p.coefficient(t), prec);
-      // x^e and, per variable, e_v·x^(e − unit_v).
-      ArbBall term = c.clone();
-      for (size_t v = 0; v < n; ++v) {
-        const uint32_t k = v < e.size() ? e[v] : 0;
-        if (k != 0) term.mul_assign(power(v, k));
-      }
-      magnitude = magnitude + abs_upper(term);
-      value.add_assign(term);
-      if (!with_jacobian) continue;
-      for (size_t v = 0; v < n; ++v) {
-        const uint32_t k = v < e.size() ? e[v] : 0;
-        if (k == 0) continue;
-        ArbBall share = ArbBall::mul(c.clone(), ArbBall::from_f64(double(k), prec));
-        for (size_t w = 0; w < n; ++w) {
-          const uint32_t m = w < e.size() ? e[w] : 0;
-          const uint32_t exponent = w == v ? m - 1 : m;
-          if (exponent != 0) share.mul_assign(power(w, exponent));
-        }
-        gradient[v].add_assign(share);
-      }
-    }
-    out.residual[i] = value.mid_f64();
-    // The radius against the value's last place: beyond 2^-8 of it the
-    // midpoint may round to a neighbouring double (a coefficient such as
-    // 1/10 is inexact in every binary precision).
-    const bool open = value.rad_f64() > 0x1p-61 * std::fabs(out.residual[i]);
-    out.open.push_back(open);
-    out.settled = out.settled && !open;
-    out.magnitudes[i] = magnitude * kRoundingMargin;
-    for (size_t v = 0; v < gradient.size(); ++v) out.jacobian[i][v] = gradient[v].mid_f64();
+// p ← p·(s + t)^g, p a polynomial in t of upper bounds, by the binomial
+// coefficients C(g, j)·s^(g − j) (one pass, however sparse p is).
+void times_power(MagVector& p, size_t& length, mag_srcptr s, uint64_t g) {
+  if (g == 0 || length == 0) return;
+  MagVector binomial(g + 1);
+  mag_one(binomial.at(g));
+  MagValue divisor;
+  for (uint64_t j = g; j-- > 0;) {
+    // C(g, j)·s^(g−j) = C(g, j + 1)·s^(g−j−1) · s·(j + 1)/(g − j).
+    mag_mul(binomial.at(j), binomial.at(j + 1), s);
+    mag_mul_ui(binomial.at(j), binomial.at(j), j + 1);
+    mag_set_ui_lower(divisor.get_mutable(), g - j);
+    mag_div(binomial.at(j), binomial.at(j), divisor.get());
   }
-  return out;
+  MagVector out(length + g);
+  MagValue product;
+  for (size_t i = 0; i < length; ++i) {
+    if (mag_is_zero(p.at(i))) continue;
+    for (uint64_t j = 0; j <= g; ++j) {
+      mag_mul(product.get_mutable(), p.at(i), binomial.at(j));
+      mag_add(out.at(i + j), out.at(i + j), product.get());
+    }
+  }
+  p = std::move(out);
+  length += g;
+}
+
+// Upper bounds w_k of Σ_{|b| = k} |c_b|, where f(z + h) = Σ_b c_b·h^b, for
+// every k: with s ≥ every |z_v|, each term a·z^e contributes at most the
+// coefficients of |a|·(s + t)^|e| in t, so the sums of the terms' sizes by
+// total degree, G_e, give w = Σ_e G_e·(s + t)^e (Horner over the degrees
+// present). Each w_k bounds ‖D^k f(z)‖/k! as a k-linear form in the max norm
+// (the k!/b! ordered index tuples of b share the derivative b!·c_b).
+MagVector majorant_weights(const GbPoly& p, mag_srcptr s, Budget* budget) {
+  std::map<uint64_t, MagValue, std::greater<>> by_degree;
+  ArbValue c;
+  MagValue size;
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    uint64_t degree = 0;
+    for (const uint32_t e : p.exponents(t)) degree += e;
+    set_rational(c.get_mutable(), p.coefficient(t), kBoundPrecision);
+    arb_get_mag(size.get_mutable(), c.get());
+    mag_ptr sum = by_degree.try_emplace(degree).first->second.get_mutable();
+    mag_add(sum, sum, size.get());
+  }
+  MagVector w;
+  size_t length = 0;
+  uint64_t last = by_degree.empty() ? 0 : by_degree.begin()->first;
+  for (const auto& [degree, sum] : by_degree) {
+    charge(budget, length + last - degree + 1);
+    times_power(w, length, s, last - degree);
+    if (length == 0) {
+      w = MagVector(1);
+      length = 1;
+    }
+    mag_add(w.at(0), w.at(0), sum.get());
+    last = degree;
+  }
+  times_power(w, length, s, last);
+  return w;
+}
+
+// The same bounds from the Taylor expansion of f at z in balls, where the
+// shares of each exponent are summed before any absolute value: the
+// cancellation between terms is what keeps the bound near the truth by
+// roots over many decades. One Taylor shift per variable, x_v + h_v for x_v,
+// of the polynomial in that variable with coefficients in the others: a
+// dense term of degree d in each of two variables costs about d·d² products,
+// not the d⁴ of expanding every term.
+MagVector taylor_weights(const GbPoly& p, const ComplexPoint& z, Budget* budget) {
+  const size_t n = z.size();
+  // Exponents of h so far (of x where no shift has reached) and coefficients.
+  std::map<std::vector<uint32_t>, AcbValue> coefficients;
+  for (size_t t = 0; t < p.term_count(); ++t) {
+    const ExponentView e = p.exponents(t);
+    std::vector<uint32_t> index(n, 0);
+    for (size_t v = 0; v < n && v < e.size(); ++v) index[v] = e[v];
+    set_rational(coefficients.try_emplace(std::move(index)).first->second.get_mutable(), p.coefficient(t),
+                 kBoundPrecision);
+  }
+  AcbValue shift;
+  for (size_t v = 0; v < n; ++v) {
+    if (z[v].re == 0 && z[v].im == 0) continue;  // a shift by 0 changes nothing
+    std::map<std::vector<uint32_t>, AcbPolyValue> by_rest;
+    for (auto& [index, c] : coefficients) {
+      std::vector<uint32_t> rest = index;
+      rest[v] = 0;
+      acb_poly_set_coeff_acb(by_rest.try_emplace(std::move(rest)).first->second.get_mutable(), index[v], c.get());
+    }
+    coefficients.clear();
+    acb_set_d_d(shift.get_mutable(), z[v].re, z[v].im);
+    for (auto& [rest, column] : by_rest) {
+      const slong length = acb_poly_length(column.get());
+      charge(budget, static_cast<uint64_t>(length * (length + 1) / 2 + 1));
+      acb_poly_taylor_shift(column.get_mutable(), column.get(), shift.get(), kBoundPrecision);
+      std::vector<uint32_t> index = rest;
+      for (slong j = 0; j < acb_poly_length(column.get()); ++j) {
+        index[v] = static_cast<uint32_t>(j);
+        acb_swap(coefficients.try_emplace(index).first->second.get_mutable(),
+                 acb_poly_get_coeff_ptr(column.get_mutable(), j));
+      }
+    }
+  }
+  MagVector w;
+  MagValue size;
+  for (const auto& [index, c] : coefficients) {
+    uint64_t k = 0;
+    for (const uint32_t e : index) k += e;
+    w.grow(k + 1);
+    acb_get_mag(size.get_mutable(), c.get());
+    mag_add(w.at(k), w.at(k), size.get());
+  }
+  return w;
+}
+
+// γ ≤ the largest (‖J⁻¹‖·w_k)^(1/(k − 1)) over the equations' weights, k ≥ 2
+// (roots in upper bounds: the weight may be far past the doubles while its
+// root is small, C(2000, 1000) ≈ 10^600 at k = 1000).
+void gamma_bound(mag_ptr gamma, mag_srcptr inverse_norm, const std::vector<MagVector>& weights, Budget* budget) {
+  mag_zero(gamma);
+  MagValue u;
+  for (const MagVector& w : weights) {
+    for (size_t k = 2; k < w.size(); ++k) {
+      if (mag_is_zero(w.at(k))) continue;
+      charge(budget);
+      mag_mul(u.get_mutable(), inverse_norm, w.at(k));
+      if (k > 2) mag_root(u.get_mutable(), u.get(), k - 1);
+      mag_max(gamma, gamma, u.get());
+    }
+  }
 }
 
 }  // namespace
 
-CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec,
-                                   Budget* budget) {
-  const size_t n = x.size();
-  CertifiedSolution out;
-  out.coordinates = x;
-  out.max_residual = exact_point_residual(system, x, budget);
-  // J and F at the exact point: beside a close root J is far below the
-  // rounding of its double evaluation (f' of 10^-15 from terms of 27), and
-  // an inverse of that rounding is no approximate inverse of J.
-  BallEvaluation at_x = evaluate_in_balls(system, x, true, budget);
-  const RealMatrix jac = std::move(at_x.jacobian);
-  std::vector<double> r = std::move(at_x.residual);
-  for (double& v : r) v = -v;
-  std::optional<double> alpha;
-  double beta = kInfinity;
-  if (solve_scaled(jac, r)) {
-    // J⁻¹ column by column: the approximate inverse of the bounds.
-    RealMatrix inverse(n, std::vector<double>(n));
-    bool singular = false;
-    for (size_t j = 0; j < n && !singular; ++j) {
-      std::vector<double> unit(n, 0.0);
-      unit[j] = 1.0;
-      std::optional<std::vector<double>> column = solve_scaled(jac, std::move(unit));
-      if (!column) {
-        singular = true;
-        break;
-      }
-      for (size_t i = 0; i < n; ++i) inverse[i][j] = (*column)[i];
-    }
-    if (!singular) {
-      const AlphaBound bound = alpha_bound(system, x, inverse, budget);
-      beta = bound.beta;
-      alpha = bound.alpha;
-    }
+AlphaTest alpha_test(const std::vector<GbPoly>& system, const ComplexPoint& z, Budget* budget) {
+  const size_t n = z.size();
+  AlphaTest out;
+  if (!finite_point(z)) return out;
+  BallValues at(system.size(), n, true);
+  evaluate_balls(system, z, kBoundPrecision, budget, at);
+  // Y, the inverse of J's midpoints, column by column: the approximate
+  // inverse of the bounds. Beside a close root J is far below the rounding
+  // of its double evaluation (f' of 10^-15 from terms of 27), and an inverse
+  // of that rounding is no approximate inverse of J: the balls are at the
+  // exact point.
+  ComplexMatrix jacobian(n, std::vector<Complex>(n));
+  std::vector<Complex> step(n);
+  for (size_t i = 0; i < n; ++i) {
+    for (size_t j = 0; j < n; ++j) jacobian[i][j] = mid_complex(at.entry(i, j));
+    step[i] = -mid_complex(at.value[i].get());
   }
-  out.smale_alpha = alpha;
-  out.smale_certified = alpha && *alpha < kAlphaCertified;
-  const double radius = out.smale_certified ? std::nextafter(2 * beta, kInfinity) : kInfinity;
-  for (double v : x) out.enclosures.emplace_back(v, radius, prec);
+  if (!solve_scaled(jacobian, step)) return out;
+  ComplexMatrix inverse(n, std::vector<Complex>(n));
+  for (size_t j = 0; j < n; ++j) {
+    std::vector<Complex> unit(n, Complex{0.0, 0.0});
+    unit[j] = Complex{1.0, 0.0};
+    const std::optional<std::vector<Complex>> column = solve_scaled(jacobian, std::move(unit));
+    if (!column) return out;
+    for (size_t i = 0; i < n; ++i) inverse[i][j] = (*column)[i];
+  }
+  // θ = ‖I − Y·J‖, ‖Y·F‖ and ‖Y‖ (largest row sums), from above.
+  MagValue theta, newton, norm, row, y_row, size;
+  AcbValue e, y, product;
+  for (size_t i = 0; i < n; ++i) {
+    mag_zero(row.get_mutable());
+    mag_zero(y_row.get_mutable());
+    for (size_t j = 0; j < n; ++j) {
+      acb_set_si(e.get_mutable(), i == j ? 1 : 0);
+      for (size_t k = 0; k < n; ++k) {
+        acb_set_d_d(y.get_mutable(), inverse[i][k].re, inverse[i][k].im);
+        acb_mul(product.get_mutable(), y.get(), at.entry(k, j), kBoundPrecision);
+        acb_sub(e.get_mutable(), e.get(), product.get(), kBoundPrecision);
+      }
+      acb_get_mag(size.get_mutable(), e.get());
+      mag_add(row.get_mutable(), row.get(), size.get());
+      acb_set_d_d(y.get_mutable(), inverse[i][j].re, inverse[i][j].im);
+      acb_get_mag(size.get_mutable(), y.get());
+      mag_add(y_row.get_mutable(), y_row.get(), size.get());
+    }
+    mag_max(theta.get_mutable(), theta.get(), row.get());
+    mag_max(norm.get_mutable(), norm.get(), y_row.get());
+    acb_zero(e.get_mutable());
+    for (size_t k = 0; k < n; ++k) {
+      acb_set_d_d(y.get_mutable(), inverse[i][k].re, inverse[i][k].im);
+      acb_mul(product.get_mutable(), y.get(), at.value[k].get(), kBoundPrecision);
+      acb_add(e.get_mutable(), e.get(), product.get(), kBoundPrecision);
+    }
+    acb_get_mag(size.get_mutable(), e.get());
+    mag_max(newton.get_mutable(), newton.get(), size.get());
+  }
+  out.alpha = kInfinity;
+  // With θ < 1, J⁻¹ = (Y·J)⁻¹·Y and ‖(Y·J)⁻¹‖ ≤ 1/(1 − θ); without it no
+  // bound exists.
+  MagValue one, slack, beta, inverse_norm;
+  mag_one(one.get_mutable());
+  mag_sub_lower(slack.get_mutable(), one.get(), theta.get());
+  if (mag_is_zero(slack.get())) return out;
+  mag_div(beta.get_mutable(), newton.get(), slack.get());
+  mag_div(inverse_norm.get_mutable(), norm.get(), slack.get());
+  if (mag_is_inf(beta.get()) || mag_is_inf(inverse_norm.get())) return out;
+
+  MagValue largest, gamma, alpha;
+  for (const Complex& c : z) {
+    acb_set_d_d(y.get_mutable(), c.re, c.im);
+    acb_get_mag(size.get_mutable(), y.get());
+    mag_max(largest.get_mutable(), largest.get(), size.get());
+  }
+  std::vector<MagVector> weights;
+  for (const GbPoly& f : system) weights.push_back(majorant_weights(f, largest.get(), budget));
+  gamma_bound(gamma.get_mutable(), inverse_norm.get(), weights, budget);
+  mag_mul(alpha.get_mutable(), beta.get(), gamma.get());
+  if (!(mag_get_d(alpha.get()) < kAlphaCertified)) {
+    weights.clear();
+    for (const GbPoly& f : system) weights.push_back(taylor_weights(f, z, budget));
+    gamma_bound(gamma.get_mutable(), inverse_norm.get(), weights, budget);
+    MagValue sharper;
+    mag_mul(sharper.get_mutable(), beta.get(), gamma.get());
+    mag_min(alpha.get_mutable(), alpha.get(), sharper.get());
+  }
+  out.alpha = mag_get_d(alpha.get());
+  if (out.certified()) {
+    mag_mul_2exp_si(beta.get_mutable(), beta.get(), 1);
+    out.radius = mag_get_d(beta.get());
+  }
   return out;
 }
 
-ResidualInBalls residual_in_balls(const std::vector<GbPoly>& system, const std::vector<double>& x, Budget* budget) {
-  BallEvaluation e = evaluate_in_balls(system, x, false, budget);
-  return ResidualInBalls{std::move(e.residual), std::move(e.magnitudes)};
+CertifiedSolution certify_solution(const std::vector<GbPoly>& system, const std::vector<double>& x, uint32_t prec,
+                                   Budget* budget) {
+  CertifiedSolution out;
+  out.coordinates = x;
+  out.max_residual = exact_point_residual(system, x, budget);
+  const AlphaTest test = alpha_test(system, as_complex(x), budget);
+  out.smale_alpha = test.alpha;
+  out.smale_certified = test.certified();
+  const double radius = out.smale_certified ? test.radius : kInfinity;
+  for (double v : x) out.enclosures.emplace_back(v, radius, prec);
+  return out;
 }
 
 namespace {
@@ -402,40 +478,52 @@ double exact_point_residual(const std::vector<GbPoly>& system, const std::vector
   // More bits until every value's double is settled: a residual of 10^-16
   // beside terms of 10^12 and a coefficient 9880000037/10 needs about 200.
   // A value that is exactly 0 is settled as 0 at once.
-  BallEvaluation e = evaluate_in_balls(system, x, false, budget);
-  if (!e.settled) {
-    bool rest_settled = true;
+  const ComplexPoint z = as_complex(x);
+  std::vector<double> residual(system.size(), 0.0);
+  std::vector<bool> settled(system.size(), false);
+  bool all_settled = false;
+  for (slong prec = kBoundPrecision; !all_settled && prec <= kResidualPrecision; prec *= 2) {
+    BallValues e(system.size(), x.size(), false);
+    evaluate_balls(system, z, prec, budget, e);
+    all_settled = true;
     for (size_t i = 0; i < system.size(); ++i) {
-      if (!e.open[i]) continue;
-      if (vanishes_exactly(system[i], x, budget)) {
-        e.residual[i] = 0.0;
+      if (settled[i]) continue;
+      residual[i] = e.residual(i);
+      if (!e.open(i)) {
+        settled[i] = true;
+      } else if (prec == kBoundPrecision && vanishes_exactly(system[i], x, budget)) {
+        residual[i] = 0.0;
+        settled[i] = true;
       } else {
-        rest_settled = false;
+        all_settled = false;
       }
     }
-    e.settled = rest_settled;
   }
-  for (uint32_t prec = 2 * kBoundPrecision; !e.settled && prec <= kResidualPrecision; prec *= 2) {
-    e = evaluate_in_balls(system, x, false, budget, prec);
-  }
-  return largest_abs(e.residual);
+  return largest_abs(residual);
 }
 
 std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vector<double> x, Budget* budget) {
   // Newton closes in quadratically on a simple root; steps that shrink by
   // less than half are a multiple root's (or no root's), which more steps
   // would not certify: stop there.
+  const size_t n = x.size();
   double last_step = std::numeric_limits<double>::infinity();
   int slow = 0;
   for (int step = 0; step < kPolishSteps; ++step) {
-    BallEvaluation data = evaluate_in_balls(system, x, true, budget);
-    for (double& v : data.residual) v = -v;
-    const std::optional<std::vector<double>> delta = solve_scaled(std::move(data.jacobian), std::move(data.residual));
+    BallValues data(system.size(), n, true);
+    evaluate_balls(system, as_complex(x), kBoundPrecision, budget, data);
+    RealMatrix jacobian(system.size(), std::vector<double>(n, 0.0));
+    std::vector<double> residual(system.size());
+    for (size_t i = 0; i < system.size(); ++i) {
+      residual[i] = -data.residual(i);
+      for (size_t v = 0; v < n; ++v) jacobian[i][v] = mid_f64(acb_realref(data.entry(i, v)));
+    }
+    const std::optional<std::vector<double>> delta = solve_scaled(std::move(jacobian), std::move(residual));
     if (!delta) break;
     bool moved = false;
     double length = 0.0;
     std::vector<double> next = x;
-    for (size_t k = 0; k < x.size(); ++k) {
+    for (size_t k = 0; k < n; ++k) {
       next[k] = x[k] + (*delta)[k];
       if (!std::isfinite(next[k])) return x;
       moved = moved || next[k] != x[k];

@@ -1,7 +1,6 @@
 // The fifth stage: proofs. Alpha at doubles, then at the doubles of the
 // scaled system, then at an exact point with the system preconditioned
-// there, each region holding the exact root; polydiscs that hold a root off
-// the real line.
+// there, each region holding the exact root.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,16 +81,6 @@ TEST(HomotopyCertify, AlphaAtAnExactPointPreconditionedWhereNoDoubleCertifies) {
   const CertifiedSolution far = certify_exact_point(lines.balanced, {rat(1), rat(3)}, 128, nullptr);
   ASSERT_TRUE(far.smale_certified);
   EXPECT_TRUE(holds_root(far, {rat(1), rat(2)}));
-}
-
-TEST(HomotopyCertify, ARegionHoldsAComplexRootAndNoneHoldsANonRootOrADoubleRoot) {
-  test::PolyText p({"x", "y"});
-  const std::vector<GbPoly> conic = p({"x^2 + 1", "y - x"});
-  const std::optional<double> r = root_region(conic, {Complex{1e-12, 1.0}, Complex{0.0, 1.0 + 1e-12}}, nullptr);
-  ASSERT_TRUE(r.has_value());
-  EXPECT_LT(*r, 1e-6);
-  EXPECT_FALSE(root_region(conic, {Complex{0.0, 1.1}, Complex{0.0, 1.1}}, nullptr).has_value());
-  EXPECT_FALSE(root_region(p({"x^2", "y"}), {Complex{1e-9, 0.0}, Complex{0.0, 0.0}}, nullptr).has_value());
 }
 
 }  // namespace

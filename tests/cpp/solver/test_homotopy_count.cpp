@@ -145,10 +145,16 @@ TEST(HomotopyCount, TheExactSolutionsHearTheBudget) {
     EXPECT_EQ(stop.calls, stop.stop_at) << share;
   }
   // A cap on the work (a multiple of the runs' own) leaves them out of
-  // reach, with no answer and no stop.
+  // reach, with no answer and no stop; the same count asked again with the
+  // usual allowance, after the last run, forms them (a refusal there would
+  // refuse what the wait answers).
   for (const uint64_t cap : {uint64_t{10}, uint64_t{1000}}) {
     const std::optional<SolutionCount> capped = SolutionCount::of(system, Budget::kUnlimited, nullptr);
     EXPECT_FALSE(capped->real_solutions(nullptr, cap).has_value()) << cap;
+    EXPECT_FALSE(capped->real_solutions(nullptr, cap).has_value()) << cap;
+    const std::optional<std::vector<ExactRealSolution>>& later = capped->real_solutions(nullptr);
+    ASSERT_TRUE(later.has_value()) << cap;
+    EXPECT_EQ(later->size(), 4u) << cap;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/cpp/solver/homotopy_fixtures.hpp"
 #include "tests/cpp/support/ball_check.hpp"
 #include "tests/cpp/support/groebner_systems.hpp"
+#include "tests/cpp/support/ideal_fixture.hpp"
 #include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
@@ -131,7 +132,8 @@ TEST(SmaleCertify, AFarPointIsNotCertified) {
   const std::vector<GbPoly> f = {gb(1, {{rat(1), {2}}, {rat(-2), {0}}})};
   const CertifiedSolution s = certify_solution(f, {1.0}, 128);
   ASSERT_TRUE(s.smale_alpha);
-  EXPECT_NEAR(*s.smale_alpha, 0.25, 1e-9);
+  EXPECT_GE(*s.smale_alpha, 0.25);
+  EXPECT_NEAR(*s.smale_alpha, 0.25, 1e-7);
   EXPECT_FALSE(s.smale_certified);
   EXPECT_TRUE(std::isinf(s.enclosures[0].rad_f64()));
   EXPECT_EQ(s.max_residual, 1.0);
@@ -139,7 +141,8 @@ TEST(SmaleCertify, AFarPointIsNotCertified) {
 
 // γ bounds (‖J⁻¹‖·‖D^k F‖/k!)^(1/(k − 1)) over every order k, each norm the
 // sum of the Taylor coefficients' sizes of order k: at 0 the polynomials are
-// their own Taylor expansions, so α is known by hand.
+// their own Taylor expansions, so α is known by hand (to the 30 bits of the
+// upper bounds' mantissas).
 TEST(SmaleCertify, GammaCountsEveryDerivativeOrder) {
   struct Case {
     const char* name;
@@ -171,7 +174,7 @@ TEST(SmaleCertify, GammaCountsEveryDerivativeOrder) {
     const CertifiedSolution s = certify_solution(c.system, c.point, 128);
     ASSERT_TRUE(s.smale_alpha) << c.name;
     EXPECT_GE(*s.smale_alpha, c.alpha) << c.name;  // an upper bound
-    EXPECT_NEAR(*s.smale_alpha, c.alpha, 1e-9 * c.alpha) << c.name;
+    EXPECT_NEAR(*s.smale_alpha, c.alpha, 1e-7 * c.alpha) << c.name;
     EXPECT_EQ(s.smale_certified, c.alpha < 0.125) << c.name;
   }
 }
@@ -293,6 +296,42 @@ TEST(SmaleCertify, CertifiedPointsAreWithinTheirRadiusOfARoot) {
   // Most points asked are roots' doubles or near them: the property is not
   // met by certifying nothing.
   EXPECT_GT(certified, asked / 4);
+}
+
+// The same test at points off the real line: the polydisc of radius 2β
+// about the point holds exactly one root. Coordinates of very different
+// sizes make the terms' own Taylor bounds (at the largest |z_v|) too coarse;
+// the expansion at the point proves it.
+TEST(SmaleCertify, AtComplexPointsThePolydiscHoldsTheRoot) {
+  test::PolyText p({"x", "y"});
+  struct Case {
+    const char* name;
+    std::vector<GbPoly> system;
+    ComplexPoint point;
+    ComplexPoint root;  // empty: no certificate
+  };
+  // 10^6·y³ + y − 10^-5 has its real root r near 10^-5; the point stands
+  // 10^-12 off it.
+  double r = 1e-5;
+  for (int i = 0; i < 20; ++i) r -= (1e6 * r * r * r + r - 1e-5) / (3e6 * r * r + 1);
+  const std::vector<GbPoly> spread = p({"x^2 + 10^16", "10^6*y^3 + y - 1/100000"});
+  const Case cases[] = {
+      {"i on a line", p({"x^2 + 1", "y - x"}), {Complex{1e-12, 1.0}, Complex{0.0, 1.0 + 1e-12}},
+       {Complex{0.0, 1.0}, Complex{0.0, 1.0}}},
+      {"10^8 i beside 10^-5", spread, {Complex{0.0, 1e8}, Complex{r + 1e-12, 0.0}}, {Complex{0.0, 1e8}, Complex{r, 0.0}}},
+      {"no root near", p({"x^2 + 1", "y - x"}), {Complex{0.0, 1.1}, Complex{0.0, 1.1}}, {}},
+      {"a double root", p({"x^2", "y"}), {Complex{1e-9, 0.0}, Complex{0.0, 0.0}}, {}},
+  };
+  for (const Case& c : cases) {
+    const AlphaTest t = alpha_test(c.system, c.point);
+    ASSERT_EQ(t.certified(), !c.root.empty()) << c.name;
+    if (c.root.empty()) {
+      EXPECT_TRUE(std::isinf(t.radius)) << c.name;
+      continue;
+    }
+    EXPECT_LT(t.radius, 1e-10) << c.name;
+    for (size_t k = 0; k < c.root.size(); ++k) EXPECT_LE(modulus(c.point[k] - c.root[k]), t.radius) << c.name;
+  }
 }
 
 TEST(SmaleCertify, TheBudgetStopsIt) {
