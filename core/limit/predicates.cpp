@@ -18,6 +18,7 @@
 #include "core/series/series.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/decide_sign.hpp"
 #include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
@@ -28,7 +29,6 @@ namespace {
 constexpr std::string_view kInfinityName = "\xE2\x88\x9E";
 // Enough to separate from zero every constant a limit meets in practice; a
 // ball that still holds zero leaves the sign unknown, never guessed.
-constexpr uint32_t kSignBallPrecision = 128;
 
 bool is_exact_one_number(const ExprPool& pool, ExprId e) {
   const std::optional<BigRat> q = rational_value(pool, e);
@@ -426,7 +426,7 @@ class SubstitutionGuard {
       return std::none_of(args.begin(), args.end(), [&](ExprId a) { return is_exact_one_number(pool_, a); });
     }
     if (kind == RealSingularities::CutOnNegativeAxis) {
-      return args.size() == 2 && (!vanishes(args[0]) || known_sign(pool_, args[1]) == int8_t{1});
+      return args.size() == 2 && (!vanishes(args[0]) || known_sign(pool_, args[1], budget_) == int8_t{1});
     }
     if (args.size() != 1) return false;
     const ExprId a = args[0];
@@ -435,7 +435,7 @@ class SubstitutionGuard {
       case RealSingularities::ZeroOfArgument:
         return !vanishes(a);
       case RealSingularities::SignChange:
-        return known_sign(pool_, a).has_value();
+        return known_sign(pool_, a, budget_).has_value();
       case RealSingularities::Integers:
         return q && !q->is_integer();
       case RealSingularities::HalfIntegers:
@@ -446,8 +446,8 @@ class SubstitutionGuard {
         // cos at the argument: a ball that excludes zero; an argument with
         // symbols is read as away from the poles.
         if (occurs_any_symbol(a)) return true;
-        const std::optional<ArbBall> c = BallEvaluator(kSignBallPrecision).eval(pool_.func("cos", {a}), pool_);
-        return c && !c->contains_zero();
+        const std::optional<int8_t> c = decide_sign(pool_.func(FunctionHead::Cos, {a}), pool_, budget_);
+        return c && *c != 0;
       }
       default:
         return false;
@@ -566,7 +566,7 @@ ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, Exponenti
       // x^a with a free of x but no number: differentiation has no power
       // rule for it, and a·x^(a − 1) is exp(a·log x)'s derivative anyway.
       const bool symbolic =
-          !r && on_var.depends(b) && (what.powers_of_unknown_sign || known_sign(pool, x).has_value());
+          !r && on_var.depends(b) && (what.powers_of_unknown_sign || known_sign(pool, x, budget).has_value());
       if (on_var.depends(x) || root || symbolic) {
         return pool.func(FunctionHead::Exp, {pool.mul({x, pool.func(FunctionHead::Log, {b})})});
       }
@@ -623,21 +623,11 @@ std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e) {
   return std::nullopt;
 }
 
-std::optional<int8_t> known_sign(ExprPool& pool, ExprId e) {
+std::optional<int8_t> known_sign(ExprPool& pool, ExprId e, Budget* budget) {
   if (std::optional<int8_t> s = constant_sign(pool, e)) return s;
-  if (!free_of(pool, e, pool.pos_infinity())) return std::nullopt;
-  const uint8_t signs = possible_signs(pool, e);
-  if (signs == kSignPositive) return int8_t{1};
-  if (signs == kSignNegative) return int8_t{-1};
-  // A closed constant (log 2, 1 − e): its value's sign, when a ball that
-  // encloses it excludes zero. Symbols are unbound, so any makes it absent.
-  const BallEvaluator evaluator(kSignBallPrecision);
-  const std::optional<ArbBall> ball = evaluator.eval(e, pool);
-  if (ball && !ball->contains_zero()) {
-    const std::optional<double> mid = evaluator.eval_midpoint(e, pool);
-    if (mid && *mid != 0) return static_cast<int8_t>(*mid > 0 ? 1 : -1);
-  }
-  return std::nullopt;
+  const std::optional<int8_t> s = decide_sign(e, pool, budget);
+  if (s == int8_t{0}) return std::nullopt;
+  return s;
 }
 
 bool continuous_at(ExprPool& pool, ExprId e, ExprId var, ExprId point, Budget* budget) {

@@ -84,10 +84,9 @@ ExprId quotient_simplify(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
 // +1, −1, or no sign. A symbol's domain gives its sign where it fixes one
 // (Positive +1); sums and calls give none.
 std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e);
-// constant_sign, else the sign the domains of the symbols fix for the whole
-// expression (exp(1), a^2 + 1 for a real a), else for a closed constant the
-// sign of a ball that encloses it and excludes zero (log 2).
-std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
+// constant_sign, else decide_sign's proven nonzero sign
+// (core/zero_test/decide_sign.hpp: the domains, balls at rising precision).
+std::optional<int8_t> known_sign(ExprPool& pool, ExprId e, Budget* budget);
 // Evaluates the calls whose argument is a number where the function table
 // knows their exact value (sin, tan, sinh at 0 to 0, cos, cosh, exp at 0 to
 // 1, log 1 to 0, …), exp(c·log u) to u^c, 1^e to 1 and 0^q for a rational

@@ -15,113 +15,29 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
-#include "core/numeric_eval/ball_evaluator.hpp"
-#include "core/numeric_eval/rounded_value.hpp"
 #include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/series/coefficient_domain.hpp"
 #include "core/series/expansion_walk.hpp"
 #include "core/series/lazy_series.hpp"
 #include "core/series/rational_series.hpp"
+#include "core/render/display.hpp"
 #include "core/series/series_error.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/cut_place.hpp"
+#include "core/zero_test/decide_sign.hpp"
+#include "core/zero_test/near_point.hpp"
+#include "core/zero_test/undefined_at.hpp"
 
 namespace quorvane {
 
 namespace {
 
+// The longest text of an expression a message quotes.
+constexpr size_t kSeriesTextBytes = 200;
 // Valuations beyond this are clamped (a node of a higher one is zero to any
 // order a caller can ask for); a pole of a higher order is refused.
 constexpr int64_t kValuationCap = int64_t(1) << 40;
-// The precision of the balls that place a value against a cut.
-constexpr uint32_t kCutBallPrecision = 128;
-
-// Whether an expression is real near the expansion point wherever its
-// symbols take values in their domains: numbers, symbols not of Domain
-// Complex, sums and products of real terms, integer powers of a real base,
-// fractional ones of a base ≥ 0 (by the domains, or positive at the point),
-// and calls whose row is smooth and real at every real argument, or at
-// positive ones where the argument is so. Every node it passes is continuous
-// near the point, so a value positive there stays so nearby. An argument of
-// a cut that is real so runs along the real line, never across it.
-template <class PositiveAtPoint>
-class RealNearPoint {
- public:
-  using Result = char;
-  struct Frame {
-    ExprId id = 0;
-    size_t next = 0;
-  };
-
-  RealNearPoint(const ExprPool& pool, PositiveAtPoint positive, Budget* budget)
-      : pool_(pool), positive_(std::move(positive)), budget_(budget) {}
-
-  bool real(ExprId e) {
-    IdMemo<char> memo(memo_);
-    return walk(*this, memo, WalkKey{e}, budget_) != 0;
-  }
-
-  WalkStep<char> enter(Frame& f, WalkKey key) {
-    f.id = key.id;
-    f.next = 0;
-    const ExprNode& n = pool_.node(key.id);
-    switch (n.kind()) {
-      case NodeKind::Integer:
-      case NodeKind::Rational:
-      case NodeKind::Float:
-        return WalkStep<char>::finish(1);
-      case NodeKind::Symbol: {
-        const SymbolNode& sym = n.as<SymbolNode>();
-        return WalkStep<char>::finish(sym.domain != Domain::Complex && sym.commutative ? 1 : 0);
-      }
-      case NodeKind::Add:
-      case NodeKind::Mul:
-        return next_child(f);
-      case NodeKind::Pow: {
-        const PowNode& p = n.as<PowNode>();
-        if (pool_.kind(p.exponent) != NodeKind::Integer &&
-            (possible_signs(pool_, p.base, budget_) & ~(kSignPositive | kSignZero)) != 0 && !positive_(p.base)) {
-          return WalkStep<char>::finish(0);
-        }
-        return next_child(f);
-      }
-      case NodeKind::Func: {
-        const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
-        const auto& args = n.as<FuncNode>().args;
-        if (row == nullptr || args.size() != 1) return WalkStep<char>::finish(0);
-        switch (row->real_facts.smooth) {
-          case RealFacts::Smooth::Everywhere:
-            return next_child(f);
-          case RealFacts::Smooth::AtPositiveArguments:
-            if (possible_signs(pool_, args[0], budget_) == kSignPositive || positive_(args[0])) return next_child(f);
-            return WalkStep<char>::finish(0);
-          case RealFacts::Smooth::Unlisted:
-            return WalkStep<char>::finish(0);
-        }
-        return WalkStep<char>::finish(0);
-      }
-      default:
-        return WalkStep<char>::finish(0);
-    }
-  }
-
-  WalkStep<char> resume(Frame& f, char& child) {
-    if (child == 0) return WalkStep<char>::finish(0);
-    return next_child(f);
-  }
-
- private:
-  WalkStep<char> next_child(Frame& f) {
-    const ChildList children(pool_.node(f.id));
-    if (f.next < children.size()) return WalkStep<char>::visit(children[f.next++]);
-    return WalkStep<char>::finish(1);
-  }
-
-  const ExprPool& pool_;
-  PositiveAtPoint positive_;
-  Budget* budget_;
-  std::unordered_map<ExprId, char> memo_;
-};
 
 template <Field F>
 class SeriesBuilder {
@@ -137,7 +53,7 @@ class SeriesBuilder {
       : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
         search_limit_(search_limit), budget_(budget),
         variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0),
-        point_(point), real_(dom.pool(), PositiveAtPoint{this}, budget),
+        point_(point),
         parts_(std::move(parts)) {
     // The limit code expands in an exponential ω of its own variable, whose
     // other symbols stand for that variable's limit: the sides of cuts are
@@ -336,96 +252,21 @@ class SeriesBuilder {
     return value_of(pool_.pow(dom_.to_expr(b0), exponent));
   }
 
-  // Where a constant term sits relative to a cut: off it (the principal
-  // value is right), on it (with the piece and the value by parts), or not
-  // decided.
-  enum class CutPlace : uint8_t { Off, On, Undecided };
-  struct CutReading {
-    CutPlace place = CutPlace::Undecided;
-    int8_t piece = 0;
-    ComplexParts parts{};
-  };
-
-  CutReading place_on_cut(ExprId c, BranchCuts cuts) {
-    const ExprId zero = pool_.integer_i32(0);
-    if (std::optional<RoundedComplex> z = rounded_complex_value(c, pool_, budget_)) {
-      // A double rounded to nearest keeps the order against −1, 0 and 1.
-      if (cuts == BranchCuts::ImaginaryBeyondOne) {
-        if (z->re != 0.0) return {CutPlace::Off};
-        // c = i·w with w real exactly where c's real part is zero.
-        const ExprId w = pool_.mul({pool_.integer_i32(-1), imaginary_unit(), c});
-        std::optional<RoundedComplex> r = rounded_complex_value(w, pool_, budget_);
-        if (!r || !r->real) return {};
-        if (r->re > -1.0 && r->re < 1.0) return {CutPlace::Off};
-        if (r->re == 1.0 || r->re == -1.0) return {};
-        return {CutPlace::On, static_cast<int8_t>(r->re > 0 ? 1 : -1), {zero, w}};
-      }
-      if (!z->real) return z->im != 0.0 ? CutReading{CutPlace::Off} : CutReading{};
-      const double re = z->re;
-      if (cuts == BranchCuts::NegativeReals) {
-        if (re > 0.0) return {CutPlace::Off};
-        return re < 0.0 ? CutReading{CutPlace::On, -1, {c, zero}} : CutReading{};
-      }
-      if (re > -1.0 && re < 1.0) return {CutPlace::Off};
-      if (re == 1.0 || re == -1.0) return {};
-      return {CutPlace::On, static_cast<int8_t>(re > 0 ? 1 : -1), {c, zero}};
-    }
-    if (cuts == BranchCuts::NegativeReals && possible_signs(pool_, c, budget_) == kSignPositive) return {CutPlace::Off};
-    // A real ball is a real value (a value off the reals has none).
-    std::optional<ArbBall> b = finite_ball(c);
-    if (!b) return {};
-    if (cuts == BranchCuts::ImaginaryBeyondOne) return {CutPlace::Off};
-    if (cuts == BranchCuts::NegativeReals) {
-      if (b->lo().sign() > 0) return {CutPlace::Off};
-      return b->hi().sign() < 0 ? CutReading{CutPlace::On, -1, {c, zero}} : CutReading{};
-    }
-    // Against ±1 by the balls of c ∓ 1.
-    std::optional<ArbBall> above = finite_ball(pool_.add({c, pool_.integer_i32(-1)}));
-    std::optional<ArbBall> below = finite_ball(pool_.add({c, pool_.integer_i32(1)}));
-    if (!above || !below) return {};
-    if (above->hi().sign() < 0 && below->lo().sign() > 0) return {CutPlace::Off};
-    if (above->lo().sign() > 0) return {CutPlace::On, 1, {c, zero}};
-    if (below->hi().sign() < 0) return {CutPlace::On, -1, {c, zero}};
-    return {};
-  }
-
-  std::optional<ArbBall> finite_ball(ExprId e) {
-    std::optional<ArbBall> b = balls().eval(e, pool_, budget_);
-    if (!b || b->has_nan() || !b->lo().is_finite() || !b->hi().is_finite()) return std::nullopt;
-    return b;
-  }
-
-  // The sign at the point of an expression in the variable, where its ball
-  // there settles it.
-  std::optional<int8_t> sign_at_point(ExprId e) {
-    if (!point_bound()) return std::nullopt;
-    std::optional<ArbBall> b = finite_ball(e);
-    if (!b) return std::nullopt;
-    if (b->lo().sign() > 0) return int8_t{1};
-    if (b->hi().sign() < 0) return int8_t{-1};
-    return std::nullopt;
-  }
-
   // The sign near the point of the part of the argument s across its cut
   // (the imaginary part, or the real one for a cut on the imaginary line):
-  // that of the first coefficient whose part across is not exactly 0, where
+  // that of the first coefficient whose part across is not proven 0, where
   // h > 0 or that coefficient's power of h is even.
   std::optional<int8_t> side_across(SeriesNodeId s, BranchCuts cuts) {
     const bool imaginary_line = cuts == BranchCuts::ImaginaryBeyondOne;
     for (int64_t k = 1; k <= search_limit_; ++k) {
-      const ExprId c = dom_.to_expr(g_.at_exponent(s, k));
-      std::optional<RoundedComplex> z = rounded_complex_value(c, pool_, budget_);
+      const std::optional<ComplexParts> z = near().parts(dom_.to_expr(g_.at_exponent(s, k)));
       if (!z) return std::nullopt;
-      const double part = imaginary_line ? z->re : z->im;
+      const std::optional<int8_t> sign = decide_sign(imaginary_line ? z->re : z->im, pool_, budget_);
+      if (!sign) return std::nullopt;
+      if (*sign == 0) continue;
       // h^k > 0 for h > 0, and for any real h where k is even.
-      if (part != 0.0) {
-        if (!variable_positive_ && k % 2 != 0) return std::nullopt;
-        return static_cast<int8_t>(part > 0.0 ? 1 : -1);
-      }
-      // A part that rounds to 0 is 0 only where c is exactly real, or
-      // exactly imaginary (i·c real) for the imaginary line.
-      if (imaginary_line) z = rounded_complex_value(pool_.mul({imaginary_unit(), c}), pool_, budget_);
-      if (!z || !z->real) return std::nullopt;
+      if (!variable_positive_ && k % 2 != 0) return std::nullopt;
+      return sign;
     }
     return std::nullopt;
   }
@@ -435,23 +276,27 @@ class SeriesBuilder {
   // from the side the cut is continuous with only. The side is taken where
   // the first term across the cut has a proven sign and h^k of it has one
   // (h > 0: the variable of a positive domain at 0; or k even and h real);
-  // else the expansion is refused. Nothing where
-  // the argument is real near the point, or its value is off every cut.
+  // else the expansion is refused. Nothing where the argument is real near
+  // the point, its value is off every cut, or at an end of one (a branch
+  // point, which has no expansion: the derivative's singularity refuses it).
   template <class Form>
   std::optional<Element> side_value(ExprId argument, SeriesNodeId s, BranchCuts cuts, const std::string& name,
                                     Form&& form) {
-    if (!symbol_variable_ || cuts == BranchCuts::None || cuts == BranchCuts::Unlisted || real_.real(argument)) {
+    if (!symbol_variable_ || cuts == BranchCuts::None || cuts == BranchCuts::Unlisted ||
+        near().real_near_point(argument)) {
       return std::nullopt;
     }
     // A zero argument is the branch point, refused where the call is read.
     const Element value = g_.at_exponent(s, 0);
     if (dom_.zero(value) == Truth::True) return std::nullopt;
     const ExprId c0 = dom_.to_expr(value);
-    const CutReading at = place_on_cut(c0, cuts);
-    if (at.place == CutPlace::Off) return std::nullopt;
+    const std::optional<ComplexParts> parts = near().parts(c0);
+    const CutPlacement at = parts ? place_against_cut(pool_, cuts, *parts, budget_) : CutPlacement{};
+    if (at.place == CutPlace::Off || at.place == CutPlace::End) return std::nullopt;
     std::optional<int8_t> side;
-    // h = x − a is real for x real and a with a real ball.
-    const bool variable_real = point_bound() && (possible_signs(pool_, var_) & kSignUnknown) == 0;
+    // h = x − a is real for x real and a real point (one with a sign).
+    const bool variable_real =
+        (possible_signs(pool_, var_) & kSignUnknown) == 0 && decide_sign(dom_.to_expr(point_), pool_, budget_);
     if (at.place == CutPlace::On && (variable_positive_ || variable_real)) side = side_across(s, cuts);
     if (!side) {
       SeriesError e(SeriesErrorKind::NotExpandable,
@@ -464,26 +309,14 @@ class SeriesBuilder {
       throw e;
     }
     if (*side == continuous_side(cuts, at.piece)) return std::nullopt;
-    return value_of(form(CutArgument{c0, at.parts}, at.piece, *side));
+    return value_of(form(CutArgument{c0, *parts}, at.piece, *side));
   }
 
-  // Made once a cut asks for one: most expansions meet none.
-  BallEvaluator& balls() {
-    if (!balls_) balls_.emplace(kCutBallPrecision);
-    return *balls_;
+  // Made once a cut asks for it: most expansions meet none.
+  ValuesNearPoint& near() {
+    if (!near_) near_.emplace(pool_, var_, dom_.to_expr(point_), budget_);
+    return *near_;
   }
-
-  // The variable bound to the point's ball, once a cut asks for it.
-  bool point_bound() {
-    if (!point_bound_) {
-      std::optional<ArbBall> p = balls().eval(dom_.to_expr(point_), pool_, budget_);
-      if (p) balls().bind(var_, std::move(*p));
-      point_bound_ = p.has_value();
-    }
-    return *point_bound_;
-  }
-
-  ExprId imaginary_unit() { return pool_.func(FunctionHead::Sqrt, {pool_.integer_i32(-1)}); }
 
   // A constant expression's element, simplified first (exp(0) stays exp(0)
   // under the simplifier: exact values come from the table, not from here).
@@ -555,15 +388,9 @@ class SeriesBuilder {
   // at 0): a power of a zero of h is then a power of h.
   bool variable_positive_;
   Element point_;
-  // The variable bound to the point's ball, where it has one.
-  std::optional<BallEvaluator> balls_;
-  std::optional<bool> point_bound_;
+  // Values near the point (the realness, parts and signs of arguments at a cut).
+  std::optional<ValuesNearPoint> near_;
   bool symbol_variable_ = false;
-  struct PositiveAtPoint {
-    SeriesBuilder* self;
-    bool operator()(ExprId e) const { return self->sign_at_point(e) == int8_t{1}; }
-  };
-  RealNearPoint<PositiveAtPoint> real_;
   std::unordered_map<ExprId, std::vector<Element>> parts_;
   SeriesNodeId variable_ = 0;
   std::unordered_map<ExprId, SeriesNodeId> memo_;
@@ -1120,12 +947,35 @@ SeriesCoefficients series_coefficients(ExprPool& pool, ExprId expr, ExprId x, Ex
   }
 }
 
+namespace {
+
+// An expression or point holding a constant without a value (log 0, Γ(−1),
+// a division by a zero in disguise) has no expansion: the algebra of the
+// coefficients would fold it into a term. A value the zero test cannot
+// place is left to the expansion, which refuses a divisor it cannot place.
+void refuse_without_value(ExprPool& pool, ExprId expr, ExprId point, Budget* budget) {
+  std::optional<std::string> text = no_value_text(expr, pool, budget, kSeriesTextBytes);
+  if (!text) {
+    text = no_value_text(point, pool, budget, kSeriesTextBytes);
+    if (text) *text = "the expansion point " + *text;
+  }
+  if (!text) return;
+  SeriesError e(SeriesErrorKind::NotExpandable, "series: " + *text);
+  e.set_remediation("a part of it has no value whatever the variable is (a pole written with numbers, such as "
+                    "log(0) or gamma(-1), or a base proven zero under a negative power), so it has no expansion; "
+                    "correct that part");
+  throw e;
+}
+
+}  // namespace
+
 ExprId series_expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint32_t order, Budget* budget) {
   // A caller's series is in a symbol: in x + 1, exp(x) would read as a
   // constant. The limit code expands in an exponential node on purpose and
   // calls series_coefficients.
   if (order == 0) throw_invalid_series_order();
   if (!is_symbol(pool, x)) throw_not_expandable("the expansion variable is not a symbol");
+  refuse_without_value(pool, expr, a, budget);
   const SeriesCoefficients s = series_coefficients(pool, expr, x, a, order, budget);
   std::vector<ExprId> terms;
   for (size_t j = 0; j < s.coefficients.size(); ++j) {

@@ -18,6 +18,7 @@
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/poles.hpp"
+#include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/zero_test.hpp"
 
@@ -683,6 +684,14 @@ UndefinedAnswer undefined_at(ExprId e, ExprPool& pool, Budget* budget, InfinityI
 std::vector<UndefinedAnswer> undefined_at_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget,
                                                bool stop_at_doubt, InfinityIs infinity) {
   return UndefinedAt(pool, budget, infinity).answer_each(ids, stop_at_doubt);
+}
+
+std::optional<std::string> no_value_text(ExprId e, ExprPool& pool, Budget* budget, size_t max_bytes) {
+  const UndefinedAnswer u = undefined_at(e, pool, budget);
+  if (u.truth != Truth::True) return std::nullopt;
+  std::string text = to_plain_capped(pool, e, max_bytes) + " has no value";
+  if (u.at) text += ": " + to_plain_capped(pool, *u.at, max_bytes) + " is zero";
+  return text;
 }
 
 }  // namespace quorvane

@@ -221,14 +221,61 @@ def test_a_leading_coefficient_the_zero_test_cannot_decide_is_refused(pool, x):
 
 
 def test_argument_errors(pool, x):
-    with pytest.raises(OverflowError):
-        qv.series(x, x, pool.integer(0), -1)
+    # A negative order is the interpreter's OverflowError, as for any unsigned
+    # parameter, with order 0's code and remediation: the cause is the same.
+    for order in (-1, -(10**30)):
+        with pytest.raises(OverflowError) as info:
+            qv.series(x, x, pool.integer(0), order)
+        assert info.value.code == "E-SERIES-002"
+        assert info.value.remediation == "pass order >= 1 (exclusive truncation degree in x)"
+        assert str(info.value).startswith(f"series order must be >= 1, got {order}")
     with pytest.raises(OverflowError):
         qv.series(x, x, pool.integer(0), 2**32)
     with pytest.raises(TypeError, match="point"):
         qv.series(x, x, 0, 2)
     with pytest.raises(qv.PoolError):
         qv.series(x, qv.ExprPool().symbol("x"), pool.integer(0), 2)
+
+
+# Constants without a value: a pole written with numbers, or a division by a
+# zero in disguise. Expanded before as terms ((log(0) + 1) + x + ...).
+NO_VALUE = [
+    "log(n(0))", "gamma(n(-1))", "1/(cosh(n(1))**2 - sinh(n(1))**2 - 1)", "1/(sqrt(n(2))**2 - 2)",
+    "log(sin(n(0)))", "1/(exp(log(n(3))) - 3)", "gamma(n(1) - 2)", "1/(sin(n(1))**2 + cos(n(1))**2 - 1)",
+    "log(cos(n(0)) - 1)", "1/((n(2)**R(1, 3))**3 - 2)", "1/(log(n(4)) - 2*log(n(2)))", "tan(2*atan(n(1)))",
+]
+
+
+@pytest.mark.parametrize("text", NO_VALUE)
+@pytest.mark.parametrize("shape", ["exp(x) + {c}", "sin(x)*{c}", "x/(x + {c})"])
+def test_constants_without_a_value_are_refused(pool, x, text, shape):
+    names = {name: getattr(qv, name) for name in ("log", "gamma", "cosh", "sinh", "sqrt", "sin", "cos", "exp",
+                                                  "tan", "atan")}
+    names.update(x=x, R=pool.rational, n=pool.integer)
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(eval(shape.format(c=text), {}, names), x, pool.integer(0), 3)
+    assert info.value.code == "E-SERIES-003"
+    assert "has no value" in str(info.value), str(info.value)
+
+
+def test_constants_with_a_value_still_expand(pool, x):
+    # log(2), gamma(1/2) and 1/(cosh(1)^2 - sinh(1)^2 + 1) = 1/2 have values.
+    c = qv.cosh(pool.integer(1)) ** 2 - qv.sinh(pool.integer(1)) ** 2 + 1
+    s = qv.series(qv.exp(x) / c + qv.log(pool.integer(2)) + qv.gamma(pool.rational(1, 2)), x, pool.integer(0), 2)
+    assert "O(x^2)" in str(s)
+
+
+def test_a_constant_off_the_reals_is_no_undecided_zero(pool, x):
+    # (-3)^(1/3) + 1 is not real, so not 0: the leading coefficient of the
+    # divisor was refused as undecided. The principal root, as mpmath takes it.
+    e = 1 / ((x - 3) ** pool.rational(1, 3) + 1)
+    s = qv.series(e, x, pool.integer(0), 4)
+    body, _ = split(s, {"x": sympy.Symbol("x")})
+    h = mpmath.mpf(10) ** -6
+    with mpmath.workdps(40):
+        want = 1 / (mpmath.power(h - 3, mpmath.mpf(1) / 3) + 1)
+        have = complex(sympy.N(body.subs(sympy.Symbol("x"), sympy.Rational(1, 10**6)), 40))
+        assert abs(have - complex(want)) < 1e-22, str(s)
 
 
 def build_table(p, x):
