@@ -13,6 +13,7 @@
 #include "core/primitive/builtin_table.hpp"
 #include "core/render/display.hpp"
 #include "core/series/series.hpp"
+#include "core/series/written_shape.hpp"
 #include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 

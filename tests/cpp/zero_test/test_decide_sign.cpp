@@ -10,22 +10,23 @@
 #include <string>
 
 #include "core/numeric_eval/ball_evaluator.hpp"
-#include "core/parse/parser.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/zero_test/cut_place.hpp"
 #include "core/zero_test/decide_sign.hpp"
 #include "core/zero_test/near_point.hpp"
-#include "tests/cpp/support/expr_fixture.hpp"
+#include "tests/cpp/support/parsed_fixture.hpp"
 
 namespace quorvane {
 namespace {
 
-class SignTest : public test::ExprFixture {
+class SignTest : public test::ParsedExprFixture {
  protected:
+  SignTest() {
+    names.emplace("p", p);
+    names.emplace("c", c);
+  }
   ExprId p = pool.symbol("p", Domain::Positive);
   ExprId c = pool.symbol("c", Domain::Complex);
-  SymbolTable names{{"x", x}, {"y", y}, {"p", p}, {"c", c}};
-  ExprId e(const char* text) { return parse_expr(text, pool, names); }
   ExprId i() { return pool.func(FunctionHead::Sqrt, {n(-1)}); }
 };
 
