@@ -76,9 +76,49 @@ SeriesCoefficients coefficients_out(ExprPool& pool, const CoefficientDomain<F>& 
   return out;
 }
 
+// The fewest shape nodes a sum-and-product shape over calls must have to
+// be read as truncated series: below it the lazy graph's own nodes cost no
+// more.
+constexpr size_t kMinTruncatedShape = 64;
+
+// The largest shapes of sums, products and small powers over calls and
+// other non-polynomial nodes (a chain of 10^4 levels over sin(x)), read by
+// the truncated reading with those nodes' expansions as its leaves, `order`
+// coefficients each: each level is released once read, where the lazy graph
+// keeps every level's coefficients (memory growing with the square of the
+// chain's depth). Shapes with a leaf of negative valuation are left to the
+// graph; a leaf the graph refuses refuses the expansion the same way.
+template <Field F>
+void add_truncated_shapes(ExprPool& pool, const CoefficientDomain<F>& dom, LazySeries<F>& graph,
+                          SeriesBuilder<F>& builder, ExprId expr, ExprId x, const FieldElement<F>& point,
+                          uint32_t order, Budget* budget) {
+  for (const SeriesShape& shape : series_shapes(pool, expr, x, kMinTruncatedShape, budget)) {
+    std::unordered_map<ExprId, std::vector<FieldElement<F>>> leaves;
+    bool usable = true;
+    for (ExprId leaf : shape.leaves) {
+      const SeriesNodeId s = builder.build(leaf);
+      if (graph.valuation(s) < 0) {
+        usable = false;
+        break;
+      }
+      std::vector<FieldElement<F>> coefficients;
+      for (int64_t i = 0; i < int64_t{order}; ++i) coefficients.push_back(graph.at_exponent(s, i));
+      leaves.emplace(leaf, std::move(coefficients));
+    }
+    if (!usable) continue;
+    TruncatedPolynomialReading<F> algebra(dom, x, point, order, budget);
+    algebra.set_series_leaves(&leaves);
+    if (std::optional<std::vector<FieldElement<F>>> value =
+            PolyWalk<TruncatedPolynomialReading<F>>(pool, algebra, budget).try_run(shape.root)) {
+      value->resize(order, dom.field().zero());
+      builder.add_truncated_part(shape.root, std::move(*value));
+    }
+  }
+}
+
 template <Field F>
 SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, ExprId x, ExprId a, uint32_t order,
-                               Budget* budget) {
+                               Budget* budget, bool truncated_shapes = true) {
   const CoefficientDomain<F> dom(pool, field, budget);
   FieldElement<F> point = dom.read(a);
   {
@@ -96,11 +136,19 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
       polynomial_parts(dom, expr, x, point, static_cast<uint64_t>(search_limit), budget);
   LazySeries<F> graph(field, budget);
   const bool point_is_zero = field.is_zero(point);
+  const FieldElement<F> at = point;
   SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero, search_limit, std::move(parts), budget);
-  const SeriesNodeId root = builder.build(expr);
-  return coefficients_out(
-      pool, dom, base_of(pool, x, a), graph.valuation(root), order,
-      [&](size_t i) -> const FieldElement<F>& { return graph.coefficient(root, i); }, budget);
+  try {
+    if (truncated_shapes) add_truncated_shapes(pool, dom, graph, builder, expr, x, at, order, budget);
+    const SeriesNodeId root = builder.build(expr);
+    return coefficients_out(
+        pool, dom, base_of(pool, x, a), graph.valuation(root), order,
+        [&](size_t i) -> const FieldElement<F>& { return graph.coefficient(root, i); }, budget);
+  } catch (const TruncatedPast&) {
+    // A coefficient past those read was needed (a pole beside the shape, a
+    // leading term that vanishes): the lazy graph expands it all.
+    return expand_over(pool, field, expr, x, a, order, budget, false);
+  }
 }
 
 SeriesCoefficients from_rational_series(ExprPool& pool, const RationalSeries& s, ExprId x, ExprId a,

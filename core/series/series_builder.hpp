@@ -10,7 +10,8 @@
 //   form as that form, any other call f(u) as f(u(0)) + ∫ f′(u)·u′ from the
 //   table's partial derivatives (a call without them is opaque: its value
 //   only). Polynomial parts read beforehand (truncated_reading.hpp) are
-//   finite nodes.
+//   finite nodes; parts read as truncated series (add_truncated_part) are
+//   nodes known below their length, which raise TruncatedPast past it.
 // - Refusals (SeriesError::NotExpandable): a node kind with no expansion, a
 //   non-commuting product or power, a pole in a call's argument or reached
 //   through its derivative, a fractional power of a zero of h unless h ≥ 0
@@ -87,6 +88,13 @@ class SeriesBuilder {
     return walk(*this, memo, WalkKey{e}, budget_);
   }
 
+  // A subexpression whose expansion is known below coefficients.size()
+  // only (a shape read as truncated series): a node of the graph that
+  // raises TruncatedPast when asked past them.
+  void add_truncated_part(ExprId id, std::vector<Element> coefficients) {
+    truncated_parts_.insert_or_assign(id, std::move(coefficients));
+  }
+
   WalkStep<SeriesNodeId> enter(Frame& fr, WalkKey key) {
     fr.start(key.id);
     if (key.id == var_) return WalkStep<SeriesNodeId>::finish(variable_);
@@ -95,6 +103,11 @@ class SeriesBuilder {
       std::vector<Element> coefficients = std::move(part->second);
       parts_.erase(part);
       return WalkStep<SeriesNodeId>::finish(g_.polynomial(0, std::move(coefficients)));
+    }
+    if (auto part = truncated_parts_.find(key.id); part != truncated_parts_.end()) {
+      std::vector<Element> coefficients = std::move(part->second);
+      truncated_parts_.erase(part);
+      return WalkStep<SeriesNodeId>::finish(g_.truncated(std::move(coefficients)));
     }
     const ExprNode& n = pool_.node(key.id);
     switch (n.kind()) {
@@ -412,6 +425,7 @@ class SeriesBuilder {
   std::optional<ValuesNearPoint> near_;
   bool symbol_variable_ = false;
   std::unordered_map<ExprId, std::vector<Element>> parts_;
+  std::unordered_map<ExprId, std::vector<Element>> truncated_parts_;
   SeriesNodeId variable_ = 0;
   std::unordered_map<ExprId, SeriesNodeId> memo_;
 };

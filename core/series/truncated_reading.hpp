@@ -19,6 +19,11 @@
 //   max_degree together (every coefficient: nothing is truncated away), each
 //   distinct node once; the lazy graph takes each as one finite node. A
 //   reading that fails leaves the map empty.
+// - series_shapes finds the largest sums, products and small powers over
+//   other nodes in x (calls, roots, negative powers: their leaves), each
+//   shape node counted in one; set_series_leaves lets the reading take those
+//   leaves as the truncated series given for them, each of valuation ≥ 0,
+//   so the value is exact below the reading's length (and only there).
 // - Walks iterative, charged to the budget; multiplications charged by their
 //   products' sizes.
 #pragma once
@@ -26,6 +31,7 @@
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/algebra/poly_walk.hpp"
@@ -80,13 +86,24 @@ class TruncatedPolynomialReading {
     if (variable_.size() > order_) variable_.erase(variable_.begin() + static_cast<std::ptrdiff_t>(order_), variable_.end());
   }
 
+  // Nodes read as the truncated series given for them (their expansions,
+  // each of valuation ≥ 0, so truncation commutes with sums and products).
+  void set_series_leaves(const std::unordered_map<ExprId, Value>* leaves) { series_leaves_ = leaves; }
+
   bool is_leaf(ExprId id, const ExprNode& n) const {
     // A non-commuting product is the lazy graph's to refuse.
     return id == x_ || !depends_.depends(id) || !pool_.is_commutative(id) ||
-           (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul && n.kind() != NodeKind::Pow);
+           (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul && n.kind() != NodeKind::Pow) ||
+           (series_leaves_ != nullptr && series_leaves_->count(id) != 0);
   }
   Value leaf(ExprId id, const ExprNode&) const {
     if (id == x_) return variable_;
+    if (series_leaves_ != nullptr) {
+      if (auto it = series_leaves_->find(id); it != series_leaves_->end()) {
+        Value v(it->second.begin(), it->second.begin() + static_cast<std::ptrdiff_t>(std::min(order_, it->second.size())));
+        return v;
+      }
+    }
     if (depends_.depends(id)) throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "no polynomial in x");
     return {dom_.read(id)};
   }
@@ -154,6 +171,7 @@ class TruncatedPolynomialReading {
   size_t order_;
   Budget* budget_;
   Value variable_;
+  const std::unordered_map<ExprId, Value>* series_leaves_ = nullptr;
 };
 
 inline constexpr uint64_t kNotPolynomial = UINT64_MAX;
@@ -281,6 +299,70 @@ std::unordered_map<ExprId, std::vector<FieldElement<F>>> polynomial_parts(const 
   if (!values) return parts;
   for (size_t i = 0; i < values->size(); ++i) parts.emplace(finder.roots()[i], std::move((*values)[i]));
   return parts;
+}
+
+// A sum, product or small power of series (a shape the truncated reading
+// takes once its other nodes are read as truncated series): the root, the
+// nodes in x below it that are no such shape (its leaves: calls, roots,
+// negative powers), and its number of distinct shape nodes.
+struct SeriesShape {
+  ExprId root;
+  std::vector<ExprId> leaves;
+  size_t size = 0;
+};
+
+// The largest such shapes of expr with at least min_size shape nodes and
+// one leaf, each shape node counted in one of them; one walk of the
+// expression, iterative.
+inline std::vector<SeriesShape> series_shapes(const ExprPool& pool, ExprId expr, ExprId x, size_t min_size,
+                                              Budget* budget) {
+  Dependence depends(pool, x, budget);
+  auto is_shape = [&](ExprId id) {
+    const ExprNode& n = pool.node(id);
+    if (!pool.is_commutative(id)) return false;
+    if (n.kind() == NodeKind::Add || n.kind() == NodeKind::Mul) return true;
+    if (const auto* p = n.get_if<PowNode>()) {
+      const std::optional<int64_t> k = as_i64(pool, p->exponent);
+      return k && *k >= 0 && *k <= kMaxTruncatedPower;
+    }
+    return false;
+  };
+  std::vector<SeriesShape> shapes;
+  std::unordered_set<ExprId> seen, in_shape;
+  std::vector<ExprId> outer{expr};
+  while (!outer.empty()) {
+    const ExprId e = outer.back();
+    outer.pop_back();
+    charge(budget);
+    if (e == x || !depends.depends(e) || !seen.insert(e).second) continue;
+    if (!is_shape(e)) {
+      const ChildList kids(pool.node(e));
+      for (size_t i = 0; i < kids.size(); ++i) outer.push_back(kids[i]);
+      continue;
+    }
+    SeriesShape shape{e, {}, 0};
+    std::unordered_set<ExprId> leaves;
+    std::vector<ExprId> region{e};
+    while (!region.empty()) {
+      const ExprId n = region.back();
+      region.pop_back();
+      charge(budget);
+      if (n == x || !depends.depends(n)) continue;
+      if (!is_shape(n)) {
+        if (leaves.insert(n).second) {
+          shape.leaves.push_back(n);
+          outer.push_back(n);
+        }
+        continue;
+      }
+      if (!in_shape.insert(n).second) continue;
+      ++shape.size;
+      const ChildList kids(pool.node(n));
+      for (size_t i = 0; i < kids.size(); ++i) region.push_back(kids[i]);
+    }
+    if (shape.size >= min_size && !shape.leaves.empty()) shapes.push_back(std::move(shape));
+  }
+  return shapes;
 }
 
 }  // namespace quorvane

@@ -464,7 +464,7 @@ resource.setrlimit(resource.RLIMIT_AS, (size + 2**30, resource.RLIM_INFINITY))
 P = qv.ExprPool()
 x = P.symbol("x")
 s = [P.symbol(f"s{{i}}") if {symbolic} else P.integer(i + 1) for i in range(50)]
-e = x
+e = {start}
 for i in range({levels}):
     e = e + s[i % 50] if i % 2 == 0 else e * P.integer(i % 7 + 2)
 f = {form}
@@ -475,23 +475,29 @@ print(len(r.expr.node()[1]), grown < 150 * 1024)
 """
 
 
-@pytest.mark.parametrize("form, levels, terms, symbolic", [
-    ("e", 20000, 3, True),
-    ("1 / (1 + e)", 10000, 4, True),
-    ("qv.sin(e)", 10000, 4, True),
-    ("e / x", 10000, 3, True),
-    ("qv.exp(e * e) + e", 10000, 4, True),
+@pytest.mark.parametrize("form, levels, terms, symbolic, start", [
+    ("e", 20000, 3, True, "x"),
+    ("1 / (1 + e)", 10000, 4, True, "x"),
+    ("qv.sin(e)", 10000, 4, True, "x"),
+    ("e / x", 10000, 3, True, "x"),
+    ("qv.exp(e * e) + e", 10000, 4, True, "x"),
+    # The chain over a call: its levels are read as truncated series over
+    # the call's expansion. The lazy graph kept every level's coefficients
+    # (4·10^4 levels took 3.2 GB, past this limit GMP stopped the process).
+    ("e", 20000, 3, True, "qv.sin(x)"),
+    ("1 / (1 + e)", 20000, 4, True, "qv.exp(x)"),
+    ("qv.sin(e)", 20000, 4, True, "qv.exp(x)"),
     # With rational levels FLINT's series arithmetic takes the chain: it kept
     # every level's value (1.5 GB at 10^5 levels, each some thousand bits
     # wider than the one below), and now drops each once its parent has it.
-    ("e", 100000, 3, False),
-    ("1 / (1 + e)", 100000, 4, False),
+    ("e", 100000, 3, False, "x"),
+    ("1 / (1 + e)", 100000, 4, False, "x"),
 ])
-def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory(form, levels, terms, symbolic):
+def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory(form, levels, terms, symbolic, start):
     import subprocess
     import sys
 
-    done = subprocess.run([sys.executable, "-c", CHAIN_MEMORY.format(levels=levels, form=form, symbolic=symbolic)],
+    done = subprocess.run([sys.executable, "-c", CHAIN_MEMORY.format(levels=levels, form=form, symbolic=symbolic, start=start)],
                           capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stderr[-2000:]
     # The terms up to x^2 and the remainder; memory stayed small.
@@ -551,3 +557,31 @@ def test_a_deep_chain_with_symbolic_levels_costs_what_flints_own_polynomials_cos
     assert (count, constant_agrees, slope_agrees) == ("2", "True", "True"), done.stdout
     # Generous: about 2 on a quiet machine, where the gcds made it 10.
     assert float(ratio) < 5, done.stdout
+
+
+# A chain of sums and products over a call, long enough to be read as
+# truncated series over the call's expansion, beside poles and a vanishing
+# leading term that need coefficients past those read (the expansion then
+# starts again in the lazy graph): every coefficient against SymPy's series
+# of the same expression, which is a·f(x) + b for integers a and b.
+@pytest.mark.parametrize("call", ["sin", "exp"])
+@pytest.mark.parametrize("shape", ["e", "e/x**5", "1/(e - b)", "sin(e)/x**3", "e**2/x"])
+def test_chains_over_a_call_read_as_truncated_series(pool, x, call, shape):
+    f = getattr(qv, call)(x)
+    sx = sympy.Symbol("x")
+    a, b = 1, 0
+    e = f
+    for i in range(120):
+        if i % 2 == 0:
+            e = e + pool.integer(i % 5 + 1)
+            b += i % 5 + 1
+        else:
+            e = e * pool.integer(i % 3 + 2)
+            a, b = a * (i % 3 + 2), b * (i % 3 + 2)
+    names = {"e": e, "x": x, "b": pool.integer(b), "sin": qv.sin}
+    s = qv.series(eval(shape, {}, names), x, pool.integer(0), 4)
+    se = a * getattr(sympy, call)(sx) + b
+    want = eval(shape, {}, {"e": se, "x": sx, "b": b, "sin": sympy.sin})
+    got, remainder = split(s, {"x": sx})
+    assert remainder == sx**4
+    assert sympy.expand(got - sympy.series(want, sx, 0, 4).removeO()) == 0, (shape, call)
