@@ -4,22 +4,14 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/algebra/expr_exact.hpp"
-#include "core/algebra/rational_field.hpp"
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
-#include "core/kernel/search.hpp"
-#include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/primitive/builtin_table.hpp"
-#include "core/primitive/series_rules.hpp"
 #include "core/series/series.hpp"
-#include "core/simplify/const_fold.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/decide_sign.hpp"
-#include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {

@@ -51,7 +51,7 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
     const auto* f = node.get_if<FuncNode>();
     if (f == nullptr || f->args.size() != 1 || !depends.depends(id)) return SearchAnswer::Look;
     const PrimitiveRow* row = builtin_row(pool.function_head(id));
-    if (row != nullptr && row->sign_side_form != nullptr) calls.push_back({id, f->args[0], row->sign_side_form});
+    if (row != nullptr && row->sign_side_form != nullptr) calls.push_back({id, f->args[0], row->sign_side_form, std::nullopt, std::nullopt});
     return SearchAnswer::Look;
   });
   if (calls.empty()) return std::nullopt;
