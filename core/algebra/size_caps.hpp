@@ -62,7 +62,7 @@ void check_product_size(uint64_t terms, double log2_coeff);
 // factoriser lifts in) and largest coefficient size: lifting keeps about
 // degree factors' worth of coefficients of the factor bound's size (degree +
 // coefficient bits), and past kMaxPowerBits FLINT's allocation would stop
-// the process (x^(10^7) - 1 asked for 1.7 GB). LimitExceeded names `op`, the
+// the process (x^(10^7) - 1 would ask for 1.7 GB). LimitExceeded names `op`, the
 // estimate, `what` is lifted and the cap. A gcd over Z reconstructs its
 // value within the same bound ("the gcd").
 void check_factor_size(const char* op, uint64_t degree, uint64_t coefficient_bits,

@@ -431,8 +431,8 @@ std::optional<FglmWalk> walk_candidates(QuotientMultiplication& multiply, size_t
 // solve with B's coordinates as the columns of a (nonsingular, D x D)
 // matrix; false when a dependent vector needs an element of B found after it,
 // which means it was independent when taken. The solve goes prime by prime
-// and polls: in one FLINT call it took katsura-7 seven seconds that Ctrl-C
-// could not stop.
+// and polls: as one FLINT call it runs for seconds (katsura-7) out of
+// Ctrl-C's reach.
 bool solve_dependents(FglmWalk& walk, size_t D, Budget* budget) {
   if (walk.dependents.empty()) return true;
   FlintMat basis(D, D);

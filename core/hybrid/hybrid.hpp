@@ -5,7 +5,8 @@
 // Contract:
 // - Plain values owning their lists; ids are nodes of the pool passed to the
 //   operations that read nodes. Transforms return new records.
-// - guard_depends_on looks into every node kind (depends_on, ode/ode.hpp).
+// - guard_depends_on looks into every node kind (free_of,
+//   core/kernel/dependence.hpp).
 // - Texts are the plain rendering; a text past the printer's cap is
 //   LimitExceeded. Nothing else fails.
 #pragma once

@@ -40,7 +40,7 @@ const double kEqualTolerance = std::ldexp(1.0, -200);
 const double kDerivativeTolerance = std::ldexp(1.0, -150);
 const double kDerivativeFloor = std::ldexp(1.0, -380);
 
-enum class Verdict : uint8_t { Agree, Disagree, Unknown };
+enum class NumericAgreement : uint8_t { Agree, Disagree, Unknown };
 
 double upper_abs(const ArbBall& b) { return std::max(std::fabs(b.lo_f64()), std::fabs(b.hi_f64())); }
 
@@ -54,27 +54,27 @@ double lower_abs(const ArbBall& b) {
 // Whether two sides are equal at a point: a difference ball without 0 says
 // certainly not, whatever its size (10^-300 is no 0); one holding 0 and
 // small next to the values (1 at the least) agrees.
-Verdict compare_equal(const ArbBall& got, const ArbBall& want) {
-  if (got.has_nan() || want.has_nan()) return Verdict::Unknown;
+NumericAgreement compare_equal(const ArbBall& got, const ArbBall& want) {
+  if (got.has_nan() || want.has_nan()) return NumericAgreement::Unknown;
   const double size = 1.0 + std::max(upper_abs(got), upper_abs(want));
-  if (!std::isfinite(size)) return Verdict::Unknown;
+  if (!std::isfinite(size)) return NumericAgreement::Unknown;
   const ArbBall d = ArbBall::sub(got.clone(), want.clone());
-  if (!d.contains_zero()) return Verdict::Disagree;
-  return upper_abs(d) <= kEqualTolerance * size ? Verdict::Agree : Verdict::Unknown;
+  if (!d.contains_zero()) return NumericAgreement::Disagree;
+  return upper_abs(d) <= kEqualTolerance * size ? NumericAgreement::Agree : NumericAgreement::Unknown;
 }
 
 // Whether a central difference agrees with a derivative's value to its
 // error, certainly differs by more, or cannot tell. The bound is relative,
 // so a derivative of 10^-100 is not taken for 0.
-Verdict compare_derivative(const ArbBall& slope, const ArbBall& want) {
-  if (slope.has_nan() || want.has_nan()) return Verdict::Unknown;
+NumericAgreement compare_derivative(const ArbBall& slope, const ArbBall& want) {
+  if (slope.has_nan() || want.has_nan()) return NumericAgreement::Unknown;
   const double size = std::max(upper_abs(slope), upper_abs(want));
-  if (!std::isfinite(size)) return Verdict::Unknown;
+  if (!std::isfinite(size)) return NumericAgreement::Unknown;
   const ArbBall d = ArbBall::sub(slope.clone(), want.clone());
   const double bound = kDerivativeTolerance * size + kDerivativeFloor;
-  if (upper_abs(d) <= bound) return Verdict::Agree;
-  if (lower_abs(d) > bound) return Verdict::Disagree;
-  return Verdict::Unknown;
+  if (upper_abs(d) <= bound) return NumericAgreement::Agree;
+  if (lower_abs(d) > bound) return NumericAgreement::Disagree;
+  return NumericAgreement::Unknown;
 }
 
 bool is_zero_integer(const ExprPool& pool, ExprId id) {
@@ -489,9 +489,9 @@ class Reader {
     int agree = 0;
     for (int p = 0; p < kPoints; ++p) {
       if (!admitted_[p]) continue;
-      const Verdict v = check(p);
-      if (v == Verdict::Disagree) return false;
-      if (v == Verdict::Agree) ++agree;
+      const NumericAgreement v = check(p);
+      if (v == NumericAgreement::Disagree) return false;
+      if (v == NumericAgreement::Agree) ++agree;
     }
     return agree >= kNeeded;
   }
@@ -506,30 +506,30 @@ class Reader {
   // One side with a value where the other has none is no equality over ℝ:
   // sqrt(x)^2 = x has no value at x < 0 on the left, and Lean's real sqrt
   // (0 there) makes the statement false.
-  Verdict equal_at(int p) {
+  NumericAgreement equal_at(int p) {
     const std::optional<ArbBall> a = eval(step_.before, p);
     const std::optional<ArbBall> b = eval(step_.after, p);
-    if (!a || !b) return a.has_value() == b.has_value() ? Verdict::Unknown : Verdict::Disagree;
+    if (!a || !b) return a.has_value() == b.has_value() ? NumericAgreement::Unknown : NumericAgreement::Disagree;
     return compare_equal(*a, *b);
   }
 
-  Verdict zero_at(int p) {
+  NumericAgreement zero_at(int p) {
     const std::optional<ArbBall> a = eval(step_.after, p);
     // Lean gives a value where the balls have none: a point skipped is no
     // point confirmed.
-    if (!a) return Verdict::Disagree;
+    if (!a) return NumericAgreement::Disagree;
     return compare_equal(*a, ArbBall::zero(kPrec));
   }
 
   // Whether df is the derivative of f in symbol i at point p.
-  Verdict derivative_at(ExprId f, ExprId df, size_t i, int p) {
+  NumericAgreement derivative_at(ExprId f, ExprId df, size_t i, int p) {
     // As for zero_at: x^(1/3) has no ball at x < 0, Lean's rpow a value.
     const std::optional<ArbBall> want = eval(df, p);
-    if (!want) return Verdict::Disagree;
+    if (!want) return NumericAgreement::Disagree;
     const std::optional<ArbBall> up = eval(f, p, i, 1);
-    if (!up) return Verdict::Disagree;
+    if (!up) return NumericAgreement::Disagree;
     const std::optional<ArbBall> down = eval(f, p, i, -1);
-    if (!down) return Verdict::Disagree;
+    if (!down) return NumericAgreement::Disagree;
     ArbBall slope = ArbBall::sub(up->clone(), down->clone());
     slope.mul_assign(ArbBall::from_f64(std::ldexp(1.0, -kStepExponent - 1), kPrec));
     return compare_derivative(slope, *want);

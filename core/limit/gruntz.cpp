@@ -574,11 +574,11 @@ std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Bud
           try_limit_at_plus_infinity(pool, quotient_simplify(pool, pool.integer_i32(1), e, budget), var, budget);
       if (r && is_any_infinity_symbol(pool, *r)) return int8_t{1};
       if (r && is_any_neg_infinity(pool, *r)) return int8_t{-1};
-      return known_sign(pool, e);
+      return known_sign(pool, e, budget);
     }
-    if (std::optional<int8_t> s = known_sign(pool, *l)) return s;
+    if (std::optional<int8_t> s = known_sign(pool, *l, budget)) return s;
   }
-  return known_sign(pool, e);
+  return known_sign(pool, e, budget);
 }
 
 std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {

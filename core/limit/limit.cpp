@@ -8,10 +8,12 @@
 #include "core/kernel/subs.hpp"
 #include "core/limit/cut_sides.hpp"
 #include "core/limit/gruntz.hpp"
+#include "core/limit/sign_sides.hpp"
 #include "core/limit/strategies.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/render/display.hpp"
 #include "core/series/series.hpp"
+#include "core/series/written_shape.hpp"
 #include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
@@ -92,9 +94,18 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     // algorithm's exponentials (x·sqrt(4/x^2) is 2, not exp(log(4)/2)).
     if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, expr, var, false, budget)) return *v;
     if (std::optional<ExprId> g = gruntz_limit(pool, expr, var, budget)) return *g;
-    return limit_at_infinity(pool, expr, var, false, depth, budget);
   }
-  if (is_neg_infinity_point(pool, point)) return limit_at_infinity(pool, expr, var, true, depth, budget);
+  if (is_pos_infinity_point(pool, point) || is_neg_infinity_point(pool, point)) {
+    try {
+      return limit_at_infinity(pool, expr, var, is_neg_infinity_point(pool, point), depth, budget);
+    } catch (const LimitError& e) {
+      // "No rule" whose cause is an exponent's unknown sign says so.
+      if (depth == 0 && e.kind() == LimitErrorKind::NoRule && dynamic_cast<const UnknownSignLimit*>(&e) == nullptr) {
+        rethrow_unknown_sign_of_exponent(pool, expr, var, point, budget);
+      }
+      throw;
+    }
+  }
 
   // An argument that tends to a branch cut from off it has the principal
   // value there from one side only: every later step would take that value.
@@ -116,6 +127,9 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
       if (free_of(pool, w, var) && undefined_at(w, pool, budget).truth == Truth::False) return w;
     }
   }
+  // abs and sign where their argument changes sign have no derivative: each
+  // side is read with the argument's sign there.
+  if (auto r = limit_at_sign_changes(pool, expr, var, point, dir, depth, budget)) return *r;
   if (auto r = x_log_x_limit(pool, expr, var, point, dir, depth, budget)) return *r;
   try {
     if (auto r = lhopital_limit(pool, expr, var, point, dir, depth, budget)) return *r;
@@ -143,10 +157,8 @@ ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Limi
   // An expression without a value wherever its symbols are (log(0) + x,
   // tan(π/2)·x) has no limit, at a finite point or at infinity; the refusal
   // says so, where "could not be computed" would blame the method.
-  if (const UndefinedAnswer u = undefined_at(expr, pool, budget); u.truth == Truth::True) {
-    std::string text = "limit: " + to_plain_capped(pool, expr, kLimitTextBytes) + " has no value";
-    if (u.at) text += ": " + to_plain_capped(pool, *u.at, kLimitTextBytes) + " is zero";
-    LimitError e(LimitErrorKind::NoRule, text);
+  if (const std::optional<std::string> text = no_value_text(expr, pool, budget, kLimitTextBytes)) {
+    LimitError e(LimitErrorKind::NoRule, "limit: " + *text);
     e.set_remediation("a part of the expression has no value whatever the variable is (a pole written with "
                       "numbers, such as log(0) or 1/0, or a base proven zero under a negative power), so it has no "
                       "limit; correct that part");

@@ -1,7 +1,8 @@
 // The predicates and rewrites that the limit driver, its strategies and the
 // Gruntz algorithm share: factor lists, numerator and denominator, zero
-// questions, continuity at a point, signs, the infinity nodes and the tidying
-// of limit values.
+// questions, signs and the infinity nodes. Continuity at a point
+// (continuity.hpp) and the tidying of limit values (tidy_value.hpp) have
+// homes of their own, which this header brings in for its callers.
 //
 // Contract:
 // - Every zero question is the one zero test, decide_zero (zero_test/):
@@ -27,6 +28,8 @@
 #include "core/errors/area_error.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/limit/continuity.hpp"
+#include "core/limit/tidy_value.hpp"
 
 namespace quorvane {
 
@@ -38,10 +41,6 @@ std::optional<ExprId> kept_whole(const ExprPool& pool, ExprId id);
 std::pair<ExprId, ExprId> split_fraction(ExprPool& pool, ExprId e);
 // The one zero test proves e zero.
 bool is_zero_simplified(ExprPool& pool, ExprId e, Budget* budget);
-// Whether every node of e in var is continuous at the finite point (no
-// pole, jump, unreadable branch, or base or exponent that divides by zero
-// there): then e's value at the point is its limit, from either side.
-bool continuous_at(ExprPool& pool, ExprId e, ExprId var, ExprId point, Budget* budget);
 // The first term of the expansion of e in var at point whose coefficient the
 // zero test does not prove zero, with its exponent: a short expansion first,
 // a long one only when the short one vanishes (its coefficients may live in a
@@ -84,20 +83,9 @@ ExprId quotient_simplify(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
 // +1, −1, or no sign. A symbol's domain gives its sign where it fixes one
 // (Positive +1); sums and calls give none.
 std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e);
-// constant_sign, else the sign the domains of the symbols fix for the whole
-// expression (exp(1), a^2 + 1 for a real a), else for a closed constant the
-// sign of a ball that encloses it and excludes zero (log 2).
-std::optional<int8_t> known_sign(ExprPool& pool, ExprId e);
-// Evaluates the calls whose argument is a number where the function table
-// knows their exact value (sin, tan, sinh at 0 to 0, cos, cosh, exp at 0 to
-// 1, log 1 to 0, …), exp(c·log u) to u^c, 1^e to 1 and 0^q for a rational
-// q > 0 to 0 (negative powers of zero are kept: they are poles), sums,
-// products and powers of numbers over one square root to a + b·sqrt(d)
-// (sqrt(2)^2 − 2 is 0), or over one radical α = d^(1/n) to Σ c_i·d^(i/n),
-// i < n ((2^(1/3))^3 − 2 is 0), bottom-up, and simplifies:
-// rounds of one walk of these folds (numbers of a sum or product folded too)
-// and one simplification, at most four, each linear in the value's size.
-ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget);
+// constant_sign, else decide_sign's proven nonzero sign
+// (core/zero_test/decide_sign.hpp: the domains, balls at rising precision).
+std::optional<int8_t> known_sign(ExprPool& pool, ExprId e, Budget* budget);
 // The limit points: the pool's "∞" of Domain Positive or Real, and the Mul
 // of −1 and it.
 bool is_pos_infinity_point(const ExprPool& pool, ExprId e);

@@ -12,6 +12,7 @@
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/kernel/sign.hpp"
@@ -363,8 +364,8 @@ namespace {
 // c·h^−k for an odd k: its sides are +∞ and −∞ only where the sign of c is
 // known. A c that may be 0 (a real symbol a) or is not real (sqrt(−1))
 // names no signs, and neither side is taken for it either.
-[[noreturn]] void throw_odd_order_pole(ExprPool& pool, ExprId coefficient) {
-  if (known_sign(pool, coefficient)) throw_two_sided_pole();
+[[noreturn]] void throw_odd_order_pole(ExprPool& pool, ExprId coefficient, Budget* budget) {
+  if (known_sign(pool, coefficient, budget)) throw_two_sided_pole();
   const std::string c = to_plain_capped(pool, coefficient, 200);
   std::set<ExprId> symbols;
   collect_symbols(pool, coefficient, symbols);
@@ -385,13 +386,13 @@ namespace {
 }
 
 // The limit of c·h^k as h → 0 from above.
-ExprId value_from_above(ExprPool& pool, const LeadingTerm& lead) {
+ExprId value_from_above(ExprPool& pool, const LeadingTerm& lead, Budget* budget) {
   if (lead.exponent > 0) return pool.integer_i32(0);
   if (lead.exponent == 0) return lead.coefficient;
   // A pole: its sign must be known; a coefficient such as a plain real
   // symbol may be of either sign, and no infinity is guessed for it.
-  const std::optional<int8_t> sign = known_sign(pool, lead.coefficient);
-  if (!sign) throw LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules");
+  const std::optional<int8_t> sign = known_sign(pool, lead.coefficient, budget);
+  if (!sign) throw UnknownSignLimit(pool, lead.coefficient, "it is +\xE2\x88\x9E or \xE2\x88\x92\xE2\x88\x9E");
   return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
 }
 
@@ -412,8 +413,11 @@ std::optional<ExprId> one_sided_series_limit(ExprPool& pool, ExprId expr, ExprId
     lead = leading_term_or_cap(pool, substitute(pool, expr, {{var, at}}, budget), t, zero, budget);
   }
   if (!lead) return std::nullopt;
-  return value_from_above(pool, *lead);
+  return value_from_above(pool, *lead, budget);
 }
+
+
+}  // namespace
 
 bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
   if (a == b) return true;
@@ -423,8 +427,6 @@ bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
   return is_zero_simplified(pool, pool.add({a, pool.mul({pool.integer_i32(-1), b})}), budget);
 }
 
-}  // namespace
-
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                    Budget* budget) {
   // A point in the variable has no expansion (as series_coefficients says).
@@ -433,8 +435,8 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
     return one_sided_series_limit(pool, expr, var, point, dir == LimitDirection::Minus, budget);
   }
   if (const std::optional<LeadingTerm> lead = leading_term_or_cap(pool, expr, var, point, budget)) {
-    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_odd_order_pole(pool, lead->coefficient);
-    return value_from_above(pool, *lead);
+    if (lead->exponent < 0 && lead->exponent % 2 != 0) throw_odd_order_pole(pool, lead->coefficient, budget);
+    return value_from_above(pool, *lead, budget);
   }
   // No expansion in x − a itself (a branch point such as sqrt(x^2) at 0):
   // the limit exists when both sides have the same one, and a two-sided
@@ -454,6 +456,54 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
     throw_sides_differ();
   }
   return above;
+}
+
+UnknownSignLimit::UnknownSignLimit(ExprPool& pool, ExprId coefficient, const std::string& what)
+    : LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules: " + what +
+                                             " by the sign of " + to_plain_capped(pool, coefficient, 200) +
+                                             ", which is not known"),
+      coefficient(coefficient) {
+  set_remediation("give the symbols of " + to_plain_capped(pool, coefficient, 200) +
+                  " a domain that fixes its sign (pool.symbol(name, domain=\"Positive\") or \"Negative\"), or "
+                  "take the limit for each sign");
+}
+
+void rethrow_unknown_sign_of_exponent(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget) {
+  Dependence depends(pool, var, budget);
+  std::vector<ExprId> exponents;
+  search_dag(pool, expr, [&](ExprId id, const ExprNode&) {
+    if (const std::optional<ExprId> g = unary_call_arg(pool, id, FunctionHead::Exp); g && depends.depends(*g)) {
+      exponents.push_back(*g);
+    }
+    return SearchAnswer::Look;
+  });
+  for (ExprId g : exponents) {
+    try {
+      inner_limit(pool, g, var, point, LimitDirection::TwoSided, budget);
+    } catch (const UnknownSignLimit& u) {
+      throw UnknownSignLimit(pool, u.coefficient,
+                             "the exponent " + to_plain_capped(pool, g, 200) + " tends to +\xE2\x88\x9E or "
+                             "\xE2\x88\x92\xE2\x88\x9E");
+    } catch (const LimitError&) {
+    }
+  }
+}
+
+std::optional<int8_t> sign_beside_point(ExprPool& pool, ExprId e, ExprId var, ExprId point, bool below,
+                                        Budget* budget) {
+  // A value of one sign wherever its symbols are (exp(−1/x), which has no
+  // expansion at 0) needs no expansion.
+  const uint8_t signs = possible_signs(pool, e, budget);
+  if (signs == kSignPositive) return int8_t{1};
+  if (signs == kSignNegative) return int8_t{-1};
+  const ExprId zero = pool.integer_i32(0);
+  const ExprId t = pool.fresh_symbol("__limit_side", Domain::Positive);
+  const ExprId step = below ? pool.mul({pool.integer_i32(-1), t}) : t;
+  const ExprId at = point == zero ? step : pool.add({point, step});
+  const std::optional<LeadingTerm> lead =
+      leading_term_or_cap(pool, substitute(pool, e, {{var, at}}, budget), t, zero, budget);
+  if (!lead) return std::nullopt;
+  return known_sign(pool, lead->coefficient, budget);
 }
 
 }  // namespace quorvane

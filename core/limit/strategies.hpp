@@ -10,6 +10,8 @@
 // rational-function failure is no result. limit_at_infinity always decides.
 #pragma once
 
+#include <string>
+
 #include "core/limit/limit.hpp"
 
 namespace quorvane {
@@ -38,6 +40,9 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                    Budget* budget);
 
+// Two limit values are the same: one id, or finite ones whose difference the
+// zero test proves 0.
+bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
 // Finite one-sided limits that differ (a jump, a branch point): the
 // two-sided limit is refused with LimitError::TwoSidedPole.
 [[noreturn]] void throw_sides_differ();
@@ -46,5 +51,22 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
 // is LimitError::TooLarge.
 std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, ExprId var, ExprId point,
                                                Budget* budget);
+// The sign of a real e near a finite point on one side (below: x < point):
+// the sign its domains fix, else that of its leading coefficient in the
+// distance from the point; none where neither is proven.
+std::optional<int8_t> sign_beside_point(ExprPool& pool, ExprId e, ExprId var, ExprId point, bool below,
+                                        Budget* budget);
+
+// A limit that is +∞ or −∞ by the sign of a coefficient no proof fixes
+// (a·x at ∞ for a real a): NoRule, its text naming the coefficient and how
+// to give its sign.
+struct UnknownSignLimit : LimitError {
+  UnknownSignLimit(ExprPool& pool, ExprId coefficient, const std::string& what);
+  ExprId coefficient;
+};
+// Where the generic NoRule of a limit at infinity has that cause one level
+// down, in the exponent of an exp (exp(a·x)): that error, naming the
+// exponent; nothing otherwise.
+void rethrow_unknown_sign_of_exponent(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget);
 
 }  // namespace quorvane

@@ -13,9 +13,9 @@
 //   OdeError::InvalidState, so no generated name stands for two things.
 //   Unequal list lengths are OdeError::CountMismatch; both are checked before
 //   anything is interned.
-// - depends_on, and so is_autonomous, looks into every node kind: a time
-//   variable inside a Piecewise, a predicate, a quantifier, BigO or RootSum
-//   makes a system non-autonomous.
+// - is_autonomous asks free_of (core/kernel/dependence.hpp), which looks
+//   into every node kind: a time variable inside a Piecewise, a predicate, a
+//   quantifier, BigO or RootSum makes a system non-autonomous.
 // - Texts are the plain rendering; a text past the printer's cap is
 //   LimitExceeded.
 #pragma once

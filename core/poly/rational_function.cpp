@@ -1,5 +1,7 @@
 #include "core/poly/rational_function.hpp"
 
+#include "core/base/budget.hpp"
+
 #include "core/errors/area_error.hpp"
 
 namespace quorvane {
@@ -18,11 +20,23 @@ RationalFunction RationalFunction::make(MultiPoly n, MultiPoly d) {
   if (d.is_zero()) zero_denominator();
   // The numerator's content matters only where the denominator's is not 1
   // (a polynomial's is 1): each is a gcd over coefficients that grow with a
-  // chain of sums and products.
+  // chain of sums and products. Each content, gcd and exact division takes
+  // time in the length of the coefficients (seconds for those of a series at
+  // 2^(10^7) + 1, which hold powers of it): the thread's budget is polled
+  // before each, so Ctrl-C is heard within one of them.
+  const uint64_t bits = n.term_count() * n.flint().max_bits() + d.term_count() * d.flint().max_bits();
+  poll_if_large(nullptr, bits);
   BigInt g = d.integer_content();
-  if (g > 1 && !n.is_zero()) g = BigInt::gcd(g, n.integer_content());
+  if (g > 1 && !n.is_zero()) {
+    poll_if_large(nullptr, bits);
+    const BigInt content = n.integer_content();
+    poll_if_large(nullptr, bits);
+    g = BigInt::gcd(g, content);
+  }
   if (g > 1) {
+    poll_if_large(nullptr, bits);
     n = n.div_integer(g);
+    poll_if_large(nullptr, bits);
     d = d.div_integer(g);
   }
   // Over a constant denominator, or beside a nonzero constant numerator,

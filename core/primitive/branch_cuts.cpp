@@ -93,6 +93,47 @@ ExprId atan(ExprPool& pool, CutArgument z, int8_t piece, int8_t side) {
 
 }  // namespace cut_side_forms
 
+namespace complex_parts_forms {
+
+// exp(re)·(cos im + i·sin im).
+std::optional<ComplexParts> exp(ExprPool& pool, ComplexParts z, std::optional<int8_t>) {
+  const ExprId modulus = pool.func(FunctionHead::Exp, {z.re});
+  return ComplexParts{pool.mul({modulus, pool.func(FunctionHead::Cos, {z.im})}),
+                      pool.mul({modulus, pool.func(FunctionHead::Sin, {z.im})})};
+}
+
+// log z = ½·log(re² + im²) + i·atan(im/re) right of the imaginary axis;
+// log(−re) + iπ on the cut.
+std::optional<ComplexParts> log(ExprPool& pool, ComplexParts z, std::optional<int8_t> re_sign) {
+  const ExprId zero = pool.integer_i32(0), two = pool.integer_i32(2);
+  if (z.im == zero) {
+    if (re_sign != int8_t{-1}) return std::nullopt;
+    return ComplexParts{pool.func(FunctionHead::Log, {neg(pool, z.re)}), pi_expr(pool)};
+  }
+  if (re_sign != int8_t{1}) return std::nullopt;
+  const ExprId norm = pool.add({pool.pow(z.re, two), pool.pow(z.im, two)});
+  return ComplexParts{pool.mul({pool.rational(BigInt(1), BigInt(2)), pool.func(FunctionHead::Log, {norm})}),
+                      pool.func(FunctionHead::Atan, {pool.mul({z.im, pool.pow(z.re, pool.integer_i32(-1))})})};
+}
+
+// sqrt z = a + i·im/(2a), a = sqrt((|z| + re)/2), right of the imaginary
+// axis; i·sqrt(−re) on the cut.
+std::optional<ComplexParts> sqrt(ExprPool& pool, ComplexParts z, std::optional<int8_t> re_sign) {
+  const ExprId zero = pool.integer_i32(0), two = pool.integer_i32(2);
+  if (z.im == zero) {
+    if (re_sign != int8_t{-1}) return std::nullopt;
+    return ComplexParts{zero, pool.func(FunctionHead::Sqrt, {neg(pool, z.re)})};
+  }
+  if (re_sign != int8_t{1}) return std::nullopt;
+  const ExprId half = pool.rational(BigInt(1), BigInt(2));
+  const ExprId norm = pool.add({pool.pow(z.re, two), pool.pow(z.im, two)});
+  const ExprId a =
+      pool.func(FunctionHead::Sqrt, {pool.mul({half, pool.add({pool.func(FunctionHead::Sqrt, {norm}), z.re})})});
+  return ComplexParts{a, pool.mul({half, z.im, pool.pow(a, pool.integer_i32(-1))})};
+}
+
+}  // namespace complex_parts_forms
+
 int8_t continuous_side(BranchCuts cuts, int8_t piece) {
   switch (cuts) {
     case BranchCuts::RealsBeyondOne: return static_cast<int8_t>(-piece);

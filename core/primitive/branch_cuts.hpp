@@ -20,9 +20,21 @@
 //   interns in the pool and simplifies nothing; i is sqrt(−1), π 4·atan(1).
 // - A power u^c with c not an integer is exp(c·log u) and has log's cut;
 //   power_side_form writes it as (−u)^c·exp(±iπc).
+// - A ComplexPartsForm writes a call's real and imaginary parts as real
+//   expressions of its argument's parts z = re + i·im, where the principal
+//   branch allows: exp always; log and sqrt of an argument right of the
+//   imaginary axis (re_sign +1: log|z| + i·atan(im/re)), or on their cut at
+//   a real negative value (im the Integer 0, re_sign −1: the value from
+//   above, log(−re) + iπ); absent otherwise. It interns and simplifies
+//   nothing.
+// - continuous_at_cut_ends: whether the principal branch tends to its value
+//   at an end of its cuts from every direction (sqrt at 0, asin and acos at
+//   ±1), so that a limit at that end needs no side; false where the end is
+//   a singularity (log at 0, atan at ±i).
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/kernel/pool.hpp"
 
@@ -52,6 +64,7 @@ struct CutArgument {
 };
 
 using CutSideForm = ExprId (*)(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
+using ComplexPartsForm = std::optional<ComplexParts> (*)(ExprPool& pool, ComplexParts z, std::optional<int8_t> re_sign);
 
 namespace cut_side_forms {
 ExprId log(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
@@ -60,6 +73,12 @@ ExprId asin(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
 ExprId acos(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
 ExprId atan(ExprPool& pool, CutArgument z, int8_t piece, int8_t side);
 }  // namespace cut_side_forms
+
+namespace complex_parts_forms {
+std::optional<ComplexParts> exp(ExprPool& pool, ComplexParts z, std::optional<int8_t> re_sign);
+std::optional<ComplexParts> log(ExprPool& pool, ComplexParts z, std::optional<int8_t> re_sign);
+std::optional<ComplexParts> sqrt(ExprPool& pool, ComplexParts z, std::optional<int8_t> re_sign);
+}  // namespace complex_parts_forms
 
 // The side (+1 above or right, −1 below or left) a piece of a cut is
 // continuous with.

@@ -76,6 +76,10 @@ double pick(double a, double b, bool smaller) {
   return smaller ? (b < a ? b : a) : (b > a ? b : a);
 }
 
+// abs(u) = s·u and sign(u) = s where u has the sign s.
+ExprId abs_of_signed(ExprPool& pool, ExprId u, int8_t s) { return s > 0 ? u : pool.mul({pool.integer_i32(-1), u}); }
+ExprId sign_of_signed(ExprPool& pool, ExprId, int8_t s) { return pool.integer_i32(s); }
+
 std::optional<double> f_elliptic_k(std::span<const double> a) {
   if (a.size() != 1) return std::nullopt;
   return elliptic_k(a[0]);
@@ -169,6 +173,7 @@ constexpr PrimitiveRow kRows[] = {
      .integral = {.antiderivative = antiderivatives::exp, .step = "int_exp", .linear_step = "int_exp_linear",
                   .over_polynomial_nonelementary = true},
      .exact_value = exact_values::one_at_zero, .rational_series = FunctionSeries::Exp,
+     .complex_parts = complex_parts_forms::exp,
      .end_limits = {.at_plus_infinity = EndLimits::Value::PlusInfinity,
                     .at_minus_infinity = EndLimits::Value::Zero},
      .real_facts = {.smooth = RealFacts::Smooth::Everywhere, .positive = true}},
@@ -180,6 +185,7 @@ constexpr PrimitiveRow kRows[] = {
      .exact_value = exact_values::zero_at_one, .rational_series = FunctionSeries::Log,
      .singularities = RealSingularities::ZeroOfArgument,
      .branch_cuts = BranchCuts::NegativeReals, .cut_side_form = cut_side_forms::log,
+     .complex_parts = complex_parts_forms::log,
      .exact_pole = exact_poles::zero_argument,
      .end_limits = {.at_plus_infinity = EndLimits::Value::PlusInfinity,
                     .at_zero_from_above = EndLimits::Value::MinusInfinity},
@@ -193,6 +199,7 @@ constexpr PrimitiveRow kRows[] = {
      .exact_value = exact_values::sqrt, .series_form = series_forms::sqrt,
      .exponential_form = exponential_forms::sqrt,
      .branch_cuts = BranchCuts::NegativeReals, .cut_side_form = cut_side_forms::sqrt,
+     .continuous_at_cut_ends = true, .complex_parts = complex_parts_forms::sqrt,
      .real_facts = {.smooth = RealFacts::Smooth::AtPositiveArguments, .positive = true}},
     {.head = H::Tan, .arity = kOne, .forms = latex_head("\\tan"), .numeric_f64 = unary<c_tan>, .eval_expr = c_tan,
      .numeric_ball = &ArbBall::tan, .lean_theorem = "Real.tan_deriv",
@@ -222,11 +229,13 @@ constexpr PrimitiveRow kRows[] = {
      .numeric_ball = &ArbBall::asin,
      .partials = partials::asin, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Asin,
      .angle_form = angle_forms::asin,
-     .branch_cuts = BranchCuts::RealsBeyondOne, .cut_side_form = cut_side_forms::asin},
+     .branch_cuts = BranchCuts::RealsBeyondOne, .cut_side_form = cut_side_forms::asin,
+     .continuous_at_cut_ends = true},
     {.head = H::Acos, .arity = kOne, .forms = heads("\\arccos", "arccos"), .numeric_f64 = unary<c_acos>, .eval_expr = c_acos,
      .numeric_ball = &ArbBall::acos,
      .partials = partials::acos, .exact_value = exact_values::zero_at_one, .angle_form = angle_forms::acos,
-     .branch_cuts = BranchCuts::RealsBeyondOne, .cut_side_form = cut_side_forms::acos},
+     .branch_cuts = BranchCuts::RealsBeyondOne, .cut_side_form = cut_side_forms::acos,
+     .continuous_at_cut_ends = true},
     {.head = H::Atan, .arity = kOne, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>, .eval_expr = c_atan,
      .numeric_ball = &ArbBall::atan, .lean_theorem = "Real.arctan_deriv",
      .partials = partials::atan, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Atan,
@@ -263,9 +272,10 @@ constexpr PrimitiveRow kRows[] = {
     {.head = H::Abs, .arity = kOne,
      .forms = {.display = F::enclose("|", "|"), .latex = F::enclose("\\left|", "\\right|"),
                .unicode = F::enclose("|", "|")},
-     .numeric_f64 = unary<c_abs>, .eval_expr = c_abs, .numeric_ball = &ArbBall::abs, .exact_value = exact_values::abs},
+     .numeric_f64 = unary<c_abs>, .eval_expr = c_abs, .numeric_ball = &ArbBall::abs, .exact_value = exact_values::abs,
+     .sign_side_form = abs_of_signed},
     {.head = H::Sign, .arity = kOne, .numeric_f64 = unary<c_sign>, .eval_expr = c_sign_of_value, .exact_value = exact_values::sign,
-     .singularities = RealSingularities::SignChange, .bounded_on_reals = true},
+     .singularities = RealSingularities::SignChange, .sign_side_form = sign_of_signed, .bounded_on_reals = true},
     {.head = H::Floor, .arity = kOne,
      .forms = {.latex = F::enclose("\\lfloor ", " \\rfloor"), .unicode = F::enclose("⌊", "⌋")},
      .numeric_f64 = unary<c_floor>, .eval_expr = c_floor, .numeric_ball = &ArbBall::floor,

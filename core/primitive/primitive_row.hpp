@@ -15,7 +15,8 @@
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
 //   series_form, rational_series), limits (singularities, end_limits,
-//   bounded_on_reals, exponential_form, branch_cuts), whatever must refuse a constant
+//   bounded_on_reals, exponential_form, branch_cuts, continuous_at_cut_ends,
+//   complex_parts, sign_side_form), whatever must refuse a constant
 //   without a value (exact_pole, pi_poles, imaginary_pole), and the Lean
 //   certificates (real_facts). A column that is empty (null, false,
 //   Unlisted) means "this consumer leaves the function alone", which each
@@ -75,6 +76,10 @@ enum class RealSingularities : uint8_t {
                          // singular for the others too, which only keeps a point unsubstituted)
   CutOnNegativeAxis,     // atan2(y, x): a jump where y = 0 and x ≤ 0
 };
+
+// A call of one argument whose sign s (+1 or −1) is known near a point,
+// written without the call there (abs(u) = s·u, sign(u) = s).
+using SignSideForm = ExprId (*)(ExprPool& pool, ExprId argument, int8_t sign);
 
 // Where a call of one argument tends as its argument tends to +∞, to −∞, and
 // to 0 from above for a function without real values below 0: 0, +∞ or −∞;
@@ -181,6 +186,10 @@ struct PrimitiveRow {
   // Where a real call stops being continuous (limits substitute a point only
   // away from there); None: continuous wherever its arguments are finite.
   RealSingularities singularities = RealSingularities::None;
+  // The call written for an argument of one known sign (abs, sign): limits
+  // read abs(x)/x from each side as x/x and −x/x, where abs has no
+  // derivative at 0; null: the call is read as it stands.
+  SignSideForm sign_side_form = nullptr;
   // Where a one-argument call's principal branch jumps off the real line
   // (branch_cuts.hpp), and the call written on one side of a piece of a cut
   // as a function analytic there: limits take an argument that approaches a
@@ -189,6 +198,14 @@ struct PrimitiveRow {
   // refuse to approach from off the real line.
   BranchCuts branch_cuts = BranchCuts::None;
   CutSideForm cut_side_form = nullptr;
+  // Whether the call tends to its value at an end of its cuts from every
+  // direction (sqrt at 0, asin and acos at ±1): a limit there needs no side;
+  // false: the end is a singularity (log at 0, atan at ±i) or unlisted.
+  bool continuous_at_cut_ends = false;
+  // The call's real and imaginary parts from its argument's (branch_cuts.hpp:
+  // exp, log, sqrt), which limits and series read to place a value off the
+  // reals against a cut; null: the parts of a call off the reals are not read.
+  ComplexPartsForm complex_parts = nullptr;
   // Whether a call at exact rational arguments is a pole, with no value
   // (poles.hpp: log(0), Γ(−2), K(1); not E(1) = 1, nor F(1, 1)): what the
   // integrator and the sums refuse as a constant without a value; null:

@@ -13,7 +13,9 @@
 //   function's integrand f′(u)·u′ may hold the function itself: exp, sin and
 //   cos, tan), the derivative of a series, and an opaque function whose value
 //   is known and whose derivative is not (a coefficient past the first raises
-//   the DiffError given for it).
+//   the DiffError given for it), and a truncated series whose coefficients
+//   are known below a length only (a coefficient at or past it raises
+//   TruncatedPast, for a caller that expands again without it).
 // - Every coefficient of index j depends on coefficients of index ≤ j of its
 //   children (an integral's on index j − 1 of its integrand, a shift's and a
 //   derivative's on later ones of their child): coefficient() computes what
@@ -54,6 +56,9 @@
 namespace quorvane {
 
 using SeriesNodeId = uint32_t;
+
+// A coefficient of a truncated node at or past its length was asked for.
+struct TruncatedPast {};
 
 template <Field F>
 class LazySeries {
@@ -129,6 +134,13 @@ class LazySeries {
     return push(std::move(n));
   }
 
+  // A series known below coefficients.size() only.
+  SeriesNodeId truncated(std::vector<Element> coefficients) {
+    Node n = make(Kind::Truncated, 0);
+    n.coefs = std::move(coefficients);
+    return push(std::move(n));
+  }
+
   // A function of known value and no derivative: `name` for the DiffError.
   SeriesNodeId opaque(Element value, std::string name) {
     Node n = make(Kind::Opaque, 0);
@@ -158,7 +170,7 @@ class LazySeries {
   const F& field() const noexcept { return f_; }
 
  private:
-  enum class Kind : uint8_t { Polynomial, Sum, Product, Power, Shift, Integral, Derivative, Opaque };
+  enum class Kind : uint8_t { Polynomial, Sum, Product, Power, Shift, Integral, Derivative, Opaque, Truncated };
 
   struct Node {
     Kind kind;
@@ -292,6 +304,7 @@ class LazySeries {
     switch (n.kind) {
       case Kind::Polynomial:
       case Kind::Opaque:
+      case Kind::Truncated:
         return std::nullopt;
       case Kind::Sum:
         for (size_t c = 0; c < n.children.size(); ++c) {
@@ -394,6 +407,8 @@ class LazySeries {
         }
         return f_.mul(*known(g, static_cast<size_t>(i)), *f_.inv(f_.from_i64(static_cast<int64_t>(j))));
       }
+      case Kind::Truncated:
+        throw TruncatedPast{};
       case Kind::Opaque:
         try {
           throw_unknown_function(n.name);

@@ -82,12 +82,6 @@ inline constexpr int64_t kMaxSeriesTerms = 10000;
 inline constexpr size_t kMaxSeriesGenerators = 64;
 inline constexpr uint64_t kMaxPointDegree = uint64_t(1) << 20;
 
-// The degree of e in its symbols taken together, as written: a symbol 1, a
-// number 0, a sum or a call the largest of its operands', a product the sum,
-// a power to an Integer or Rational p/q its base's times |p| (a symbolic
-// exponent adds its own); nothing cancelled, saturating. One walk, charged
-// to the budget.
-uint64_t written_degree(const ExprPool& pool, ExprId e, Budget* budget = nullptr);
 
 struct SeriesCoefficients {
   std::vector<ExprId> coefficients;

@@ -18,6 +18,7 @@
 #include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/poles.hpp"
+#include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/zero_test.hpp"
 
@@ -48,7 +49,7 @@ enum class ExponentSign : uint8_t { Negative, NotNegative, Unknown, NotJudged };
 // A node's verdict, its subtree included, ranked: the worst one in the
 // subtree stands (a pole written with numbers first, then a proven zero, then
 // a doubt with the balls' evidence of zero, then any doubt).
-struct Verdict {
+struct PoleEvidence {
   uint8_t rank = 0;
   std::optional<ExprId> at;
 
@@ -118,7 +119,7 @@ struct UndefinedAt::State {
   std::optional<SignMemo> signs;
   std::optional<BallEvaluator> exponent_balls;
   std::vector<std::optional<ZeroAnswer>> decided;
-  std::unordered_map<ExprId, Verdict> verdicts;
+  std::unordered_map<ExprId, PoleEvidence> verdicts;
 
   // The nodes of `root` not searched before: symbols take their values at
   // the point, and candidates (numbers that are none, negative powers, calls
@@ -243,26 +244,26 @@ struct UndefinedAt::State {
         literal_below, budget);
   }
 
-  Verdict own_verdict(const OwnReading& r) const {
-    if (r.literal) return Verdict{Verdict::kLiteral, std::nullopt};
-    Verdict worst;
-    if (r.doubt) worst = Verdict{Verdict::kDoubt, r.doubt};
+  PoleEvidence own_verdict(const OwnReading& r) const {
+    if (r.literal) return PoleEvidence{PoleEvidence::kLiteral, std::nullopt};
+    PoleEvidence worst;
+    if (r.doubt) worst = PoleEvidence{PoleEvidence::kDoubt, r.doubt};
     for (size_t i : r.asks) {
       // Left unasked: a pole written with numbers below the node decides.
       if (!decided[i]) continue;
       const ZeroAnswer& z = *decided[i];
       uint8_t rank = 0;
       if (z.truth == Truth::True) {
-        rank = differences[i].zero_is_doubt ? Verdict::kNumericDoubt : Verdict::kProvenZero;
+        rank = differences[i].zero_is_doubt ? PoleEvidence::kNumericDoubt : PoleEvidence::kProvenZero;
       } else if (z.truth == Truth::Unknown || differences[i].only_zero_settles) {
-        rank = z.numerically_zero ? Verdict::kNumericDoubt : Verdict::kDoubt;
+        rank = z.numerically_zero ? PoleEvidence::kNumericDoubt : PoleEvidence::kDoubt;
       }
-      if (rank > worst.rank) worst = Verdict{rank, differences[i].id};
+      if (rank > worst.rank) worst = PoleEvidence{rank, differences[i].id};
     }
     return worst;
   }
 
-  Verdict verdict(ExprId root);
+  PoleEvidence verdict(ExprId root);
 };
 
 namespace {
@@ -588,30 +589,30 @@ class CandidateSearch {
 // The worst verdict of each node's subtree, each distinct node once.
 class VerdictWalk {
  public:
-  using Result = Verdict;
+  using Result = PoleEvidence;
   struct Frame {
     ChildCursor children;
-    Verdict worst;
+    PoleEvidence worst;
   };
 
   explicit VerdictWalk(UndefinedAt::State& s) : s_(s) {}
 
-  WalkStep<Verdict> enter(Frame& f, WalkKey key) {
-    f.worst = Verdict{};
+  WalkStep<PoleEvidence> enter(Frame& f, WalkKey key) {
+    f.worst = PoleEvidence{};
     if (auto it = s_.own.find(key.id); it != s_.own.end()) f.worst = s_.own_verdict(it->second);
     f.children.start(s_.pool.node(key.id));
     return advance(f);
   }
-  WalkStep<Verdict> resume(Frame& f, Verdict& child) {
+  WalkStep<PoleEvidence> resume(Frame& f, PoleEvidence& child) {
     if (child.rank > f.worst.rank) f.worst = child;
     return advance(f);
   }
 
  private:
-  static WalkStep<Verdict> advance(Frame& f) {
+  static WalkStep<PoleEvidence> advance(Frame& f) {
     // A pole written with numbers is the worst there is.
-    if (f.children.done() || f.worst.rank == Verdict::kLiteral) return WalkStep<Verdict>::finish(f.worst);
-    return WalkStep<Verdict>::visit(f.children.take());
+    if (f.children.done() || f.worst.rank == PoleEvidence::kLiteral) return WalkStep<PoleEvidence>::finish(f.worst);
+    return WalkStep<PoleEvidence>::visit(f.children.take());
   }
 
   UndefinedAt::State& s_;
@@ -625,10 +626,10 @@ void UndefinedAt::State::search(ExprId root, std::vector<ExprId>& candidates) {
   walk(search, memo, WalkKey{root}, budget);
 }
 
-Verdict UndefinedAt::State::verdict(ExprId root) {
+PoleEvidence UndefinedAt::State::verdict(ExprId root) {
   // Nothing met that could have no value: every node has one.
-  if (own.empty()) return Verdict{};
-  IdMemo<Verdict> memo(verdicts);
+  if (own.empty()) return PoleEvidence{};
+  IdMemo<PoleEvidence> memo(verdicts);
   VerdictWalk w(*this);
   return walk(w, memo, WalkKey{root}, budget);
 }
@@ -683,6 +684,14 @@ UndefinedAnswer undefined_at(ExprId e, ExprPool& pool, Budget* budget, InfinityI
 std::vector<UndefinedAnswer> undefined_at_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget,
                                                bool stop_at_doubt, InfinityIs infinity) {
   return UndefinedAt(pool, budget, infinity).answer_each(ids, stop_at_doubt);
+}
+
+std::optional<std::string> no_value_text(ExprId e, ExprPool& pool, Budget* budget, size_t max_bytes) {
+  const UndefinedAnswer u = undefined_at(e, pool, budget);
+  if (u.truth != Truth::True) return std::nullopt;
+  std::string text = to_plain_capped(pool, e, max_bytes) + " has no value";
+  if (u.at) text += ": " + to_plain_capped(pool, *u.at, max_bytes) + " is zero";
+  return text;
 }
 
 }  // namespace quorvane

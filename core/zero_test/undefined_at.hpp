@@ -62,6 +62,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "core/base/budget.hpp"
@@ -105,6 +106,10 @@ class UndefinedAt {
 
 UndefinedAnswer undefined_at(ExprId e, ExprPool& pool, Budget* budget = nullptr,
                              InfinityIs infinity = InfinityIs::NotJudged);
+// "{e} has no value" and ": {at} is zero" where `at` names it, each
+// expression's text capped at max_bytes, where undefined_at proves e has no
+// value (True); absent otherwise. The refusals of limits and series say so.
+std::optional<std::string> no_value_text(ExprId e, ExprPool& pool, Budget* budget, size_t max_bytes);
 std::vector<UndefinedAnswer> undefined_at_each(std::span<const ExprId> ids, ExprPool& pool, Budget* budget = nullptr,
                                                bool stop_at_doubt = false,
                                                InfinityIs infinity = InfinityIs::NotJudged);

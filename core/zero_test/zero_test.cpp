@@ -15,6 +15,7 @@
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/rounded_value.hpp"
 #include "core/poly/generator_poly.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/simplify/engine.hpp"
@@ -326,6 +327,15 @@ ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   // The balls first: a nonzero value is most often proven at the first sample.
   const Truth numeric = guarded(budget, [&] { return numeric_zero(e, pool); });
   if (numeric == Truth::False) return decided(Truth::False);
+  // A constant with no real ball may be off the reals ((−3)^(1/3) + 1): a
+  // complex enclosure that rounds to a nonzero part excludes zero.
+  if (numeric == Truth::Unknown) {
+    if (const std::optional<RoundedComplex> z = guarded(budget, [&] { return rounded_complex_value(e, pool, budget); },
+                                                        std::optional<RoundedComplex>{});
+        z && (z->re != 0.0 || z->im != 0.0)) {
+      return decided(Truth::False);
+    }
+  }
   const ZeroAnswer undecided{Truth::Unknown, numeric == Truth::True};
   if (holds_non_value(pool, e)) return undecided;
   bool past_cap = false;

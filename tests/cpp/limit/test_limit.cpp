@@ -149,14 +149,12 @@ TEST_F(LimitFixture, SubstitutionNeverReturnsAValueAtASingularity) {
       {"log(x)/2 at 0", mul({lg(x), q(1, 2)}), n(0), plus},
       {"log(x^2) at 0", lg(pw(x, n(2))), n(0), two},
       {"log(abs(x)) at 0", lg(fn("abs", {x})), n(0), two},
-      {"sign(x) at 0", fn("sign", {x}), n(0), minus},
       {"floor(x) at 0", fn("floor", {x}), n(0), minus},
       {"ceil(x) at 2", fn("ceil", {x}), n(2), plus},
       {"round(x) at 1/2", fn("round", {x}), q(1, 2), plus},
       {"gamma(x) at -1", fn("gamma", {x}), n(-1), plus},
       {"x^(-1/2) at 0", pw(x, q(-1, 2)), n(0), plus},
       {"1/sqrt(x) at 0", inv(fn("sqrt", {x})), n(0), plus},
-      {"x/abs(x) at 0", mul({x, inv(fn("abs", {x}))}), n(0), plus},
   };
   for (const Refused& c : refused) {
     SCOPED_TRACE(c.name);

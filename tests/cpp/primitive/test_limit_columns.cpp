@@ -2,14 +2,20 @@
 // values: a row marked bounded stays bounded at arguments far out on both
 // sides, a row's named singularity shows as a pole or a jump at a point of
 // that kind, a one-argument row with none is continuous at sample points, and
-// a row's exponential form has the row's value.
+// a row's exponential form has the row's value, a row continuous at the ends
+// of its cuts tends to its value there from every direction (std::complex's
+// principal branches), and a sign-side form is the call where its argument
+// has that sign.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <complex>
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/kernel/pool.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
@@ -148,6 +154,76 @@ TEST(LimitColumns, ExponentialFormsHaveTheRowsValue) {
     }
   }
   EXPECT_EQ(rows, 4);  // sinh, cosh, tanh, sqrt
+}
+
+// The ends of each row's cuts: 0 for the negative reals, ±1 beyond one on the
+// real line, ±i on the imaginary line.
+std::vector<std::complex<double>> cut_ends(BranchCuts cuts) {
+  switch (cuts) {
+    case BranchCuts::NegativeReals: return {0.0};
+    case BranchCuts::RealsBeyondOne: return {1.0, -1.0};
+    case BranchCuts::ImaginaryBeyondOne: return {{0.0, 1.0}, {0.0, -1.0}};
+    default: return {};
+  }
+}
+
+std::complex<double> principal(FunctionHead head, std::complex<double> z) {
+  switch (head) {
+    case FunctionHead::Log: return std::log(z);
+    case FunctionHead::Sqrt: return std::sqrt(z);
+    case FunctionHead::Asin: return std::asin(z);
+    case FunctionHead::Acos: return std::acos(z);
+    case FunctionHead::Atan: return std::atan(z);
+    default: return {NAN, NAN};
+  }
+}
+
+TEST(LimitColumns, ContinuityAtTheEndsOfCutsIsTheFunctionsOwn) {
+  int continuous = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    const std::vector<std::complex<double>> ends = cut_ends(row.branch_cuts);
+    if (ends.empty()) {
+      EXPECT_FALSE(row.continuous_at_cut_ends) << row.name();
+      continue;
+    }
+    SCOPED_TRACE(std::string(row.name()));
+    for (std::complex<double> end : ends) {
+      // Eight directions of approach at two distances.
+      double spread = 0, size = 0;
+      const std::complex<double> value = principal(row.head, end + std::polar(1e-14, 0.3));
+      for (int k = 0; k < 8; ++k) {
+        const std::complex<double> v = principal(row.head, end + std::polar(1e-14, 0.3 + k * std::numbers::pi / 4));
+        spread = std::max(spread, std::abs(v - value));
+        size = std::max(size, std::abs(v));
+      }
+      const bool tends = spread < 1e-5 && size < 1e6;
+      EXPECT_EQ(tends, row.continuous_at_cut_ends) << end;
+    }
+    continuous += row.continuous_at_cut_ends ? 1 : 0;
+  }
+  EXPECT_EQ(continuous, 3);  // sqrt, asin, acos
+}
+
+TEST(LimitColumns, SignSideFormsAreTheCallWhereTheArgumentHasThatSign) {
+  ExprPool pool;
+  const ExprId x = pool.symbol("x", Domain::Real);
+  int rows = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    if (row.sign_side_form == nullptr) continue;
+    SCOPED_TRACE(std::string(row.name()));
+    ++rows;
+    for (int8_t s : {int8_t{1}, int8_t{-1}}) {
+      const ExprId form = row.sign_side_form(pool, x, s);
+      for (double a : {0.25, 3.0, 1e-9}) {
+        const double at = s * a;
+        const std::optional<double> want = value1(row, at);
+        const std::optional<double> got = eval_expr(form, {{x, at}}, pool);
+        ASSERT_TRUE(want && got) << at;
+        EXPECT_EQ(*got, *want) << at;
+      }
+    }
+  }
+  EXPECT_EQ(rows, 2);  // abs, sign
 }
 
 }  // namespace

@@ -318,12 +318,14 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
       // Nonzero over Q(sqrt(-1), sqrt(2), sqrt(3)), where no real ball reaches.
       {"sqrt(-2) sqrt(-3) - sqrt(6) = -2 sqrt(6)", add({mul({sqrt(n(-2)), sqrt(n(-3))}), neg(sqrt(n(6)))}), F},
       {"(-2)^(3/2) - 2 sqrt(-2) = -4 sqrt(2) i", add({root(-2, 3, 2), mul({n(-2), sqrt(n(-2))})}), F},
+      // Off the reals by a complex enclosure: (-8)^(1/3) is 1 + i sqrt(3).
+      {"(-8)^(1/3) + 2", add({root(-8, 1, 3), n(2)}), F},
+      {"(-3)^(1/3) + 1", add({root(-3, 1, 3), n(1)}), F},
       {"sqrt(8) - 3 sqrt(2)", add({sqrt(n(8)), mul({n(-3), sqrt(n(2))})}), F},
       // Not identities on the principal branches.
       {"log(exp(z)) - z", add({log(exp(z)), neg(z)}), U},
       {"log(exp(z)^2) - 2z", add({log(pw(exp(z), n(2))), mul({n(-2), z})}), U},
       {"exp(z)^(1/2) - exp(z/2)", add({pw(exp(z), q(1, 2)), neg(exp(mul({q(1, 2), z})))}), U},
-      {"(-8)^(1/3) + 2", add({root(-8, 1, 3), n(2)}), U},
       {"sqrt(x) sqrt(y) - sqrt(xy)", add({mul({sqrt(x), sqrt(y)}), neg(sqrt(mul({x, y})))}), U},
       {"sqrt(x^2) - x", add({sqrt(pw(x, n(2))), neg(x)}), U},
       {"(z^(3/2))^(1/3) - sqrt(z)", add({pw(pw(z, q(3, 2)), q(1, 3)), neg(sqrt(z))}), U},

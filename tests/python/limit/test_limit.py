@@ -290,8 +290,8 @@ def test_the_variable_must_be_a_symbol(var):
 # At a pole or a jump the value at the point is no limit: these must be
 # answered by a strategy or refused, never returned as log(0), sign(0)...
 @pytest.mark.parametrize("text, point, direction", [
-    ("log(x)/2", 0, "+"), ("log(x*x)", 0, None), ("log(abs(x))", 0, None), ("sign(x)", 0, "-"),
-    ("floor(x)", 0, "-"), ("ceil(x)", 2, "+"), ("gamma(x)", -1, "+"), ("1/sqrt(x)", 0, "+"), ("x/abs(x)", 0, "+"),
+    ("log(x)/2", 0, "+"), ("log(x*x)", 0, None), ("log(abs(x))", 0, None),
+    ("floor(x)", 0, "-"), ("ceil(x)", 2, "+"), ("gamma(x)", -1, "+"), ("1/sqrt(x)", 0, "+"),
 ])
 def test_no_value_is_read_off_a_singularity(text, point, direction):
     _answer_is_infinite_or_refused(text, point, direction)
@@ -401,7 +401,10 @@ def test_zeros_of_an_order_past_the_lhopital_depth_are_read_from_the_series(buil
 # Each reachable error: its message is the variant's text, then its
 # remediation; the code is the variant's.
 @pytest.mark.parametrize("build, message, code, remediation", [
-    (lambda: (qv.abs(X) / X, "+"), "cannot differentiate unknown function 'abs'", "E-LIMIT-002",
+    # A function of the user's own, which no rule differentiates (abs, the
+    # module's own, is read by its argument's sign instead).
+    (lambda: ((P.func("f", [X]) - P.func("f", [P.integer(0)])) / X, "+"), "cannot differentiate unknown function 'f'",
+     "E-LIMIT-002",
      "ensure primitives have differentiation rules, or simplify before taking the limit"),
     (lambda: (_deep_lhopital(), None), "limit refinement depth exceeded", "E-LIMIT-004",
      "try manual algebra (quotient form, cancellations) or split into simpler sub-expressions"),

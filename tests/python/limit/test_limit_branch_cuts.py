@@ -177,3 +177,62 @@ def test_random_points_of_every_cut_from_both_sides():
             for side in "+-":
                 got = value(limit_of(text, 0, side))
                 assert_matches_side(text, 0, side, got, seed=(seed, name, scale, side))
+
+
+# At an end of a cut (a branch point) the value is the same from every side
+# where the function is continuous there: no side is asked for. Refused
+# before (the side of the cut "could not be decided").
+@pytest.mark.parametrize("text, direction, expected", [
+    ("asin(1 + I*x)", None, mpmath.pi / 2), ("acos(-1 + I*x)", "-", mpmath.pi), ("sqrt(I*x)", "+", 0),
+    ("(I*x)**R(1, 3)", "+", 0), ("acos(1 - x**2 + I*x**3)", None, 0), ("asin(-1 - I*x**2)", None, -mpmath.pi / 2),
+    ("sqrt(I*x)*exp(x)", None, 0), ("(I*x - x**2)**R(2, 5) + 1", "-", 1),
+])
+def test_limits_at_the_end_of_a_cut_need_no_side(text, direction, expected):
+    got = value(limit_of(text, 0, direction))
+    assert abs(got - complex(expected)) < 1e-30, (text, got)
+    for side in ([direction] if direction else ["+", "-"]):
+        errors = [abs(near(text, 0, side, k) - got) for k in (15, 75)]
+        assert errors[1] < 1e-20 and errors[1] <= errors[0], (text, side, errors)
+
+
+@pytest.mark.parametrize("text", ["log(I*x)", "atan(I + x)", "(I*x)**R(-1, 2)"])
+def test_a_singular_end_of_a_cut_is_refused_with_its_cause(text):
+    # log at 0, atan at i and a negative power at 0 have no finite value
+    # there, from any side.
+    for direction in ("+", None):
+        with pytest.raises(qv.LimitError) as info:
+            limit_of(text, 0, direction)
+        assert info.value.code == "E-LIMIT-005"
+        assert "end of a branch cut" in info.value.remediation, info.value.remediation
+
+
+def test_seeded_branch_point_table_against_mpmath():
+    # asin(±1 + i c x), asin(1 + i c x^2), acos(-1 + i c x), acos(1 - c x^2 +
+    # i x^3) and (i c x)^(1/3) for c from 1/7 to 10^5, every direction: each
+    # continuous at its branch point, so each limit exists; judged against
+    # mpmath from each side. The build before refused all 120.
+    families = [
+        ("asin(1 + R({p}, {q})*I*x)", lambda c, x: mpmath.asin(1 + 1j * c * x)),
+        ("asin(-1 + R({p}, {q})*I*x)", lambda c, x: mpmath.asin(-1 + 1j * c * x)),
+        ("asin(1 + R({p}, {q})*I*x**2)", lambda c, x: mpmath.asin(1 + 1j * c * x**2)),
+        ("acos(-1 + R({p}, {q})*I*x)", lambda c, x: mpmath.acos(-1 + 1j * c * x)),
+        ("acos(1 - R({p}, {q})*x**2 + I*x**3)", lambda c, x: mpmath.acos(1 - c * x**2 + 1j * x**3)),
+        ("(R({p}, {q})*I*x)**R(1, 3)", lambda c, x: (1j * c * x) ** (mpmath.mpf(1) / 3)),
+    ]
+    seed = 80
+    rng = random.Random(seed)
+    fixed = [sympy.Rational(1, 7), sympy.Rational(1, 3), sympy.Integer(1), sympy.Integer(3), sympy.Integer(10**5)]
+    answered = 0
+    for template, reference in families:
+        for k in range(20):
+            c = fixed[k] if k < len(fixed) else sympy.Rational(rng.randint(1, 10**5), rng.choice([1, 7, 13, 100]))
+            direction = [None, "+", "-"][k % 3]
+            text = template.format(p=c.p, q=c.q)
+            got = value(limit_of(text, 0, direction))
+            for side in ([direction] if direction else ["+", "-"]):
+                with mpmath.workdps(200):
+                    h = mpmath.mpf(10) ** -90 * (1 if side == "+" else -1)
+                    want = complex(reference(mpmath.mpf(c.p) / c.q, h))
+                assert abs(got - want) < 1e-20, (seed, text, direction, side, got, want)
+            answered += 1
+    assert answered == 120

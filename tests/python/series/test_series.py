@@ -221,14 +221,61 @@ def test_a_leading_coefficient_the_zero_test_cannot_decide_is_refused(pool, x):
 
 
 def test_argument_errors(pool, x):
-    with pytest.raises(OverflowError):
-        qv.series(x, x, pool.integer(0), -1)
+    # A negative order is the interpreter's OverflowError, as for any unsigned
+    # parameter, with order 0's code and remediation: the cause is the same.
+    for order in (-1, -(10**30)):
+        with pytest.raises(OverflowError) as info:
+            qv.series(x, x, pool.integer(0), order)
+        assert info.value.code == "E-SERIES-002"
+        assert info.value.remediation == "pass order >= 1 (exclusive truncation degree in x)"
+        assert str(info.value).startswith(f"series order must be >= 1, got {order}")
     with pytest.raises(OverflowError):
         qv.series(x, x, pool.integer(0), 2**32)
     with pytest.raises(TypeError, match="point"):
         qv.series(x, x, 0, 2)
     with pytest.raises(qv.PoolError):
         qv.series(x, qv.ExprPool().symbol("x"), pool.integer(0), 2)
+
+
+# Constants without a value: a pole written with numbers, or a division by a
+# zero in disguise. Expanded before as terms ((log(0) + 1) + x + ...).
+NO_VALUE = [
+    "log(n(0))", "gamma(n(-1))", "1/(cosh(n(1))**2 - sinh(n(1))**2 - 1)", "1/(sqrt(n(2))**2 - 2)",
+    "log(sin(n(0)))", "1/(exp(log(n(3))) - 3)", "gamma(n(1) - 2)", "1/(sin(n(1))**2 + cos(n(1))**2 - 1)",
+    "log(cos(n(0)) - 1)", "1/((n(2)**R(1, 3))**3 - 2)", "1/(log(n(4)) - 2*log(n(2)))", "tan(2*atan(n(1)))",
+]
+
+
+@pytest.mark.parametrize("text", NO_VALUE)
+@pytest.mark.parametrize("shape", ["exp(x) + {c}", "sin(x)*{c}", "x/(x + {c})"])
+def test_constants_without_a_value_are_refused(pool, x, text, shape):
+    names = {name: getattr(qv, name) for name in ("log", "gamma", "cosh", "sinh", "sqrt", "sin", "cos", "exp",
+                                                  "tan", "atan")}
+    names.update(x=x, R=pool.rational, n=pool.integer)
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(eval(shape.format(c=text), {}, names), x, pool.integer(0), 3)
+    assert info.value.code == "E-SERIES-003"
+    assert "has no value" in str(info.value), str(info.value)
+
+
+def test_constants_with_a_value_still_expand(pool, x):
+    # log(2), gamma(1/2) and 1/(cosh(1)^2 - sinh(1)^2 + 1) = 1/2 have values.
+    c = qv.cosh(pool.integer(1)) ** 2 - qv.sinh(pool.integer(1)) ** 2 + 1
+    s = qv.series(qv.exp(x) / c + qv.log(pool.integer(2)) + qv.gamma(pool.rational(1, 2)), x, pool.integer(0), 2)
+    assert "O(x^2)" in str(s)
+
+
+def test_a_constant_off_the_reals_is_no_undecided_zero(pool, x):
+    # (-3)^(1/3) + 1 is not real, so not 0: the leading coefficient of the
+    # divisor was refused as undecided. The principal root, as mpmath takes it.
+    e = 1 / ((x - 3) ** pool.rational(1, 3) + 1)
+    s = qv.series(e, x, pool.integer(0), 4)
+    body, _ = split(s, {"x": sympy.Symbol("x")})
+    h = mpmath.mpf(10) ** -6
+    with mpmath.workdps(40):
+        want = 1 / (mpmath.power(h - 3, mpmath.mpf(1) / 3) + 1)
+        have = complex(sympy.N(body.subs(sympy.Symbol("x"), sympy.Rational(1, 10**6)), 40))
+        assert abs(have - complex(want)) < 1e-22, str(s)
 
 
 def build_table(p, x):
@@ -417,7 +464,7 @@ resource.setrlimit(resource.RLIMIT_AS, (size + 2**30, resource.RLIM_INFINITY))
 P = qv.ExprPool()
 x = P.symbol("x")
 s = [P.symbol(f"s{{i}}") if {symbolic} else P.integer(i + 1) for i in range(50)]
-e = x
+e = {start}
 for i in range({levels}):
     e = e + s[i % 50] if i % 2 == 0 else e * P.integer(i % 7 + 2)
 f = {form}
@@ -428,23 +475,29 @@ print(len(r.expr.node()[1]), grown < 150 * 1024)
 """
 
 
-@pytest.mark.parametrize("form, levels, terms, symbolic", [
-    ("e", 20000, 3, True),
-    ("1 / (1 + e)", 10000, 4, True),
-    ("qv.sin(e)", 10000, 4, True),
-    ("e / x", 10000, 3, True),
-    ("qv.exp(e * e) + e", 10000, 4, True),
+@pytest.mark.parametrize("form, levels, terms, symbolic, start", [
+    ("e", 20000, 3, True, "x"),
+    ("1 / (1 + e)", 10000, 4, True, "x"),
+    ("qv.sin(e)", 10000, 4, True, "x"),
+    ("e / x", 10000, 3, True, "x"),
+    ("qv.exp(e * e) + e", 10000, 4, True, "x"),
+    # The chain over a call: its levels are read as truncated series over
+    # the call's expansion. The lazy graph kept every level's coefficients
+    # (4·10^4 levels took 3.2 GB, past this limit GMP stopped the process).
+    ("e", 20000, 3, True, "qv.sin(x)"),
+    ("1 / (1 + e)", 20000, 4, True, "qv.exp(x)"),
+    ("qv.sin(e)", 20000, 4, True, "qv.exp(x)"),
     # With rational levels FLINT's series arithmetic takes the chain: it kept
     # every level's value (1.5 GB at 10^5 levels, each some thousand bits
     # wider than the one below), and now drops each once its parent has it.
-    ("e", 100000, 3, False),
-    ("1 / (1 + e)", 100000, 4, False),
+    ("e", 100000, 3, False, "x"),
+    ("1 / (1 + e)", 100000, 4, False, "x"),
 ])
-def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory(form, levels, terms, symbolic):
+def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory(form, levels, terms, symbolic, start):
     import subprocess
     import sys
 
-    done = subprocess.run([sys.executable, "-c", CHAIN_MEMORY.format(levels=levels, form=form, symbolic=symbolic)],
+    done = subprocess.run([sys.executable, "-c", CHAIN_MEMORY.format(levels=levels, form=form, symbolic=symbolic, start=start)],
                           capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stderr[-2000:]
     # The terms up to x^2 and the remainder; memory stayed small.
@@ -504,3 +557,31 @@ def test_a_deep_chain_with_symbolic_levels_costs_what_flints_own_polynomials_cos
     assert (count, constant_agrees, slope_agrees) == ("2", "True", "True"), done.stdout
     # Generous: about 2 on a quiet machine, where the gcds made it 10.
     assert float(ratio) < 5, done.stdout
+
+
+# A chain of sums and products over a call, long enough to be read as
+# truncated series over the call's expansion, beside poles and a vanishing
+# leading term that need coefficients past those read (the expansion then
+# starts again in the lazy graph): every coefficient against SymPy's series
+# of the same expression, which is a·f(x) + b for integers a and b.
+@pytest.mark.parametrize("call", ["sin", "exp"])
+@pytest.mark.parametrize("shape", ["e", "e/x**5", "1/(e - b)", "sin(e)/x**3", "e**2/x"])
+def test_chains_over_a_call_read_as_truncated_series(pool, x, call, shape):
+    f = getattr(qv, call)(x)
+    sx = sympy.Symbol("x")
+    a, b = 1, 0
+    e = f
+    for i in range(120):
+        if i % 2 == 0:
+            e = e + pool.integer(i % 5 + 1)
+            b += i % 5 + 1
+        else:
+            e = e * pool.integer(i % 3 + 2)
+            a, b = a * (i % 3 + 2), b * (i % 3 + 2)
+    names = {"e": e, "x": x, "b": pool.integer(b), "sin": qv.sin}
+    s = qv.series(eval(shape, {}, names), x, pool.integer(0), 4)
+    se = a * getattr(sympy, call)(sx) + b
+    want = eval(shape, {}, {"e": se, "x": sx, "b": b, "sin": sympy.sin})
+    got, remainder = split(s, {"x": sx})
+    assert remainder == sx**4
+    assert sympy.expand(got - sympy.series(want, sx, 0, 4).removeO()) == 0, (shape, call)

@@ -724,3 +724,20 @@ def test_sigint_stops_a_sum_whose_term_reads_to_a_high_degree(delay):
                                                                                      pool.integer(3)), delay)
     assert interrupted, f"the sum finished before the signal at {delay} s"
     assert lag < 1.0, f"the sum ran on for {lag:.1f} s after the signal"
+
+
+# A series at a point of ten million bits keeps its coefficients in a field
+# of rational functions whose every operation normalises contents of powers
+# of the point (gcds and exact divisions of tens of millions of bits, about a
+# second each): one poll per coefficient left Ctrl-C unheard for 50 s. Each
+# normalisation polls before each of its steps.
+@pytest.mark.parametrize("delay", [0.5, 3.0])
+def test_sigint_stops_a_series_at_a_point_of_ten_million_bits(delay):
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    point = pool.integer(2 ** (10**7) + 1)
+    _, interrupted, _, lag = call_until_sigint(
+        "series", lambda: qv.series(qv.sin(x) / x, x, point, 6), delay)
+    assert interrupted, f"the series finished before the signal at {delay} s"
+    assert lag < 5.0, f"the series ran on for {lag:.1f} s after the signal"
+    assert "O(x^2)" in str(qv.series(qv.sin(x) / x, x, pool.integer(0), 2))

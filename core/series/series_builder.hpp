@@ -1,0 +1,433 @@
+// The lazy graph of a series built from an expression: each node of the
+// expression a node of the graph (lazy_series.hpp), with the values of calls
+// and powers at the expansion point read against their branch cuts.
+//
+// Contract:
+// - SeriesBuilder<F>::build(e) walks e once (iteratively, memo by id) and
+//   returns its graph node: sums and products term by term, integer powers
+//   by squaring, other powers by Miller's recurrence on the normalised base
+//   (a power with an exponent in x as exp(e·log b)), a call with a series
+//   form as that form, any other call f(u) as f(u(0)) + ∫ f′(u)·u′ from the
+//   table's partial derivatives (a call without them is opaque: its value
+//   only). Polynomial parts read beforehand (truncated_reading.hpp) are
+//   finite nodes; parts read as truncated series (add_truncated_part) are
+//   nodes known below their length, which raise TruncatedPast past it.
+// - Refusals (SeriesError::NotExpandable): a node kind with no expansion, a
+//   non-commuting product or power, a pole in a call's argument or reached
+//   through its derivative, a fractional power of a zero of h unless h ≥ 0
+//   (x of a positive domain at 0), a divisor or base whose leading
+//   coefficients the zero test cannot decide or that vanishes to every order
+//   searched. Valuations past 2^40 are clamped to zero; poles past it are
+//   LimitExceeded.
+// - Branch cuts: a call with cuts, or a power to a non-integer exponent,
+//   whose argument is not real near the point (zero_test/near_point.hpp)
+//   and whose value there lies on a piece of a cut (place_against_cut) takes
+//   the value from the side the first term across the cut gives
+//   (decide_sign), where that term's power of h has a sign; else it is
+//   refused. At an end of a cut nothing is taken: the derivative's
+//   singularity refuses the expansion.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/algebra/field_pow.hpp"
+#include "core/base/budget.hpp"
+#include "core/kernel/children.hpp"
+#include "core/kernel/dependence.hpp"
+#include "core/kernel/id_map.hpp"
+#include "core/kernel/queries.hpp"
+#include "core/kernel/sign.hpp"
+#include "core/kernel/walk.hpp"
+#include "core/primitive/branch_cuts.hpp"
+#include "core/primitive/builtin_table.hpp"
+#include "core/series/coefficient_domain.hpp"
+#include "core/series/expansion_walk.hpp"
+#include "core/series/lazy_series.hpp"
+#include "core/series/series_error.hpp"
+#include "core/simplify/engine.hpp"
+#include "core/zero_test/cut_place.hpp"
+#include "core/zero_test/decide_sign.hpp"
+#include "core/zero_test/near_point.hpp"
+
+namespace quorvane {
+
+// Valuations beyond this are clamped (a node of a higher one is zero to any
+// order a caller can ask for); a pole of a higher order is refused.
+inline constexpr int64_t kValuationCap = int64_t(1) << 40;
+
+template <Field F>
+class SeriesBuilder {
+ public:
+  using Element = FieldElement<F>;
+  using Result = SeriesNodeId;
+  using Frame = ExpansionFrame<SeriesNodeId>;
+
+  // `parts`: the values of polynomial subexpressions read beforehand
+  // (polynomial_parts), each a finite node of the graph.
+  SeriesBuilder(const CoefficientDomain<F>& dom, LazySeries<F>& graph, ExprId var, Element point, bool point_is_zero,
+                int64_t search_limit, std::unordered_map<ExprId, std::vector<Element>> parts, Budget* budget)
+      : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
+        search_limit_(search_limit), budget_(budget),
+        variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0),
+        point_(point),
+        parts_(std::move(parts)) {
+    // The limit code expands in an exponential ω of its own variable, whose
+    // other symbols stand for that variable's limit: the sides of cuts are
+    // its own reading (limit_at_cuts), taken before.
+    symbol_variable_ = is_symbol(pool_, var);
+    variable_ = point_is_zero ? g_.polynomial(1, {f_.one()}) : g_.polynomial(0, {std::move(point), f_.one()});
+  }
+
+  SeriesNodeId build(ExprId e) {
+    IdMemo<SeriesNodeId> memo(memo_);
+    return walk(*this, memo, WalkKey{e}, budget_);
+  }
+
+  // A subexpression whose expansion is known below coefficients.size()
+  // only (a shape read as truncated series): a node of the graph that
+  // raises TruncatedPast when asked past them.
+  void add_truncated_part(ExprId id, std::vector<Element> coefficients) {
+    truncated_parts_.insert_or_assign(id, std::move(coefficients));
+  }
+
+  WalkStep<SeriesNodeId> enter(Frame& fr, WalkKey key) {
+    fr.start(key.id);
+    if (key.id == var_) return WalkStep<SeriesNodeId>::finish(variable_);
+    if (!depends_.depends(key.id)) return WalkStep<SeriesNodeId>::finish(g_.constant(dom_.read(key.id)));
+    if (auto part = parts_.find(key.id); part != parts_.end()) {
+      std::vector<Element> coefficients = std::move(part->second);
+      parts_.erase(part);
+      return WalkStep<SeriesNodeId>::finish(g_.polynomial(0, std::move(coefficients)));
+    }
+    if (auto part = truncated_parts_.find(key.id); part != truncated_parts_.end()) {
+      std::vector<Element> coefficients = std::move(part->second);
+      truncated_parts_.erase(part);
+      return WalkStep<SeriesNodeId>::finish(g_.truncated(std::move(coefficients)));
+    }
+    const ExprNode& n = pool_.node(key.id);
+    switch (n.kind()) {
+      case NodeKind::Add:
+        return next_child(fr);
+      case NodeKind::Mul:
+        if (!pool_.is_commutative(key.id)) throw_not_expandable("a product of non-commuting factors");
+        return next_child(fr);
+      case NodeKind::Pow: {
+        if (!pool_.is_commutative(key.id)) throw_not_expandable("a power of a non-commuting base");
+        const auto& p = n.as<PowNode>();
+        if (depends_.depends(p.exponent)) {
+          // b^e = exp(e·log(b)).
+          fr.rewritten = true;
+          return WalkStep<SeriesNodeId>::visit(
+              pool_.func(FunctionHead::Exp, {pool_.mul({p.exponent, pool_.func(FunctionHead::Log, {p.base})})}));
+        }
+        fr.next = 1;
+        return WalkStep<SeriesNodeId>::visit(p.base);
+      }
+      case NodeKind::Func: {
+        const PrimitiveRow* row = builtin_row(pool_.function_head(key.id));
+        if (row != nullptr && row->series_form != nullptr) {
+          const std::vector<ExprId> args = n.as<FuncNode>().args;
+          fr.rewritten = true;
+          return WalkStep<SeriesNodeId>::visit(row->series_form(args, pool_));
+        }
+        return next_child(fr);
+      }
+      default:
+        throw_not_expandable(std::string("a node of kind ") + node_kind_name(n.kind()) +
+                             " that depends on the variable has no expansion");
+    }
+  }
+
+  WalkStep<SeriesNodeId> resume(Frame& fr, SeriesNodeId& child) {
+    if (fr.rewritten) return WalkStep<SeriesNodeId>::finish(child);
+    fr.kids.push_back(child);
+    const ExprNode& n = pool_.node(fr.id);
+    if (n.kind() == NodeKind::Pow) {
+      const auto& p = n.as<PowNode>();
+      return WalkStep<SeriesNodeId>::finish(power(fr.kids[0], p.base, p.exponent));
+    }
+    if (fr.next < ChildList(n).size()) return next_child(fr);
+    switch (n.kind()) {
+      case NodeKind::Add:
+        return WalkStep<SeriesNodeId>::finish(g_.sum(fr.kids));
+      case NodeKind::Mul: {
+        SeriesNodeId acc = fr.kids[0];
+        for (size_t i = 1; i < fr.kids.size(); ++i) acc = product(acc, fr.kids[i]);
+        return WalkStep<SeriesNodeId>::finish(acc);
+      }
+      default:
+        return WalkStep<SeriesNodeId>::finish(call(fr.id, fr.kids));
+    }
+  }
+
+ private:
+  WalkStep<SeriesNodeId> next_child(Frame& fr) {
+    const ChildList children(pool_.node(fr.id));
+    return WalkStep<SeriesNodeId>::visit(children[fr.next++]);
+  }
+
+  SeriesNodeId product(SeriesNodeId a, SeriesNodeId b) {
+    const int64_t v = g_.valuation(a) + g_.valuation(b);
+    if (v > kValuationCap) return g_.zero(kValuationCap);
+    if (v < -kValuationCap) throw LimitExceeded("series: a pole of order above 2^40");
+    return g_.product(a, b);
+  }
+
+  // The series with its leading zero coefficients dropped, and its valuation.
+  // A leading coefficient that may or may not vanish leads nowhere: what
+  // follows divides by it or reads a power off it.
+  std::pair<SeriesNodeId, int64_t> normalised(SeriesNodeId s) {
+    for (int64_t i = 0; i <= search_limit_; ++i) {
+      const Truth zero = dom_.zero(g_.coefficient(s, static_cast<size_t>(i)));
+      if (zero == Truth::Unknown) {
+        SeriesError e(SeriesErrorKind::NotExpandable,
+                      "series: whether a leading coefficient of a divisor or a power's base is zero is not decided");
+        e.set_remediation("the zero test could not decide whether a constant of the expansion is zero; simplify the "
+                          "constants, or name one by a symbol of its own");
+        throw e;
+      }
+      if (zero == Truth::False) return {g_.shift(s, i), g_.valuation(s) + i};
+    }
+    throw_not_expandable("a divisor vanishes to every order up to " + std::to_string(search_limit_) +
+                         " at the expansion point");
+  }
+
+  // The coefficient of h^0 of an argument, which must have no pole.
+  Element constant_term(SeriesNodeId s, const std::string& name) {
+    refuse_pole(s, "the argument of " + name,
+                name + " of an argument with a pole at the expansion point (an essential singularity)");
+    return g_.at_exponent(s, 0);
+  }
+
+  // Refuses s when a coefficient below h^0 is nonzero. Terms deeper than
+  // the search reaches are not assumed to cancel: exp(x^-100) is no more
+  // expandable than exp(x^-3).
+  void refuse_pole(SeriesNodeId s, const std::string& subject, const std::string& message) {
+    const int64_t v = g_.valuation(s);
+    if (v < 0 && -v > search_limit_) {
+      throw_not_expandable(subject + " has terms down to h^" + std::to_string(v) + ", past the " +
+                           std::to_string(search_limit_) + " searched: a pole at the expansion point is not ruled out");
+    }
+    for (int64_t e = v; e < 0; ++e) {
+      if (dom_.zero(g_.at_exponent(s, e)) != Truth::True) throw_not_expandable(message);
+    }
+  }
+
+  SeriesNodeId power(SeriesNodeId base, ExprId base_expr, ExprId exponent) {
+    if (std::optional<BigInt> e = integer_value(pool_, exponent)) {
+      if (e->is_zero()) return g_.constant(f_.one());
+      if (e->sign() > 0 && e->fits_i64()) return integer_power(base, static_cast<uint64_t>(e->to_i64()));
+    }
+    return general_power(base, base_expr, dom_.read(exponent), exponent);
+  }
+
+  SeriesNodeId integer_power(SeriesNodeId base, uint64_t e) {
+    std::optional<SeriesNodeId> result;
+    for (;;) {
+      if (e & 1) result = result ? product(*result, base) : base;
+      e >>= 1;
+      if (e == 0) return *result;
+      base = product(base, base);
+    }
+  }
+
+  // base^q through Miller's recurrence on the normalised base.
+  SeriesNodeId general_power(SeriesNodeId base, ExprId base_expr, const Element& q, ExprId exponent) {
+    const auto [b, vb] = normalised(base);
+    const std::optional<BigRat> qr = dom_.as_rational(q);
+    int64_t v = 0;
+    if (vb != 0) {
+      if (!qr) throw_not_expandable("a power with a symbolic exponent branches at the expansion point");
+      // (h^k·b)^q is h^(k·q)·b^q only where h^k > 0: (x^2)^(1/2) is |x|, and
+      // (x^3)^(1/3) is not real for x < 0. Read as a power of h, a fractional
+      // q would give one side's expansion for both.
+      if (!qr->is_integer() && !variable_positive_) {
+        throw_not_expandable("a fractional power of a zero of order " + std::to_string(vb) +
+                             " branches at the expansion point");
+      }
+      const BigRat product = BigRat(BigInt(vb)) * *qr;
+      if (!product.is_integer()) throw_not_expandable("a fractional power branches at the expansion point");
+      if (!product.numerator().fits_i64() || product.numerator().to_i64() > kValuationCap) {
+        return g_.zero(kValuationCap);
+      }
+      v = product.numerator().to_i64();
+      if (v < -kValuationCap) throw LimitExceeded("series: a pole of order above 2^40");
+    }
+    if (!qr || !qr->is_integer()) {
+      // h^v > 0 where a zero of the base is read off: b's side is the base's.
+      const auto form = [&](CutArgument z, int8_t, int8_t side) { return power_side_form(pool_, z, exponent, side); };
+      if (std::optional<Element> side = side_value(base_expr, b, BranchCuts::NegativeReals, "a power", form)) {
+        return g_.power(b, q, *side, v);
+      }
+    }
+    // Read after the side: reading coefficients may move the stored ones.
+    const Element& b0 = g_.coefficient(b, 0);
+    return g_.power(b, q, first_power(b0, q, qr, exponent), v);
+  }
+
+  Element first_power(const Element& b0, const Element& q, const std::optional<BigRat>& qr, ExprId exponent) {
+    if (qr && qr->is_integer() && qr->numerator().fits_i64()) {
+      const int64_t e = qr->numerator().to_i64();
+      const uint64_t magnitude = e < 0 ? uint64_t(0) - static_cast<uint64_t>(e) : static_cast<uint64_t>(e);
+      return field_pow(f_, e < 0 ? *f_.inv(b0) : b0, magnitude);
+    }
+    if (qr) {
+      if (std::optional<BigRat> r = dom_.as_rational(b0)) {
+        if (std::optional<BigRat> exact = exact_rational_power(*r, *qr)) return field_from_rational(f_, *exact);
+      }
+    }
+    (void)q;
+    return value_of(pool_.pow(dom_.to_expr(b0), exponent));
+  }
+
+  // The sign near the point of the part of the argument s across its cut
+  // (the imaginary part, or the real one for a cut on the imaginary line):
+  // that of the first coefficient whose part across is not proven 0, where
+  // h > 0 or that coefficient's power of h is even.
+  std::optional<int8_t> side_across(SeriesNodeId s, BranchCuts cuts) {
+    const bool imaginary_line = cuts == BranchCuts::ImaginaryBeyondOne;
+    for (int64_t k = 1; k <= search_limit_; ++k) {
+      const std::optional<ComplexParts> z = near().parts(dom_.to_expr(g_.at_exponent(s, k)));
+      if (!z) return std::nullopt;
+      const std::optional<int8_t> sign = decide_sign(imaginary_line ? z->re : z->im, pool_, budget_);
+      if (!sign) return std::nullopt;
+      if (*sign == 0) continue;
+      // h^k > 0 for h > 0, and for any real h where k is even.
+      if (!variable_positive_ && k % 2 != 0) return std::nullopt;
+      return sign;
+    }
+    return std::nullopt;
+  }
+
+  // f at the constant term of an argument that may lie on a cut of f while
+  // the argument leaves the real line: the principal value is the limit
+  // from the side the cut is continuous with only. The side is taken where
+  // the first term across the cut has a proven sign and h^k of it has one
+  // (h > 0: the variable of a positive domain at 0; or k even and h real);
+  // else the expansion is refused. Nothing where the argument is real near
+  // the point, its value is off every cut, or at an end of one (a branch
+  // point, which has no expansion: the derivative's singularity refuses it).
+  template <class Form>
+  std::optional<Element> side_value(ExprId argument, SeriesNodeId s, BranchCuts cuts, const std::string& name,
+                                    Form&& form) {
+    if (!symbol_variable_ || cuts == BranchCuts::None || cuts == BranchCuts::Unlisted ||
+        near().real_near_point(argument)) {
+      return std::nullopt;
+    }
+    // A zero argument is the branch point, refused where the call is read.
+    const Element value = g_.at_exponent(s, 0);
+    if (dom_.zero(value) == Truth::True) return std::nullopt;
+    const ExprId c0 = dom_.to_expr(value);
+    const std::optional<ComplexParts> parts = near().parts(c0);
+    const CutPlacement at = parts ? place_against_cut(pool_, cuts, *parts, budget_) : CutPlacement{};
+    if (at.place == CutPlace::Off || at.place == CutPlace::End) return std::nullopt;
+    std::optional<int8_t> side;
+    // h = x − a is real for x real and a real point (one with a sign).
+    const bool variable_real =
+        (possible_signs(pool_, var_) & kSignUnknown) == 0 && decide_sign(dom_.to_expr(point_), pool_, budget_);
+    if (at.place == CutPlace::On && (variable_positive_ || variable_real)) side = side_across(s, cuts);
+    if (!side) {
+      SeriesError e(SeriesErrorKind::NotExpandable,
+                    "series: the argument of " + name +
+                        " may lie on a branch cut at the expansion point and leaves the real line; from which side "
+                        "it meets the cut is not decided");
+      e.set_remediation("the principal value on a cut is the value from one side only; expand in a variable of a "
+                        "positive domain at 0 (x = t or x = −t), whose first term off the real line then fixes the "
+                        "side");
+      throw e;
+    }
+    if (*side == continuous_side(cuts, at.piece)) return std::nullopt;
+    return value_of(form(CutArgument{c0, *parts}, at.piece, *side));
+  }
+
+  // Made once a cut asks for it: most expansions meet none.
+  ValuesNearPoint& near() {
+    if (!near_) near_.emplace(pool_, var_, dom_.to_expr(point_), budget_);
+    return *near_;
+  }
+
+  // A constant expression's element, simplified first (exp(0) stays exp(0)
+  // under the simplifier: exact values come from the table, not from here).
+  Element value_of(ExprId e) { return dom_.read(simplify(e, pool_, budget_).value); }
+
+  // f(args) at the point: the table's exact value, else the call of the
+  // arguments' constant terms as a constant of the expansion.
+  Element call_value(ExprId call_id, const PrimitiveRow* row, const std::vector<Element>& values) {
+    if (row != nullptr && row->exact_value != nullptr && values.size() == 1) {
+      if (std::optional<BigRat> r = dom_.as_rational(values[0])) {
+        if (std::optional<BigRat> exact = row->exact_value(*r)) return field_from_rational(f_, *exact);
+      }
+    }
+    const auto& node = pool_.node(call_id).as<FuncNode>();
+    std::vector<ExprId> args;
+    for (const Element& v : values) args.push_back(dom_.to_expr(v));
+    return value_of(pool_.func(node.name, std::move(args)));
+  }
+
+  SeriesNodeId call(ExprId call_id, std::vector<SeriesNodeId> args) {
+    const FuncNode node = pool_.node(call_id).as<FuncNode>();
+    const PrimitiveRow* row = builtin_row(pool_.function_head(call_id));
+    std::vector<Element> values;
+    for (SeriesNodeId& a : args) {
+      values.push_back(constant_term(a, node.name));
+      // An argument whose negative powers all cancel (log(1 + h)/h) starts
+      // at h^0: its derivative, and so the integrand of the call, must not
+      // reach back below the call's own first coefficient.
+      if (g_.valuation(a) < 0) a = g_.shift(a, -g_.valuation(a));
+    }
+    NeededArguments needed;
+    for (size_t i = 0; i < node.args.size(); ++i) {
+      if (depends_.depends(node.args[i])) needed.add(i);
+    }
+    std::optional<PartialList> parts;
+    if (row != nullptr && row->partials != nullptr) parts = row->partials(node.args, needed, pool_);
+    std::optional<Element> side;
+    if (row != nullptr && row->cut_side_form != nullptr && args.size() == 1 && g_.valuation(args[0]) == 0) {
+      const auto form = [&](CutArgument z, int8_t piece, int8_t s) { return row->cut_side_form(pool_, z, piece, s); };
+      side = side_value(node.args[0], args[0], row->branch_cuts, node.name, form);
+    }
+    const Element value = side ? *side : call_value(call_id, row, values);
+    if (!parts) return g_.opaque(value, node.name);
+    // The placeholder first: the integrand may hold the call itself.
+    const SeriesNodeId fn = g_.integral(value);
+    memo_.insert_or_assign(call_id, fn);
+    std::vector<SeriesNodeId> terms;
+    for (const Partial& p : parts->items()) {
+      if (!needed.has(p.arg)) continue;
+      SeriesNodeId term = g_.derivative(args[p.arg]);
+      for (ExprId factor : p.factor_list()) term = product(build(factor), term);
+      terms.push_back(term);
+    }
+    const SeriesNodeId integrand = terms.empty() ? g_.zero() : g_.sum(terms);
+    g_.set_integrand(fn, integrand);
+    refuse_pole(integrand, "the derivative of " + node.name, node.name + " is singular at the expansion point");
+    return fn;
+  }
+
+  const CoefficientDomain<F>& dom_;
+  ExprPool& pool_;
+  LazySeries<F>& g_;
+  const F& f_;
+  ExprId var_;
+  Dependence depends_;
+  int64_t search_limit_;
+  Budget* budget_;
+  // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
+  // at 0): a power of a zero of h is then a power of h.
+  bool variable_positive_;
+  Element point_;
+  // Values near the point (the realness, parts and signs of arguments at a cut).
+  std::optional<ValuesNearPoint> near_;
+  bool symbol_variable_ = false;
+  std::unordered_map<ExprId, std::vector<Element>> parts_;
+  std::unordered_map<ExprId, std::vector<Element>> truncated_parts_;
+  SeriesNodeId variable_ = 0;
+  std::unordered_map<ExprId, SeriesNodeId> memo_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,89 @@
+#include "core/zero_test/decide_sign.hpp"
+
+#include <array>
+#include <utility>
+
+#include "core/kernel/queries.hpp"
+#include "core/kernel/sign.hpp"
+#include "core/kernel/subs.hpp"
+#include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/zero_test/zero_test.hpp"
+
+namespace quorvane {
+
+struct SignsNearPoint::State {
+  State(ExprPool& p, std::optional<ExprId> v, ExprId at, Budget* b)
+      : pool(p), var(v), point(at), budget(b), domains(p, b) {
+    // The domains speak of every value of the variable: of the point only
+    // where it lies in the variable's domain.
+    if (var) {
+      const uint8_t of_var = domains.signs(*var), of_point = domains.signs(point);
+      domains_hold_at_point = (of_point & ~of_var) == 0;
+    }
+  }
+
+  ExprPool& pool;
+  std::optional<ExprId> var;
+  ExprId point;
+  Budget* budget;
+  SignMemo domains;
+  bool domains_hold_at_point = true;
+  // One evaluator per precision, made when first needed, the variable bound
+  // to the point's ball there; absent where the point has no finite ball.
+  std::array<std::optional<BallEvaluator>, std::size(kSignPrecisions)> balls;
+  std::array<bool, std::size(kSignPrecisions)> tried{};
+
+  BallEvaluator* evaluator(size_t level) {
+    if (!tried[level]) {
+      tried[level] = true;
+      BallEvaluator ev(kSignPrecisions[level]);
+      ev.keep_results();
+      if (var) {
+        std::optional<ArbBall> p = BallEvaluator(kSignPrecisions[level]).eval(point, pool, budget);
+        if (!p || p->has_nan() || !p->lo().is_finite() || !p->hi().is_finite()) return nullptr;
+        ev.bind(*var, std::move(*p));
+      }
+      balls[level].emplace(std::move(ev));
+    }
+    return balls[level] ? &*balls[level] : nullptr;
+  }
+
+  std::optional<int8_t> sign(ExprId e) {
+    if (const std::optional<BigRat> q = rational_value(pool, e)) return static_cast<int8_t>(q->sign());
+    if (holds_non_value(pool, e)) return std::nullopt;
+    switch (domains_hold_at_point || !var ? domains.signs(e) : kSignUnknown) {
+      case kSignPositive: return int8_t{1};
+      case kSignNegative: return int8_t{-1};
+      case kSignZero: return int8_t{0};
+      default: break;
+    }
+    for (size_t level = 0; level < std::size(kSignPrecisions); ++level) {
+      BallEvaluator* ev = evaluator(level);
+      if (ev == nullptr) break;
+      const std::optional<ArbBall> b = ev->eval(e, pool, budget);
+      // No real enclosure (an unbound symbol, a value off the reals, a
+      // pole): no higher precision gives one.
+      if (!b || b->has_nan()) break;
+      if (b->lo().sign() > 0) return int8_t{1};
+      if (b->hi().sign() < 0) return int8_t{-1};
+    }
+    // A value the balls cannot tell from 0 is 0 only where the zero test
+    // proves it; one without a ball (symbols) may still be proven 0.
+    const ExprId value = var ? substitute(pool, e, {{*var, point}}, budget) : e;
+    if (decide_zero(value, pool, budget).truth == Truth::True) return int8_t{0};
+    return std::nullopt;
+  }
+};
+
+SignsNearPoint::SignsNearPoint(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
+    : state_(std::make_unique<State>(pool, var, point, budget)) {}
+SignsNearPoint::~SignsNearPoint() = default;
+
+std::optional<int8_t> SignsNearPoint::at_point(ExprId e) { return state_->sign(e); }
+
+std::optional<int8_t> decide_sign(ExprId e, ExprPool& pool, Budget* budget) {
+  SignsNearPoint::State state(pool, std::nullopt, 0, budget);
+  return state.sign(e);
+}
+
+}  // namespace quorvane

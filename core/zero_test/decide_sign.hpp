@@ -1,0 +1,59 @@
+// The sign of a real value: the one answer to "what sign has this constant
+// (or this expression at a point)?", beside the zero test it rests on, which
+// limits and series ask.
+//
+// Contract:
+// - decide_sign(e) is +1 or −1 only where proven, 0 only where decide_zero
+//   proves e zero, and absent (unknown) otherwise: a value that may be
+//   non-real (sqrt(−2), a symbol of Domain Complex), one that holds ∞ or a
+//   BigO, one whose balls never leave 0 and that the zero test does not
+//   prove zero, and one past the budget's reach. Never a guess.
+// - The proofs, in order: an exact number's sign; the sign the symbols'
+//   domains fix for every value (possible_signs, core/kernel/sign.hpp:
+//   exp(1), a² + 1 for a real a); a ball enclosure that excludes zero, at
+//   kSignPrecisions in turn (log 2 − 69/100 at the first, 10^-60 + π − π at
+//   a later one); where every ball held zero, decide_zero.
+// - SignsNearPoint answers many such questions of expressions in a variable
+//   at a finite point: each value is e with the variable at the point, its
+//   balls formed with the variable bound to the point's ball at each
+//   precision, every node's ball kept from one question to the next (a
+//   chain's nested levels cost their distinct nodes once); the zero test is
+//   asked of e with the point substituted. A point without a finite ball
+//   leaves only the domains' and the zero test's proofs.
+// - Cost: budgeted (the given budget or the thread's current one) per node
+//   evaluated and by the zero test; a Budget stop propagates. Interns only
+//   the substituted expressions the zero test is asked about.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "core/base/budget.hpp"
+#include "core/kernel/pool.hpp"
+
+namespace quorvane {
+
+// The ball precisions in turn: the first settles almost every sign; the
+// later ones settle cancellations of a few hundred and a few thousand bits.
+inline constexpr uint32_t kSignPrecisions[] = {128, 512, 2048};
+
+std::optional<int8_t> decide_sign(ExprId e, ExprPool& pool, Budget* budget = nullptr);
+
+class SignsNearPoint {
+ public:
+  SignsNearPoint(ExprPool& pool, ExprId var, ExprId point, Budget* budget = nullptr);
+  ~SignsNearPoint();
+  SignsNearPoint(const SignsNearPoint&) = delete;
+  SignsNearPoint& operator=(const SignsNearPoint&) = delete;
+
+  // The sign of e's value with the variable at the point.
+  std::optional<int8_t> at_point(ExprId e);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quorvane

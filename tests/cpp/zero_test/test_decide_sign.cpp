@@ -1,0 +1,166 @@
+// The sign of a value, the place of a value against a cut, and the values of
+// an expression near a point: tables of cases that force each proof (a
+// number, the domains, a ball at each precision, the zero test), each
+// placement (off, on a piece, at an end, undecided) of every kind of cut, and
+// the parts of calls checked against std::complex at the point.
+#include <gtest/gtest.h>
+
+#include <complex>
+#include <optional>
+#include <string>
+
+#include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/kernel/subs.hpp"
+#include "core/zero_test/cut_place.hpp"
+#include "core/zero_test/decide_sign.hpp"
+#include "core/zero_test/near_point.hpp"
+#include "tests/cpp/support/parsed_fixture.hpp"
+
+namespace quorvane {
+namespace {
+
+class SignTest : public test::ParsedExprFixture {
+ protected:
+  SignTest() {
+    names.emplace("p", p);
+    names.emplace("c", c);
+  }
+  ExprId p = pool.symbol("p", Domain::Positive);
+  ExprId c = pool.symbol("c", Domain::Complex);
+  ExprId i() { return pool.func(FunctionHead::Sqrt, {n(-1)}); }
+};
+
+constexpr std::optional<int8_t> kUnknown = std::nullopt;
+
+TEST_F(SignTest, EachProofDecidesAndNothingIsGuessed) {
+  struct Case {
+    const char* text;
+    std::optional<int8_t> sign;
+  };
+  const Case cases[] = {
+      // Numbers.
+      {"-3/7", -1}, {"0", 0},
+      // The domains, for every value of the symbols.
+      {"exp(1)", 1}, {"p + 1", 1}, {"-p^2 - 1", -1}, {"x^2 + 1", 1},
+      // A ball at the first precision, and one only a later precision settles:
+      // 10^-100 beside a cancellation of two equal values.
+      {"log(2) - 69/100", 1}, {"69/100 - log(2)", -1},
+      {"sin(1)^2 + cos(1)^2 - 1 + 10^-100", 1}, {"sin(1)^2 + cos(1)^2 - 1 - 10^-100", -1},
+      // The zero test where every ball holds 0.
+      {"sin(1)^2 + cos(1)^2 - 1", 0}, {"sqrt(2)^2 - 2", 0},
+      // Unknown: a real symbol of either sign, a value off the reals, a
+      // complex symbol, and a difference below every ball that the zero
+      // test cannot place.
+      {"x", kUnknown}, {"x - 1", kUnknown}, {"sqrt(-2)", kUnknown}, {"c", kUnknown},
+      {"log(10^80 + exp(-5000)) - log(10^80)", kUnknown},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(decide_sign(e(k.text), pool), k.sign);
+  }
+}
+
+TEST_F(SignTest, SignsAtAPointHoldOnlyWhereTheDomainsSpeakOfThePoint) {
+  // p is positive, but at the point 0 it is 0: the domains speak of every
+  // value of p, not of the point outside them.
+  SignsNearPoint at_zero(pool, p, n(0));
+  EXPECT_EQ(at_zero.at_point(p), int8_t{0});
+  EXPECT_EQ(at_zero.at_point(e("p + 1")), int8_t{1});
+  EXPECT_EQ(at_zero.at_point(e("p - 1")), int8_t{-1});
+  SignsNearPoint at_two(pool, x, n(2));
+  EXPECT_EQ(at_two.at_point(e("x^2 - 4")), int8_t{0});
+  EXPECT_EQ(at_two.at_point(e("x - sqrt(3)")), int8_t{1});
+  EXPECT_EQ(at_two.at_point(e("x*y")), kUnknown);
+}
+
+TEST_F(SignTest, PlacesAgainstEveryKindOfCut) {
+  struct Case {
+    BranchCuts cuts;
+    const char* re;
+    const char* im;
+    CutPlace place;
+    int8_t piece;
+  };
+  const CutPlace off = CutPlace::Off, on = CutPlace::On, end = CutPlace::End, no = CutPlace::Undecided;
+  const BranchCuts negative = BranchCuts::NegativeReals, beyond = BranchCuts::RealsBeyondOne,
+                   imaginary = BranchCuts::ImaginaryBeyondOne;
+  const Case cases[] = {
+      {negative, "2", "0", off, 0},      {negative, "-2", "x^2 + 1", off, 0}, {negative, "-2", "0", on, -1},
+      {negative, "0", "0", end, -1},     {negative, "1 - log(3)", "sin(1)^2 + cos(1)^2 - 1", on, -1},
+      {negative, "x", "0", no, 0},       {negative, "-1", "x", no, 0},
+      {beyond, "1/2", "x", off, 0},      {beyond, "3", "1", off, 0},       {beyond, "3", "0", on, 1},
+      {beyond, "-3", "0", on, -1},       {beyond, "1", "0", end, 1},       {beyond, "sqrt(2)^2 - 3", "0", end, -1},
+      {beyond, "3", "x", no, 0},         {beyond, "1", "x", no, 0},
+      {imaginary, "1", "5", off, 0},     {imaginary, "0", "1/2", off, 0},  {imaginary, "0", "5", on, 1},
+      {imaginary, "0", "-5", on, -1},    {imaginary, "0", "1", end, 1},    {imaginary, "0", "-1", end, -1},
+      {BranchCuts::None, "-2", "0", no, 0}, {BranchCuts::Unlisted, "-2", "0", no, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.re) + " + i·(" + k.im + ")");
+    const CutPlacement got = place_against_cut(pool, k.cuts, {e(k.re), e(k.im)});
+    EXPECT_EQ(got.place, k.place);
+    if (got.place == CutPlace::On || got.place == CutPlace::End) {
+      EXPECT_EQ(got.piece, k.piece);
+    }
+  }
+}
+
+TEST_F(SignTest, RealNearAPoint) {
+  ValuesNearPoint at_zero(pool, x, n(0));
+  struct Case {
+    const char* text;
+    bool real;
+  };
+  const Case cases[] = {
+      {"x^2 + y", true},           {"sqrt(x + 1)", true},      {"log(2 - x)", true},   {"asin(x/2)", true},
+      {"atan(x) + exp(x)", true},  {"p^(1/3)", true},          {"(x + 1)^(2/3)", true},
+      {"sqrt(x - 1)", false},      {"log(x)", false},          {"asin(x + 1)", false}, {"c*x", false},
+      {"(x - 1)^(1/3)", false},    {"sqrt(-1)*x", false},      {"EllipticK(x)", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(at_zero.real_near_point(e(k.text)), k.real);
+  }
+}
+
+// The parts of values off the reals at x = 1/3, against std::complex.
+TEST_F(SignTest, PartsAgreeWithComplexArithmetic) {
+  ValuesNearPoint near(pool, x, q(1, 3));
+  const ExprId at = q(1, 3);
+  const ExprId I = i();
+  struct Case {
+    const char* what;
+    ExprId e;
+    std::complex<double> want;
+  };
+  const double t = 1.0 / 3;
+  const std::complex<double> j(0, 1);
+  const Case cases[] = {
+      {"(x + i)^3", pw(add({x, I}), n(3)), std::pow(t + j, 3.0)},
+      {"1/(x - 2i)", pw(add({x, mul({n(-2), I})}), n(-1)), 1.0 / (t - 2.0 * j)},
+      {"exp(x + i x)", pool.func("exp", {add({x, mul({I, x})})}), std::exp(t + j * t)},
+      {"log(1 + i x)", pool.func("log", {add({n(1), mul({I, x})})}), std::log(1.0 + j * t)},
+      {"sqrt(2 - i x)", pool.func("sqrt", {add({n(2), mul({n(-1), I, x})})}), std::sqrt(2.0 - j * t)},
+      {"log(x - 2)", pool.func("log", {add({x, n(-2)})}), std::log(std::complex<double>(t - 2, 0))},
+      {"sqrt(x - 2)", pool.func("sqrt", {add({x, n(-2)})}), std::sqrt(std::complex<double>(t - 2, 0))},
+      {"(x - 2)^(1/3)", pw(add({x, n(-2)}), q(1, 3)), std::pow(std::complex<double>(t - 2, 0), 1.0 / 3)},
+  };
+  BallEvaluator balls(128);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::optional<ComplexParts> z = near.parts(k.e);
+    ASSERT_TRUE(z.has_value());
+    const auto value = [&](ExprId part) {
+      const std::optional<ArbBall> b = balls.eval(substitute(pool, part, {{x, at}}), pool);
+      EXPECT_TRUE(b.has_value());
+      return b ? b->mid().to_double() : 0.0;
+    };
+    EXPECT_NEAR(value(z->re), k.want.real(), 1e-12);
+    EXPECT_NEAR(value(z->im), k.want.imag(), 1e-12);
+  }
+  // A call whose parts the table does not write: none.
+  EXPECT_FALSE(near.parts(pool.func("asin", {add({n(2), mul({I, x})})})).has_value());
+}
+
+}  // namespace
+}  // namespace quorvane

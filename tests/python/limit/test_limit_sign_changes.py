@@ -1,0 +1,69 @@
+"""abs and sign where their argument changes sign: each side reads the call
+as the argument times its sign there (abs(x)/x is 1 from above, -1 from
+below), a two-sided limit whose sides differ is refused, and an argument
+whose sign near the point is not known is refused naming it. Values are
+checked against mpmath from the side asked for."""
+import mpmath
+import pytest
+import sympy
+
+import quorvane as qv
+
+P = qv.ExprPool()
+X = P.symbol("x")
+QV = {"x": X, "abs": qv.abs, "sign": qv.sign, "sin": qv.sin, "exp": qv.exp, "cos": qv.cos}
+MP = {"abs": abs, "sign": mpmath.sign, "sin": mpmath.sin, "exp": mpmath.exp, "cos": mpmath.cos}
+
+
+def near(text, point, side, k):
+    with mpmath.workdps(60):
+        h = mpmath.mpf(10) ** -k
+        return eval(text, {}, dict(MP, x=point + h if side == "+" else point - h))
+
+
+@pytest.mark.parametrize("text, point, direction, expected", [
+    ("abs(x)/x", 0, "+", 1), ("abs(x)/x", 0, "-", -1), ("sign(x)", 0, "-", -1), ("sign(x)", 0, "+", 1),
+    ("x*abs(x)/x**2", 0, "+", 1), ("abs(x - 1)/(x - 1)", 1, "-", -1), ("abs(sin(x))/x", 0, "-", -1),
+    ("(abs(x**3 - x) + x**2)/x", 0, "+", 1), ("sign(x**2)", 0, None, 1), ("abs(x)*sign(x)/x", 0, None, 1),
+    # Away from a sign change abs has no derivative rule either; it is
+    # written out here as well.
+    ("abs(x + 1)*sin(x)/x", 0, None, 1), ("(abs(x - 2) - 2)/x", 0, None, -1),
+])
+def test_each_side_reads_the_argument_with_its_sign(text, point, direction, expected):
+    got = qv.limit(eval(text, {}, dict(QV)), X, P.integer(point), direction)
+    assert got == P.integer(expected), (text, got)
+    for side in ([direction] if direction else ["+", "-"]):
+        assert abs(near(text, point, side, 30) - expected) < 1e-20
+
+
+@pytest.mark.parametrize("text", ["abs(x)/x", "sign(x)", "sign(x**3 - x)"])
+def test_two_sided_limits_whose_sides_differ_are_refused(text):
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(eval(text, {}, dict(QV)), X, P.integer(0))
+    assert info.value.code == "E-LIMIT-003"
+    assert "the limits from the two sides differ" in str(info.value)
+
+
+def test_an_argument_of_unknown_sign_is_named():
+    a = P.symbol("a")
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(qv.abs(a * X) / X, X, P.integer(0), "+")
+    assert info.value.code == "E-LIMIT-005"
+    assert "abs" not in info.value.remediation or "differentiation" not in info.value.remediation
+    assert "sign of (x * a)" in str(info.value) or "sign of (a * x)" in str(info.value), str(info.value)
+    b = P.symbol("b", "positive")
+    assert qv.limit(qv.abs(b * X) / X, X, P.integer(0), "+") == b
+
+
+@pytest.mark.parametrize("make, names", [
+    (lambda a: a * X, "sign of a"), (lambda a: qv.exp(a * X), "sign of a"), (lambda a: a * X**2 + X, "sign of a"),
+])
+def test_an_unknown_sign_at_infinity_is_named(make, names):
+    a = P.symbol("a")
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(make(a), X, P.pos_infinity())
+    assert names in str(info.value), str(info.value)
+    assert "domain" in info.value.remediation
+    assert "oscillation" not in info.value.remediation
+    positive = P.symbol("c", "positive")
+    assert qv.limit(make(positive), X, P.pos_infinity()) == P.pos_infinity()
