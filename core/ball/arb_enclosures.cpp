@@ -3,6 +3,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include <flint/flint.h>
 
@@ -126,6 +127,27 @@ std::optional<ArbBall> ArbBall::gamma() const {
   if (!to_arb(*this, x.get_mutable())) return std::nullopt;
   arb_gamma(y.get_mutable(), x.get(), static_cast<slong>(prec_));
   return from_arb(y.get(), prec_);
+}
+
+std::optional<ArbBall> atan2_enclosure(const ArbBall& y, const ArbBall& x) {
+  const uint32_t prec = std::max(y.prec(), x.prec());
+  ArbValue ay, ax, w;
+  if (!to_arb(y, ay.get_mutable()) || !to_arb(x, ax.get_mutable())) return std::nullopt;
+  arb_atan2(w.get_mutable(), ay.get(), ax.get(), static_cast<slong>(prec));
+  return from_arb(w.get(), prec);
+}
+
+std::optional<double> settled_ends(double lo, double hi) {
+  if (std::isnan(lo) || std::isnan(hi) || lo != hi) return std::nullopt;
+  // Two zeros agree: the zero of the ball's side when every point of it is
+  // negative (the upper end then rounds to -0.0), +0.0 otherwise.
+  if (lo == 0.0) return std::signbit(hi) ? -0.0 : 0.0;
+  return lo;
+}
+
+std::optional<double> settled_double(const ArbBall& ball) {
+  if (ball.has_nan() || !ball.mid().is_finite() || !ball.rad().is_finite()) return std::nullopt;
+  return settled_ends(ball.lo().to_double(), ball.hi().to_double());
 }
 
 std::optional<ArbBall> ArbBall::elliptic_k() const { return elliptic(*this, acb_elliptic_k, false); }

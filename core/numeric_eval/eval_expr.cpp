@@ -133,9 +133,11 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
   // A number or a step past the double range was read as an infinity or a
   // zero, which the value need not be (log(10^400), 10^400·10^-400,
   // log(exp(1000)), exp(1000)/exp(999)): balls read the expression exactly
-  // and give the value rounded once, where they settle it.
+  // and give the value rounded once, NaN where it is proven not real. Where
+  // they settle nothing, the double walk's value rests on that surrogate
+  // (ceil(log(exp(1000))) through inf is inf) and is no value: NaN.
   if (rules.met_number_beyond_range()) {
-    if (std::optional<double> v = rounded_real_value(expr, bindings, pool, budget)) out.value = v;
+    out.value = rounded_real_value(expr, bindings, pool, budget).value_or(std::numeric_limits<double>::quiet_NaN());
   }
   return out;
 }
