@@ -72,6 +72,12 @@ struct PolledRationalField : RationalField {
     if (bits <= kLargeOperandBits) return a * b;
     return polled_call(budget, bits, [a, b] { return a * b; });
   }
+  // a / b for b nonzero.
+  BigRat div(const BigRat& a, const BigRat& b) const {
+    const uint64_t bits = size_bits(a) + size_bits(b);
+    if (bits <= kLargeOperandBits) return a / b;
+    return polled_call(budget, bits, [a, b] { return a / b; });
+  }
 };
 
 static_assert(Field<PolledRationalField>);
