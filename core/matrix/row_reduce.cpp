@@ -1,5 +1,6 @@
 #include "core/matrix/row_reduce.hpp"
 
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -72,6 +73,15 @@ std::vector<size_t> pivot_columns(const Matrix& m, ExprPool& pool, Budget* budge
   // A matrix of numbers is read in place, without a copy of its entries.
   if (std::optional<std::vector<RationalRef>> refs = number_refs(m, pool)) {
     check_minor_size("exact elimination", m.rows, m.cols, *refs);
+    // Independent columns modulo a word prime are independent over Q: every
+    // column is a pivot, found in a third of the echelon form's time (the
+    // column space of a nonsingular matrix).
+    if (m.rows >= m.cols && m.cols > 0 && !has_large_entry(*refs) &&
+        FlintMat::from_rational_refs(m.rows, m.cols, *refs).rank_modulo_prime() == m.cols) {
+      std::vector<size_t> all(m.cols);
+      std::iota(all.begin(), all.end(), size_t{0});
+      return all;
+    }
     if (std::optional<ReducedRowEchelon> echelon = reduced_row_echelon(m.rows, m.cols, *refs, budget)) {
       return std::move(echelon->pivot_columns);
     }
