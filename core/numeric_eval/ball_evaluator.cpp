@@ -261,7 +261,7 @@ class BallRun {
         charge(budget_, a->prec() >> 8);
         std::optional<ArbBall> enclosure = ((*a).*row->numeric_ball)();
         if (!enclosure) return off_real_domain(*row, *a) ? not_real() : value(nullptr);
-        if (!enclosure->is_exact() && steps(*row)) {
+        if (!enclosure->is_exact() && is_step_function(*row) && row->exact_value != nullptr) {
           if (std::optional<ArbBall> at_step = step_value(*row, args[0])) enclosure = std::move(at_step);
         }
         return value(boxed_optional(std::move(enclosure)));
@@ -310,14 +310,6 @@ class BallRun {
         return mpfr_cmp_si(arg.lo().get(), 1) > 0 || mpfr_cmp_si(arg.hi().get(), -1) < 0;
       default: return false;
     }
-  }
-
-  // The step functions (sign, floor, ceil, round): a ball over a step
-  // cannot settle them, however narrow.
-  static bool steps(const PrimitiveRow& row) {
-    return row.exact_value != nullptr && (row.singularities == RealSingularities::Integers ||
-                                          row.singularities == RealSingularities::HalfIntegers ||
-                                          row.singularities == RealSingularities::SignChange);
   }
 
   // A step function's value decided exactly: its argument's exact rational

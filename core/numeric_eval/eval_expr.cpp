@@ -83,8 +83,10 @@ class PointRules {
   // domain (F(π/2 | 1) with π/2 exact), and the call has no value to give.
   // An argument without a ball leaves the kernel's value.
   double call_value(ExprId id, std::span<const double> values, double kernel_value) const {
-    note_step(values, kernel_value);
     const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+    // A step function's 0 (floor(0.3), sign(0.0)) is its exact value, not
+    // an underflow.
+    if (row == nullptr || !is_step_function(*row)) note_step(values, kernel_value);
     if (row == nullptr || row->exact_arguments_in_balls == nullptr) return kernel_value;
     const auto& args = pool_.node(id).as<FuncNode>().args;
     if (std::all_of(args.begin(), args.end(), [&](ExprId a) { return held_by_a_double(pool_.node(a)); }) ||
