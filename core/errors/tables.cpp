@@ -47,9 +47,9 @@ const ErrorVariant kDiffErrorVariants[] = {
 };
 
 #define QUORVANE_MATRIX_SIZE_REMEDIATION                                                                     \
-  "the exact result could pass the size cap the message names (a bound on the bits of the matrix's minors, its " \
-  "rows cleared of denominators), and GMP would stop the process on an allocation it cannot make: use a matrix " \
-  "of smaller entries"
+  "the exact result could pass the size cap the message names (a bound on the bits of its values, read before " \
+  "the work), past which GMP would stop the process on an allocation it cannot make: use a matrix of smaller " \
+  "entries or fewer symbols"
 
 const ErrorVariant kMatrixErrorVariants[] = {
     {"MatrixError::DimensionMismatch", "E-MAT-001",

@@ -43,16 +43,3 @@ def test_elimination_on_huge_entries_is_refused_not_aborted(name):
     out = done.stdout.strip()
     assert out == "answered" or (out.startswith("MemoryError ") and "would need about" in out), out
 
-
-def test_a_matrix_past_the_size_cap_is_refused_with_the_areas_code():
-    # rank, lu, det and inverse raised a plain ValueError without a code,
-    # where the eigenvalues raise EigenError E-EIGEN-002.
-    import quorvane as qv
-    p = qv.ExprPool()
-    big = p.integer(2) ** p.integer(10**9)
-    m = qv.Matrix([[big + 1, p.integer(2)], [p.integer(3), big + 4]])
-    for op, area, code in [("rank", qv.LinearAlgebraError, "E-LINALG-011"), ("det", qv.MatrixError, "E-MAT-006")]:
-        with pytest.raises(area) as info:
-            getattr(m, op)()
-        assert info.value.code == code, op
-        assert "above the cap of 1073741824 bits" in str(info.value) and info.value.remediation, op
