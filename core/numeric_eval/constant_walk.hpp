@@ -3,7 +3,8 @@
 // rounded_value.cpp.
 //
 // Contract: numbers, the symbols the arithmetic binds, sums, products,
-// powers to Integer and Rational exponents and sqrt are read; any other node,
+// powers to Integer and Rational exponents and the calls of one argument the
+// arithmetic reads (reads_call: sqrt, or more) are read; any other node,
 // and any operation the arithmetic declines (an empty Value), makes the value
 // absent. The walk is the kernel's (core/kernel/walk.hpp): memo by id, no
 // recursion on depth, the Budget charged per node. The pool is not changed.
@@ -12,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/base/budget.hpp"
+#include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/kernel/walk.hpp"
 
@@ -22,7 +24,8 @@ namespace quorvane {
 //   floating(const BigFloat&); zero(); one();
 //   Value add(Value, const Value&); mul(Value, const Value&);
 //   Value pow_integer(const Value&, const BigInt&);
-//   Value pow_rational(const Value&, const BigRat&); Value sqrt(const Value&).
+//   Value pow_rational(const Value&, const BigRat&);
+//   bool reads_call(FunctionHead); Value call(FunctionHead, const Value&).
 template <class Arith>
 class ConstantRun {
  public:
@@ -32,6 +35,7 @@ class ConstantRun {
     const ExprNode* node;
     size_t next;
     Value acc;
+    FunctionHead head;  // a call's
   };
 
   ConstantRun(const ExprPool& pool, Arith& arith) : pool_(pool), arith_(arith) {}
@@ -53,7 +57,8 @@ class ConstantRun {
       case NodeKind::Pow: return WalkStep<Value>::visit(node.as<PowNode>().base);
       case NodeKind::Func: {
         const auto& fn = node.as<FuncNode>();
-        if (pool_.function_head(key.id) != FunctionHead::Sqrt || fn.args.size() != 1) break;
+        f.head = pool_.function_head(key.id);
+        if (fn.args.size() != 1 || !arith_.reads_call(f.head)) break;
         return WalkStep<Value>::visit(fn.args[0]);
       }
       default: break;
@@ -71,7 +76,7 @@ class ConstantRun {
       case NodeKind::Mul:
         f.acc = arith_.mul(std::move(f.acc), child);
         break;
-      case NodeKind::Func: return WalkStep<Value>::finish(arith_.sqrt(child));
+      case NodeKind::Func: return WalkStep<Value>::finish(arith_.call(f.head, child));
       default: {
         // A power: its exponent is read from its node, an Integer or a Rational.
         const ExprNode& exponent = pool_.node(node.as<PowNode>().exponent);

@@ -59,7 +59,8 @@ class ExactRationals {
     if (!fits(estimate)) return std::nullopt;
     return exact_rational_power(*base, exponent);
   }
-  Value sqrt(const Value& base) const { return exact_rational_sqrt(*base); }
+  bool reads_call(FunctionHead head) const { return head == FunctionHead::Sqrt; }
+  Value call(FunctionHead, const Value& base) const { return exact_rational_sqrt(*base); }
 
  private:
   static size_t bits(const BigRat& q) { return q.numerator_bits() + q.denominator_bits(); }

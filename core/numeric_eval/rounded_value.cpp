@@ -16,6 +16,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/constant_walk.hpp"
 #include "core/numeric_eval/exact_value.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -90,9 +91,15 @@ class ComplexBalls {
     acb_pow_fmpz(out->get_mutable(), out->get(), p.get(), prec_);
     return finite(std::move(out));
   }
-  Value sqrt(const Value& base) const {
+  // The calls whose row has a complex enclosure (sqrt, exp, log, the
+  // trigonometric and hyperbolic functions and their inverses, Γ).
+  bool reads_call(FunctionHead head) const {
+    const PrimitiveRow* row = builtin_row(head);
+    return row != nullptr && row->complex_ball != nullptr;
+  }
+  Value call(FunctionHead head, const Value& argument) const {
     Value out = std::make_unique<AcbValue>();
-    acb_sqrt(out->get_mutable(), base->get(), prec_);
+    builtin_row(head)->complex_ball(*out, *argument, prec_);
     return finite(std::move(out));
   }
 
