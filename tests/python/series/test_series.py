@@ -543,6 +543,25 @@ def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory(form, levels
     assert done.stdout.split() == [str(terms), "True"], done.stdout
 
 
+# Over a call, where coefficients past the order are needed (e/x^5, e^2/x),
+# the lazy graph keeps every level's coefficients, which grow with the
+# depth: past the room the process has, the expansion is refused with
+# MemoryError. FLINT stopped the process (SIGABRT) at 4·10^4 levels under a
+# 3 GB limit; here the child has 1 GB past what it holds.
+@pytest.mark.parametrize("form, start", [("e / x**5", "qv.sin(x)"), ("e**2 / x", "qv.exp(x)")])
+def test_a_deep_chain_past_the_memory_left_is_refused_not_aborted(form, start):
+    import subprocess
+    import sys
+
+    child = CHAIN_MEMORY.format(levels=40000, form=form, symbolic=True, start=start).replace(
+        "r = qv.series(f, x, P.integer(0), 3)",
+        "try:\n    qv.series(f, x, P.integer(0), 3)\nexcept MemoryError as err:\n"
+        "    print('refused', 'coefficients a series keeps' in str(err))\n    raise SystemExit(0)")
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, (done.returncode, done.stderr[-2000:])
+    assert done.stdout.split() == ["refused", "True"], done.stdout
+
+
 # The same chain with 50 symbolic levels: its coefficients in Q(s0, ..., s49)
 # grow by a few bits a level, so reading it level by level costs the
 # multiplications of those coefficients, which FLINT's own polynomials pay
