@@ -15,6 +15,7 @@
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
+//   pi_multiple for the values limits return,
 //   series_form, rational_series), limits (singularities, end_limits,
 //   bounded_on_reals, exponential_form, branch_cuts, continuous_at_cut_ends,
 //   complex_parts, sign_side_form, step_side_value), whatever must refuse a constant
@@ -174,6 +175,10 @@ struct PrimitiveRow {
   // products write Γ at positive integers as factorials; null: the call is
   // left standing.
   ExactValue exact_value = nullptr;
+  // The value at a rational argument where it is a rational multiple of π
+  // (series_rules.hpp: asin(1) = π/2), which limits write as that multiple of
+  // π when they return a value; null: none.
+  ExactValue pi_multiple = nullptr;
   // The expression series expand in place of a call (series_rules.hpp);
   // null: the call expands by its partial derivatives.
   SeriesForm series_form = nullptr;

@@ -238,6 +238,18 @@ TEST_F(LimitFixture, ValuesAreFolded) {
   EXPECT_EQ(lim(mul({n(3), pw(n(2), n(-3))}), inf, two), q(3, 8));
   EXPECT_EQ(tidy_limit_value(pool, pw(q(2, 3), n(-2)), nullptr), q(9, 4));
   EXPECT_EQ(tidy_limit_value(pool, fn("log", {n(1)}), nullptr), n(0));
+  // asin and acos at their π-multiple arguments are multiples of π = 4·atan(1),
+  // so a value that cancels against π is 0: asin(1)² − π²/4 came back as it
+  // stands, asin(1)^2 − (atan(1)·4)^2/4.
+  const ExprId quarter_pi = fn("atan", {n(1)});
+  const auto tidy = [&](ExprId e) { return tidy_limit_value(pool, e, nullptr); };
+  EXPECT_EQ(tidy(fn("asin", {n(1)})), tidy(mul({n(2), quarter_pi})));
+  EXPECT_EQ(tidy(fn("acos", {q(-1, 2)})), tidy(mul({q(8, 3), quarter_pi})));
+  EXPECT_EQ(tidy(fn("acos", {n(1)})), n(0));
+  EXPECT_EQ(tidy(add({pw(fn("asin", {n(1)}), n(2)), mul({q(-1, 4), pw(mul({n(4), quarter_pi}), n(2))})})), n(0));
+  EXPECT_EQ(tidy(add({fn("acos", {n(-1)}), mul({n(-2), fn("asin", {n(-1)})}), mul({n(-8), quarter_pi})})), n(0));
+  // Not a multiple of π: left as the call.
+  EXPECT_EQ(tidy(fn("asin", {q(1, 3)})), fn("asin", {q(1, 3)}));
 }
 
 // The one sign reader: the domains fix a symbol's sign, an even power is

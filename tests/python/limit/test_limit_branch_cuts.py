@@ -248,3 +248,14 @@ def test_seeded_branch_point_table_against_mpmath():
                 assert abs(got - want) < 1e-20, (seed, text, direction, side, got, want)
             answered += 1
     assert answered == 120
+
+
+@pytest.mark.parametrize("text", [
+    "asin(1 + R(3, 7)*I*x)**2 - pi**2/4", "acos(-1 + I*x) - pi", "2*asin(-1 - I*x**2) + pi",
+    "acos(R(1, 2) + I*x)*3 - pi",
+])
+def test_values_at_the_end_of_a_cut_fold_to_multiples_of_pi(text):
+    # asin(1) is pi/2 where the limit returns: these came back as
+    # asin(1)^2 - (atan(1)*4)^2/4 and the like.
+    direction = "-" if text.startswith("acos(-1") else None
+    assert str(limit_of(text, 0, direction)) == "0"
