@@ -142,6 +142,10 @@ def test_sum_errors(pool, k, build, code, text):
         # stop inside): past degree 1024 it is refused before.
         (lambda p, k: qv.sum_definite(nested_chain(k, 1500), k, p.integer(0), p.integer(3)), qv.SumError,
          "E-SUM-004", "sum: the term ratio has degree 1501, above the cap 1024 of Gosper's normal form"),
+        # So are the term's poles (-1 is one, in the range): that cap comes
+        # before they are sought.
+        (lambda p, k: qv.sum_definite(1 / p.add([k**j for j in range(1102)]), k, p.integer(-5), p.integer(10)),
+         qv.SumError, "E-SUM-004", "sum: the term ratio has degree 1101, above the cap 1024 of Gosper's normal form"),
     ],
 )
 def test_caps_are_typed_errors(pool, k, call, error, code, text):
