@@ -95,6 +95,8 @@ class ComplexBalls {
     acb_sqrt(out->get_mutable(), base->get(), prec_);
     return finite(std::move(out));
   }
+  // exp and log are not this arithmetic's: log(exp(u)) stays unread.
+  Value log_of_exp(const Value&) const { return nullptr; }
 
  private:
   static Value finite(Value z) { return acb_is_finite(z->get()) ? std::move(z) : nullptr; }
