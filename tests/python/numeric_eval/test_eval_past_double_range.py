@@ -158,3 +158,21 @@ def test_elliptic_pi_of_large_negative_characteristics_against_mpmath(p):
                     if abs(ours - ref) > 4e-16 * abs(ref):
                         wrong.append((k, amplitude, parameter, ours, ref))
     assert not wrong, wrong[:5]
+
+
+def test_a_zero_of_the_function_is_no_underflow(p):
+    # acos(1.0) and log(1.0) are 0 exactly; taking them for an underflow
+    # sent the value to balls, which cannot settle acos at the end of its
+    # domain, and NaN came back. A true underflow still goes to the balls.
+    x = p.symbol("x")
+    cases = [
+        (qv.acos(qv.cos(x)), {x: 0.0}, 0.0),
+        (qv.acos(qv.abs(x)), {x: -1.0}, 0.0),
+        (qv.acos(x * x) + 1, {x: 1.0}, 1.0),
+        (qv.log(x * x), {x: 1.0}, 0.0),
+        (qv.acos(qv.exp(x)), {x: 0.0}, 0.0),
+        (qv.exp(-x) * qv.exp(x), {x: 800.0}, 1.0),
+        (qv.log(qv.exp(-x)), {x: 1000.0}, -1000.0),
+        (call(p, "sign", qv.exp(-x)), {x: 1000.0}, 1.0),
+    ]
+    assert [qv.eval_expr(e, b) for e, b, _ in cases] == [v for _, _, v in cases]
