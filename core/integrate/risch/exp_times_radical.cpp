@@ -8,6 +8,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/integrate/risch/radical_over_tower.hpp"
 #include "core/integrate/risch/sampling.hpp"
 #include "core/integrate/risch/tower_convert.hpp"
@@ -51,12 +52,12 @@ IntegrationAttempt integrate_exp_times_radical(ExprPool& pool, const Level& leve
       radical_ext_integrate(level, n, w, TExpr::from_ratfn(eta_prime), *G, 0, budget);
   if (!H) return IntegrationNotApplicable{};
   std::vector<ExprId> terms;
+  const bool real_cube_root = reads_real_cube_root(pool, f, rad, budget);
   for (size_t i = 0; i < H->size(); ++i) {
     if ((*H)[i].is_zero()) continue;
     const ExprId hi = texpr_to_expr(pool, (*H)[i], x, s);
     terms.push_back(i == 0 ? hi
-                           : pool.mul({hi, pool.pow(rad.radicand, pool.rational_i32(static_cast<int32_t>(i),
-                                                                                    static_cast<int32_t>(n)))}));
+                           : pool.mul({hi, root_power(pool, rad.radicand, static_cast<int64_t>(i), n, real_cube_root)}));
   }
   if (terms.empty()) return IntegrationNotApplicable{};
   const ExprId W = terms.size() == 1 ? terms[0] : pool.add(std::move(terms));

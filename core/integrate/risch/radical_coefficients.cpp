@@ -96,10 +96,12 @@ std::optional<Radical> collect_radicals(const ExprPool& pool, ExprId e, ExprId x
   std::vector<RadicalOccurrence> found;
   collect_radical_occurrences(pool, e, x, found);
   if (found.empty()) return std::nullopt;
+  std::vector<ExprId> nodes;
   for (const RadicalOccurrence& r : found) {
     if (r.index != found[0].index || r.radicand != found[0].radicand) return std::nullopt;
+    nodes.push_back(r.node);
   }
-  return Radical{found[0].index, found[0].radicand};
+  return Radical{found[0].index, found[0].radicand, real_cube_roots_only(pool, nodes), found[0].base};
 }
 
 std::optional<AlgField::Element> radical_power(const ExprPool& pool, ExprId u, int64_t m, int64_t b, uint64_t n,

@@ -7,6 +7,7 @@
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/integrate/risch/residue_criterion.hpp"
 #include "core/integrate/risch/sampling.hpp"
 #include "core/integrate/risch/tower_convert.hpp"
@@ -50,10 +51,11 @@ IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, Expr
   }
   const std::optional<std::vector<TExpr>> h = radical_ext_integrate(level, n, w, TExpr(), *c, 1, budget);
   if (!h) return IntegrationNotApplicable{};
+  const bool real_cube_root = reads_real_cube_root(pool, f, rad, budget);
   for (size_t i = 1; i < h->size(); ++i) {
     if ((*h)[i].is_zero()) continue;
-    const ExprId q = pool.rational_i32(static_cast<int32_t>(i), static_cast<int32_t>(n));
-    terms.push_back(pool.mul({texpr_to_expr(pool, (*h)[i], x, t), pool.pow(rad.radicand, q)}));
+    terms.push_back(pool.mul({texpr_to_expr(pool, (*h)[i], x, t),
+                              root_power(pool, rad.radicand, static_cast<int64_t>(i), n, real_cube_root)}));
   }
   const ExprId S = terms.empty() ? pool.integer_i64(0) : terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
   const ExprId F = simplify(S, pool, budget).value;

@@ -11,6 +11,9 @@
 // entered. find_tower_radical is the pair when exactly one distinct pair
 // (index and radicand id) occurs, else absent: a field of the integrand's
 // one classification (core/integrate/routing.hpp). The pool is only read.
+// reads_real_cube_root: every radical of e over the radicand (the same
+// walk) is a cbrt call, so its root is the real cube root, which the
+// answer must write with that call (radical_reader.hpp's root_power).
 #pragma once
 
 #include <cstdint>
@@ -28,5 +31,6 @@ struct TowerRadical {
 };
 
 std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, ExprId x, Budget* budget = nullptr);
+bool reads_real_cube_root(const ExprPool& pool, ExprId e, const TowerRadical& radical, Budget* budget = nullptr);
 
 }  // namespace quorvane
