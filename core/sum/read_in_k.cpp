@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/algebra/expr_constant.hpp"
@@ -13,6 +14,7 @@
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/poly/unipoly.hpp"
+#include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -206,14 +208,21 @@ QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budge
   check_degree_in_k(std::max(d.numerator, d.denominator), "a sum in the term");
   if (std::optional<QRatFnPair> pair = expr_to_ratfn(pool, e, k, budget)) return std::move(*pair);
   // No rational function: say what stops the reading. A fraction does not
-  // (1/k + sin(k) stops at the sine), so a call is named first; past that
-  // the polynomial conversion names the cause unless it is a fraction.
+  // (1/k + sin(k) stops at the sine), so a call of k is named first, then a
+  // constant one: sqrt(2) in k + sqrt(2) is a constant outside Q that no
+  // factor shared by the whole term took out; past that the polynomial
+  // conversion names the cause unless it is a fraction.
   std::string call;
-  (void)search_dag(pool, e, [&](ExprId, const ExprNode& n) {
+  std::optional<ExprId> constant;
+  (void)search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
     switch (n.kind()) {
       case NodeKind::Func:
-        call = n.as<FuncNode>().name;
-        return SearchAnswer::Found;
+        if (!free_of(pool, id, k, budget)) {
+          call = n.as<FuncNode>().name;
+          return SearchAnswer::Found;
+        }
+        if (!constant) constant = id;
+        return SearchAnswer::Absent;
       case NodeKind::Add:
       case NodeKind::Mul:
       case NodeKind::Pow:
@@ -225,6 +234,12 @@ QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budge
   if (!call.empty()) {
     throw_conversion_error(ConversionErrorKind::UnsupportedFunction,
                            "function '" + call + "' cannot appear in a rational function");
+  }
+  if (constant) {
+    throw_conversion_error(ConversionErrorKind::UnsupportedFunction,
+                           "the constant " + to_plain_capped(pool, *constant, 200) +
+                               " is not read as a rational number, and only a factor free of k that the whole term, or every "
+                               "coefficient of its sum in k, shares is taken out of it");
   }
   try {
     (void)UniPoly::from_symbolic_rational(e, k, pool, budget);

@@ -14,7 +14,8 @@ sympy = pytest.importorskip("sympy")
 REMEDIATION_SUM = ("sum_indefinite and sum_definite take products of rational functions of k with rational "
                    "coefficients, gamma(a*k + b) with an integer a >= 0 and factors free of k, each to an integer "
                    "power, and give a closed form where Gosper's method finds one; a power with k in its exponent "
-                   "(2^k) is not taken")
+                   "(2^k) is not taken; sum_definite takes finite bounds (for an infinite one, take the limit of the "
+                   "sum to n) over a range that holds no pole of the term (split the range around one)")
 REMEDIATION_PRODUCT = "supported: ∏ q(k) for q ∈ ℚ(k) factoring into ℤ-linear terms; no irreducible quadratics in k"
 
 
@@ -102,6 +103,12 @@ def test_definite_sums(pool, k, n):
         (lambda p, k: 1 / k + qv.sin(k), "E-SUM-001",
          "sum: not hypergeometric: expected a rational function of k: "
          "function 'sin' cannot appear in a rational function"),
+        # A constant outside Q inside the sum in k, shared by no coefficient:
+        # the constant is the cause, not the function that writes it.
+        (lambda p, k: k + qv.sqrt(p.integer(2)), "E-SUM-001",
+         "sum: not hypergeometric: expected a rational function of k: the constant sqrt(2) is not read as a "
+         "rational number, and only a factor free of k that the whole term, or every coefficient of its sum in k, "
+         "shares is taken out of it"),
     ],
 )
 def test_sum_errors(pool, k, build, code, text):

@@ -89,6 +89,8 @@ REFUSALS = [
     ("sum of 1/k between numbers", lambda: qv.sum_definite(1 / K, K, I(1), I(5)), qv.SumError, "E-SUM-002",
      ["bounds are integers", "pool.add", "keeps powers such as 2^-1", "interval_eval(s, {})"],
      ["verify_wz_pair", "indefinite"]),
+    ("sum over a pole", lambda: qv.sum_definite(1 / (K - 3), K, I(1), I(5)), qv.SumError, "E-SUM-003",
+     ["pole at k = 3", "range that holds no pole", "split the range"], ["Gosper-summable", "pool.add"]),
     ("sum of 2^k between numbers", lambda: qv.sum_definite(I(2) ** K, K, I(0), I(5)), qv.SumError, "E-SUM-001",
      ["exponent depends on k", "bounds are integers", "pool.add"], ["verify_wz_pair", "indefinite"]),
     ("recurrence with a coefficient in n", lambda: qv.rsolve(P.func("f", [N + 1]) - N * P.func("f", [N]), N, "f"),
