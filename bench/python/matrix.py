@@ -131,6 +131,32 @@ def exact_rank_workload():
             report(f"column_space {n}x{n} {label}", median_time(m.column_space), peers_cols)
 
 
+def charpoly_workload():
+    # The characteristic polynomial of rational matrices (p/q, |p| <= 9,
+    # q <= 30) from 10x10 to 60x60, against python-flint's fmpq_mat.charpoly;
+    # entries written with pool.integer where they are whole, so both ways
+    # of writing a rational take the one route over Q.
+    for n in (10, 20, 40, 60):
+        rng = random.Random(9100 + n)
+        rows = [[Fraction(rng.randint(-9, 9), rng.choice([1, rng.randint(1, 30)])) for _ in range(n)]
+                for _ in range(n)]
+        pool = qv.ExprPool()
+        m = qv.Matrix([[pool.integer(v.numerator) if v.denominator == 1 else pool.rational(v.numerator, v.denominator)
+                        for v in row] for row in rows])
+        call = m.characteristic_polynomial_lambda_minus_m
+        poly, lam = call()
+        peers = []
+        if flint is not None:
+            ref = flint.fmpq_mat(n, n, [flint.fmpq(v.numerator, v.denominator) for row in rows for v in row])
+            coefficients = [Fraction(int(c.p), int(c.q)) for c in ref.charpoly().coeffs()]
+            # The same polynomial: equal values at n + 1 points.
+            for t in range(n + 1):
+                value = qv.simplify(qv.subs(poly, {lam: pool.integer(t)})).value
+                assert to_fraction(str(value)) == sum(c * t ** k for k, c in enumerate(coefficients)), "charpoly differs"
+            peers.append(("fmpq_mat.charpoly", median_time(ref.charpoly)))
+        report(f"charpoly {n}x{n} rational", median_time(call), peers)
+
+
 def symbolic_matrix(pool, x, y, rows):
     return qv.Matrix([[pool.integer(a) + pool.integer(b) * x + pool.integer(c) * y + pool.integer(d) * x * y
                        for a, b, c, d in row] for row in rows])
@@ -350,6 +376,7 @@ if __name__ == "__main__":
         sys.exit(0)
     rational_workload()
     exact_rank_workload()
+    charpoly_workload()
     symbolic_workload()
     symbolic_rank_workload()
     proven_rank_workload()

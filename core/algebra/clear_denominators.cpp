@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/qpoly.hpp"
 
 namespace quorvane {
@@ -51,14 +52,40 @@ std::optional<ClearedPolynomial> clear_denominators(std::span<const BigRat> coef
   return ClearedPolynomial{low, integer_multiple(coeffs.subspan(low, top - low))};
 }
 
-ClearedRows clear_row_denominators(const std::vector<std::vector<BigRat>>& rows) {
+ClearedRows clear_row_denominators(size_t rows, size_t cols, std::span<const RationalRef> entries, Budget* budget) {
+  const PolledIntegerRing z(budget);
+  auto value = [](mpz_srcptr v) {
+    BigInt out;
+    mpz_set(out.get_mutable(), v);
+    return out;
+  };
   ClearedRows out;
-  out.rows.reserve(rows.size());
-  out.multipliers.reserve(rows.size());
-  for (const auto& row : rows) {
-    BigInt d = denominator_lcm(row);
-    out.rows.push_back(scaled_numerators(row, d));
-    out.multipliers.push_back(std::move(d));
+  out.rows.assign(rows, std::vector<BigInt>(cols));
+  out.multipliers.assign(rows, BigInt(int64_t{1}));
+  for (size_t i = 0; i < rows; ++i) {
+    BigInt& d = out.multipliers[i];
+    for (size_t j = 0; j < cols; ++j) {
+      if (const mpz_srcptr den = entries[i * cols + j].den; den != nullptr) d = z.lcm(d, value(den));
+    }
+    for (size_t j = 0; j < cols; ++j) {
+      const RationalRef& e = entries[i * cols + j];
+      if (mpz_sgn(e.num) == 0) continue;
+      const BigInt cofactor = e.den == nullptr ? d : z.divexact(d, value(e.den));
+      out.rows[i][j] = z.mul(cofactor, value(e.num));
+    }
+  }
+  return out;
+}
+
+ClearedRows clear_row_denominators(const std::vector<std::vector<BigRat>>& rows, Budget* budget) {
+  ClearedRows out;
+  for (const std::vector<BigRat>& row : rows) {
+    std::vector<RationalRef> refs;
+    refs.reserve(row.size());
+    for (const BigRat& q : row) refs.push_back({mpq_numref(q.get()), q.is_integer() ? nullptr : mpq_denref(q.get())});
+    ClearedRows one = clear_row_denominators(1, row.size(), refs, budget);
+    out.rows.push_back(std::move(one.rows[0]));
+    out.multipliers.push_back(std::move(one.multipliers[0]));
   }
   return out;
 }

@@ -15,6 +15,8 @@
 
 #include "core/algebra/ratfn.hpp"
 #include "core/base/bignum.hpp"
+#include "core/base/budget.hpp"
+#include "core/flint/mat.hpp"
 #include "core/flint/mpoly.hpp"
 #include "core/flint/poly.hpp"
 
@@ -43,12 +45,20 @@ struct ClearedPolynomial {
 std::optional<ClearedPolynomial> clear_denominators(std::span<const BigRat> coeffs);
 
 // Row i of a rational matrix times the least common denominator d_i of the
-// row: the integer rows and the multipliers (rows = diag(d)⁻¹ · cleared).
+// row: the integer rows and the multipliers (rows = diag(d)⁻¹ · cleared), the
+// one home of rows cleared of denominators (fraction-free elimination, LU
+// and the pivots of matrices with entries of millions of bits). Each lcm,
+// exact quotient and product of large numbers is polled and checked for
+// room (PolledIntegerRing): Ctrl-C stops it during it, and one that does not
+// fit in memory is refused with MemoryError. The matrix is rows × cols
+// rationals, row-major, read in place; a row of a grid may be empty.
 struct ClearedRows {
   std::vector<std::vector<BigInt>> rows;
   std::vector<BigInt> multipliers;
 };
-ClearedRows clear_row_denominators(const std::vector<std::vector<BigRat>>& rows);
+ClearedRows clear_row_denominators(size_t rows, size_t cols, std::span<const RationalRef> entries,
+                                   Budget* budget = nullptr);
+ClearedRows clear_row_denominators(const std::vector<std::vector<BigRat>>& rows, Budget* budget = nullptr);
 
 // A polynomial p in t over Q(x) (an array of RatFn, lowest power of t first)
 // as p = poly / scale exactly, with poly in Z[t, x] and scale a nonzero

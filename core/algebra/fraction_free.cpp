@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/integer_ring.hpp"
 #include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
@@ -80,43 +81,13 @@ bool has_large_entry(const std::vector<RationalRef>& entries) {
   });
 }
 
-namespace {
-
-// The rows times the least common multiple of their denominators (`scales`).
-DomainRows<IntegerRing> cleared_rows(const PolledIntegerRing& z, size_t n, const std::vector<RationalRef>& entries,
-                                     std::vector<BigInt>& scales) {
-  auto value = [](mpz_srcptr v) {
-    BigInt out;
-    mpz_set(out.get_mutable(), v);
-    return out;
-  };
-  DomainRows<IntegerRing> rows(n, std::vector<BigInt>(n));
-  scales.assign(n, BigInt(int64_t{1}));
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t j = 0; j < n; ++j) {
-      if (const mpz_srcptr den = entries[i * n + j].den; den != nullptr) {
-        poll(z.budget);
-        scales[i] = z.lcm(scales[i], value(den));
-      }
-    }
-    for (size_t j = 0; j < n; ++j) {
-      const RationalRef& e = entries[i * n + j];
-      poll(z.budget);
-      const BigInt cofactor = e.den == nullptr ? scales[i] : z.divexact(scales[i], value(e.den));
-      rows[i][j] = z.mul(cofactor, value(e.num));
-    }
-  }
-  return rows;
-}
-
-}  // namespace
-
 BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
   check_minor_size("determinant", n, n, entries);
   if (has_large_entry(entries)) {
-    std::vector<BigInt> scales;
     const PolledIntegerRing z(budget);
-    BigInt det = bareiss_determinant(z, cleared_rows(z, n, entries, scales), budget);
+    ClearedRows cleared = clear_row_denominators(n, n, entries, budget);
+    const std::vector<BigInt>& scales = cleared.multipliers;
+    BigInt det = bareiss_determinant(z, std::move(cleared.rows), budget);
     BigInt scale(int64_t{1});
     for (const BigInt& s : scales) {
       poll(budget);
@@ -139,9 +110,10 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
   check_minor_size("inverse", n, n, entries);
   if (has_large_entry(entries)) {
     // A = S⁻¹·Z with S = diag(scales), so A⁻¹ = Z⁻¹·S = X·S/δ.
-    std::vector<BigInt> scales;
     const PolledIntegerRing z(budget);
-    auto inverse = bareiss_inverse(z, cleared_rows(z, n, entries, scales), budget);
+    ClearedRows cleared = clear_row_denominators(n, n, entries, budget);
+    const std::vector<BigInt>& scales = cleared.multipliers;
+    auto inverse = bareiss_inverse(z, std::move(cleared.rows), budget);
     if (!inverse) return std::nullopt;
     const auto& [x, delta] = *inverse;
     std::vector<std::vector<BigRat>> out(n, std::vector<BigRat>(n));

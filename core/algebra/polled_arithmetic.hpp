@@ -7,7 +7,10 @@
 // whose operands hold more than kLargeOperandBits bits is a polled_call
 // (core/base/polled_call.hpp) on copies of the operands, so a stop of
 // `budget` (or of the thread's current budget, when it is null) ends it with
-// Interrupted within milliseconds; smaller ones run in place.
+// Interrupted within milliseconds; smaller ones run in place. Before such an
+// operation the memory it takes at once is checked (require_room_for): one
+// that does not fit is refused with AllocationRefused (MemoryError), not
+// left to GMP, which ends the process.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +19,27 @@
 #include "core/algebra/rational_field.hpp"
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
+#include "core/base/memory_room.hpp"
 #include "core/base/polled_call.hpp"
 
 namespace quorvane {
+
+// The memory a large GMP operation takes at once, in units of its operands'
+// bytes: a product or exact quotient holds its result beside the operands
+// and FFT scratch of about twice the result; a gcd (every sum, product and
+// quotient of canonical fractions makes one or two) holds cofactor matrices
+// and copies of several times the operands. Checked before the operation
+// (memory_room.hpp), since GMP ends the process on an allocation that fails.
+inline constexpr double kProductRoom = 4.0;
+inline constexpr double kGcdRoom = 8.0;
+// Besides: the helper thread the operation runs on maps its stack and a
+// malloc arena of its own (72 MiB of address space), and the stacks must
+// still be able to grow (a thread whose stack cannot grow under an
+// address-space limit dies of SIGSEGV, which no check catches).
+inline constexpr double kLargeOperationReserve = double(uint64_t(96) << 20);
+inline void require_room_for(uint64_t operand_bits, double factor, const char* what) {
+  require_allocatable(kLargeOperationReserve + factor * static_cast<double>(operand_bits) / 8.0, what);
+}
 
 struct PolledIntegerRing : IntegerRing {
   explicit PolledIntegerRing(Budget* budget_) noexcept : budget(budget_) {}
@@ -28,23 +49,27 @@ struct PolledIntegerRing : IntegerRing {
   BigInt mul(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     if (bits <= kLargeOperandBits) return a * b;
+    require_room_for(bits, kProductRoom, "a product of integers");
     return polled_call(budget, bits, [a, b] { return a * b; });
   }
   // a / b for b dividing a.
   BigInt divexact(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     if (bits <= kLargeOperandBits) return BigInt::divexact(a, b);
+    require_room_for(bits, kProductRoom, "an exact quotient of integers");
     return polled_call(budget, bits, [a, b] { return BigInt::divexact(a, b); });
   }
   BigInt lcm(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     if (bits <= kLargeOperandBits) return BigInt::lcm(a, b);
+    require_room_for(bits, kGcdRoom, "a least common multiple of integers");
     return polled_call(budget, bits, [a, b] { return BigInt::lcm(a, b); });
   }
   // num / den in lowest terms (den nonzero): the gcd is the costly part.
   BigRat fraction(const BigInt& num, const BigInt& den) const {
     const uint64_t bits = num.bit_length() + den.bit_length();
     if (bits <= kLargeOperandBits) return BigRat(num, den);
+    require_room_for(bits, kGcdRoom, "a fraction in lowest terms");
     return polled_call(budget, bits, [num, den] { return BigRat(num, den); });
   }
 };
@@ -59,18 +84,28 @@ struct PolledRationalField : RationalField {
   BigRat add(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a + b;
+    require_room_for(bits, kGcdRoom, "a sum of fractions");
     return polled_call(budget, bits, [a, b] { return a + b; });
   }
   void add_to(BigRat& r, const BigRat& a) const { r = add(r, a); }
   BigRat sub(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a - b;
+    require_room_for(bits, kGcdRoom, "a difference of fractions");
     return polled_call(budget, bits, [a, b] { return a - b; });
   }
   BigRat mul(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a * b;
+    require_room_for(bits, kGcdRoom, "a product of fractions");
     return polled_call(budget, bits, [a, b] { return a * b; });
+  }
+  // a / b for b nonzero.
+  BigRat div(const BigRat& a, const BigRat& b) const {
+    const uint64_t bits = size_bits(a) + size_bits(b);
+    if (bits <= kLargeOperandBits) return a / b;
+    require_room_for(bits, kGcdRoom, "a quotient of fractions");
+    return polled_call(budget, bits, [a, b] { return a / b; });
   }
 };
 

@@ -118,6 +118,11 @@ class ArbBall {
   std::optional<ArbBall> abs() const;
   std::optional<ArbBall> floor() const;
   std::optional<ArbBall> ceil() const;
+  // Rounding half away from zero, as C's round.
+  std::optional<ArbBall> round() const;
+  // −1, 0 or 1: exact where the ball excludes 0 or is exactly 0, [−1, 1] or
+  // a half of it where it holds 0.
+  std::optional<ArbBall> sign() const;
   // Arb's enclosures (arb_enclosures.cpp): Γ is absent on a ball that may
   // hold a pole (0, −1, −2, …); the complete elliptic integrals K(m) and
   // E(m), of the parameter m, are absent unless the ball lies where they are
@@ -154,6 +159,21 @@ class ArbBall {
 // with m = 1 is absent, so the pole is read only where no ball excludes it.
 std::optional<ArbBall> elliptic_f_enclosure(const ArbBall& phi, const ArbBall& m);
 std::optional<ArbBall> elliptic_pi_enclosure(const ArbBall& n, const ArbBall& phi, const ArbBall& m);
+
+// atan2(y, x) (Arb's, π on the negative axis), min and max over balls;
+// absent for a NaN operand, as the point evaluators give NaN there.
+std::optional<ArbBall> atan2_enclosure(const ArbBall& y, const ArbBall& x);
+std::optional<ArbBall> min_enclosure(const ArbBall& a, const ArbBall& b);
+std::optional<ArbBall> max_enclosure(const ArbBall& a, const ArbBall& b);
+
+// The double every point of the ball rounds to (to nearest, ties to even; an
+// infinity past the range), or absent when two of its points round
+// differently or it is not finite. A ball whose points all round to zero
+// gives -0.0 when every point is negative, +0.0 otherwise (the sign of a
+// value that may be 0 is not known).
+std::optional<double> settled_double(const ArbBall& ball);
+// The same of a ball's two ends, each already rounded to nearest.
+std::optional<double> settled_ends(double lo, double hi);
 
 // Text pieces of the ball forms: fixed notation with 6 decimals ("-0.250000")
 // and exponent notation with 2 ("1.50e-7", "0.00e0"); "inf", "-inf", "NaN".

@@ -63,6 +63,14 @@ bool above(const BigFloat& v, long bound) { return !v.is_nan() && mpfr_cmp_si(v.
 
 int mpfr_floor_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_floor(r, x, rnd); }
 int mpfr_ceil_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_ceil(r, x, rnd); }
+int mpfr_round_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_round(r, x, rnd); }
+int mpfr_sign_of(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
+  if (mpfr_nan_p(x)) {
+    mpfr_set_nan(r);
+    return 0;
+  }
+  return mpfr_set_si(r, mpfr_sgn(x), MPFR_RNDN);
+}
 
 // The double pole test on one end: within 1e-9 of π/2 + kπ.
 bool near_pole(double x) {
@@ -98,8 +106,14 @@ bool may_contain_pole(const BigFloat& lo, const BigFloat& hi, uint32_t p) {
   return mpfr_cmp(nhi.get(), k.get()) >= 0;
 }
 
+// An argument whose ball spans a whole period (a radius of 4 or more), or
+// past 2^20 binary digits of magnitude: sin and cos take every value of
+// [−1, 1] on it, or would need megabits of π to tell. Such a ball gets
+// [−1, 1] without the midpoint's sine, which for a number of a million bits
+// costs a reduction modulo π at that length however few bits are asked.
 bool too_large_to_reduce(const ArbBall& x) {
   const BigFloat& m = x.mid();
+  if (x.rad().is_finite() && mpfr_cmp_ui(x.rad().get(), 4) >= 0) return true;
   return m.is_finite() && !mpfr_zero_p(m.get()) && mpfr_get_exp(m.get()) > kMaxReducedExponent;
 }
 
@@ -149,6 +163,29 @@ std::optional<ArbBall> ArbBall::sinh() const { return endpoint(lo(), hi(), prec_
 std::optional<ArbBall> ArbBall::tanh() const { return endpoint(lo(), hi(), prec_, mpfr_tanh, true); }
 std::optional<ArbBall> ArbBall::floor() const { return endpoint(lo(), hi(), prec_, mpfr_floor_rounded, true); }
 std::optional<ArbBall> ArbBall::ceil() const { return endpoint(lo(), hi(), prec_, mpfr_ceil_rounded, true); }
+std::optional<ArbBall> ArbBall::round() const { return endpoint(lo(), hi(), prec_, mpfr_round_rounded, true); }
+std::optional<ArbBall> ArbBall::sign() const {
+  if (is_exact() && mid_.is_zero()) return zero(prec_);
+  return endpoint(lo(), hi(), prec_, mpfr_sign_of, true);
+}
+
+namespace {
+
+// The ball of f over the box, for f non-decreasing in each argument: its
+// value at the lower corner to its value at the upper one.
+std::optional<ArbBall> monotone_pair(const ArbBall& a, const ArbBall& b, int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t)) {
+  if (a.has_nan() || b.has_nan()) return std::nullopt;
+  const uint32_t p = std::max(a.prec(), b.prec());
+  BigFloat lower = new_float(p), upper = new_float(p);
+  f(lower.get_mutable(), a.lo().get(), b.lo().get(), MPFR_RNDD);
+  f(upper.get_mutable(), a.hi().get(), b.hi().get(), MPFR_RNDU);
+  return ArbBall::from_endpoints(lower, upper, p);
+}
+
+}  // namespace
+
+std::optional<ArbBall> min_enclosure(const ArbBall& a, const ArbBall& b) { return monotone_pair(a, b, mpfr_min); }
+std::optional<ArbBall> max_enclosure(const ArbBall& a, const ArbBall& b) { return monotone_pair(a, b, mpfr_max); }
 
 std::optional<ArbBall> ArbBall::tan() const {
   BigFloat l = lo(), h = hi();

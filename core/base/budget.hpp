@@ -24,6 +24,8 @@
 
 namespace quorvane {
 
+class PolledHelper;
+
 // A computation stopped because its budget's poll asked it to (Ctrl-C from
 // Python). The poll may have left its own report (a pending Python exception).
 class Interrupted : public std::runtime_error {
@@ -62,8 +64,14 @@ class Budget {
   // zero: a phase of a computation bounded on its own but stopped by the
   // same Ctrl-C.
   Budget with_work_limit(uint64_t work_limit) const noexcept {
-    return Budget(work_limit, poll_, context_, poll_interval_);
+    Budget out(work_limit, poll_, context_, poll_interval_);
+    out.helper_ = helper_;
+    return out;
   }
+  // The owner of the helper threads that let long library calls hear this
+  // budget's poll (core/base/polled_call.hpp); none: they run in place.
+  PolledHelper* helper() const noexcept { return helper_; }
+  void set_helper(PolledHelper* helper) noexcept { helper_ = helper; }
 
  private:
   void schedule() noexcept;
@@ -74,6 +82,7 @@ class Budget {
   uint64_t poll_interval_ = kDefaultPollInterval;
   Poll poll_ = nullptr;
   void* context_ = nullptr;
+  PolledHelper* helper_ = nullptr;
 };
 
 namespace budget_detail {

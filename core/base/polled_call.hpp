@@ -1,24 +1,35 @@
-// One call into GMP that cannot be stopped inside, made so that a stop is
-// heard during it: a product, exact quotient or gcd of hundreds of millions
-// of bits takes seconds to minutes, and a loop that polls between two of them
-// leaves Ctrl-C unheard for as long.
+// One call into GMP, FLINT or Arb that cannot be stopped inside, made so that
+// a stop is heard during it: a product, exact quotient or gcd of hundreds of
+// millions of bits, or a Gamma function at 300,000 bits, takes seconds to
+// minutes, and a loop that polls between two of them leaves Ctrl-C unheard
+// for as long.
 //
-// Contract: polled_call(budget, operand_bits, operation) returns
-// operation(). When `budget` (or the thread's current budget) polls and the
-// operands hold more than kLargeOperandBits bits, the operation runs on a
-// helper thread while this one polls every few milliseconds; on a stop it
-// throws Interrupted at once and the helper finishes alone and frees what it
-// made. The operation must therefore own everything it reads (capture its
-// operands by value: a copy costs far less than the operation) and touch
-// nothing shared: no pool, no Python. An exception of the operation
-// (std::bad_alloc) reaches the caller. Small operands, or no budget that
-// polls, run the operation here, after a poll when they are large.
+// Contract:
+// - polled_call(budget, operand_bits, operation) returns operation(). When
+//   `budget` (or the thread's current budget) polls, has a PolledHelper and
+//   the operands hold more than kLargeOperandBits bits, the operation runs on
+//   a helper thread while this one polls every few milliseconds; on a stop it
+//   throws Interrupted at once and leaves the operation to the helper, which
+//   finishes it alone and frees what it made. The operation must therefore
+//   own everything it reads (capture its operands by value: a copy costs far
+//   less than the operation) and touch nothing shared: no pool, no Python.
+//   An exception of the operation (std::bad_alloc) reaches the caller.
+//   Small operands, no budget that polls, no helper, or a helper still busy
+//   with an abandoned operation: the operation runs here, after a poll when
+//   it is large.
+// - PolledHelper is the one owner of those threads for its Budget (the
+//   Python module keeps one in its state): at most one abandoned operation
+//   runs at a time, so stops cannot pile threads up (a later large operation
+//   runs in place until the abandoned one ends); its destructor joins the
+//   abandoned operation. Every method takes its own lock.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -28,25 +39,59 @@
 
 namespace quorvane {
 
+class PolledHelper {
+ public:
+  PolledHelper() = default;
+  ~PolledHelper();
+  PolledHelper(const PolledHelper&) = delete;
+  PolledHelper& operator=(const PolledHelper&) = delete;
+
+  // Whether an operation may go to a helper thread now: no abandoned one
+  // still runs (one that has ended is joined here).
+  bool available();
+  // Takes over the thread of an operation whose caller was stopped; `done`
+  // turns true when it ends.
+  void abandon(std::thread thread, std::shared_ptr<std::atomic<bool>> done);
+
+ private:
+  void join_finished_locked();
+
+  std::mutex mutex_;
+  std::thread abandoned_;
+  std::shared_ptr<std::atomic<bool>> abandoned_done_;
+};
+
 template <class Operation>
 std::invoke_result_t<Operation&> polled_call(Budget* budget, uint64_t operand_bits, Operation operation) {
   using Result = std::invoke_result_t<Operation&>;
   Budget* b = budget_or_current(budget);
-  if (operand_bits <= kLargeOperandBits || b == nullptr || !b->polls()) {
+  PolledHelper* helper = b != nullptr ? b->helper() : nullptr;
+  if (operand_bits <= kLargeOperandBits || b == nullptr || !b->polls() || helper == nullptr || !helper->available()) {
     poll_if_large(b, operand_bits);
     return operation();
   }
   b->check();
   auto task = std::make_shared<std::packaged_task<Result()>>(std::move(operation));
+  auto done = std::make_shared<std::atomic<bool>>(false);
   std::future<Result> result = task->get_future();
+  std::thread thread;
   try {
-    std::thread([task] { (*task)(); }).detach();
+    thread = std::thread([task, done] {
+      (*task)();
+      done->store(true);
+    });
   } catch (const std::system_error&) {
     // No thread to be had: the operation runs here, deaf as before.
     (*task)();
     return result.get();
   }
-  while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) b->check();
+  try {
+    while (result.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) b->check();
+  } catch (...) {
+    helper->abandon(std::move(thread), std::move(done));
+    throw;
+  }
+  thread.join();
   return result.get();
 }
 

@@ -144,7 +144,9 @@ QUORVANE_AREA_ERROR(ConversionError, Conversion, UnexpectedSymbol, NonIntegerCoe
 QUORVANE_AREA_ERROR(FactorError, Factor, ZeroPolynomial, InvalidModulus, FlintFailure)
 QUORVANE_AREA_ERROR(DiffError, Diff, UnknownFunction, NonIntegerExponent, ForwardUnknownFunction,
                     ForwardNonIntegerExponent, NonCommutative)
-QUORVANE_AREA_ERROR(MatrixError, Matrix, DimensionMismatch, NotSquare, SingularMatrix)
+// TooLarge: an exact computation on the matrix passes a size cap (a bound on
+// its minors' bits), refused before the work.
+QUORVANE_AREA_ERROR(MatrixError, Matrix, DimensionMismatch, NotSquare, SingularMatrix, TooLarge)
 QUORVANE_AREA_ERROR(EigenError, Eigen, NotSquare, CharPoly, Factorization, IrreducibleFactor, NotDiagonalizable,
                     NullspaceFailed, SingularEigenvectors)
 // ZeroUndecided: the one zero test could not decide an entry the operation
@@ -152,7 +154,7 @@ QUORVANE_AREA_ERROR(EigenError, Eigen, NotSquare, CharPoly, Factorization, Irred
 // singularity is asserted on a guess.
 QUORVANE_AREA_ERROR(LinearAlgebraError, LinearAlgebra, NotSquare, NullspaceFailed, NotPositiveDefinite, CharPoly,
                     Factorization, IrreducibleFactor, NonRationalEntries, SingularSimilarity, NonRationalEntry,
-                    ZeroUndecided)
+                    ZeroUndecided, TooLarge)
 QUORVANE_AREA_ERROR(LatticeError, Lattice, EmptyBasis, RaggedRow, BadDelta, Aborted)
 QUORVANE_AREA_ERROR(ModularError, Modular, InvalidModulus, IncompatibleImages, NoImages, ReconstructionFailed)
 QUORVANE_AREA_ERROR(NumberTheoryError, NumberTheory, InvalidInput, Domain, NoSolution, NotPrime,

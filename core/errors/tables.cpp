@@ -46,6 +46,11 @@ const ErrorVariant kDiffErrorVariants[] = {
      "expand a function of a non-commutative argument (as a series or product) first"},
 };
 
+#define QUORVANE_MATRIX_SIZE_REMEDIATION                                                                     \
+  "the exact result could pass the size cap the message names (a bound on the bits of its values, read before " \
+  "the work), past which GMP would stop the process on an allocation it cannot make: use a matrix of smaller " \
+  "entries or fewer symbols"
+
 const ErrorVariant kMatrixErrorVariants[] = {
     {"MatrixError::DimensionMismatch", "E-MAT-001",
      "ensure all rows have the same column count and operand dimensions match"},
@@ -54,6 +59,7 @@ const ErrorVariant kMatrixErrorVariants[] = {
      "M.transpose() @ M is square (invertible when M has full column rank)"},
     {"MatrixError::SingularMatrix", "E-MAT-003",
      "the matrix has a zero determinant; check your system of equations for linear dependence"},
+    {"MatrixError::TooLarge", "E-MAT-006", QUORVANE_MATRIX_SIZE_REMEDIATION},
 };
 
 const ErrorVariant kPolyMatrixErrorVariants[] = {
@@ -104,6 +110,7 @@ const ErrorVariant kLinearAlgebraErrorVariants[] = {
     {"LinearAlgebraError::ZeroUndecided", "E-LINALG-010",
      "an entry the computation depends on could not be proven zero or nonzero (its functions may satisfy a "
      "relation the zero test does not know); rewrite the entries in independent symbols or simplify them first"},
+    {"LinearAlgebraError::TooLarge", "E-LINALG-011", QUORVANE_MATRIX_SIZE_REMEDIATION},
 };
 
 const ErrorVariant kLatticeErrorVariants[] = {

@@ -105,15 +105,19 @@ std::vector<std::vector<BigInt>> FlintMat::to_rows() const {
   return out;
 }
 
+uint64_t FlintMat::rank_modulo_prime() const {
+  if (rows() == 0 || cols() == 0) return 0;
+  constexpr mp_limb_t kPrime = (mp_limb_t(1) << 61) - 1;
+  NmodMat reduced(fmpz_mat_nrows(v_), fmpz_mat_ncols(v_), kPrime);
+  fmpz_mat_get_nmod_mat(reduced.get_mutable(), v_);
+  return static_cast<uint64_t>(nmod_mat_rank(reduced.get_mutable()));
+}
+
 bool FlintMat::rows_independent() const {
   if (rows() > cols()) return false;
   if (rows() == 0) return true;
   // A rank modulo p never exceeds the rank over Q, so a full one settles it.
-  constexpr mp_limb_t kPrime = (mp_limb_t(1) << 61) - 1;
-  NmodMat reduced(fmpz_mat_nrows(v_), fmpz_mat_ncols(v_), kPrime);
-  fmpz_mat_get_nmod_mat(reduced.get_mutable(), v_);
-  slong rank = nmod_mat_rank(reduced.get_mutable());
-  if (static_cast<uint64_t>(rank) == rows()) return true;
+  if (rank_modulo_prime() == rows()) return true;
   return static_cast<uint64_t>(fmpz_mat_rank(v_)) == rows();
 }
 

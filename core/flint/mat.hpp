@@ -95,6 +95,9 @@ class FlintMat : public FlintOwner<FlintMat, FmpzMatOps> {
   // Whether the rows are linearly independent over Q: decided by the rank
   // modulo the prime 2^61 - 1 when that is full, else by the exact rank.
   bool rows_independent() const;
+  // The rank modulo the prime 2^61 - 1: never above the rank over Q, so a
+  // full one is the rank.
+  uint64_t rank_modulo_prime() const;
 
   // The exact solution X of this * X = b over Q, for a square nonsingular
   // matrix, as numerators over one common positive denominator (X =

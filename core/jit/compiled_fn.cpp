@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/contract.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -134,18 +135,38 @@ void CompiledFn::run_columns(const double* const* columns, size_t n_points, doub
 
 CompiledFn compile_with_options(ExprId root, std::span<const ExprId> inputs, const ExprPool& pool,
                                 const CompileOptions&, Budget* budget) {
-  Snapshot snapshot = Snapshot::take(root, inputs, pool, budget);
-  // A symbol without a value would make every call NaN: refused here, where
-  // the mistake is made, instead.
-  if (const std::optional<ExprId> symbol = snapshot.unbound_symbol()) {
-    const std::string& name = snapshot.node(*symbol).as<SymbolNode>().name;
+  // A symbol the expression depends on (the one dependence rule, so also
+  // one free only inside a quantifier's body or a BigO) without a value
+  // would make every call NaN: refused here, where the mistake is made,
+  // with the call that works.
+  std::vector<std::string> missing, listed;
+  for (ExprId input : inputs) {
+    if (const auto* s = pool.node(input).get_if<SymbolNode>()) listed.push_back(s->name);
+  }
+  for (ExprId symbol : free_symbols(pool, root, budget)) {
+    if (std::find(inputs.begin(), inputs.end(), symbol) != inputs.end()) continue;
+    const std::string& name = pool.node(symbol).as<SymbolNode>().name;
     if (is_infinity_name(name)) {
       throw JitError(JitErrorKind::CompilationFailed,
                      "JIT compilation failed: " + infinity_has_no_value("to compute with"));
     }
-    throw JitError(JitErrorKind::CompilationFailed,
-                   "JIT compilation failed: the symbol " + name + " is not among the inputs");
+    missing.push_back(name);
   }
+  if (!missing.empty()) {
+    auto joined = [](const std::vector<std::string>& names) {
+      std::string out;
+      for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+      return out;
+    };
+    std::vector<std::string> all = listed;
+    all.insert(all.end(), missing.begin(), missing.end());
+    throw JitError(JitErrorKind::CompilationFailed,
+                   "JIT compilation failed: the expression depends on " + joined(missing) +
+                       (missing.size() == 1 ? ", which is" : ", which are") + " not among the inputs [" +
+                       joined(listed) + "]: every call would be NaN; list each symbol it depends on, as in "
+                       "compile_expr(expr, [" + joined(all) + "]), or substitute values for the others first");
+  }
+  Snapshot snapshot = Snapshot::take(root, inputs, pool, budget);
   std::optional<Program> program = Program::build(snapshot);
   return CompiledFn(std::move(snapshot), std::move(program), inputs.size());
 }

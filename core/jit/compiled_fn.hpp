@@ -7,10 +7,12 @@
 //   (snapshot.hpp) and, where the value does not depend on conditions,
 //   builds straight-line code for it (program.hpp). There is no native code
 //   generator: the code is interpreted, a block of points at a time.
-//   Compilation refuses an expression with a symbol that no input binds
-//   (JitError CompilationFailed, "JIT compilation failed: the symbol y is not
-//   among the inputs"): its every value would be NaN. An id the pool never
-//   issued is its ContractViolation.
+//   Compilation refuses an expression that depends (free_symbols, the one
+//   dependence rule: a symbol free only in a quantifier's body or a BigO
+//   counts) on a symbol that no input binds (JitError CompilationFailed, "JIT
+//   compilation failed: the expression depends on y, which is not among the
+//   inputs [x]: ...", naming the call compile_expr(expr, [x, y])): its every
+//   value would be NaN. An id the pool never issued is its ContractViolation.
 // - Values: the point evaluator's (core/numeric_eval/value_walk.hpp, the
 //   same rules as eval_expr) over the snapshot: only Symbol nodes read the
 //   inputs (input i binds the symbol of position i, a later position of the

@@ -109,11 +109,4 @@ Snapshot Snapshot::take(ExprId root, std::span<const ExprId> inputs, const ExprP
   return s;
 }
 
-std::optional<ExprId> Snapshot::unbound_symbol() const {
-  for (size_t i = 0; i < nodes_.size(); ++i) {
-    if (nodes_[i].kind() == NodeKind::Symbol && input_of_[i] == kNoInput) return static_cast<ExprId>(i);
-  }
-  return std::nullopt;
-}
-
 }  // namespace quorvane

@@ -46,8 +46,6 @@ class Snapshot {
   uint32_t input_of(ExprId local) const { return input_of_[local]; }
   // The exact truth of a relation between numbers; Unknown for any other node.
   Truth decided(ExprId local) const { return decided_[local]; }
-  // A copied Symbol that no input binds (the first in post-order), if any.
-  std::optional<ExprId> unbound_symbol() const;
 
  private:
   Snapshot() = default;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
@@ -123,11 +125,37 @@ std::optional<std::vector<BigInt>> polled_charpoly_multiple(const RationalGrid& 
   return out;
 }
 
+namespace {
+
+// det(λ·I − M) over Q for a matrix of rational numbers, lowest degree first
+// and monic: FLINT's characteristic polynomial, or Berkowitz's polled
+// recurrence on entries of millions of bits (polled_charpoly_multiple).
+std::vector<BigRat> rational_charpoly(const RationalGrid& grid, Budget* budget) {
+  if (grid.empty()) return {BigRat::from_i64(1)};
+  if (std::optional<std::vector<BigInt>> multiple = polled_charpoly_multiple(grid, budget)) {
+    const BigInt& lead = multiple->back();
+    std::vector<BigRat> c;
+    c.reserve(multiple->size());
+    const PolledIntegerRing z(budget);
+    for (const BigInt& a : *multiple) c.push_back(z.fraction(a, lead));
+    return c;
+  }
+  return FlintRatMat::from_square_rows(grid).charpoly().to_rationals();
+}
+
+}  // namespace
+
 LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget) {
   if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
   refuse_undefined_entries(m, pool, budget);
   const size_t n = m.rows;
   const ExprId lambda = fresh_eigen_lambda(pool);
+  // Rational entries, however written (pool.integer(3), pool.rational(3, 1),
+  // 1/3 as a quotient): the polynomial over Q, written as the simplifier
+  // writes the expanded determinant.
+  if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
+    return {simplified(qpoly_to_expr(pool, rational_charpoly(*grid, budget), lambda), pool, budget), lambda};
+  }
   const ExprId minus_one = pool.integer_i64(-1);
   Matrix shifted = m;
   for (size_t i = 0; i < n; ++i) {
@@ -158,11 +186,7 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
     const ExprId lambda = fresh_eigen_lambda(pool);
     // det(λ·I − M) over Q, its denominators cleared.
     std::optional<std::vector<BigInt>> multiple = polled_charpoly_multiple(*grid, budget);
-    if (!multiple) {
-      const std::vector<BigRat> c = m.rows == 0 ? std::vector<BigRat>{BigRat::from_i64(1)}
-                                                : FlintRatMat::from_square_rows(*grid).charpoly().to_rationals();
-      multiple = integer_multiple(c);
-    }
+    if (!multiple) multiple = integer_multiple(rational_charpoly(*grid, budget));
     try {
       return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(*multiple), lambda), budget)};
     } catch (const FactorError& e) {

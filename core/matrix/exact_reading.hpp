@@ -1,15 +1,14 @@
-// Exact readings of matrix entries: over Q (Integer and Rational nodes, sums,
-// products and natural powers of such values) and over a quadratic field
-// Q(√d) when the entries hold exactly one square root sqrt(d) of a rational
-// non-square d (sqrt(−1) gives the Gaussian rationals); the readings of the
-// algebra layer (core/algebra/expr_exact.hpp) laid out as rows. Integer
-// powers of either sign are read (2^-1 is 1/2).
+// Exact readings of matrix entries over a quadratic field Q(√d) when the
+// entries hold exactly one square root sqrt(d) of a rational non-square d
+// (sqrt(−1) gives the Gaussian rationals); the readings of the algebra layer
+// (core/algebra/expr_exact.hpp) laid out as rows. Integer powers of either
+// sign are read (2^-1 is 1/2). The reading over Q is rational_grid's
+// (rational_grid.hpp).
 //
 // Contract: read the pool only; absent as soon as an entry holds anything
 // else (a symbol, a float, a non-Integer exponent, a second square root, the
 // inverse of 0). A power whose value would exceed the size caps is refused
-// with LimitExceeded, and so are rational rows some of whose minors could
-// (check_grid_size): every caller eliminates.
+// with LimitExceeded.
 #pragma once
 
 #include <optional>
@@ -28,7 +27,6 @@ struct QuadraticRows {
   std::vector<std::vector<QuadraticNumber>> rows;
 };
 
-std::optional<RationalGrid> exact_rational_rows(const Matrix& m, const ExprPool& pool);
 std::optional<QuadraticRows> exact_quadratic_rows(const Matrix& m, const ExprPool& pool);
 
 }  // namespace quorvane

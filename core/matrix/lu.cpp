@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/fraction_free.hpp"
 #include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
@@ -54,7 +55,7 @@ LuResult rational_lu(RationalGrid g, size_t m, size_t n, std::vector<size_t> per
 
 // The same LU of a grid with entries of millions of bits, whose canonical
 // fractions cost a gcd each (half a minute at 10^8 bits, deaf to Ctrl-C):
-// the elimination runs fraction-free over the integer rows (integer_rows,
+// the elimination runs fraction-free over the integer rows (clear_row_denominators,
 // row i scaled by s_i), and each entry of L and U is made a canonical
 // fraction once, at the end; every large product, exact division and gcd
 // is stopped by Ctrl-C during it (PolledIntegerRing). Step k's rational
@@ -64,9 +65,9 @@ LuResult rational_lu(RationalGrid g, size_t m, size_t n, std::vector<size_t> per
 LuResult fraction_free_lu(const RationalGrid& g, size_t m, size_t n, std::vector<size_t> perm, ExprPool& pool,
                           Budget* budget) {
   const PolledIntegerRing z(budget);
-  IntegerRows scaled = integer_rows(g, budget);
+  ClearedRows scaled = clear_row_denominators(g, budget);
   std::vector<std::vector<BigInt>>& b = scaled.rows;
-  std::vector<BigInt>& s = scaled.scales;
+  std::vector<BigInt>& s = scaled.multipliers;
   // Numerator and denominator of each entry of L below the diagonal and of
   // U on and above it, canonical only at the end.
   using Fraction = std::pair<BigInt, BigInt>;

@@ -24,6 +24,7 @@ MatrixError make_matrix_error(MatrixErrorKind kind, const std::string& msg) {
   switch (kind) {
     case MatrixErrorKind::DimensionMismatch: return MatrixError(kind, kDimensionPrefix + msg);
     case MatrixErrorKind::NotSquare: return MatrixError(kind, "matrix is not square");
+    case MatrixErrorKind::TooLarge: return MatrixError(kind, msg);
     case MatrixErrorKind::SingularMatrix: break;
   }
   return MatrixError(MatrixErrorKind::SingularMatrix, "matrix is singular");
@@ -41,6 +42,7 @@ LinearAlgebraError make_linear_algebra_error(LinearAlgebraErrorKind kind, const 
       "similarity transform matrix is singular",
       "matrix entry is not a rational constant",
       "could not decide whether {} is zero",
+      "{}",
   };
   return LinearAlgebraError(kind, fill(kTexts[static_cast<size_t>(kind)], detail));
 }
@@ -97,6 +99,7 @@ std::string matrix_error_debug(const MatrixError& e) {
   switch (e.kind()) {
     case MatrixErrorKind::NotSquare: return "NotSquare";
     case MatrixErrorKind::SingularMatrix: return "SingularMatrix";
+    case MatrixErrorKind::TooLarge: return "TooLarge";
     case MatrixErrorKind::DimensionMismatch: break;
   }
   std::string msg = e.message();

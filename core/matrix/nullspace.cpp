@@ -113,7 +113,7 @@ std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* b
   }
   // Read first: the closed form multiplies entries whose size the reading
   // checks.
-  std::optional<RationalGrid> rows = exact_rational_rows(a, pool);
+  std::optional<RationalGrid> rows = rational_grid(a, pool);
   if (a.rows == 2 && a.cols == 2) {
     if (std::optional<std::vector<Matrix>> closed = nullspace_2x2(a, pool, budget)) return std::move(*closed);
   }
@@ -130,7 +130,7 @@ std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* b
 
 size_t staged_rank(const Matrix& m, ExprPool& pool, Budget* budget) {
   refuse_undefined_entries(m, pool, budget);
-  if (auto rows = exact_rational_rows(m, pool)) {
+  if (auto rows = rational_grid(m, pool)) {
     if (std::optional<ReducedRowEchelon> echelon = reduced_row_echelon(*rows, m.cols, budget)) {
       return echelon->pivot_columns.size();
     }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/algebra/rational_field.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/matrix/entry_ops.hpp"
@@ -33,36 +33,27 @@ QrResult rational_qr(const RationalGrid& g, size_t m, size_t n, ExprPool& pool, 
   Matrix r = Matrix::zeros(n, n, pool);
   std::vector<std::vector<ExprId>> q_columns;
   const ExprId zero = pool.integer_i64(0);
-  BigRat scratch;
-  const RationalField q;
+  // Each product, sum and quotient of fractions of millions of bits is a gcd
+  // of seconds: they hear Ctrl-C during them.
+  const PolledRationalField q(budget);
   for (size_t j = 0; j < n; ++j) {
     std::vector<BigRat> v(m);
     for (size_t t = 0; t < m; ++t) v[t] = g[t][j];
     for (size_t i = 0; i < j; ++i) {
       if (norms[i].is_zero()) continue;
       BigRat dot;
-      for (size_t t = 0; t < m; ++t) {
-        poll_if_large(budget, q.size_bits(u[i][t]) + q.size_bits(v[t]));
-        dot.add_product(u[i][t], v[t], scratch);
-      }
-      poll_if_large(budget, q.size_bits(dot) + q.size_bits(norms[i]));
-      dot /= norms[i];
+      for (size_t t = 0; t < m; ++t) dot = q.add(dot, q.mul(u[i][t], v[t]));
+      dot = q.div(dot, norms[i]);
       r.entries[i * n + j] = simplified(pool.mul({rational_node(dot, pool), rational_sqrt_expr(norms[i], pool, budget)}), pool, budget);
-      for (size_t t = 0; t < m; ++t) {
-        poll_if_large(budget, q.size_bits(dot) + q.size_bits(u[i][t]));
-        v[t].sub_product(dot, u[i][t], scratch);
-      }
+      for (size_t t = 0; t < m; ++t) v[t] = q.sub(v[t], q.mul(dot, u[i][t]));
     }
     BigRat s;
-    for (size_t t = 0; t < m; ++t) {
-      poll_if_large(budget, 2 * q.size_bits(v[t]));
-      s.add_product(v[t], v[t], scratch);
-    }
+    for (size_t t = 0; t < m; ++t) s = q.add(s, q.mul(v[t], v[t]));
     std::vector<ExprId> qj(m, zero);
     if (!s.is_zero()) {
       const ExprId root = rational_sqrt_expr(s, pool, budget);
       r.entries[j * n + j] = root;
-      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({rational_node(v[t] / s, pool), root}), pool, budget);
+      for (size_t t = 0; t < m; ++t) qj[t] = simplified(pool.mul({rational_node(q.div(v[t], s), pool), root}), pool, budget);
     }
     u.push_back(std::move(v));
     norms.push_back(std::move(s));

@@ -37,28 +37,6 @@ bool has_large_entry(const RationalGrid& grid) {
   });
 }
 
-IntegerRows integer_rows(const RationalGrid& grid, Budget* budget) {
-  const PolledIntegerRing z(budget);
-  IntegerRows out;
-  out.rows.reserve(grid.size());
-  out.scales.reserve(grid.size());
-  for (const std::vector<BigRat>& row : grid) {
-    BigInt scale(int64_t{1});
-    for (const BigRat& q : row) {
-      if (!q.is_integer()) scale = z.mul(scale, q.denominator());
-    }
-    std::vector<BigInt> integers(row.size());
-    for (size_t j = 0; j < row.size(); ++j) {
-      if (row[j].is_zero()) continue;
-      const BigInt cofactor = row[j].is_integer() ? scale : z.divexact(scale, row[j].denominator());
-      integers[j] = z.mul(cofactor, row[j].numerator());
-    }
-    out.rows.push_back(std::move(integers));
-    out.scales.push_back(std::move(scale));
-  }
-  return out;
-}
-
 std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool, const char* op) {
   // A matrix of numbers needs no walk.
   bool numbers = true;

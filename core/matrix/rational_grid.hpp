@@ -39,17 +39,6 @@ std::optional<std::vector<RationalRef>> number_refs(const Matrix& m, const ExprP
 // denominator together): one GMP operation on it takes a good part of a
 // second, and a gcd of such numbers (canonical fractions) tens of seconds.
 bool has_large_entry(const RationalGrid& grid);
-// Row i of the grid times its scale s_i, the product of its denominators:
-// integer rows made by products and exact divisions only (no gcd, which on
-// large entries runs for tens of seconds deaf to Ctrl-C), each large one
-// stopped by Ctrl-C during it (PolledIntegerRing). Fraction-free
-// elimination over them has the zero pattern of elimination over Q: each
-// entry is a nonzero multiple of the other.
-struct IntegerRows {
-  std::vector<std::vector<BigInt>> rows;
-  std::vector<BigInt> scales;
-};
-IntegerRows integer_rows(const RationalGrid& grid, Budget* budget);
 // Rows of equal length; a ragged grid is a ContractViolation "rational grid: ...".
 Matrix grid_to_matrix(const RationalGrid& grid, ExprPool& pool);
 // a·b for grids whose shapes match (a's rows as long as b's row count).

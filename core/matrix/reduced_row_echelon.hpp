@@ -8,7 +8,7 @@
 // it runs for minutes, so those grids are eliminated by the polled routes
 // (fraction-free over Z, or Gauss–Jordan). Otherwise the budget is charged
 // the elimination's size before the call and polled around it. The grid's
-// size is checked by its reader (rational_grid, exact_rational_rows,
+// size is checked by its reader (rational_grid,
 // check_minor_size).
 #pragma once
 

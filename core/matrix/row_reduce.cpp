@@ -1,8 +1,10 @@
 #include "core/matrix/row_reduce.hpp"
 
+#include <numeric>
 #include <optional>
 #include <utility>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/fraction_free.hpp"
 #include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
@@ -18,7 +20,7 @@ namespace {
 // The pivots of a grid with entries of millions of bits, by fraction-free
 // elimination over Z: reduction over Q makes every entry a canonical
 // fraction, and one gcd of 10^8-bit numbers takes half a minute deaf to
-// Ctrl-C; here the rows are made integers (integer_rows) and the echelon
+// Ctrl-C; here the rows are made integers (clear_row_denominators) and the echelon
 // form is made of products and exact divisions (Sylvester's
 // identity, also past a column without pivot), each large one stopped by
 // Ctrl-C during it. An entry is zero here exactly where Gauss–Jordan's is (each is a
@@ -27,7 +29,7 @@ namespace {
 RowReduction fraction_free_pivots(const RationalGrid& g, Budget* budget) {
   const size_t r = g.size();
   const size_t n = r == 0 ? 0 : g[0].size();
-  std::vector<std::vector<BigInt>> m = integer_rows(g, budget).rows;
+  std::vector<std::vector<BigInt>> m = clear_row_denominators(g, budget).rows;
   RowReduction out;
   out.pivot_rows.assign(r, 0);
   std::vector<size_t> origin(r);
@@ -72,6 +74,15 @@ std::vector<size_t> pivot_columns(const Matrix& m, ExprPool& pool, Budget* budge
   // A matrix of numbers is read in place, without a copy of its entries.
   if (std::optional<std::vector<RationalRef>> refs = number_refs(m, pool)) {
     check_minor_size("exact elimination", m.rows, m.cols, *refs);
+    // Independent columns modulo a word prime are independent over Q: every
+    // column is a pivot, found in a third of the echelon form's time (the
+    // column space of a nonsingular matrix).
+    if (m.rows >= m.cols && m.cols > 0 && !has_large_entry(*refs) &&
+        FlintMat::from_rational_refs(m.rows, m.cols, *refs).rank_modulo_prime() == m.cols) {
+      std::vector<size_t> all(m.cols);
+      std::iota(all.begin(), all.end(), size_t{0});
+      return all;
+    }
     if (std::optional<ReducedRowEchelon> echelon = reduced_row_echelon(m.rows, m.cols, *refs, budget)) {
       return std::move(echelon->pivot_columns);
     }

@@ -73,9 +73,13 @@ BallBox boxed(Make&& make) {
 BallBox boxed_optional(std::optional<ArbBall>&& b) { return b ? std::make_unique<ArbBall>(std::move(*b)) : nullptr; }
 
 // One node's answer: its ball (value mode) or its truth (truth mode).
+// not_real: the value is proven not real (a square root or logarithm of a
+// ball below 0, asin past 1, a negative base to a fractional power), as the
+// point evaluators' NaN, and so is every value built on it.
 struct BallSlot {
   BallBox value;
   Truth truth = Truth::Unknown;
+  bool not_real = false;
 };
 
 constexpr uint32_t kValueMode = 0;
@@ -150,6 +154,7 @@ class BallRun {
 
  private:
   static Step value(BallBox v) { return Step::finish(BallSlot{std::move(v), Truth::Unknown}); }
+  static Step not_real() { return Step::finish(BallSlot{nullptr, Truth::Unknown, true}); }
   static Step truth(Truth t) { return Step::finish(BallSlot{nullptr, t}); }
   static Step ask_value(ExprId id) { return Step::visit(id, kValueMode); }
   static Step ask_truth(ExprId id) { return Step::visit(id, kTruthMode); }
@@ -203,6 +208,7 @@ class BallRun {
     switch (node.kind()) {
       case NodeKind::Add:
       case NodeKind::Mul: {
+        if (child.not_real) return not_real();
         if (!child.value) return value(nullptr);
         if (node.kind() == NodeKind::Add) {
           f.acc->add_assign(*child.value);
@@ -214,6 +220,7 @@ class BallRun {
       }
       case NodeKind::Pow: {
         const auto& p = node.as<PowNode>();
+        if (child.not_real) return not_real();
         if (!child.value) return value(nullptr);
         if (f.step == 0) {
           f.first = &child.value;
@@ -228,10 +235,12 @@ class BallRun {
         }
         std::optional<ArbBall> power = base.pow(*child.value);
         if (!power && exactly_zero_base(p.base, base, *child.value)) power = ArbBall::from_f64(0.0, prec);
+        if (!power && negative_to_fraction(base, *child.value)) return not_real();
         return value(boxed_optional(std::move(power)));
       }
       case NodeKind::Func: {
         const BallBox& a = child.value;
+        if (child.not_real) return not_real();
         if (!a) return value(nullptr);
         // The argument first, then the head: the row's enclosure.
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
@@ -250,7 +259,12 @@ class BallRun {
         // takes tens of milliseconds): one unit per 256 bits, so the poll
         // comes between such calls.
         charge(budget_, a->prec() >> 8);
-        return value(boxed_optional(((*a).*row->numeric_ball)()));
+        std::optional<ArbBall> enclosure = ((*a).*row->numeric_ball)();
+        if (!enclosure) return off_real_domain(*row, *a) ? not_real() : value(nullptr);
+        if (!enclosure->is_exact() && is_step_function(*row) && row->exact_value != nullptr) {
+          if (std::optional<ArbBall> at_step = step_value(*row, args[0])) enclosure = std::move(at_step);
+        }
+        return value(boxed_optional(std::move(enclosure)));
       }
       case NodeKind::Piecewise:
         return resume_piecewise(f, child);
@@ -274,13 +288,47 @@ class BallRun {
   // ball has no power, so no everyday power pays for it.
   bool exactly_zero_base(ExprId base_id, const ArbBall& base, const ArbBall& exponent) const {
     if (!base.contains_zero() || mpfr_sgn(exponent.lo().get()) <= 0) return false;
-    const SymbolRationals exact_bindings = [&](ExprId id) -> std::optional<BigRat> {
+    const std::optional<BigRat> v = exact_rational_value(base_id, pool_, exact_bindings(), budget_);
+    return v && v->sign() == 0;
+  }
+
+  // A negative base to an exact exponent that is no integer: the principal
+  // power is not real, as the point evaluators' pow gives NaN.
+  static bool negative_to_fraction(const ArbBall& base, const ArbBall& exponent) {
+    if (base.has_nan() || !exponent.is_exact() || !exponent.mid().is_finite()) return false;
+    return mpfr_sgn(base.hi().get()) < 0 && !mpfr_integer_p(exponent.mid().get());
+  }
+
+  // Whether every point of the argument's ball lies on the row's cut along
+  // the real line, where the call's value is not real (log and sqrt below
+  // 0, asin and acos past ±1).
+  static bool off_real_domain(const PrimitiveRow& row, const ArbBall& arg) {
+    if (arg.has_nan()) return false;
+    switch (row.branch_cuts) {
+      case BranchCuts::NegativeReals: return mpfr_sgn(arg.hi().get()) < 0;
+      case BranchCuts::RealsBeyondOne:
+        return mpfr_cmp_si(arg.lo().get(), 1) > 0 || mpfr_cmp_si(arg.hi().get(), -1) < 0;
+      default: return false;
+    }
+  }
+
+  // A step function's value decided exactly: its argument's exact rational
+  // reading (exact bindings as their rationals), where it has one
+  // (ceil(10^400/10^398) is 100).
+  std::optional<ArbBall> step_value(const PrimitiveRow& row, ExprId arg) const {
+    const std::optional<BigRat> v = exact_rational_value(arg, pool_, exact_bindings(), budget_);
+    if (!v) return std::nullopt;
+    const std::optional<BigRat> at = row.exact_value(*v);
+    if (!at) return std::nullopt;
+    return ArbBall::from_rational(*at, ev_.prec());
+  }
+
+  SymbolRationals exact_bindings() const {
+    return [this](ExprId id) -> std::optional<BigRat> {
       const ArbBall* b = ev_.binding(id);
       if (b == nullptr || !b->is_exact() || !b->mid().is_finite()) return std::nullopt;
       return b->mid().to_rational();
     };
-    const std::optional<BigRat> v = exact_rational_value(base_id, pool_, exact_bindings, budget_);
-    return v && v->sign() == 0;
   }
 
   // Terms fold in order into the frame's accumulator as they arrive.
@@ -306,6 +354,8 @@ class BallRun {
     const auto& pw = f.node->as<PiecewiseNode>();
     const size_t branch = f.step / 2;
     if (branch >= pw.branches.size()) {
+      // The default is taken for certain when no branch may apply.
+      if (child.not_real && f.included.empty()) return not_real();
       f.included.push_back(&child.value);
       return finish_hull(f);
     }
@@ -314,6 +364,7 @@ class BallRun {
       f.step += f.condition == Truth::False ? 2 : 1;
       return advance_piecewise(f);
     }
+    if (child.not_real && f.condition == Truth::True && f.included.empty()) return not_real();
     f.included.push_back(&child.value);
     if (!child.value) return value(nullptr);
     if (f.condition == Truth::True) return finish_hull(f);
@@ -419,7 +470,7 @@ BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t 
   BallRun visitor(ev, pool, budget);
   if (kept != nullptr) {
     const BallSlot& slot = walk(visitor, *kept, WalkKey{id, mode}, budget);
-    return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth};
+    return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth, slot.not_real};
   }
   SlotMemo memo;
   return std::move(walk(visitor, memo, WalkKey{id, mode}, budget));
@@ -457,9 +508,13 @@ const ArbBall* BallEvaluator::binding(ExprId id) const {
 }
 
 std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool, Budget* budget) const {
-  BallBox v = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr, budget).value;
-  if (!v) return std::nullopt;
-  return std::move(*v);
+  return std::move(eval_reading(expr, pool, budget).ball);
+}
+
+BallEvaluator::Reading BallEvaluator::eval_reading(ExprId expr, const ExprPool& pool, Budget* budget) const {
+  BallSlot slot = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr, budget);
+  if (!slot.value) return Reading{std::nullopt, slot.not_real};
+  return Reading{std::move(*slot.value), false};
 }
 
 BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool, Budget* budget) const {

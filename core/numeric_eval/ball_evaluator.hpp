@@ -15,6 +15,9 @@
 //   integrals F and Π), for every row that has one (absent where the
 //   enclosure is: outside the domain, a ball that may hold a pole); every
 //   other call is absent.
+// - The step functions (sign, floor, ceil, round) of a ball over a step are
+//   decided exactly where their argument has an exact rational reading
+//   (exact_value.hpp): ceil(10^400/10^398) is 100 at every precision.
 // - A power whose base's ball holds 0 and has no power (x − 2 at an exact
 //   2 under 2/3: the rounding terms reach below 0) is exactly 0 where the
 //   base's exact rational reading (exact_value.hpp, exact bindings as their
@@ -66,6 +69,17 @@ class BallEvaluator {
 
   // The Budget, when given, is charged a unit per node evaluated.
   std::optional<ArbBall> eval(ExprId expr, const ExprPool& pool, Budget* budget = nullptr) const;
+  // eval's ball, and where there is none whether the value is proven not
+  // real: a call on its function's cut along the real line (log and sqrt of
+  // a ball below 0, asin or acos of one past ±1), a ball below 0 to an exact
+  // exponent that is no integer, or anything built on such a value (the
+  // point evaluators' NaN, which a number past the double range taken for 0
+  // would hide: sqrt(−10^-400)).
+  struct Reading {
+    std::optional<ArbBall> ball;
+    bool not_real = false;
+  };
+  Reading eval_reading(ExprId expr, const ExprPool& pool, Budget* budget = nullptr) const;
   // eval's ball at the precision asked, prec(), and higher only where that
   // falls short. With no binding, or every binding exact and of prec() bits
   // or more, the first step is prec(). Otherwise it is 128 bits or the

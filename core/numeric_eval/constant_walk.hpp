@@ -3,7 +3,8 @@
 // rounded_value.cpp.
 //
 // Contract: numbers, the symbols the arithmetic binds, sums, products,
-// powers to Integer and Rational exponents and sqrt are read; any other node,
+// powers to Integer and Rational exponents, sqrt, and log(exp(u)) (as the
+// arithmetic's log_of_exp of u) are read; any other node,
 // and any operation the arithmetic declines (an empty Value), makes the value
 // absent. The walk is the kernel's (core/kernel/walk.hpp): memo by id, no
 // recursion on depth, the Budget charged per node. The pool is not changed.
@@ -22,7 +23,9 @@ namespace quorvane {
 //   floating(const BigFloat&); zero(); one();
 //   Value add(Value, const Value&); mul(Value, const Value&);
 //   Value pow_integer(const Value&, const BigInt&);
-//   Value pow_rational(const Value&, const BigRat&); Value sqrt(const Value&).
+//   Value pow_rational(const Value&, const BigRat&); Value sqrt(const Value&);
+//   Value log_of_exp(const Value&) (log(exp(u)) from u: u itself where u is
+//   real, the imaginary part otherwise decides).
 template <class Arith>
 class ConstantRun {
  public:
@@ -32,6 +35,7 @@ class ConstantRun {
     const ExprNode* node;
     size_t next;
     Value acc;
+    bool log_of_exp;
   };
 
   ConstantRun(const ExprPool& pool, Arith& arith) : pool_(pool), arith_(arith) {}
@@ -41,6 +45,7 @@ class ConstantRun {
     f.node = &node;
     f.next = 0;
     f.acc = Value();
+    f.log_of_exp = false;
     switch (node.kind()) {
       case NodeKind::Symbol: return WalkStep<Value>::finish(arith_.symbol(key.id));
       case NodeKind::Integer: return WalkStep<Value>::finish(arith_.integer(node.as<IntegerNode>().value));
@@ -53,8 +58,19 @@ class ConstantRun {
       case NodeKind::Pow: return WalkStep<Value>::visit(node.as<PowNode>().base);
       case NodeKind::Func: {
         const auto& fn = node.as<FuncNode>();
-        if (pool_.function_head(key.id) != FunctionHead::Sqrt || fn.args.size() != 1) break;
-        return WalkStep<Value>::visit(fn.args[0]);
+        if (fn.args.size() != 1) break;
+        const FunctionHead head = pool_.function_head(key.id);
+        if (head == FunctionHead::Sqrt) return WalkStep<Value>::visit(fn.args[0]);
+        // log(exp(u)) is read through u: exp(u) alone has no exact value, and
+        // past the double range its ball cannot settle a step function at an
+        // integer (ceil(log(exp(1000)))).
+        if (head != FunctionHead::Log) break;
+        const ExprId inner = fn.args[0];
+        if (pool_.node(inner).kind() != NodeKind::Func || pool_.function_head(inner) != FunctionHead::Exp) break;
+        const auto& exp_args = pool_.node(inner).as<FuncNode>().args;
+        if (exp_args.size() != 1) break;
+        f.log_of_exp = true;
+        return WalkStep<Value>::visit(exp_args[0]);
       }
       default: break;
     }
@@ -71,7 +87,8 @@ class ConstantRun {
       case NodeKind::Mul:
         f.acc = arith_.mul(std::move(f.acc), child);
         break;
-      case NodeKind::Func: return WalkStep<Value>::finish(arith_.sqrt(child));
+      case NodeKind::Func:
+        return WalkStep<Value>::finish(f.log_of_exp ? arith_.log_of_exp(child) : arith_.sqrt(child));
       default: {
         // A power: its exponent is read from its node, an Integer or a Rational.
         const ExprNode& exponent = pool_.node(node.as<PowNode>().exponent);

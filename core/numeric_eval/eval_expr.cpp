@@ -83,8 +83,10 @@ class PointRules {
   // domain (F(π/2 | 1) with π/2 exact), and the call has no value to give.
   // An argument without a ball leaves the kernel's value.
   double call_value(ExprId id, std::span<const double> values, double kernel_value) const {
-    note_step(values, kernel_value);
     const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+    // A step function's 0 (floor(0.3), sign(0.0)) is its exact value, not
+    // an underflow.
+    if (row == nullptr || !is_step_function(*row)) note_step(values, kernel_value);
     if (row == nullptr || row->exact_arguments_in_balls == nullptr) return kernel_value;
     const auto& args = pool_.node(id).as<FuncNode>().args;
     if (std::all_of(args.begin(), args.end(), [&](ExprId a) { return held_by_a_double(pool_.node(a)); }) ||
@@ -133,9 +135,11 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
   // A number or a step past the double range was read as an infinity or a
   // zero, which the value need not be (log(10^400), 10^400·10^-400,
   // log(exp(1000)), exp(1000)/exp(999)): balls read the expression exactly
-  // and give the value rounded once, where they settle it.
+  // and give the value rounded once, NaN where it is proven not real. Where
+  // they settle nothing, the double walk's value rests on that surrogate
+  // (ceil(log(exp(1000))) through inf is inf) and is no value: NaN.
   if (rules.met_number_beyond_range()) {
-    if (std::optional<double> v = rounded_real_value(expr, bindings, pool, budget)) out.value = v;
+    out.value = rounded_real_value(expr, bindings, pool, budget).value_or(std::numeric_limits<double>::quiet_NaN());
   }
   return out;
 }

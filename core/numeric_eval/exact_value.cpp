@@ -60,6 +60,8 @@ class ExactRationals {
     return exact_rational_power(*base, exponent);
   }
   Value sqrt(const Value& base) const { return exact_rational_sqrt(*base); }
+  // A rational u is real: log(exp(u)) is u.
+  Value log_of_exp(const Value& u) const { return u; }
 
  private:
   static size_t bits(const BigRat& q) { return q.numerator_bits() + q.denominator_bits(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,21 +21,12 @@ namespace quorvane {
 
 namespace {
 
-// The double both ends round to, when they agree. Two zeros agree: the zero
-// of the ball's side when every point of it is negative (the upper end then
-// rounds to -0.0), +0.0 otherwise (a ball that may hold 0 itself).
-std::optional<double> agreeing(double lo, double hi) {
-  if (std::isnan(lo) || std::isnan(hi) || lo != hi) return std::nullopt;
-  if (lo == 0.0) return std::signbit(hi) ? -0.0 : 0.0;
-  return lo;
-}
-
 std::optional<double> settled_part(const arb_t part, slong prec) {
   if (!arb_is_finite(part)) return std::nullopt;
   ArfValue lo, hi;
   arb_get_lbound_arf(lo.get_mutable(), part, prec);
   arb_get_ubound_arf(hi.get_mutable(), part, prec);
-  return agreeing(arf_get_d(lo.get(), ARF_RND_NEAR), arf_get_d(hi.get(), ARF_RND_NEAR));
+  return settled_ends(arf_get_d(lo.get(), ARF_RND_NEAR), arf_get_d(hi.get(), ARF_RND_NEAR));
 }
 
 // Arb's complex balls at one precision, constants only. b^(p/q) is the
@@ -103,6 +95,8 @@ class ComplexBalls {
     acb_sqrt(out->get_mutable(), base->get(), prec_);
     return finite(std::move(out));
   }
+  // exp and log are not this arithmetic's: log(exp(u)) stays unread.
+  Value log_of_exp(const Value&) const { return nullptr; }
 
  private:
   static Value finite(Value z) { return acb_is_finite(z->get()) ? std::move(z) : nullptr; }
@@ -179,11 +173,6 @@ std::optional<double> exact_rational_reading(ExprId expr, const EvalBindings& bi
 
 }  // namespace
 
-std::optional<double> settled_double(const ArbBall& ball) {
-  if (ball.has_nan() || !ball.mid().is_finite() || !ball.rad().is_finite()) return std::nullopt;
-  return agreeing(ball.lo().to_double(), ball.hi().to_double());
-}
-
 std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
                                          Budget* budget) {
   for (const auto& [id, v] : bindings) {
@@ -192,9 +181,10 @@ std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindin
   auto attempt = [&](uint32_t prec) -> std::optional<double> {
     BallEvaluator evaluator(prec);
     for (const auto& [id, v] : bindings) evaluator.bind(id, ArbBall::from_f64(v, prec));
-    const std::optional<ArbBall> ball = evaluator.eval(expr, pool, budget);
-    if (!ball) return std::nullopt;
-    return settled_double(*ball);
+    const BallEvaluator::Reading reading = evaluator.eval_reading(expr, pool, budget);
+    if (reading.not_real) return std::numeric_limits<double>::quiet_NaN();
+    if (!reading.ball) return std::nullopt;
+    return settled_double(*reading.ball);
   };
   return climb<double>(expr, pool, attempt, [&] { return exact_rational_reading(expr, bindings, pool, budget); });
 }

@@ -4,11 +4,7 @@
 // exact value where it is rational.
 //
 // Contract:
-// - settled_double(ball) is the double every point of the ball rounds to
-//   (to nearest, ties to even; an infinity past the range), or absent when
-//   two of its points round differently or it is not finite. A ball whose
-//   points all round to zero gives -0.0 when every point is negative, +0.0
-//   otherwise (the sign of a value that may be 0 is not known).
+// - A ball fixes a double as settled_double (core/ball/arb_ball.hpp) says.
 // - The precisions: kRoundingPrecisions in turn, then on by factors of four
 //   while the numbers the expression writes need more (the length in bits of
 //   the longest, an Integer to an Integer power counted as its value's, and
@@ -23,7 +19,9 @@
 //   where no ball can.
 // - rounded_real_value evaluates with BallEvaluator (each symbol bound to
 //   the exact ball of its double; a NaN or infinite binding gives absent):
-//   the first ball that settles a double gives it. Absent where the
+//   the first ball that settles a double gives it, and NaN where the
+//   evaluator proves the value not real (BallEvaluator::eval_reading:
+//   sqrt(−10^-400), as sqrt(−1) is NaN in doubles). Absent where the
 //   evaluator has no value at every precision (a function it has no ball
 //   for, a domain violation) or none settles it and no exact reading does.
 // - rounded_complex_value reads a constant expression (no symbol) in Arb's
@@ -55,8 +53,6 @@ inline constexpr uint32_t kRoundingPrecisions[] = {128, 512, 2048, 8192};
 // The ladder's cap, for inputs that write longer numbers: 2^18 bits (about
 // 79,000 decimal digits), where one sine takes a few tenths of a second.
 inline constexpr uint32_t kMaxRoundingPrecision = uint32_t(1) << 18;
-
-std::optional<double> settled_double(const ArbBall& ball);
 
 std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
                                          Budget* budget = nullptr);

@@ -106,6 +106,18 @@ std::optional<ArbBall> ball_elliptic_pi(std::span<const ArbBall* const> a) {
   if (a.size() != 3) return std::nullopt;
   return elliptic_pi_enclosure(*a[0], *a[1], *a[2]);
 }
+std::optional<ArbBall> ball_atan2(std::span<const ArbBall* const> a) {
+  if (a.size() != 2) return std::nullopt;
+  return atan2_enclosure(*a[0], *a[1]);
+}
+std::optional<ArbBall> ball_min(std::span<const ArbBall* const> a) {
+  if (a.size() != 2) return std::nullopt;
+  return min_enclosure(*a[0], *a[1]);
+}
+std::optional<ArbBall> ball_max(std::span<const ArbBall* const> a) {
+  if (a.size() != 2) return std::nullopt;
+  return max_enclosure(*a[0], *a[1]);
+}
 bool near_pole_f(std::span<const double> a) { return a.size() == 2 && elliptic_near_pole(0, a[0], a[1]); }
 bool near_pole_pi(std::span<const double> a) { return a.size() == 3 && elliptic_near_pole(a[0], a[1], a[2]); }
 std::optional<double> f_atan2(std::span<const double> a) {
@@ -274,7 +286,8 @@ constexpr PrimitiveRow kRows[] = {
                .unicode = F::enclose("|", "|")},
      .numeric_f64 = unary<c_abs>, .eval_expr = c_abs, .numeric_ball = &ArbBall::abs, .exact_value = exact_values::abs,
      .sign_side_form = abs_of_signed},
-    {.head = H::Sign, .arity = kOne, .numeric_f64 = unary<c_sign>, .eval_expr = c_sign_of_value, .exact_value = exact_values::sign,
+    {.head = H::Sign, .arity = kOne, .numeric_f64 = unary<c_sign>, .eval_expr = c_sign_of_value,
+     .numeric_ball = &ArbBall::sign, .exact_value = exact_values::sign,
      .singularities = RealSingularities::SignChange, .sign_side_form = sign_of_signed, .bounded_on_reals = true},
     {.head = H::Floor, .arity = kOne,
      .forms = {.latex = F::enclose("\\lfloor ", " \\rfloor"), .unicode = F::enclose("⌊", "⌋")},
@@ -285,8 +298,8 @@ constexpr PrimitiveRow kRows[] = {
      .numeric_f64 = unary<c_ceil>, .eval_expr = c_ceil, .numeric_ball = &ArbBall::ceil,
      .exact_value = exact_values::ceil, .singularities = RealSingularities::Integers},
     {.head = H::Round, .arity = kOne, .numeric_f64 = unary<c_round>, .eval_expr = c_round,
-     .singularities = RealSingularities::HalfIntegers},
-    {.head = H::Atan2, .arity = kTwo, .numeric_f64 = f_atan2, .lean_theorem = "Real.arctan2",
+     .numeric_ball = &ArbBall::round, .exact_value = exact_values::round, .singularities = RealSingularities::HalfIntegers},
+    {.head = H::Atan2, .arity = kTwo, .numeric_f64 = f_atan2, .numeric_ball_general = ball_atan2, .lean_theorem = "Real.arctan2",
      .singularities = RealSingularities::CutOnNegativeAxis},
     // The double value is the Lanczos formula; the point evaluator's is MPFR's
     // Gamma rounded once.
@@ -297,8 +310,10 @@ constexpr PrimitiveRow kRows[] = {
      .exact_pole = exact_poles::non_positive_integer},
     // The registry's min and max ignore a NaN operand (IEEE fmin and fmax);
     // the point evaluators' give NaN.
-    {.head = H::Min, .arity = kTwo, .numeric_f64 = f_min, .eval_expr_general = min_of_values, .infix_name = false},
-    {.head = H::Max, .arity = kTwo, .numeric_f64 = f_max, .eval_expr_general = max_of_values, .infix_name = false},
+    {.head = H::Min, .arity = kTwo, .numeric_f64 = f_min, .eval_expr_general = min_of_values,
+     .numeric_ball_general = ball_min, .infix_name = false},
+    {.head = H::Max, .arity = kTwo, .numeric_f64 = f_max, .eval_expr_general = max_of_values,
+     .numeric_ball_general = ball_max, .infix_name = false},
 };
 
 static_assert(std::size(kRows) == kBuiltinHeadCount);

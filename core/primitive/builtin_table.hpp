@@ -25,6 +25,14 @@ namespace quorvane {
 std::span<const PrimitiveRow> builtin_rows() noexcept;
 // The row of a built-in head; null for FunctionHead::Other.
 const PrimitiveRow* builtin_row(FunctionHead head) noexcept;
+
+// Whether the row's values are integers, constant between the steps where
+// it jumps (floor, ceil, round, sign): an exact 0 of it is no underflow, and
+// a ball over a step cannot settle it.
+inline bool is_step_function(const PrimitiveRow& row) noexcept {
+  return row.singularities == RealSingularities::Integers || row.singularities == RealSingularities::HalfIntegers ||
+         row.singularities == RealSingularities::SignChange;
+}
 // How the point evaluators (eval_expr and the compiled functions) compute a
 // call: one source for both, so they give the same doubles. A call the row
 // takes (its arity admits the argument count) is computed by the row's

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/ball/arb_ball.hpp"
 #include "core/base/bignum.hpp"
 
 namespace quorvane {
@@ -273,12 +274,40 @@ std::optional<double> elliptic_f(double phi, double m) {
   return incomplete(Kind::First, 0, reduced, m, [m] { return *elliptic_k(m); });
 }
 
+namespace {
+
+// Below this characteristic the two Carlson terms of Π cancel to a value
+// about √−n times smaller than either (n = −10^40: every digit), so the
+// value is read in balls instead (about a hundred times the cost).
+constexpr double kCancellingCharacteristic = -1.0;
+
+// Π(n; φ | m) at the exact doubles, from Arb's enclosure at rising precision
+// until its ends round to one double; the precision covers the ≈ log2(√−n)
+// bits the cancellation costs (2048 bits reach n = −10^300). Absent where
+// none settles it.
+std::optional<double> elliptic_pi_in_balls(double n, double phi, double m) {
+  for (uint32_t prec : {128u, 256u, 512u, 1024u, 2048u}) {
+    const std::optional<ArbBall> v = elliptic_pi_enclosure(ArbBall::from_f64(n, prec), ArbBall::from_f64(phi, prec),
+                                                           ArbBall::from_f64(m, prec));
+    // No ball at one precision (an imaginary part Arb cannot yet show to
+    // be 0) may have one at the next.
+    if (!v) continue;
+    if (std::optional<double> d = settled_double(*v)) return d;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<double> elliptic_pi(double n, double phi, double m) {
   if (any_nan(n, phi, m) || !std::isfinite(phi)) return std::nullopt;
   // 1 − n·sin²θ reaching 0 on the path is a pole as well: no value, as for
   // m·sin²θ reaching 1. Past π/2 both n and m are below 1.
   const ReducedAmplitude reduced = reduce_amplitude(phi);
   if (!(path_one_minus(m, reduced) > 0) || !(path_one_minus(n, reduced) > 0)) return std::nullopt;
+  if (n < kCancellingCharacteristic) {
+    if (std::optional<double> v = elliptic_pi_in_balls(n, phi, m)) return v;
+  }
   return incomplete(Kind::Third, n, reduced, m, [n, m] { return complete_third(n, m); });
 }
 

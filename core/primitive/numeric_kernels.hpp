@@ -35,9 +35,10 @@ std::optional<double> elliptic_k(double m);
 std::optional<double> elliptic_e_complete(double m);
 // Incomplete integrals E(φ, m), F(φ, m) and Π(n, φ, m) in Carlson's
 // symmetric forms R_F, R_D and R_J, evaluated by duplication to a relative
-// error of about 1e-15, within 1e-13 where the forms cancel, but for Π with
-// n < 0, whose two terms cancel to a value about √−n times smaller: within
-// 1e-13·(1 + √−n). Next to a pole (m·sin²φ or n·sin²φ a few ulp from 1)
+// error of about 1e-15, within 1e-13 where the forms cancel; Π with n < −1,
+// whose two terms cancel to a value about √−n times smaller, is read from
+// Arb's balls at the precision that cancellation needs and rounded once.
+// Next to a pole (m·sin²φ or n·sin²φ a few ulp from 1)
 // the value is as sensitive to the arguments' last bits as the error adds.
 // The amplitude is the exact double: every double short of π/2 is short of
 // the pole (F(φ | 1) at the double nearest π/2, 6.1e-17 below it, is

@@ -42,6 +42,13 @@ std::optional<BigRat> ceil(const BigRat& a) {
   return BigRat(-BigInt::fdiv(-a.numerator(), a.denominator()));
 }
 
+std::optional<BigRat> round(const BigRat& a) {
+  // |a| + 1/2 rounded down, with a's sign.
+  const BigRat shifted = a.abs() + BigRat(BigInt(1), BigInt(2));
+  const BigInt magnitude = BigInt::fdiv(shifted.numerator(), shifted.denominator());
+  return BigRat(a.sign() < 0 ? -magnitude : magnitude);
+}
+
 std::optional<BigRat> gamma(const BigRat& a) {
   if (!a.is_integer() || a.sign() <= 0 || a > BigRat::from_i64(kMaxExactGammaArgument)) return std::nullopt;
   BigInt f(1);

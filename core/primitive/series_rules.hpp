@@ -57,6 +57,7 @@ std::optional<BigRat> abs(const BigRat& a);
 std::optional<BigRat> sign(const BigRat& a);
 std::optional<BigRat> floor(const BigRat& a);
 std::optional<BigRat> ceil(const BigRat& a);
+std::optional<BigRat> round(const BigRat& a);  // half away from zero
 std::optional<BigRat> gamma(const BigRat& a);
 }  // namespace exact_values
 

@@ -44,8 +44,16 @@
 //   free of k of each of its terms (nested products opened) summed over the
 //   terms' other factors, c the first such sum and s the sum of the others'
 //   over c, each ratio read as a rational (read_rational_number of the
-//   simplified quotient). A sum that factors no such way, or whose s is no
-//   rational function over Q either, stays as written.
+//   simplified quotient). The sums rewritten are those a reading reads
+//   whole (e, a factor, a base, an argument), innermost first, their terms
+//   read with the nested sums that depend on k opened, else as written; a
+//   term that is the Integer 0 is passed over. A sum that factors no such
+//   way, or whose s is no rational function over Q either (by its nodes:
+//   k, Integers, Rationals, sums, products, Integer powers), stays as
+//   written, and so does one whose degree as written passes kMaxDegreeInK:
+//   the reading refuses it by that cap. Each distinct node is read once and
+//   each quotient simplified once (answers kept by id), no recursion on
+//   depth; the budget is charged per node and by the simplifier.
 // - read_term_exponent reads the exponent of a power in a term: an Integer
 //   node in the signed 32-bit range; each caller words the two refusals its
 //   own way, through term_exponent: the value, or `refuse(fault)`, which

@@ -174,6 +174,9 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   std::optional<BigInt> last = reversed ? lo_value : next;
   if (last) *last -= BigInt(int64_t{1});
   if (!lo_value && !next) first.reset(), last.reset();
+  // The cap Gosper's normal form applies comes before the poles are sought:
+  // their factorisation cannot be interrupted either.
+  if (!zero_term) check_gosper_ratio_degree(reading.ratio);
   const TermPoles poles = term_poles(pool, reading, k, budget);
   if (lo_value || next || zero_term) {
     if (const std::optional<BigInt> pole = poles.first_in(first, last)) {

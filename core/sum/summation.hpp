@@ -22,7 +22,10 @@
 //   hypergeometric.hpp) among the integers summed, or, with one symbolic
 //   bound, among those that bound may reach ("the term has a pole at k =
 //   j"), checked before any antidifference is sought, so that a term
-//   without one is refused for its pole. Where F = R·t cannot be read at an Integer bound by substitution (t
+//   without one is refused for its pole, but after the ratio's cap of
+//   Gosper's normal form (check_gosper_ratio_degree, gosper.hpp): finding
+//   the poles may factor the term's denominators, which Ctrl-C cannot stop
+//   either. Where F = R·t cannot be read at an Integer bound by substitution (t
 //   undefined there as written, or R has a pole there) the terms are added
 //   one by one, for at most kMaxDirectSumTerms of them, else refused. A
 //   sum that is a number is written as the rational it is, or as a + b·√d

@@ -43,6 +43,10 @@ void state_free(void* module) {
   if (st == nullptr) return;
   PyMem_Free(st->class_types);
   st->class_types = nullptr;
+  // Waits for an operation a stop abandoned, which owns what it reads.
+  st->interrupt.set_helper(nullptr);
+  delete st->polled_helper;
+  st->polled_helper = nullptr;
 }
 
 PyModuleDef g_definition = {
@@ -101,6 +105,12 @@ bool init_module_state(ModuleState& st, PyObject* module) noexcept {
     return false;
   }
   new (&st.interrupt) Budget(interrupt_budget());
+  st.polled_helper = new (std::nothrow) PolledHelper();
+  if (st.polled_helper == nullptr) {
+    PyErr_NoMemory();
+    return false;
+  }
+  st.interrupt.set_helper(st.polled_helper);
   return true;
 }
 

@@ -20,6 +20,7 @@
 #include <cstddef>
 
 #include "core/base/budget.hpp"
+#include "core/base/polled_call.hpp"
 #include "core/errors/area_error.hpp"
 #include "python/binding/ref.hpp"
 
@@ -40,6 +41,11 @@ struct ModuleState {
   // interpreter lock serialises the calls that charge it, and without a limit
   // its count only decides when the next poll falls.
   Budget interrupt;
+  // The owner of the helper threads on which the budget's long library calls
+  // run (core/base/polled_call.hpp): at most one operation abandoned by a
+  // stop runs on after its call, and freeing the state joins it. Owned here,
+  // made with the state.
+  PolledHelper* polled_helper;
 };
 
 // The module's definition: its name, empty docstring, state size and the
@@ -73,8 +79,8 @@ size_t allocate_class_cell() noexcept;
 size_t class_cell_count() noexcept;
 
 // Completes the zeroed state of a new module object: its module, the class
-// table and the interrupt budget. False with MemoryError set when the table
-// cannot be made.
+// table, the interrupt budget and its helper. False with MemoryError set
+// when the table or the helper cannot be made.
 bool init_module_state(ModuleState& st, PyObject* module) noexcept;
 
 }  // namespace quorvane::py

@@ -405,6 +405,17 @@ std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object,
   return std::nullopt;
 }
 
+namespace {
+
+// Objects never read through their text: a float (1.5 is no integer, and
+// 2.0 is written as one only by accident) and the module's own objects,
+// whose text may be megabytes long (a large Matrix).
+bool never_integer_text(PyObject* value) {
+  return value == Py_None || PyFloat_Check(value) || find_state(Py_TYPE(value)) != nullptr;
+}
+
+}  // namespace
+
 std::optional<ExprId> py_integer_or_text(ExprPool& pool, PyObject* value, std::string& text) {
   if (PyLong_Check(value)) return pool.integer(bigint_from_pylong(value));
   if (PyIndex_Check(value)) {
@@ -412,6 +423,7 @@ std::optional<ExprId> py_integer_or_text(ExprPool& pool, PyObject* value, std::s
     if (index) return pool.integer(bigint_from_pylong(index.get()));
     PyErr_Clear();
   }
+  if (never_integer_text(value)) return std::nullopt;
   PyRef str = PyRef::checked(PyObject_Str(value));
   Py_ssize_t len = 0;
   const char* utf8 = PyUnicode_AsUTF8AndSize(str.get(), &len);
@@ -422,10 +434,20 @@ std::optional<ExprId> py_integer_or_text(ExprPool& pool, PyObject* value, std::s
   return pool.integer(std::move(*parsed));
 }
 
+std::string shortened_text(std::string text, size_t limit) {
+  if (text.size() <= limit) return text;
+  size_t cut = limit > 3 ? limit - 3 : 0;  // on a character boundary of the UTF-8 text
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
 ExprId py_int_to_integer(ExprPool& pool, PyObject* value) {
   std::string text;
   if (std::optional<ExprId> id = py_integer_or_text(pool, value, text)) return *id;
-  throw_overflow_error("integer literal out of range or invalid: " + text);
+  if (never_integer_text(value)) {
+    throw_type_error("expected an int or a decimal integer text, not '" + type_name(value) + "'");
+  }
+  throw_value_error("invalid decimal integer: '" + shortened_text(text, 40) + "'");
 }
 
 ClassDef ExprClass::definition() {

@@ -95,13 +95,17 @@ std::optional<ExprId> expr_operand_to_id(ModuleState& st, PyObject* pool_object,
 // denominator ZeroDivisionError.
 std::optional<ExprId> exact_rational_operand(ExprPool& pool, PyObject* value);
 
-// Any Python int exactly; other objects through their str() text and the
-// integer grammar. Failure: OverflowError "integer literal out of range or
-// invalid: {text}".
+// Any Python int (or object with __index__) exactly; other objects through
+// their str() text and the integer grammar, except a float and the module's
+// own objects, whose text is never taken. Failure: TypeError "expected an
+// int or a decimal integer text, not '{type}'" for those, else ValueError
+// "invalid decimal integer: '{text}'" (the text cut after 40 bytes).
 ExprId py_int_to_integer(ExprPool& pool, PyObject* value);
-// The same reading, absent (nothing set) where the text is not an integer;
-// `text` receives the text read.
+// The same reading, absent (nothing set) where it has none; `text`
+// receives the text read.
 std::optional<ExprId> py_integer_or_text(ExprPool& pool, PyObject* value, std::string& text);
+// `text` cut after about `limit` bytes on a character boundary, "..." added.
+std::string shortened_text(std::string text, size_t limit);
 
 // A Domain object or one of the exact texts; anything else is the TypeError
 // "domain must be a str (e.g. 'real') or quorvane.Domain".

@@ -41,13 +41,8 @@ ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_objec
   if (side == MappingSide::Value) return py_int_to_integer(pool, value);
   std::string text;
   if (std::optional<ExprId> id = py_integer_or_text(pool, value, text)) return *id;
-  if (text.size() > 40) {
-    size_t cut = 37;  // on a character boundary of the UTF-8 text
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    text = text.substr(0, cut) + "...";
-  }
   throw_type_error("argument 'mapping': a key must be an Expr, a number or an integer text, not '" +
-                   type_name(value) + "' (" + text + ")");
+                   type_name(value) + "'" + (text.empty() ? "" : " (" + shortened_text(text, 40) + ")"));
 }
 
 constexpr Param kSubsParams[] = {{"expr"}, {"mapping"}};

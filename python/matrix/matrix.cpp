@@ -71,15 +71,34 @@ PyRef matrix_trace(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
   return make_expr(st, self.value.pool.get(), pool_of(self).add(std::move(diagonal)));
 }
 
+// Op(matrix, pool, interrupt budget), a size cap it meets (LimitExceeded,
+// "... above the cap of ... bits") raised as the area's own refusal with its
+// code: MatrixError E-MAT-006 for the determinant and the inverse,
+// LinearAlgebraError E-LINALG-011 for the decompositions and spaces.
+enum class SizeArea { Matrix, LinearAlgebra };
+template <SizeArea Area, class Op>
+decltype(auto) refusing_size(ModuleState& st, Op&& op) {
+  try {
+    return op();
+  } catch (const LimitExceeded& e) {
+    if (exhausted(&st.interrupt)) throw;
+    if constexpr (Area == SizeArea::Matrix) throw make_matrix_error(MatrixErrorKind::TooLarge, e.what());
+    throw make_linear_algebra_error(LinearAlgebraErrorKind::TooLarge, e.what());
+  }
+}
+
 // A method that gives one matrix: Op(matrix, pool, budget); Ctrl-C stops it.
-template <Matrix (*Op)(const Matrix&, ExprPool&, Budget*)>
+template <Matrix (*Op)(const Matrix&, ExprPool&, Budget*), SizeArea Area = SizeArea::LinearAlgebra>
 PyRef matrix_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  return new_matrix(st, Op(self.value.matrix, pool_of(self), &st.interrupt), self.value.pool.get());
+  Matrix out = refusing_size<Area>(st, [&] { return Op(self.value.matrix, pool_of(self), &st.interrupt); });
+  return new_matrix(st, std::move(out), self.value.pool.get());
 }
 // A method that gives a list of matrices.
 template <std::vector<Matrix> (*Op)(const Matrix&, ExprPool&, Budget*)>
 PyRef matrix_list_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  return matrix_list(st, self.value.pool.get(), Op(self.value.matrix, pool_of(self), &st.interrupt));
+  std::vector<Matrix> out =
+      refusing_size<SizeArea::LinearAlgebra>(st, [&] { return Op(self.value.matrix, pool_of(self), &st.interrupt); });
+  return matrix_list(st, self.value.pool.get(), std::move(out));
 }
 Matrix transpose_of(const Matrix& m, ExprPool&, Budget*) { return Matrix::transpose(m); }
 
@@ -105,19 +124,23 @@ constexpr Signature kDetSig{"det", "Matrix", SigKind::Method, kNone,
                             "symbolic ones beyond order 3 are eliminated fraction-free, in O(n^3) ring operations.",
                             CallCost::Long};
 PyRef matrix_det(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  return make_expr(st, self.value.pool.get(), Matrix::det(self.value.matrix, pool_of(self), &st.interrupt));
+  const ExprId det =
+      refusing_size<SizeArea::Matrix>(st, [&] { return Matrix::det(self.value.matrix, pool_of(self), &st.interrupt); });
+  return make_expr(st, self.value.pool.get(), det);
 }
 
 constexpr Signature kRankSig{"rank", "Matrix", SigKind::Method, kNone, "The number of pivots of the row reduction; raises LinearAlgebraError when a "
                             "pivot can be proven neither zero nor nonzero."};
 PyObject* matrix_rank(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  return PyLong_FromSize_t(Matrix::rank(self.value.matrix, pool_of(self), &st.interrupt));
+  return PyLong_FromSize_t(refusing_size<SizeArea::LinearAlgebra>(
+      st, [&] { return Matrix::rank(self.value.matrix, pool_of(self), &st.interrupt); }));
 }
 
 constexpr Signature kLuSig{"lu", "Matrix", SigKind::Method, kNone,
                            "(L, U, perm) with row i of P*M being row perm[i] of M and P*M = L*U."};
 PyRef matrix_lu(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  LuResult lu = Matrix::lu(self.value.matrix, pool_of(self), &st.interrupt);
+  LuResult lu = refusing_size<SizeArea::LinearAlgebra>(
+      st, [&] { return Matrix::lu(self.value.matrix, pool_of(self), &st.interrupt); });
   PyRef perm = py_list(lu.perm.size(), [&](size_t i) { return PyRef::checked(PyLong_FromSize_t(lu.perm[i])); });
   PyRef l = new_matrix(st, std::move(lu.l), self.value.pool.get());
   PyRef u = new_matrix(st, std::move(lu.u), self.value.pool.get());
@@ -146,7 +169,7 @@ PyRef lambda_polynomial_pair(ModuleState& st, PyObject* pool, const LambdaPolyno
 // A method that gives a pair of matrices, the two members of its result.
 template <class R, R (*Op)(const Matrix&, ExprPool&, Budget*), Matrix R::*First, Matrix R::*Second>
 PyRef matrix_pair_result(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
-  R r = Op(self.value.matrix, pool_of(self), &st.interrupt);
+  R r = refusing_size<SizeArea::LinearAlgebra>(st, [&] { return Op(self.value.matrix, pool_of(self), &st.interrupt); });
   return matrix_pair(st, self.value.pool.get(), std::move(r.*First), std::move(r.*Second));
 }
 
@@ -203,7 +226,9 @@ constexpr Signature kMinimalPolySig{"minimal_polynomial", "Matrix", SigKind::Met
                                     "LinearAlgebraError."};
 PyRef matrix_minimal_polynomial(ModuleState& st, MatrixObject& self, const BoundArgs<0>&) {
   return make_expr(st, self.value.pool.get(),
-                   Matrix::minimal_polynomial(self.value.matrix, pool_of(self), &st.interrupt).polynomial);
+                   refusing_size<SizeArea::LinearAlgebra>(st, [&] {
+                     return Matrix::minimal_polynomial(self.value.matrix, pool_of(self), &st.interrupt);
+                   }).polynomial);
 }
 
 constexpr Signature kMatrixExpSig{"matrix_exp", "Matrix", SigKind::Method, kNone,
@@ -276,7 +301,7 @@ ClassDef MatrixClass::definition() {
               C::method<kMinimalPolySig, matrix_minimal_polynomial>(),
               C::method<kMatrixExpSig, matrix_result<Matrix::matrix_exp>>(),
               C::method<kCholeskySig, matrix_result<Matrix::cholesky>>(),
-              C::method<kInverseSig, matrix_result<Matrix::inverse>>(),
+              C::method<kInverseSig, matrix_result<Matrix::inverse, SizeArea::Matrix>>(),
               C::method<kSimplifySig, matrix_result<Matrix::simplify>>(),
               C::method<kToListSig, matrix_to_list>(),
               C::method<kGetSig, matrix_get>(),

@@ -11,7 +11,9 @@ namespace quorvane::py {
 
 // The text the core parses. An exception raised by the object's str() passes
 // on unchanged; a text that cannot be encoded as UTF-8 (a lone surrogate) is
-// NumberTheoryError::InvalidInput, as any other text that is no integer.
+// NumberTheoryError::InvalidInput, as any other text that is no integer. A
+// float or an object of this module is InvalidInput "expected an int or a
+// decimal integer string, not '{type}'", its str() not taken.
 std::string decimal_text(PyObject* value);
 
 }  // namespace quorvane::py

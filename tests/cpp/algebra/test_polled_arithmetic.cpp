@@ -7,6 +7,7 @@
 #include <gmp.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/algebra/fraction_free.hpp"
@@ -40,7 +41,9 @@ TEST(PolledArithmetic, LargeOperationsGiveThePlainValues) {
   gmp_randinit_default(state);
   gmp_randseed_ui(state, 72);
   CountingPoll counter;
+  PolledHelper helper;
   Budget budget(Budget::kUnlimited, &CountingPoll::poll, &counter);
+  budget.set_helper(&helper);
   const PolledIntegerRing z(&budget);
   const PolledRationalField q(&budget);
   // Below and above kLargeOperandBits: in place, then on the helper thread.
@@ -75,12 +78,28 @@ TEST(PolledArithmetic, AStopDuringALargeOperationEndsIt) {
   // while it runs, stops it.
   const BigInt a = random_bits(state, uint64_t{1} << 23), b = random_bits(state, uint64_t{1} << 23);
   CountingPoll counter{.stop_at = 3};
+  auto helper = std::make_unique<PolledHelper>();
   Budget budget(Budget::kUnlimited, &CountingPoll::poll, &counter);
+  budget.set_helper(helper.get());
   EXPECT_THROW(PolledIntegerRing(&budget).lcm(a, b), Interrupted);
   EXPECT_EQ(counter.calls, 3u);
-  // Without a budget that polls the same call runs in place to its end.
+  // The helper finishes the abandoned gcd alone. Meanwhile a second large
+  // operation runs in place, polled once before it, so stops cannot pile up
+  // helper threads; the helper's owner joins the abandoned one.
+  EXPECT_FALSE(helper->available());
+  CountingPoll second{.stop_at = 2};
+  Budget other(Budget::kUnlimited, &CountingPoll::poll, &second);
+  other.set_helper(helper.get());
+  EXPECT_EQ(PolledIntegerRing(&other).mul(a, b), a * b);
+  EXPECT_EQ(second.calls, 1u);
+  helper.reset();
+  // Without a budget that polls, or without a helper, the same call runs in
+  // place to its end.
   Budget silent;
   EXPECT_EQ(PolledIntegerRing(&silent).mul(a, b), a * b);
+  CountingPoll third{.stop_at = 2};
+  Budget no_helper(Budget::kUnlimited, &CountingPoll::poll, &third);
+  EXPECT_EQ(PolledIntegerRing(&no_helper).mul(a, b), a * b);
   gmp_randclear(state);
 }
 

@@ -18,6 +18,8 @@ using MpfrUnary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
 
 int ref_floor(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) { return mpfr_floor(r, x); }
 int ref_ceil(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) { return mpfr_ceil(r, x); }
+int ref_round(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) { return mpfr_round(r, x); }
+int ref_sign(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) { return mpfr_set_si(r, mpfr_sgn(x), MPFR_RNDN); }
 
 struct Fn {
   const char* name;
@@ -38,6 +40,8 @@ const Fn kFunctions[] = {
     {"erf", &ArbBall::erf, mpfr_erf, -4, 4, true},        {"erfc", &ArbBall::erfc, mpfr_erfc, -4, 4, true},
     {"abs", &ArbBall::abs, mpfr_abs, -5, 5, true},        {"floor", &ArbBall::floor, ref_floor, -50, 50, false},
     {"ceil", &ArbBall::ceil, ref_ceil, -50, 50, false},
+    {"round", &ArbBall::round, ref_round, -50, 50, false},
+    {"sign", &ArbBall::sign, ref_sign, -2, 2, false},
 };
 
 // For every enclosure and random balls at 128 bits: the 512-bit value of the
@@ -160,12 +164,59 @@ TEST(Enclosures, DomainsAndPoles) {
       EXPECT_EQ(e->hi_f64(), 1.0);
     }
   }
+  // A ball as wide as a period is [-1, 1] at once: the sine of a midpoint of
+  // a million bits costs a reduction modulo π at that length, which sixty
+  // terms of a sum paid at every precision of the rounding ladder.
+  BigFloat long_integer(1 << 20);
+  mpfr_set_ui_2exp(long_integer.get_mutable(), 3, 996000, MPFR_RNDN);
+  mpfr_add_ui(long_integer.get_mutable(), long_integer.get(), 5, MPFR_RNDN);
+  const ArbBall wide = ArbBall::from_float(long_integer, 1024);
+  for (const std::optional<ArbBall>& e : {wide.sin(), wide.cos(), ArbBall(0.5, 4.0, 128).sin()}) {
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->lo_f64(), -1.0);
+    EXPECT_EQ(e->hi_f64(), 1.0);
+  }
   // tan near a large multiple of π, checked against 512 bits.
   ArbBall big(1e6, 0, 128);
   BigFloat v(512), x(512);
   mpfr_set_d(x.get_mutable(), 1e6, MPFR_RNDN);
   mpfr_tan(v.get_mutable(), x.get(), MPFR_RNDN);
   EXPECT_TRUE(holds(*big.tan(), v.get()));
+}
+
+// atan2, min and max over random boxes hold their 512-bit values at the
+// corners and the midpoints; the step functions are exact off their steps.
+TEST(Enclosures, TwoArgumentsAndSteps) {
+  std::mt19937_64 rng(4421);
+  std::uniform_real_distribution<double> mid(-3, 3), rad(0, 0.5);
+  using Pair = std::optional<ArbBall> (*)(const ArbBall&, const ArbBall&);
+  using MpfrBinary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_srcptr, mpfr_rnd_t);
+  const std::pair<Pair, MpfrBinary> pairs[] = {{atan2_enclosure, mpfr_atan2}, {min_enclosure, mpfr_min},
+                                               {max_enclosure, mpfr_max}};
+  for (int trial = 0; trial < 200; ++trial) {
+    const ArbBall a(mid(rng), rad(rng), 128), b(mid(rng), rad(rng), 128);
+    for (const auto& [enclosure, reference] : pairs) {
+      const std::optional<ArbBall> e = enclosure(a, b);
+      ASSERT_TRUE(e.has_value());
+      for (const BigFloat& u : {a.lo(), a.mid(), a.hi()}) {
+        for (const BigFloat& v : {b.lo(), b.mid(), b.hi()}) {
+          BigFloat r(512);
+          reference(r.get_mutable(), u.get(), v.get(), MPFR_RNDN);
+          // atan2 is continuous off its cut (y = 0, x < 0), where the box's
+          // ball holds both π and −π.
+          EXPECT_TRUE(holds(*e, r.get())) << trial << " " << e->to_string();
+        }
+      }
+    }
+  }
+  EXPECT_FALSE(min_enclosure(ArbBall(NAN, 0, 53), ArbBall(1, 0, 53)).has_value());
+  EXPECT_TRUE(ArbBall(1e-300, 1e-301, 128).sign()->is_exact());
+  EXPECT_EQ(ArbBall(-1e-300, 1e-301, 128).sign()->mid_f64(), -1.0);
+  EXPECT_TRUE(ArbBall(0, 0, 128).sign()->is_exact());
+  EXPECT_FALSE(ArbBall(0, 1e-300, 128).sign()->is_exact());
+  EXPECT_EQ(ArbBall(2.5, 0, 128).round()->mid_f64(), 3.0);  // half away from zero
+  EXPECT_EQ(ArbBall(-2.5, 0, 128).round()->mid_f64(), -3.0);
+  EXPECT_FALSE(ArbBall(2.5, 1e-20, 128).round()->is_exact());
 }
 
 TEST(Powers, IntegerPowers) {

@@ -107,10 +107,10 @@ TEST(ErrorTables, VariantCountsMatchTheEnumerations) {
   QV_CHECK_LAST(ConversionError, ZeroDenominator);
   QV_CHECK_LAST(FactorError, FlintFailure);
   QV_CHECK_LAST(DiffError, NonCommutative);
-  QV_CHECK_LAST(MatrixError, SingularMatrix);
+  QV_CHECK_LAST(MatrixError, TooLarge);
   QV_CHECK_LAST(PolyMatrixError, IncompatibleMultiply);
   QV_CHECK_LAST(EigenError, SingularEigenvectors);
-  QV_CHECK_LAST(LinearAlgebraError, ZeroUndecided);
+  QV_CHECK_LAST(LinearAlgebraError, TooLarge);
   QV_CHECK_LAST(LatticeError, Aborted);
   QV_CHECK_LAST(ModularError, ReconstructionFailed);
   QV_CHECK_LAST(NumberTheoryError, UnsupportedRootDegree);

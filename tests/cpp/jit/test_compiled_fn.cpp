@@ -116,9 +116,13 @@ TEST_F(Compiled, RefusesASymbolNoInputBinds) {
     } catch (const JitError& err) {
       EXPECT_EQ(err.kind(), JitErrorKind::CompilationFailed);
       const std::string missing = inputs == std::vector<ExprId>{y} ? "x" : "y";
-      EXPECT_EQ(err.message(), "JIT compilation failed: the symbol " + missing + " is not among the inputs");
+      EXPECT_NE(err.message().find("the expression depends on " + missing + ", which is not among the inputs"),
+                std::string::npos)
+          << err.message();
     }
   }
+  // Free only in a quantifier's body: the one dependence rule sees it.
+  EXPECT_THROW(compile_expr(pool.forall(y, pool.gt(y, x)), std::vector<ExprId>{y}, pool), JitError);
   // The variable of a quantifier is bound by it: nothing to refuse.
   EXPECT_TRUE(std::isnan(compile_expr(pool.forall(y, pool.gt(y, x)), std::vector<ExprId>{x}, pool)
                              .call(std::vector<double>{1.0})));
@@ -343,7 +347,7 @@ TEST_F(Compiled, CodeWalkAndPointEvaluatorAgree) {
       expect_same(f.call(point), by_walk, what);
       expect_same(batch[j], by_walk, what + " (batch)");
       const std::optional<double> p = eval_expr(e, {{x, point[0]}, {y, point[1]}, {z, point[2]}}, pool);
-      expect_same(by_walk, p.value_or(kNaN), what + " (point evaluator)");
+      expect_same(by_walk, p.value_or(kNaN), what + " (point evaluator) " + to_plain(pool, e) + " at " + std::to_string(point[0]) + " " + std::to_string(point[1]));
     }
   }
   EXPECT_GT(with_code, 30);

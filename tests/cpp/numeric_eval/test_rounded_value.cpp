@@ -47,8 +47,11 @@ TEST_F(RoundedValueTest, RealValuesAreRoundedOnceAcrossCancellation) {
     mpfr_log(v, v, MPFR_RNDN);
   });
   EXPECT_EQ(*rounded_real_value(pool.func(FunctionHead::Log, {big}), {{x, 3.0}}, pool), log_big);
-  // No value: a domain the balls refuse, a NaN binding.
-  EXPECT_FALSE(rounded_real_value(sqrt(num(-1)), {}, pool).has_value());
+  // NaN where the balls prove the value not real, as the doubles' sqrt(-1);
+  // no value where they cannot tell, and for a NaN binding.
+  EXPECT_TRUE(std::isnan(*rounded_real_value(sqrt(num(-1)), {}, pool)));
+  const ExprId log_x = pool.func(FunctionHead::Log, {x}), log_3 = pool.func(FunctionHead::Log, {num(3)});
+  EXPECT_FALSE(rounded_real_value(sqrt(pool.add({log_x, pool.mul({num(-1), log_3})})), {{x, 3.0}}, pool).has_value());
   EXPECT_FALSE(rounded_real_value(x, {{x, std::nan("")}}, pool).has_value());
 }
 

@@ -57,12 +57,12 @@ TEST(Registry, DefaultCapabilities) {
   const Row rows[] = {
       {"EllipticE EllipticK", true, true, true, false},
       {"EllipticF EllipticPi", true, true, false, false},
-      {"abs ceil floor", false, false, true, false},
+      {"abs ceil floor round sign", false, false, true, false},
       {"acos asin erf erfc", true, true, true, false},
       {"atan cos cosh exp log sin sinh sqrt tan tanh", true, true, true, true},
       {"atan2", false, false, false, true},
       {"gamma", false, false, true, true},
-      {"max min round sign", false, false, false, false},
+      {"max min", false, false, false, false},
   };
   for (const Row& row : rows) {
     std::string names = row.names;

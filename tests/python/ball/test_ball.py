@@ -337,6 +337,7 @@ BALL_ROWS = {
     "asin": (mpmath.asin, -0.9, 0.9), "acos": (mpmath.acos, -0.9, 0.9), "atan": (mpmath.atan, -40, 40),
     "erf": (mpmath.erf, -5, 5), "erfc": (mpmath.erfc, -5, 5), "abs": (abs, -9, 9),
     "floor": (mpmath.floor, -9, 9), "ceil": (mpmath.ceil, -9, 9),
+    "round": (lambda v: mpmath.sign(v) * mpmath.floor(abs(v) + 0.5), -9, 9), "sign": (mpmath.sign, -9, 9),
     "gamma": (mpmath.gamma, 0.05, 30), "EllipticK": (mpmath.ellipk, -40, 0.95),
     "EllipticE": (mpmath.ellipe, -40, 0.95),
 }

@@ -216,11 +216,19 @@ def test_inputs_must_be_a_list_of_exprs_of_the_pool(pool, x, y):
     (lambda p, x, y: x**2, "y", "x"),
     (lambda p, x, y: qv.sin(y) * 0, "x", "y"),
     (lambda p, x, y: qv.piecewise([(p.gt(x, y), p.integer(1))], p.integer(2)), "x", "y"),
+    # Free only inside a quantifier's body or a BigO: the one dependence rule
+    # sees it (it compiled, and every call was NaN).
+    (lambda p, x, y: qv.piecewise([(qv.Forall(y, p.gt(y**2 + x, p.integer(0))), p.integer(1))], p.integer(2)),
+     "y", "x"),
+    (lambda p, x, y: x + p.big_o(y), "x", "y"),
 ])
 def test_a_symbol_missing_from_the_inputs_is_refused(pool, x, y, make, inputs, missing):
     e = make(pool, x, y)
     chosen = [{"x": x, "y": y}[inputs]]
-    message = f"^JIT compilation failed: the symbol {missing} is not among the inputs$"
+    # The cause and the call that works.
+    message = (fr"^JIT compilation failed: the expression depends on {missing}, which is not among the inputs "
+               fr"\[{inputs}\]: every call would be NaN; list each symbol it depends on, as in "
+               fr"compile_expr\(expr, \[{inputs}, {missing}\]\), or substitute values for the others first$")
     with pytest.raises(RuntimeError, match=message):
         qv.compile_expr(e, chosen)
     cache = qv.CompileCache()

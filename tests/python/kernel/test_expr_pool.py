@@ -76,13 +76,32 @@ def test_integer_conversion(pool, value, expected):
 
 @pytest.mark.parametrize("value,text", [
     ("abc", "abc"), ("", ""), ("   ", "   "), ("_1", "_1"), ("--1", "--1"), ("1-", "1-"), ("0x10", "0x10"),
-    ("1.0", "1.0"), (2.5, "2.5"), (None, "None"), (Fraction(1, 2), "1/2"), ("+-1", "+-1"), ("١٢", "١٢"),
+    ("1.0", "1.0"), (Fraction(1, 2), "1/2"), ("+-1", "+-1"), ("١٢", "١٢"),
+    ("9" * 50 + "x", "9" * 37 + "..."),
 ])
 def test_integer_conversion_failures(pool, value, text):
-    with pytest.raises(OverflowError) as info:
+    # A text that is no integer is a ValueError quoting it (cut after 40
+    # bytes), not an OverflowError.
+    with pytest.raises(ValueError) as info:
         pool.integer(value)
-    assert str(info.value) == f"integer literal out of range or invalid: {text}"
+    assert str(info.value) == f"invalid decimal integer: '{text}'"
     assert next_id_is(pool, 0), "a refused integer reached the pool"
+
+
+@pytest.mark.parametrize("value,kind", [(2.5, "float"), (1.0, "float"), (None, "NoneType")])
+def test_integer_refuses_objects_that_are_no_integer_without_their_text(pool, value, kind):
+    with pytest.raises(TypeError) as info:
+        pool.integer(value)
+    assert str(info.value) == f"expected an int or a decimal integer text, not '{kind}'"
+
+
+def test_integer_of_a_large_matrix_is_refused_without_its_text(pool):
+    # Its str() was taken first: seconds, and a message of megabytes.
+    x = pool.symbol("x")
+    m = qv.Matrix([[x + k for k in range(300)] for _ in range(300)])
+    with pytest.raises(TypeError) as info:
+        pool.integer(m)
+    assert str(info.value) == "expected an int or a decimal integer text, not 'Matrix'"
 
 
 def test_integer_str_failure_passes_through(pool):

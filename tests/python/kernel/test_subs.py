@@ -112,7 +112,7 @@ def test_refusals(pool):
         qv.subs(x, {x: other})
     with pytest.raises(TypeError, match="^argument 'mapping': 'list' object cannot be converted to 'PyDict'$"):
         qv.subs(x, [(x, 1)])
-    with pytest.raises(OverflowError, match="^integer literal out of range or invalid: 1.5x$"):
+    with pytest.raises(ValueError, match="^invalid decimal integer: '1.5x'$"):
         qv.subs(x, {x: "1.5x"})
     with pytest.raises(TypeError, match="argument 'expr'"):
         qv.subs(1, {})
@@ -121,7 +121,7 @@ def test_refusals(pool):
 # A key that is no Expr, number or integer text is a TypeError naming the
 # argument (a str key was an OverflowError about integer literals).
 @pytest.mark.parametrize("key, shown", [
-    ("x", "'str' (x)"), ("1.5x", "'str' (1.5x)"), (None, "'NoneType' (None)"), ((1, 2), "'tuple' ((1, 2))"),
+    ("x", "'str' (x)"), ("1.5x", "'str' (1.5x)"), (None, "'NoneType'"), ((1, 2), "'tuple' ((1, 2))"),
     ("\u00e9" * 30, "'str' (" + "\u00e9" * 18 + "...)"),
 ])
 def test_keys_that_are_not_expressions_are_type_errors(pool, key, shown):

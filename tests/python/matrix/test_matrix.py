@@ -752,9 +752,9 @@ def test_determinant_in_many_symbols_answers_or_names_the_size_cap():
     # coefficients. Refused before any elimination, by the size cap itself,
     # not by an exponent limit the entries never approach.
     for size in (16, 24):
-        with pytest.raises(ValueError, match=r"^determinant: .* above the cap of 1073741824 bits$") as info:
+        with pytest.raises(qv.MatrixError, match=r"^determinant: .* above the cap of 1073741824 bits\n") as info:
             qv.Matrix(integer_rows_with_symbols(rng, size, symbols, dense=True)).det()
-        assert "32-bit" not in str(info.value)
+        assert "32-bit" not in str(info.value) and info.value.code == "E-MAT-006"
 
 
 # A minor of a tall or wide matrix has only min(rows, cols) rows: the size
@@ -772,9 +772,14 @@ def test_the_size_check_of_exact_eliminations_counts_the_rows_a_minor_holds(rows
 def test_the_size_check_names_the_operation_it_refuses():
     huge = P.integer(2) ** P.integer(10**9)
     square = qv.Matrix([[huge + P.integer(1), P.integer(2)], [P.integer(3), huge + P.integer(4)]])
-    for op, name in (("det", "determinant"), ("rank", "exact elimination")):
-        with pytest.raises(ValueError, match=rf"^{name}: the value could need about .* above the cap of 1073741824 bits$"):
+    # In the area's error with its code (a plain ValueError before), as the
+    # eigenvalues' EigenError E-EIGEN-002.
+    for op, name, area, code in (("det", "determinant", qv.MatrixError, "E-MAT-006"),
+                                 ("rank", "exact elimination", qv.LinearAlgebraError, "E-LINALG-011")):
+        with pytest.raises(area, match=rf"^{name}: the value could need about .* above the cap of 1073741824 bits\n") \
+                as info:
             getattr(square, op)()
+        assert info.value.code == code and info.value.remediation, op
 
 
 def test_zeros_the_simplifier_leaves_standing_are_not_divisors():

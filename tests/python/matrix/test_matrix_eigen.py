@@ -200,7 +200,7 @@ def test_result_shapes_share_the_pool():
     for out in (p, d, m.jordan_form()[0], m.rational_canonical_form()[1], m.matrix_exp()):
         assert isinstance(out, qv.Matrix)
     # Results live in the matrix's pool: they combine with its expressions.
-    assert str(qv.simplify(poly - poly).value) == "0"
+    assert str(qv.simplify_expanded(poly - poly).value) == "0"
     assert str(m.minimal_polynomial()).count("__eigen_lambda_") == 2
 
 
@@ -299,3 +299,32 @@ def test_eigenvalues_of_entries_of_millions_of_bits_are_exact(rows):
     large = mat(shifted).eigenvals()
     theirs = {Fraction(str(k)): c for k, c in sympy.Matrix(rows).eigenvals().items()}
     assert {Fraction(str(qv.simplify(k - P.integer(big)).value)): c for k, c in large.items()} == theirs
+
+
+@pytest.mark.skipif(flint is None, reason="python-flint is not installed")
+def test_characteristic_polynomial_of_rational_entries_is_flints_however_they_are_written():
+    # Rational entries went through the symbolic determinant of λ·I − M:
+    # 30 to 300 times FLINT's time, and a tree of unexpanded products, more
+    # again where whole entries were written with pool.integer rather than
+    # pool.rational(k, 1). Every way of writing them is one matrix over Q
+    # and gives the expanded polynomial with FLINT's coefficients.
+    seed = 8311
+    rng = random.Random(seed)
+    pool = qv.ExprPool()
+    for trial in range(12):
+        size = rng.randint(1, 9)
+        values = [[Fraction(rng.randint(-9, 9), rng.choice([1, 1, rng.randint(1, 30)])) for _ in range(size)]
+                  for _ in range(size)]
+        ways = [
+            lambda v: pool.rational(v.numerator, v.denominator),
+            lambda v: pool.integer(v.numerator) / pool.integer(v.denominator),
+            lambda v: pool.integer(v.numerator) if v.denominator == 1 else pool.rational(v.numerator, v.denominator),
+        ]
+        ref = flint.fmpq_mat(size, size, [flint.fmpq(v.numerator, v.denominator) for row in values for v in row])
+        coefficients = [Fraction(int(c.p), int(c.q)) for c in ref.charpoly().coeffs()]
+        for way in ways:
+            poly, lam = qv.Matrix([[way(v) for v in row] for row in values]).characteristic_polynomial_lambda_minus_m()
+            terms = [pool.rational(c.numerator, c.denominator) * lam ** k if k else pool.rational(c.numerator, c.denominator)
+                     for k, c in enumerate(coefficients) if c]
+            expected = qv.simplify(pool.add(terms)).value
+            assert poly == expected, (seed, trial, str(poly), str(expected))

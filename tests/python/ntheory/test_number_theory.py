@@ -57,7 +57,7 @@ def test_fixed_values(call, expected):
     (lambda: qv.nt_jacobi(1, 0), POSITIVE), (lambda: qv.nt_jacobi(1, -3), NON_NEGATIVE),
     (lambda: qv.nt_isprime(0), ("E-NT-002", "isprime expects a positive integer")),
     (lambda: qv.nt_isprime(-7), ("E-NT-002", "isprime expects a positive integer")),
-    (lambda: qv.nt_isprime(97.0), BAD_TEXT), (lambda: qv.nt_isprime("\ud800"), BAD_TEXT),
+    (lambda: qv.nt_isprime(97.0), ("E-NT-001", "expected an int or a decimal integer string, not 'float'")), (lambda: qv.nt_isprime("\ud800"), BAD_TEXT),
     (lambda: qv.nt_isprime("9\x007"), BAD_TEXT), (lambda: qv.nt_totient(0), POSITIVE),
     (lambda: qv.nt_factorint(0), ("E-NT-002", "factorint(0) is undefined")),
     (lambda: qv.nt_nthroot_mod(3, 2, 7), NO_SOLUTION),

@@ -149,6 +149,10 @@ def test_sum_errors(pool, k, build, code, text):
         # stop inside): past degree 1024 it is refused before.
         (lambda p, k: qv.sum_definite(nested_chain(k, 1500), k, p.integer(0), p.integer(3)), qv.SumError,
          "E-SUM-004", "sum: the term ratio has degree 1501, above the cap 1024 of Gosper's normal form"),
+        # So are the term's poles (-1 is one, in the range): that cap comes
+        # before they are sought.
+        (lambda p, k: qv.sum_definite(1 / p.add([k**j for j in range(1102)]), k, p.integer(-5), p.integer(10)),
+         qv.SumError, "E-SUM-004", "sum: the term ratio has degree 1101, above the cap 1024 of Gosper's normal form"),
     ],
 )
 def test_caps_are_typed_errors(pool, k, call, error, code, text):
@@ -673,7 +677,15 @@ def test_a_factor_free_of_k_is_a_constant_of_the_term(pool, k, n, constant):
     lambda p, k: qv.log(p.integer(2)) * k + 2 * qv.log(p.integer(2)),
     lambda p, k: (1 + qv.sqrt(p.integer(2))) * k**2 + (1 + qv.sqrt(p.integer(2))) * k / 3,
     lambda p, k: qv.sqrt(p.integer(3)) / (k + 1) - qv.sqrt(p.integer(3)) / (k + 2),
-], ids=["sqrt(2)k+k", "log(2)k+2log(2)", "(1+sqrt(2))(k^2+k/3)", "sqrt(3)/(k+1)-sqrt(3)/(k+2)"])
+    # Written with Python's +, the common factor shows only once the nested
+    # sums are read together: ((sqrt(2)k + k) + sqrt(2)) + 1, and sum() from
+    # the Integer 0 with a sqrt(2)·k^j + k^j at each level.
+    lambda p, k: qv.sqrt(p.integer(2)) * k + k + qv.sqrt(p.integer(2)) + 1,
+    lambda p, k: sum((qv.sqrt(p.integer(2)) * k**j + k**j for j in range(4)), p.integer(0)),
+    # A sum inside a product, whose factor meets the outer sum's constants.
+    lambda p, k: k * (qv.sqrt(p.integer(2)) * k + k) + qv.sqrt(p.integer(2)) + 1,
+], ids=["sqrt(2)k+k", "log(2)k+2log(2)", "(1+sqrt(2))(k^2+k/3)", "sqrt(3)/(k+1)-sqrt(3)/(k+2)",
+        "nested (1+sqrt(2))(k+1)", "sum() from 0", "sum in a product"])
 def test_sums_with_a_common_constant_coefficient(pool, k, n, build):
     term = build(pool, k)
     sk, sn = NAMES["k"], NAMES["n"]

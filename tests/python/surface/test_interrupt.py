@@ -741,3 +741,113 @@ def test_sigint_stops_a_series_at_a_point_of_ten_million_bits(delay):
     assert interrupted, f"the series finished before the signal at {delay} s"
     assert lag < 5.0, f"the series ran on for {lag:.1f} s after the signal"
     assert "O(x^2)" in str(qv.series(qv.sin(x) / x, x, pool.integer(0), 2))
+
+
+# Entries a/b of 10^7-bit integers: the null space read them as canonical
+# fractions, a gcd each, without a poll (26 to 30 s after the signal).
+# Gamma at 300,000 bits is one Arb call of half a minute, its Bernoulli
+# numbers.
+DEAF_READINGS = {
+    "nullspace of a 3x3 of quotients of 1e7-bit integers": (
+        "import random\n"
+        "rng = random.Random(5)\n"
+        "def entry():\n"
+        "    return p.integer(rng.getrandbits(10**7) | 1) / p.integer(rng.getrandbits(10**7) | 1)\n"
+        "m = qv.Matrix([[entry() for _ in range(3)] for _ in range(3)])\n",
+        "m.nullspace()"),
+    "interval_eval at 300,000 bits": (
+        "x = p.symbol('x')\n"
+        "e = qv.exp(qv.sin(x) * qv.gamma(x + p.rational(1, 3)))\n"
+        "b = qv.ArbBall(0.7, 0.0, 300000)\n",
+        "qv.interval_eval(e, {x: b}, 300000)"),
+}
+DEAF_CHILD = (
+    "import signal, time\n"
+    "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+    "import quorvane as qv\n"
+    "p = qv.ExprPool()\n"
+    "{build}"
+    "print('ready', flush=True)\n"
+    "try:\n"
+    "    {call}\n"
+    "    print('answered')\n"
+    "except KeyboardInterrupt:\n"
+    "    print('interrupted')\n"
+)
+
+
+def run_ready_child(name, script, delay=1.0, limit=5.0, cpu_hog=False):
+    """The output of `script`, which prints 'ready' before its long call and
+    gets SIGINT `delay` seconds later; it must end within `limit` s of it."""
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
+    hog = None
+    try:
+        assert child.stdout.readline().strip() == "ready"
+        if cpu_hog:
+            # A busy process on the child's core: the polls of a loaded
+            # machine come late, where a step that polls only before its
+            # operation leaves seconds between two.
+            cpu = min(os.sched_getaffinity(child.pid))
+            os.sched_setaffinity(child.pid, {cpu})
+            hog = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+            os.sched_setaffinity(hog.pid, {cpu})
+        try:
+            child.wait(timeout=delay)
+        except subprocess.TimeoutExpired:
+            child.send_signal(signal.SIGINT)
+        out, _ = child.communicate(timeout=limit)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        pytest.fail(f"{name} ran on for {limit} s after SIGINT")
+    finally:
+        if hog is not None:
+            hog.kill()
+            hog.wait()
+    return out
+
+
+@pytest.mark.parametrize("name", list(DEAF_READINGS))
+def test_a_long_reading_or_library_call_hears_sigint(name):
+    build, call = DEAF_READINGS[name]
+    out = run_ready_child(name, DEAF_CHILD.format(build=build, call=call))
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
+@pytest.mark.parametrize("delay", [1.0, 3.0, 6.0])
+def test_qr_of_large_fractions_hears_sigint_on_a_busy_core(delay):
+    # Gram–Schmidt over Q divided and multiplied fractions of tens of
+    # millions of bits after a poll, not during: on a core shared with
+    # another process one such step ran 5 s past the signal.
+    build = ("B = p.integer(2) ** p.integer(20000000)\n"
+             "m = qv.Matrix([[B + p.integer((i * 6 + j) ** 2 + (i == j)) for j in range(6)] for i in range(6)])\n")
+    out = run_ready_child("qr", DEAF_CHILD.format(build=build, call="m.qr()"), delay=delay, limit=4.0, cpu_hog=True)
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
+def test_stops_leave_at_most_one_helper_thread_running():
+    # Each stop of a polled library call left its helper thread running the
+    # abandoned operation to its end, uncounted: eight stops, eight threads.
+    # The module keeps at most one; a later large call runs in place. One
+    # product of the rank's elimination on 10^8-bit integers takes seconds.
+    script = (
+        "import os, random, subprocess, time\n"
+        "import quorvane as qv\n"
+        "p, rng = qv.ExprPool(), random.Random(5)\n"
+        "m = qv.Matrix([[p.integer(rng.getrandbits(10**8) | 1) for _ in range(3)] for _ in range(3)])\n"
+        "peak = 0\n"
+        "for k in range(3):\n"
+        # From another process: this one holds the interpreter lock.
+        "    killer = subprocess.Popen(['sh', '-c', 'sleep 0.5; kill -INT %d' % os.getpid()])\n"
+        "    try:\n"
+        "        m.rank()\n"
+        "    except KeyboardInterrupt:\n"
+        "        pass\n"
+        "    killer.wait()\n"
+        "    time.sleep(0.1)\n"
+        "    peak = max(peak, len(os.listdir('/proc/self/task')))\n"
+        "print(peak)\n"
+    )
+    out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300).stdout
+    # The interpreter's own thread and one helper.
+    assert int(out.strip()) <= 2, out

@@ -1,0 +1,35 @@
+#include "core/base/polled_call.hpp"
+
+namespace quorvane {
+
+PolledHelper::~PolledHelper() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (abandoned_.joinable()) abandoned_.join();
+}
+
+void PolledHelper::join_finished_locked() {
+  if (abandoned_.joinable() && abandoned_done_ && abandoned_done_->load()) {
+    abandoned_.join();
+    abandoned_done_.reset();
+  }
+}
+
+bool PolledHelper::available() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  join_finished_locked();
+  return !abandoned_.joinable();
+}
+
+void PolledHelper::abandon(std::thread thread, std::shared_ptr<std::atomic<bool>> done) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  join_finished_locked();
+  // available() was true when the operation started and every large
+  // operation asks it first under the interpreter lock, so no other
+  // abandoned one can have come since; should one have, it is waited for
+  // rather than lost.
+  if (abandoned_.joinable()) abandoned_.join();
+  abandoned_ = std::move(thread);
+  abandoned_done_ = std::move(done);
+}
+
+}  // namespace quorvane
