@@ -260,9 +260,7 @@ const ErrorVariant kRosenfeldGroebnerErrorVariants[] = {
 #define QUORVANE_SUM_REMEDIATION                                                                            \
   "sum_indefinite and sum_definite take products of rational functions of k with rational coefficients, "     \
   "gamma(a*k + b) with an integer a >= 0 and factors free of k, each to an integer power, and give a closed "  \
-  "form where Gosper's method finds one; a power with k in its exponent (2^k) is not taken; sum_definite takes " \
-  "finite bounds (for an infinite one, take the limit of the sum to n) over a range that holds no pole of the " \
-  "term (split the range around one)"
+  "form where Gosper's method finds one; a power with k in its exponent (2^k) is not taken"
 const ErrorVariant kSumErrorVariants[] = {
     {"SumError::NotHypergeometric", "E-SUM-001", QUORVANE_SUM_REMEDIATION},
     {"SumError::NotGosperSummable", "E-SUM-002", QUORVANE_SUM_REMEDIATION},

@@ -61,8 +61,12 @@ Antidifference antidifference(ExprPool& pool, ExprId term, ExprId k, const Hyper
   return Antidifference{f, std::move(g)};
 }
 
-[[noreturn]] void bound_substitution(const std::string& text) {
-  throw SumError(SumErrorKind::BoundSubstitution, "sum: bound substitution: " + text);
+// A remediation, when given, says what to do about this cause in place of
+// the table's general one.
+[[noreturn]] void bound_substitution(const std::string& text, const char* remediation = nullptr) {
+  SumError e(SumErrorKind::BoundSubstitution, "sum: bound substitution: " + text);
+  if (remediation != nullptr) e.set_remediation(remediation);
+  throw e;
 }
 
 bool has_infinity(ExprPool& pool, ExprId e) { return !free_of(pool, e, pool.pos_infinity()); }
@@ -181,7 +185,9 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   if (lo_value || next || zero_term) {
     if (const std::optional<BigInt> pole = poles.first_in(first, last)) {
       bound_substitution("the term has a pole at k = " + pole->to_string() +
-                         (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"));
+                             (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"),
+                         "sum_definite sums over a range that holds no pole of the term: split the range around the "
+                         "pole and sum the parts on either side of it, or move a bound past it");
     }
   }
 
@@ -198,7 +204,9 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
     }
   }
   if (!zero_term && (has_infinity(pool, lo) || has_infinity(pool, hi))) {
-    bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here");
+    bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here",
+                       "sum_definite takes finite bounds: sum to a symbol n and take the limit of that sum as n "
+                       "grows");
   }
   if (zero_term) return done(simplified(pool, pool.integer_i64(0), budget));
 

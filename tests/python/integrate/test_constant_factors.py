@@ -117,6 +117,8 @@ def test_a_constant_beside_a_term_in_x(pool, x):
     lambda p, x: p.symbol("y") / (x * R(x**2 + 1)) + x,
     lambda p, x: p.symbol("y") / (1 + R(x)) + x**2,
     lambda p, x: x * R(x + 1) + p.symbol("y") * R(x),
+    # Two radicals, one in each term.
+    lambda p, x: R(x) + R(x + 1),
 ])
 def test_a_sum_the_algebraic_methods_refuse_whole_goes_term_by_term(pool, x, build):
     # The radical's weight in the whole sum keeps the parameter, which no

@@ -14,8 +14,11 @@ sympy = pytest.importorskip("sympy")
 REMEDIATION_SUM = ("sum_indefinite and sum_definite take products of rational functions of k with rational "
                    "coefficients, gamma(a*k + b) with an integer a >= 0 and factors free of k, each to an integer "
                    "power, and give a closed form where Gosper's method finds one; a power with k in its exponent "
-                   "(2^k) is not taken; sum_definite takes finite bounds (for an infinite one, take the limit of the "
-                   "sum to n) over a range that holds no pole of the term (split the range around one)")
+                   "(2^k) is not taken")
+REMEDIATION_POLE = ("sum_definite sums over a range that holds no pole of the term: split the range around the pole "
+                    "and sum the parts on either side of it, or move a bound past it")
+REMEDIATION_INFINITE_BOUND = ("sum_definite takes finite bounds: sum to a symbol n and take the limit of that sum as n "
+                              "grows")
 REMEDIATION_PRODUCT = "supported: ∏ q(k) for q ∈ ℚ(k) factoring into ℤ-linear terms; no irreducible quadratics in k"
 
 
@@ -508,7 +511,9 @@ def test_definite_sums_over_a_pole_or_to_infinity_refuse(pool, k, n, build, lo, 
     with pytest.raises(qv.SumError) as info:
         qv.sum_definite(build(k), k, lo_e, hi_e)
     assert info.value.code == "E-SUM-003"
-    assert str(info.value) == f"sum: bound substitution: {text}\nRemediation: {REMEDIATION_SUM}"
+    # Each cause has its own advice, not the general one of what is summed.
+    advice = REMEDIATION_POLE if "pole" in text else REMEDIATION_INFINITE_BOUND
+    assert str(info.value) == f"sum: bound substitution: {text}\nRemediation: {advice}"
 
 
 def test_random_definite_sums_agree_with_exact_summation(pool, k):

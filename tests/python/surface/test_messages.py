@@ -77,7 +77,7 @@ REFUSALS = [
      ["degree 5000", "cap of 4095", "size cap"], ["could not decompose"]),
     ("integral of sqrt(x^2 + a^2)", lambda: qv.integrate(qv.sqrt(X**2 + A**2), X), qv.IntegrationError,
      "E-INT-001", ["(x^2 + a^2)", "rational coefficients", "symbolic parameter"], ["extraction failed"]),
-    ("integral of two square roots", lambda: qv.integrate(qv.sqrt(X) + qv.sqrt(X + I(1)), X),
+    ("integral of two square roots", lambda: qv.integrate(qv.sqrt(X) / (1 + qv.sqrt(X + I(1))), X),
      qv.IntegrationError, "E-INT-001", ["exactly one sqrt(P(x))"], ["v1.", "v2."]),
     ("sum of 2^k", lambda: qv.sum_definite(I(2) ** K, K, I(0), N), qv.SumError, "E-SUM-001",
      ["exponent depends on k", "gamma(a*k + b)", "sum_indefinite and sum_definite take", "factors free of k",
