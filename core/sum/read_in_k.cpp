@@ -197,6 +197,23 @@ class ConstantCoefficients {
       : pool_(pool), k_(k), budget_(budget), dependence_(pool, k, budget), strangers_(pool, k, budget),
         degrees_(pool, k) {}
 
+  // The parts of constant_coefficient_parts (see the header).
+  std::vector<ExprId> parts(ExprId e) {
+    if (pool_.kind(e) != NodeKind::Add || dependence_.free_of(e) || !strangers_.held_in(e)) return {};
+    std::vector<std::vector<ExprId>> groups;
+    std::unordered_map<ExprId, size_t> group_of;
+    for (ExprId t : opened_terms(e)) {
+      if (is_zero(pool_, t)) continue;
+      const auto [it, added] = group_of.try_emplace(constant_beyond_q(flatten_product(pool_, t)), groups.size());
+      if (added) groups.emplace_back();
+      groups[it->second].push_back(t);
+    }
+    if (groups.size() < 2) return {};
+    std::vector<ExprId> out;
+    for (std::vector<ExprId>& g : groups) out.push_back(g.size() == 1 ? g[0] : pool_.add(std::move(g)));
+    return out;
+  }
+
   ExprId run(ExprId e) {
     if (!strangers_.held_in(e)) return e;
     const std::unordered_set<ExprId> whole = sums_read_whole(pool_, e, dependence_, budget_);
@@ -339,6 +356,19 @@ class ConstantCoefficients {
     return {c, product(dependent)};
   }
 
+  // The product of a term's factors free of k that are no rational number
+  // (the Integer 1 for none): the key its part is grouped by.
+  ExprId constant_beyond_q(ExprId t) {
+    const auto beyond_q = [&](ExprId g) { return dependence_.free_of(g) && !rational_value(pool_, g); };
+    const auto* m = pool_.node(t).get_if<MulNode>();
+    if (m == nullptr) return beyond_q(t) ? t : pool_.integer_i64(1);
+    std::vector<ExprId> constant;
+    for (ExprId g : m->factors) {
+      if (beyond_q(g)) constant.push_back(g);
+    }
+    return constant.empty() ? pool_.integer_i64(1) : constant.size() == 1 ? constant[0] : pool_.mul(std::move(constant));
+  }
+
   ExprPool& pool_;
   ExprId k_;
   Budget* budget_;
@@ -353,6 +383,10 @@ class ConstantCoefficients {
 
 ExprId constant_coefficients_factored(ExprPool& pool, ExprId e, ExprId k, Budget* budget) {
   return ConstantCoefficients(pool, k, budget).run(e);
+}
+
+std::vector<ExprId> constant_coefficient_parts(ExprPool& pool, ExprId e, ExprId k, Budget* budget) {
+  return ConstantCoefficients(pool, k, budget).parts(e);
 }
 
 void check_degree_in_k(uint64_t degree, const char* what) {

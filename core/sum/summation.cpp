@@ -133,20 +133,68 @@ void refuse_term_without_value(ExprPool& pool, ExprId term, Budget* budget) {
   throw SumError(SumErrorKind::NotHypergeometric, "sum: not hypergeometric: " + text);
 }
 
+// The sum of a term no one reading takes whole because its constants
+// differ (k + sqrt(2)), as the sum of its parts, one per constant
+// (constant_coefficient_parts): each summed by `sum_of`, the values added
+// and simplified. The term's own refusal (`whole`) stands when it has no
+// such parts or a part is refused.
+template <class SumOf>
+ExprId part_by_part(ExprPool& pool, ExprId term, ExprId k, const SumError& whole, SumOf sum_of, Budget* budget) {
+  if (whole.kind() != SumErrorKind::NotHypergeometric) throw whole;
+  const std::vector<ExprId> parts = constant_coefficient_parts(pool, term, k, budget);
+  if (parts.empty()) throw whole;
+  std::vector<ExprId> sums;
+  try {
+    for (ExprId part : parts) sums.push_back(sum_of(part));
+  } catch (const SumError&) {
+    throw whole;
+  }
+  return simplified(pool, pool.add(std::move(sums)), budget);
+}
+
 }  // namespace
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   refuse_term_without_value(pool, term, budget);
   const ExprId t = constant_coefficients_factored(pool, term, k, budget);
-  const ExprId f = antidifference(pool, t, k, read_hypergeometric_term(pool, t, k, budget), budget).value;
+  ExprId f;
+  try {
+    f = antidifference(pool, t, k, read_hypergeometric_term(pool, t, k, budget), budget).value;
+  } catch (const SumError& e) {
+    f = part_by_part(pool, t, k, e, [&](ExprId part) { return gosper_indefinite(pool, part, k, budget).value; },
+                     budget);
+  }
   return DerivedResult::with_step(f, DerivationStep{{}, "gosper_indefinite", term, f});
 }
 
-DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
-                                        Budget* budget) {
-  refuse_term_without_value(pool, term, budget);
-  const ExprId given = term;
-  term = constant_coefficients_factored(pool, term, k, budget);
+namespace {
+
+// A sum that is a number, written as the number it is: 1 + (−10^6)^−1 is
+// 999999/1000000, as the direct sum of the same terms gives it; over Q(√d)
+// it is a + b·√d (the sum of (1 + √2)/(k(k + 1)) up to 7 is 7/8 + 7/8·√2).
+// Else s as it is.
+ExprId as_the_number_it_is(ExprPool& pool, ExprId s, Budget* budget) {
+  try {
+    if (const std::optional<std::vector<BigRat>> q = exact_rational_values(pool, {s}, budget)) {
+      return rational_to_expr(pool, (*q)[0]);
+    }
+    if (const std::optional<SquareRoot> root = single_square_root(pool, {s})) {
+      if (const std::optional<std::vector<QuadraticNumber>> z = exact_quadratic_values(pool, {s}, *root, budget)) {
+        const QuadraticNumber& v = (*z)[0];
+        return simplified(
+            pool, pool.add({rational_to_expr(pool, v.a), pool.mul({rational_to_expr(pool, v.b), root->node})}), budget);
+      }
+    }
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+  }
+  return s;
+}
+
+// The definite sum of `term` (its constant coefficients factored), the
+// step from `given`.
+DerivedResult telescoped(ExprPool& pool, ExprId given, ExprId term, ExprId k, ExprId lo, ExprId hi,
+                         Budget* budget) {
   const std::optional<BigInt> lo_value = integer_value(pool, lo);
   std::optional<BigInt> next = integer_value(pool, hi);  // hi + 1
   if (next) *next += BigInt(int64_t{1});
@@ -241,24 +289,22 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   // (unfolded numeric powers).
   const ExprId s =
       f_hi == f_lo ? simplified(pool, pool.integer_i64(0), budget) : simplified(pool, minus(pool, f_hi, f_lo), budget);
-  // A sum of numbers is the number it is: 1 + (−10^6)^−1 is 999999/1000000,
-  // as the direct sum of the same terms gives it; over Q(√d) it is a + b·√d
-  // (the sum of (1 + √2)/(k(k + 1)) up to 7 is 7/8 + 7/8·√2).
+  return done(as_the_number_it_is(pool, s, budget));
+}
+
+}  // namespace
+
+DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
+                                        Budget* budget) {
+  refuse_term_without_value(pool, term, budget);
+  const ExprId t = constant_coefficients_factored(pool, term, k, budget);
   try {
-    if (const std::optional<std::vector<BigRat>> q = exact_rational_values(pool, {s}, budget)) {
-      return done(rational_to_expr(pool, (*q)[0]));
-    }
-    if (const std::optional<SquareRoot> root = single_square_root(pool, {s})) {
-      if (const std::optional<std::vector<QuadraticNumber>> z = exact_quadratic_values(pool, {s}, *root, budget)) {
-        const QuadraticNumber& v = (*z)[0];
-        return done(simplified(
-            pool, pool.add({rational_to_expr(pool, v.a), pool.mul({rational_to_expr(pool, v.b), root->node})}), budget));
-      }
-    }
-  } catch (const LimitExceeded&) {
-    if (exhausted(budget)) throw;
+    return telescoped(pool, term, t, k, lo, hi, budget);
+  } catch (const SumError& e) {
+    const auto sum_of = [&](ExprId part) { return gosper_definite_telescope(pool, part, k, lo, hi, budget).value; };
+    const ExprId s = as_the_number_it_is(pool, part_by_part(pool, t, k, e, sum_of, budget), budget);
+    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
   }
-  return done(s);
 }
 
 bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budget* budget) {

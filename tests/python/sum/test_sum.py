@@ -106,9 +106,10 @@ def test_definite_sums(pool, k, n):
         (lambda p, k: 1 / k + qv.sin(k), "E-SUM-001",
          "sum: not hypergeometric: expected a rational function of k: "
          "function 'sin' cannot appear in a rational function"),
-        # A constant outside Q inside the sum in k, shared by no coefficient:
-        # the constant is the cause, not the function that writes it.
-        (lambda p, k: k + qv.sqrt(p.integer(2)), "E-SUM-001",
+        # A constant outside Q inside the sum in k, shared by no coefficient,
+        # whose part alone has no antidifference either (sqrt(2)/k): the
+        # constant is the cause, not the function that writes it.
+        (lambda p, k: qv.sqrt(p.integer(2)) / k + 1 / (k + 1), "E-SUM-001",
          "sum: not hypergeometric: expected a rational function of k: the constant sqrt(2) is not read as a "
          "rational number, and only a factor free of k that the whole term, or every coefficient of its sum in k, "
          "shares is taken out of it"),
@@ -692,7 +693,26 @@ def test_a_factor_free_of_k_is_a_constant_of_the_term(pool, k, n, constant):
 ], ids=["sqrt(2)k+k", "log(2)k+2log(2)", "(1+sqrt(2))(k^2+k/3)", "sqrt(3)/(k+1)-sqrt(3)/(k+2)",
         "nested (1+sqrt(2))(k+1)", "sum() from 0", "sum in a product"])
 def test_sums_with_a_common_constant_coefficient(pool, k, n, build):
-    term = build(pool, k)
+    assert_sums_agree_with_direct_sums(pool, k, n, build(pool, k))
+
+
+# Sums in k whose terms hold different constants outside Q: summed part by
+# part, one part per constant, each part by Gosper's method.
+@pytest.mark.parametrize("build", [
+    lambda p, k: k + qv.sqrt(p.integer(2)),
+    lambda p, k: qv.sqrt(p.integer(2)) * k**2 + qv.log(p.integer(2)) * k + 1,
+    lambda p, k: qv.sqrt(p.integer(2)) / (k * (k + 1)) + 1 / ((k + 1) * (k + 2)),
+    lambda p, k: (1 + qv.sqrt(p.integer(2))) * k + qv.sqrt(p.integer(3)) - k**3 / 2,
+    # The same constant in two terms that are one part: sqrt(3)/k alone has
+    # no antidifference.
+    lambda p, k: qv.sqrt(p.integer(3)) / k - qv.sqrt(p.integer(3)) / (k + 1) + qv.log(p.integer(3)) * k,
+], ids=["k+sqrt(2)", "sqrt(2)k^2+log(2)k+1", "sqrt(2)/(k(k+1))+1/((k+1)(k+2))", "(1+sqrt(2))k+sqrt(3)-k^3/2",
+        "sqrt(3)(1/k-1/(k+1))+log(3)k"])
+def test_sums_whose_terms_hold_different_constants(pool, k, n, build):
+    assert_sums_agree_with_direct_sums(pool, k, n, build(pool, k))
+
+
+def assert_sums_agree_with_direct_sums(pool, k, n, term):
     sk, sn = NAMES["k"], NAMES["n"]
     closed = sym(qv.sum_definite(term, k, pool.integer(1), n).value)
     seven = sym(qv.sum_definite(term, k, pool.integer(1), pool.integer(7)).value)
