@@ -142,12 +142,24 @@ template <class SumOf>
 ExprId part_by_part(ExprPool& pool, ExprId term, ExprId k, const SumError& whole, SumOf sum_of, Budget* budget) {
   if (whole.kind() != SumErrorKind::NotHypergeometric) throw whole;
   const std::vector<ExprId> parts = constant_coefficient_parts(pool, term, k, budget);
-  if (parts.empty()) throw whole;
+  if (parts.empty() || parts.size() > kMaxConstantParts) throw whole;
   std::vector<ExprId> sums;
-  try {
-    for (ExprId part : parts) sums.push_back(sum_of(part));
-  } catch (const SumError&) {
-    throw whole;
+  for (ExprId part : parts) {
+    try {
+      sums.push_back(sum_of(part));
+    } catch (const SumError& refused) {
+      // The first line of the part's own refusal says why.
+      const std::string& why = refused.message();
+      SumError e = SumError::wrapping(whole.kind(), whole,
+                                      whole.message() + "; summed part by part, one part per constant, the part " +
+                                          to_plain_capped(pool, part, kSumTextBytes) + " is refused: " +
+                                          why.substr(0, why.find('\n')));
+      // Advice to add the terms one by one would divide by the part's pole.
+      if (refused.kind() == SumErrorKind::BoundSubstitution && refused.remediation() != nullptr) {
+        e.set_remediation(refused.remediation());
+      }
+      throw e;
+    }
   }
   return simplified(pool, pool.add(std::move(sums)), budget);
 }

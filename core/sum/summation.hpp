@@ -10,9 +10,10 @@
 //   t·N·D^(−1) through the default simplifier (value only). A term the
 //   reading refuses as no hypergeometric one whose sum in k holds different
 //   constants (k + sqrt(2)) is summed part by part
-//   (constant_coefficient_parts, read_in_k.hpp: one part per constant), the
-//   parts' sums added and simplified; where a part is refused the term's
-//   own refusal stands. Its log is the one step "gosper_indefinite"
+//   (constant_coefficient_parts, read_in_k.hpp: one part per constant, at
+//   most kMaxConstantParts of them), the parts' sums added and simplified;
+//   where a part is refused, or there are more parts, the term's own
+//   refusal stands. Its log is the one step "gosper_indefinite"
 //   (t → F). Failures: SumError::NotHypergeometric from the term analysis,
 //   SumError::NotGosperSummable ("sum: term is not Gosper-summable") when no
 //   rational certificate exists; the caps of the analysis and of Gosper's
@@ -56,6 +57,7 @@
 //   and the substitutions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/budget.hpp"
@@ -67,6 +69,9 @@ namespace quorvane {
 // Most terms a definite sum adds one by one where its antidifference cannot
 // be evaluated at a bound.
 inline constexpr int64_t kMaxDirectSumTerms = 10000;
+// Most parts a term whose constants differ is summed in, each part costing a
+// sum of its own: past it the term's own refusal stands.
+inline constexpr size_t kMaxConstantParts = 32;
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,

@@ -112,7 +112,8 @@ def test_definite_sums(pool, k, n):
         (lambda p, k: qv.sqrt(p.integer(2)) / k + 1 / (k + 1), "E-SUM-001",
          "sum: not hypergeometric: expected a rational function of k: the constant sqrt(2) is not read as a "
          "rational number, and only a factor free of k that the whole term, or every coefficient of its sum in k, "
-         "shares is taken out of it"),
+         "shares is taken out of it; summed part by part, one part per constant, the part (sqrt(2) * k^-1) is "
+         "refused: sum: term is not Gosper-summable"),
     ],
 )
 def test_sum_errors(pool, k, build, code, text):
@@ -517,6 +518,16 @@ def test_definite_sums_over_a_pole_or_to_infinity_refuse(pool, k, n, build, lo, 
     assert str(info.value) == f"sum: bound substitution: {text}\nRemediation: {advice}"
 
 
+def test_a_part_refused_for_a_pole_gives_the_pole_advice(pool, k):
+    # k + sqrt(2)/(k - 3) from 1 to 7, summed part by part: the part with
+    # the pole is the cause, and adding the terms one by one is no advice.
+    with pytest.raises(qv.SumError) as info:
+        qv.sum_definite(k + qv.sqrt(pool.integer(2)) / (k - 3), k, pool.integer(1), pool.integer(7))
+    message, advice = str(info.value).split("\nRemediation: ")
+    assert message.endswith("is refused: sum: bound substitution: the term has a pole at k = 3"), message
+    assert advice == REMEDIATION_POLE
+
+
 def test_random_definite_sums_agree_with_exact_summation(pool, k):
     # Gosper-summable rational terms with integer poles, over ranges that
     # often end just before a pole: the exact sum, or a refusal exactly when
@@ -710,6 +721,22 @@ def test_sums_with_a_common_constant_coefficient(pool, k, n, build):
         "sqrt(3)(1/k-1/(k+1))+log(3)k"])
 def test_sums_whose_terms_hold_different_constants(pool, k, n, build):
     assert_sums_agree_with_direct_sums(pool, k, n, build(pool, k))
+
+
+def test_parts_past_the_cap_leave_the_term_refused(pool, k, n):
+    # Each part costs a sum of its own: 32 constants are summed, 33 refused
+    # at once with the term's own error.
+    primes = [j for j in range(2, 200) if all(j % d for d in range(2, j))][:33]
+    for count, answers in ((32, True), (33, False)):
+        term = pool.add([qv.sqrt(pool.integer(q)) * k ** (j % 3) for j, q in enumerate(primes[:count])])
+        if answers:
+            closed = sym(qv.sum_definite(term, k, pool.integer(1), n).value).subs(NAMES["n"], 3)
+            direct = sum(sym(term).subs(NAMES["k"], j) for j in (1, 2, 3))
+            assert abs(float(closed) - float(direct)) < 1e-9 * abs(float(direct))
+        else:
+            with pytest.raises(qv.SumError) as info:
+                qv.sum_definite(term, k, pool.integer(1), n)
+            assert info.value.code == "E-SUM-001" and "part by part" not in str(info.value)
 
 
 def assert_sums_agree_with_direct_sums(pool, k, n, term):
