@@ -50,9 +50,10 @@ bool is_real_cube_root_call(const ExprPool& pool, ExprId id) {
   return f != nullptr && pool.function_head(id) == FunctionHead::Other && root_call_index(pool, id, *f) == 3;
 }
 
-bool real_cube_roots_only(const ExprPool& pool, std::span<const ExprId> radicals) {
-  return !radicals.empty() &&
-         std::all_of(radicals.begin(), radicals.end(), [&](ExprId id) { return is_real_cube_root_call(pool, id); });
+RootBranch root_branch(const ExprPool& pool, std::span<const ExprId> radicals) {
+  const auto real = [&](ExprId id) { return is_real_cube_root_call(pool, id); };
+  if (std::none_of(radicals.begin(), radicals.end(), real)) return RootBranch::Principal;
+  return std::all_of(radicals.begin(), radicals.end(), real) ? RootBranch::RealCubeRoot : RootBranch::Mixed;
 }
 
 ExprId root_power(ExprPool& pool, ExprId radicand, int64_t k, int64_t n, bool real_cube_root) {

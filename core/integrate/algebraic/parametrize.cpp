@@ -194,8 +194,9 @@ std::optional<CommonRadical> common_radical(const ExprPool& pool, ExprId f, Expr
     if (lcm > INT32_MAX) return std::nullopt;
     out->index = lcm;
   }
-  if (!out) return std::nullopt;
-  return CommonRadical{*out, real_cube_roots_only(pool, radicals)};
+  const RootBranch branch = root_branch(pool, radicals);
+  if (!out || branch == RootBranch::Mixed) return std::nullopt;
+  return CommonRadical{*out, branch == RootBranch::RealCubeRoot};
 }
 
 }  // namespace

@@ -55,8 +55,9 @@ std::optional<Radical> collect_radical(const ExprPool& pool, ExprId f, ExprId x,
     for (const Radical& s : found) seen = seen || (s.index == r.index && qpoly_eq(s.radicand, r.radicand));
     if (!seen) found.push_back(Radical{r.index, std::move(r.radicand), false, read_radical(pool, id)->radicand});
   }
-  if (found.size() != 1) return std::nullopt;
-  found[0].real_cube_root = real_cube_roots_only(pool, radicals);
+  const RootBranch branch = root_branch(pool, radicals);
+  if (found.size() != 1 || branch == RootBranch::Mixed) return std::nullopt;
+  found[0].real_cube_root = branch == RootBranch::RealCubeRoot;
   return std::move(found[0]);
 }
 

@@ -38,6 +38,9 @@ template <class Level>
 IntegrationAttempt integrate_exp_times_radical(ExprPool& pool, const Level& level, ExprId s, ExprId e,
                                                const RatFn& eta_prime, ExprId f, const TowerRadical& rad, ExprId x,
                                                Budget* budget) {
+  const RootBranch branch = tower_root_branch(pool, f, rad, budget);
+  if (branch == RootBranch::Mixed) return IntegrationNotApplicable{};
+  const bool real_cube_root = branch == RootBranch::RealCubeRoot;
   const ExprId g = divide_out(pool, f, e, budget);
   if (!free_of(pool, g, e)) return IntegrationNotApplicable{};
   const int64_t n = rad.index;
@@ -52,7 +55,6 @@ IntegrationAttempt integrate_exp_times_radical(ExprPool& pool, const Level& leve
       radical_ext_integrate(level, n, w, TExpr::from_ratfn(eta_prime), *G, 0, budget);
   if (!H) return IntegrationNotApplicable{};
   std::vector<ExprId> terms;
-  const bool real_cube_root = reads_real_cube_root(pool, f, rad, budget);
   for (size_t i = 0; i < H->size(); ++i) {
     if ((*H)[i].is_zero()) continue;
     const ExprId hi = texpr_to_expr(pool, (*H)[i], x, s);

@@ -28,6 +28,9 @@ constexpr const char* kResidueText =
 template <class Level>
 IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, ExprId f, const TowerRadical& rad,
                                         ExprId x, ExprId t, Budget* budget, IntegrationRun* run) {
+  const RootBranch branch = tower_root_branch(pool, f, rad, budget);
+  if (branch == RootBranch::Mixed) return IntegrationNotApplicable{};
+  const bool real_cube_root = branch == RootBranch::RealCubeRoot;
   const int64_t n = rad.index;
   const std::optional<TExpr> a = expr_to_texpr(pool, rad.radicand, x, t, budget);
   if (!a || a->is_zero()) return IntegrationNotApplicable{};
@@ -51,7 +54,6 @@ IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, Expr
   }
   const std::optional<std::vector<TExpr>> h = radical_ext_integrate(level, n, w, TExpr(), *c, 1, budget);
   if (!h) return IntegrationNotApplicable{};
-  const bool real_cube_root = reads_real_cube_root(pool, f, rad, budget);
   for (size_t i = 1; i < h->size(); ++i) {
     if ((*h)[i].is_zero()) continue;
     terms.push_back(pool.mul({texpr_to_expr(pool, (*h)[i], x, t),

@@ -10,12 +10,12 @@ std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, E
   return classify_integrand(pool, e, x, budget).tower_radical;
 }
 
-bool reads_real_cube_root(const ExprPool& pool, ExprId e, const TowerRadical& radical, Budget* budget) {
+RootBranch tower_root_branch(const ExprPool& pool, ExprId e, const TowerRadical& radical, Budget* budget) {
   const auto over_radicand = [&](ExprId id) {
     const std::optional<RadicalRead> r = read_radical(pool, id);
     return r && r->radicand == radical.radicand;
   };
-  return real_cube_roots_only(pool, radical_nodes(pool, e, over_radicand, budget));
+  return root_branch(pool, radical_nodes(pool, e, over_radicand, budget));
 }
 
 }  // namespace quorvane

@@ -122,3 +122,15 @@ def test_a_power_written_as_such_keeps_the_principal_branch(pool, x):
         for t in POINTS[6:]:
             got = mpmath.diff(lambda s: real_value(F, {"x": s}), t)
             assert abs(got - real_value(f, {"x": t})) <= mpmath.mpf(10) ** -35 * (1 + abs(got))
+
+
+@pytest.mark.parametrize("build", [
+    lambda p, x: qv.integrate(cb(p, x) * x ** p.rational(1, 3), x),
+    lambda p, x: qv.integrate(cb(p, x + 1) / (1 + (x + 1) ** p.rational(1, 3)), x),
+    lambda p, x: qv.integrate(E(x) * cb(p, E(x) - 2) * (E(x) - 2) ** p.rational(2, 3), x),
+], ids=["cbrt(x) x^(1/3)", "cbrt(x+1)/(1+(x+1)^(1/3))", "e^x cbrt(e^x-2) (e^x-2)^(2/3)"])
+def test_a_cube_root_beside_the_principal_power_is_not_read_as_one_root(pool, x, build):
+    # cbrt(g) and g^(1/3) differ where g < 0 (-|g|^(1/3) against
+    # |g|^(1/3)·e^(iπ/3)): one root standing for both is wrong there.
+    with pytest.raises(qv.IntegrationError):
+        build(pool, x)
