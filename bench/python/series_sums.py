@@ -10,7 +10,8 @@ Workloads:
     the symbolic range 0..n - 1);
   * definite products of rational terms from 1 to n in Gamma closed form;
   * indefinite sums of terms with a constant factor outside Q (1 + sqrt(2),
-    log(2), 2^n, written as a factor or spread over the terms);
+    log(2), 2^n, written as a factor or spread over the terms), and of terms
+    whose parts hold different such constants (k + sqrt(2));
   * terms refused by a degree cap (E-SUM-004), timed to the refusal: sums
     nested 1500 to 10^5 deep, with a square root at every level, 10^4 terms,
     a constant sum of 3000 square roots shared by 5000 levels. No peer
@@ -44,7 +45,9 @@ SUM_TABLE = ["k", "k^3", "k^5 + 2*k", "1/(k*(k + 1))", "k*gamma(k + 1)", "(k^2 +
              "gamma(k + 1)/gamma(k + 3)", "k/gamma(k + 2)", "(2*k + 1)/(k^2*(k + 1)^2)", "k^7"]
 PRODUCT_TABLE = ["k", "2*k + 1", "k^2/(k + 3)", "(k + 2)/(3*k + 1)^2", "(k - 1/2)/(k + 5)", "k*(k + 1)*(2*k + 3)"]
 CONSTANT_SUM_TABLE = ["(1 + sqrt(2))*k", "sqrt(2)*k + k", "(sqrt(2) + sqrt(3))*k^3", "(1 + log(2))/(k*(k + 1))",
-                      "(2 + 2^n)*k", "sqrt(2)*k + k + sqrt(2) + 1", "(1 + sqrt(2))*k*gamma(k + 1)"]
+                      "(2 + 2^n)*k", "sqrt(2)*k + k + sqrt(2) + 1", "(1 + sqrt(2))*k*gamma(k + 1)",
+                      # Different constants: summed part by part, one part per constant.
+                      "k + sqrt(2)", "sqrt(2)*k^2 + log(2)*k + 1", "sqrt(2)/(k*(k + 1)) + 1/((k + 1)*(k + 2))"]
 
 
 def nested(k, depth, level):

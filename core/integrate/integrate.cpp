@@ -209,8 +209,18 @@ DerivedResult route_by_class(ExprPool& pool, ExprId f, ExprId x, const Integrand
                                               std::to_string(kMaxRdeDegree) + ")",
                                           kSizeCapRemediation);
       }
-      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget, &run), kAlgebraicRemediation)) {
-        return std::move(*r);
+      try {
+        if (std::optional<DerivedResult> r =
+                decided(integrate_algebraic(pool, f, x, budget, &run), kAlgebraicRemediation)) {
+          return std::move(*r);
+        }
+      } catch (const IntegrationError& e) {
+        // A sum the algebraic methods do not take whole (y/(x·sqrt(x² + 1))
+        // beside x: the radical's weight keeps the parameter) may still be
+        // theirs term by term, each term's constant factor taken out.
+        if (e.kind() != IntegrationErrorKind::NotImplemented) throw;
+        if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, run, budget)) return std::move(*r);
+        throw;
       }
       break;
     case IntegrationRoute::Elementary:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/poly/unipoly.hpp"
+#include "core/render/display.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
@@ -195,6 +197,23 @@ class ConstantCoefficients {
       : pool_(pool), k_(k), budget_(budget), dependence_(pool, k, budget), strangers_(pool, k, budget),
         degrees_(pool, k) {}
 
+  // The parts of constant_coefficient_parts (see the header).
+  std::vector<ExprId> parts(ExprId e) {
+    if (pool_.kind(e) != NodeKind::Add || dependence_.free_of(e) || !strangers_.held_in(e)) return {};
+    std::vector<std::vector<ExprId>> groups;
+    std::unordered_map<ExprId, size_t> group_of;
+    for (ExprId t : opened_terms(e)) {
+      if (is_zero(pool_, t)) continue;
+      const auto [it, added] = group_of.try_emplace(constant_beyond_q(flatten_product(pool_, t)), groups.size());
+      if (added) groups.emplace_back();
+      groups[it->second].push_back(t);
+    }
+    if (groups.size() < 2) return {};
+    std::vector<ExprId> out;
+    for (std::vector<ExprId>& g : groups) out.push_back(g.size() == 1 ? g[0] : pool_.add(std::move(g)));
+    return out;
+  }
+
   ExprId run(ExprId e) {
     if (!strangers_.held_in(e)) return e;
     const std::unordered_set<ExprId> whole = sums_read_whole(pool_, e, dependence_, budget_);
@@ -337,6 +356,19 @@ class ConstantCoefficients {
     return {c, product(dependent)};
   }
 
+  // The product of a term's factors free of k that are no rational number
+  // (the Integer 1 for none): the key its part is grouped by.
+  ExprId constant_beyond_q(ExprId t) {
+    const auto beyond_q = [&](ExprId g) { return dependence_.free_of(g) && !rational_value(pool_, g); };
+    const auto* m = pool_.node(t).get_if<MulNode>();
+    if (m == nullptr) return beyond_q(t) ? t : pool_.integer_i64(1);
+    std::vector<ExprId> constant;
+    for (ExprId g : m->factors) {
+      if (beyond_q(g)) constant.push_back(g);
+    }
+    return constant.empty() ? pool_.integer_i64(1) : constant.size() == 1 ? constant[0] : pool_.mul(std::move(constant));
+  }
+
   ExprPool& pool_;
   ExprId k_;
   Budget* budget_;
@@ -353,6 +385,10 @@ ExprId constant_coefficients_factored(ExprPool& pool, ExprId e, ExprId k, Budget
   return ConstantCoefficients(pool, k, budget).run(e);
 }
 
+std::vector<ExprId> constant_coefficient_parts(ExprPool& pool, ExprId e, ExprId k, Budget* budget) {
+  return ConstantCoefficients(pool, k, budget).parts(e);
+}
+
 void check_degree_in_k(uint64_t degree, const char* what) {
   if (degree > static_cast<uint64_t>(kMaxDegreeInK)) {
     throw DegreeInKCap(std::string(what) + ": degree " + std::to_string(degree) + " in k exceeds the cap " +
@@ -366,14 +402,21 @@ QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budge
   check_degree_in_k(std::max(d.numerator, d.denominator), "a sum in the term");
   if (std::optional<QRatFnPair> pair = expr_to_ratfn(pool, e, k, budget)) return std::move(*pair);
   // No rational function: say what stops the reading. A fraction does not
-  // (1/k + sin(k) stops at the sine), so a call is named first; past that
-  // the polynomial conversion names the cause unless it is a fraction.
+  // (1/k + sin(k) stops at the sine), so a call of k is named first, then a
+  // constant one: sqrt(2) in k + sqrt(2) is a constant outside Q that no
+  // factor shared by the whole term took out; past that the polynomial
+  // conversion names the cause unless it is a fraction.
   std::string call;
-  (void)search_dag(pool, e, [&](ExprId, const ExprNode& n) {
+  std::optional<ExprId> constant;
+  (void)search_dag(pool, e, [&](ExprId id, const ExprNode& n) {
     switch (n.kind()) {
       case NodeKind::Func:
-        call = n.as<FuncNode>().name;
-        return SearchAnswer::Found;
+        if (!free_of(pool, id, k, budget)) {
+          call = n.as<FuncNode>().name;
+          return SearchAnswer::Found;
+        }
+        if (!constant) constant = id;
+        return SearchAnswer::Absent;
       case NodeKind::Add:
       case NodeKind::Mul:
       case NodeKind::Pow:
@@ -385,6 +428,12 @@ QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budge
   if (!call.empty()) {
     throw_conversion_error(ConversionErrorKind::UnsupportedFunction,
                            "function '" + call + "' cannot appear in a rational function");
+  }
+  if (constant) {
+    throw_conversion_error(ConversionErrorKind::UnsupportedFunction,
+                           "the constant " + to_plain_capped(pool, *constant, 200) +
+                               " is not read as a rational number, and only a factor free of k that the whole term, or every "
+                               "coefficient of its sum in k, shares is taken out of it");
   }
   try {
     (void)UniPoly::from_symbolic_rational(e, k, pool, budget);

@@ -54,6 +54,15 @@
 //   the reading refuses it by that cap. Each distinct node is read once and
 //   each quotient simplified once (answers kept by id), no recursion on
 //   depth; the budget is charged per node and by the simplifier.
+// - constant_coefficient_parts(pool, e, k) splits a sum e that depends on k
+//   and holds numbers outside Q (k + sqrt(2), sqrt(2)/k + 1/(k + 1)) into
+//   parts, one per constant: its terms, nested sums that depend on k opened,
+//   grouped by the product of their factors free of k that are no rational
+//   number (1 where there is none), each group summed in the order its
+//   first term appears. Empty when e is no such sum or has one group only.
+//   Each part is read on its own (by linearity a sum of e is the sum of
+//   theirs); the constants of two parts may still be rational multiples of
+//   one another, written apart. Linear in the terms.
 // - read_term_exponent reads the exponent of a power in a term: an Integer
 //   node in the signed 32-bit range; each caller words the two refusals its
 //   own way, through term_exponent: the value, or `refuse(fault)`, which
@@ -69,6 +78,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/ratfn.hpp"
@@ -109,6 +119,7 @@ PolynomialInK read_polynomial_in_k(const ExprPool& pool, ExprId e, ExprId k, Bud
 std::optional<BigRat> read_rational_number(ExprPool& pool, ExprId e, Budget* budget = nullptr);
 ExprId rational_numbers_written(ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
 ExprId constant_coefficients_factored(ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
+std::vector<ExprId> constant_coefficient_parts(ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
 
 enum class TermExponentFault : uint8_t { None, NotInteger, OutOfRange };
 TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value);
