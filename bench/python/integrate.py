@@ -7,8 +7,9 @@ Families:
     algebraic residues, arctangents);
   * a table of elementary integrands of the rule table and the log-derivative
     rule;
-  * constant factors outside Q (pi, sqrt(2), a parameter) and radicands that
-    are squares up to a small offset;
+  * constant factors outside Q (pi, sqrt(2), a parameter, pi^2000 written as
+    2000 nested products) and radicands that are squares up to a small
+    offset;
   * elementary integrands on curves y^2 = P of genus 1 and 2 (residues above
     infinity, over a rational point, on conjugate places that a quadratic
     twist makes rational).
@@ -115,10 +116,20 @@ CONSTANT_FACTORS = [
     ("y x/(x^2 + 1)", lambda q, x: q.symbol("y") * x / (x**2 + 1), lambda s: sympy.Symbol("y") * s / (s**2 + 1)),
     ("1/sqrt(x^2 - 10^-12)", lambda q, x: 1 / qv.sqrt(x**2 - q.rational(1, 10**12)),
      lambda s: 1 / sympy.sqrt(s**2 - sympy.Rational(1, 10**12))),
+    ("pi^2000 x, nested products", lambda q, x: nested_products(q, 4 * qv.atan(q.integer(1)), x, 2000),
+     lambda s: sympy.pi**2000 * s),
     ("sqrt(36x^2 + 24x + 4 + 10^-9)/(x - 4)",
      lambda q, x: qv.sqrt((6 * x + 2) ** 2 + q.rational(1, 10**9)) / (x - 4),
      lambda s: sympy.sqrt((6 * s + 2) ** 2 + sympy.Rational(1, 10**9)) / (s - 4)),
 ]
+
+def nested_products(pool, c, x, depth):
+    """c·(c·(… (c·x))), each product nested in the next."""
+    e = x
+    for _ in range(depth):
+        e = pool.mul([c, e])
+    return e
+
 
 ON_CURVES = [
     ("x/sqrt(x^4 + 1)", lambda q, x: x / qv.sqrt(x**4 + 1), lambda s: s / sympy.sqrt(s**4 + 1)),

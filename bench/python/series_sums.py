@@ -8,7 +8,14 @@ Workloads:
   * indefinite sums of hypergeometric terms (polynomials, rational functions,
     factorial-weighted terms) by Gosper's algorithm (SymPy: gosper_sum over
     the symbolic range 0..n - 1);
-  * definite products of rational terms from 1 to n in Gamma closed form.
+  * definite products of rational terms from 1 to n in Gamma closed form;
+  * indefinite sums of terms with a constant factor outside Q (1 + sqrt(2),
+    log(2), 2^n, written as a factor or spread over the terms), and of terms
+    whose parts hold different such constants (k + sqrt(2));
+  * terms refused by a degree cap (E-SUM-004), timed to the refusal: sums
+    nested 1500 to 10^5 deep, with a square root at every level, 10^4 terms,
+    a constant sum of 3000 square roots shared by 5000 levels. No peer
+    there: SymPy expands them.
 
 Every answer is checked before it is timed: series coefficients against
 SymPy's, S(k+1) - S(k) against the summand and products against the direct
@@ -18,6 +25,7 @@ workload and the ratio; the summary the median ratio. Run with the module on
 the path (a SymPy call past 30 s is stopped and counted as 30 s):
     PYTHONPATH=build/dev/python python3 bench/python/series_sums.py
 """
+import re
 import statistics
 import sys
 import time
@@ -36,6 +44,38 @@ SERIES_TABLE = [
 SUM_TABLE = ["k", "k^3", "k^5 + 2*k", "1/(k*(k + 1))", "k*gamma(k + 1)", "(k^2 + 1)*gamma(k + 1)",
              "gamma(k + 1)/gamma(k + 3)", "k/gamma(k + 2)", "(2*k + 1)/(k^2*(k + 1)^2)", "k^7"]
 PRODUCT_TABLE = ["k", "2*k + 1", "k^2/(k + 3)", "(k + 2)/(3*k + 1)^2", "(k - 1/2)/(k + 5)", "k*(k + 1)*(2*k + 3)"]
+CONSTANT_SUM_TABLE = ["(1 + sqrt(2))*k", "sqrt(2)*k + k", "(sqrt(2) + sqrt(3))*k^3", "(1 + log(2))/(k*(k + 1))",
+                      "(2 + 2^n)*k", "sqrt(2)*k + k + sqrt(2) + 1", "(1 + sqrt(2))*k*gamma(k + 1)",
+                      # Different constants: summed part by part, one part per constant.
+                      "k + sqrt(2)", "sqrt(2)*k^2 + log(2)*k + 1", "sqrt(2)/(k*(k + 1)) + 1/((k + 1)*(k + 2))"]
+
+
+def nested(k, depth, level):
+    e = k
+    for _ in range(depth):
+        e = level(e)
+    return e
+
+
+# Terms refused by a degree cap: (name, the term from a pool and k, whether
+# summed over 0..3 rather than indefinitely).
+CAPPED = [
+    ("(e + 1)k nested 1500 deep (the ratio cap)", lambda p, k: nested(k, 1500, lambda e: (e + 1) * k), True),
+    ("(e + 1)k nested 4097 deep", lambda p, k: nested(k, 4097, lambda e: (e + 1) * k), True),
+    ("(e + 1)k nested 10^4 deep", lambda p, k: nested(k, 10**4, lambda e: (e + 1) * k), True),
+    ("(e + 1)k nested 10^5 deep", lambda p, k: nested(k, 10**5, lambda e: (e + 1) * k), False),
+    ("(e + sqrt(2))k nested 10^4 deep", lambda p, k: nested(k, 10**4, lambda e: (e + qv.sqrt(p.integer(2))) * k), True),
+    ("(e + sqrt(2))k nested 10^5 deep", lambda p, k: nested(k, 10**5, lambda e: (e + qv.sqrt(p.integer(2))) * k), True),
+    ("(e + 1)(1 + sqrt(2))k nested 10^4 deep",
+     lambda p, k: nested(k, 10**4, lambda e: (e + 1) * (1 + qv.sqrt(p.integer(2))) * k), True),
+    ("10^4 terms sqrt(2)/(k + j)", lambda p, k: p.add([qv.sqrt(p.integer(2)) / (k + j) for j in range(10**4)]), False),
+    ("(e + C k + C)k nested 5000 deep, C 3000 square roots", lambda p, k: shared_constant_chain(p, k, 5000, 3000), True),
+]
+
+
+def shared_constant_chain(pool, k, depth, width):
+    c = pool.add([qv.sqrt(pool.integer(j)) for j in range(2, width + 2)])
+    return nested(k, depth, lambda e: pool.add([e, c * k, c]) * k)
 
 
 def build(pool, text):
@@ -43,10 +83,13 @@ def build(pool, text):
     names = {"x": pool.symbol("x"), "a": pool.symbol("a"), "k": pool.symbol("k"),
              "exp": qv.exp, "sin": qv.sin, "cos": qv.cos, "tan": qv.tan, "log": qv.log, "sqrt": qv.sqrt,
              "atan": qv.atan, "asin": qv.asin, "sinh": qv.sinh, "cosh": qv.cosh, "tanh": qv.tanh,
-             "gamma": qv.gamma}
+             "gamma": qv.gamma, "n": pool.symbol("n")}
     src = text.replace("^", "**").replace("1/3", "R13").replace("1/2", "R12")
     names["R13"] = pool.rational(1, 3)
     names["R12"] = pool.rational(1, 2)
+    # Integers as the pool's, so that sqrt(2) and 2^n read as they are written.
+    src = re.sub(r"(?<![\w.])(\d+)(?![\w.])", r"I(\1)", src)
+    names["I"] = pool.integer
     e = eval(src, {"__builtins__": {}}, names)
     return e if isinstance(e, qv.Expr) else pool.integer(e)
 
@@ -116,6 +159,28 @@ def ours_product(text):
     return run
 
 
+def refusal_time(build, definite):
+    """Median seconds to the refusal of the term build makes in a fresh pool
+    (built before the clock starts), after checking it is E-SUM-004."""
+    pool = qv.ExprPool()
+    k = pool.symbol("k")
+    term = build(pool, k)
+
+    def run():
+        try:
+            if definite:
+                qv.sum_definite(term, k, pool.integer(0), pool.integer(3))
+            else:
+                qv.sum_indefinite(term, k)
+        except qv.SumError as e:
+            return e.code
+        return None
+
+    code = run()
+    assert code == "E-SUM-004", code
+    return median_time(run, repeats=3, min_total=0.05, long_call=1.0)
+
+
 def theirs(fn):
     def run():
         sympy.core.cache.clear_cache()
@@ -159,7 +224,11 @@ def main():
         check_product(text)
         rows.append((f"product {text}, k = 1..n", ours_product(text),
                      theirs(lambda t=text: sympy.product(sp(t), (k, 1, n)))))
-    ratios = {"series": [], "sum": [], "product": []}
+    for text in CONSTANT_SUM_TABLE:
+        check_sum(text)
+        rows.append((f"constant-factor sum {text}", ours_sum(text),
+                     theirs(lambda t=text: gosper_sum(sp(t), (k, 0, n - 1)))))
+    ratios = {"series": [], "sum": [], "product": [], "constant-factor": []}
     print(f"{'workload':58} {'quorvane':>12} {'SymPy':>12} {'ratio':>8}")
     for name, ours, peer in rows:
         a = median_time(ours, repeats=3, min_total=0.05)
@@ -173,6 +242,10 @@ def main():
     for what, v in ratios.items():
         print(f"median ratio, {what}: {statistics.median(v):.0f}x over {len(v)} workloads")
     print(f"median ratio, all: {statistics.median(every):.0f}x (target: at least 20x)")
+    print(f"{'refused by a degree cap (E-SUM-004)':58} {'quorvane':>12}")
+    for name, build_term, definite in CAPPED:
+        print(f"{name[:58]:58} {refusal_time(build_term, definite) * 1e3:10.1f}ms")
+        sys.stdout.flush()
 
 
 if __name__ == "__main__":

@@ -75,7 +75,12 @@ void check_minor_size(const char* op, size_t rows, size_t cols, const std::vecto
 }
 
 bool has_large_entry(const std::vector<RationalRef>& entries) {
+  // The limb counts bound the bits from above: only entries near the bound
+  // are measured exactly (this runs before every exact elimination).
+  constexpr size_t kLimbBits = sizeof(mp_limb_t) * 8;
   return std::any_of(entries.begin(), entries.end(), [](const RationalRef& e) {
+    const size_t limbs = mpz_size(e.num) + (e.den != nullptr ? mpz_size(e.den) : 0);
+    if (limbs * kLimbBits <= kLargeOperandBits) return false;
     const uint64_t bits = mpz_sizeinbase(e.num, 2) + (e.den != nullptr ? mpz_sizeinbase(e.den, 2) : 0);
     return bits > kLargeOperandBits;
   });

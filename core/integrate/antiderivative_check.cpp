@@ -4,6 +4,7 @@
 #include <cmath>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/algebra/clear_denominators.hpp"
@@ -12,9 +13,12 @@
 #include "core/errors/area_error.hpp"
 #include "core/integrate/algebraic/bottom_up.hpp"
 #include "core/integrate/radical_reader.hpp"
+#include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/subs.hpp"
 #include "core/numeric/polynomial_roots.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/exact_value.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/roots/real_roots.hpp"
 #include "core/simplify/engine.hpp"
@@ -163,17 +167,83 @@ constexpr uint32_t kRejudgePrecisions[] = {128, 512, 2048};
 
 // What one point tells of F′ against f: compared (a gap within the sample,
 // judged against the scale once every point is in), passed over (f has no
-// finite value there, the radicand is below its floor), F′ without a value
-// where f has one, or a proven disagreement.
-enum class AgreementAtPoint { Compared, PassedOver, DerivativeWithoutValue, Differs };
+// value there, or the radicand is within its floor), F′ without a value
+// where f has one, f without an enclosure in balls though it may have a
+// value (a call without a ball, a radicand too close to zero for the
+// precision), or a proven disagreement.
+enum class AgreementAtPoint { Compared, PassedOver, DerivativeWithoutValue, IntegrandWithoutEnclosure, Differs };
 
 struct PointJudgement {
   AgreementAtPoint agreement;
   SampleGap sample{0.0, 0.0, 0.0};
 };
 
+bool decides(AgreementAtPoint a) {
+  return a == AgreementAtPoint::Compared || a == AgreementAtPoint::Differs || a == AgreementAtPoint::PassedOver;
+}
+
+// Whether f proves to have no real value at x = a: some part of it,
+// outside a Piecewise (whose branches need not apply), is a square root or
+// a fractional power of a number below zero, a logarithm of one below
+// zero, both in balls, or a negative power or a logarithm of an exact zero
+// (the part read as a rational number at the rational a). A call that
+// merely has no ball proves nothing.
+class NoValueProof {
+ public:
+  NoValueProof(const ExprPool& pool, ExprId x, double a, const BallEvaluator& balls, Budget* budget)
+      : pool_(pool), x_(x), a_(BigRat::from_double(a)), balls_(balls), budget_(budget) {}
+
+  bool of(ExprId f) {
+    std::vector<ExprId> stack{f};
+    std::unordered_set<ExprId> seen{f};
+    while (!stack.empty()) {
+      const ExprId id = stack.back();
+      stack.pop_back();
+      const ExprNode& n = pool_.node(id);
+      if (n.kind() == NodeKind::Piecewise) continue;
+      if (const auto* p = n.get_if<PowNode>()) {
+        const ExprNode& k = pool_.node(p->exponent);
+        const bool fractional = k.kind() == NodeKind::Rational;
+        const bool negative = (k.kind() == NodeKind::Integer && k.as<IntegerNode>().value.sign() < 0) ||
+                              (fractional && k.as<RationalNode>().value.sign() < 0);
+        if ((fractional && below_zero(p->base)) || (negative && exactly_zero(p->base))) return true;
+      } else if (n.kind() == NodeKind::Func && n.as<FuncNode>().args.size() == 1) {
+        const FunctionHead head = pool_.function_head(id);
+        const ExprId u = n.as<FuncNode>().args[0];
+        if ((head == FunctionHead::Sqrt || head == FunctionHead::Log) && below_zero(u)) return true;
+        if (head == FunctionHead::Log && exactly_zero(u)) return true;
+      }
+      for (ExprId c : children(pool_, id)) {
+        if (seen.insert(c).second) stack.push_back(c);
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool below_zero(ExprId e) {
+    const std::optional<ArbBall> b = balls_.eval(e, pool_, budget_);
+    return b && b->hi_f64() < 0.0;
+  }
+  bool exactly_zero(ExprId e) {
+    const std::optional<BigRat> v = exact_rational_value(
+        e, pool_, [&](ExprId s) { return s == x_ ? std::optional<BigRat>(a_) : std::nullopt; }, budget_);
+    return v && v->sign() == 0;
+  }
+
+  const ExprPool& pool_;
+  ExprId x_;
+  BigRat a_;
+  const BallEvaluator& balls_;
+  Budget* budget_;
+};
+
 // F′ against f point by point, in doubles (with balls where doubles cannot
-// judge) or in balls at one precision.
+// judge) or in balls at one precision. A point is passed over only where f
+// has no value: doubles give it none (a pole, outside its real domain), or
+// balls prove it has none where doubles cancel; a radicand within the floor
+// a method asks is the one other exception. Where f may have a value that
+// balls cannot enclose, doubles judge the point as they would anywhere.
 class DerivativeComparison {
  public:
   DerivativeComparison(const ExprPool& pool, ExprId G, ExprId f, ExprId x, const AntiderivativeCheck& how,
@@ -181,17 +251,18 @@ class DerivativeComparison {
       : pool_(pool), G_(G), f_(f), x_(x), how_(how), points_(points), prec_(prec), budget_(budget) {}
 
   // Differs at a proven disagreement; DerivativeWithoutValue where F′ has
-  // no value at a point nor at its neighbours; else Compared, the samples
-  // taken.
+  // no value at a point nor at its neighbours; IntegrandWithoutEnclosure
+  // (in balls alone) where f may have a value balls cannot enclose; else
+  // Compared, the samples taken.
   AgreementAtPoint run() {
     for (const CheckPoint& p : points_.points) {
       const AgreementAtPoint v = compare(p);
-      if (v == AgreementAtPoint::Differs || v == AgreementAtPoint::DerivativeWithoutValue) return v;
+      if (v != AgreementAtPoint::Compared && v != AgreementAtPoint::PassedOver) return v;
     }
     for (const CheckPoint& p : points_.fallback) {
       if (samples_.size() >= how_.least_points) break;
       const AgreementAtPoint v = compare(p);
-      if (v == AgreementAtPoint::Differs || v == AgreementAtPoint::DerivativeWithoutValue) return v;
+      if (v != AgreementAtPoint::Compared && v != AgreementAtPoint::PassedOver) return v;
     }
     return AgreementAtPoint::Compared;
   }
@@ -199,14 +270,13 @@ class DerivativeComparison {
   // Where each sample was taken.
   std::vector<CheckPoint>& sampled_at() { return sampled_at_; }
 
-  // A point at rising precisions in balls: the first that compares or
-  // refutes decides; f or F′ without an enclosure at every one passes the
-  // point over or leaves F′ without a value.
+  // A point at rising precisions in balls: the first that compares,
+  // refutes or proves f without a value decides; else the last finding.
   PointJudgement in_rising_balls(double a, const CheckPoint& p, std::span<const uint32_t> precisions) {
-    PointJudgement last{AgreementAtPoint::PassedOver};
+    PointJudgement last{AgreementAtPoint::IntegrandWithoutEnclosure};
     for (const uint32_t prec : precisions) {
       last = in_balls(a, p, prec);
-      if (last.agreement == AgreementAtPoint::Compared || last.agreement == AgreementAtPoint::Differs) break;
+      if (decides(last.agreement)) break;
     }
     return last;
   }
@@ -221,7 +291,9 @@ class DerivativeComparison {
     for (const double side : {p.at - h, p.at + h}) {
       const AgreementAtPoint n = at(side, p);
       if (n != AgreementAtPoint::Compared) {
-        return n == AgreementAtPoint::Differs ? n : AgreementAtPoint::DerivativeWithoutValue;
+        return n == AgreementAtPoint::Differs || n == AgreementAtPoint::IntegrandWithoutEnclosure
+                   ? n
+                   : AgreementAtPoint::DerivativeWithoutValue;
       }
     }
     return AgreementAtPoint::Compared;
@@ -229,16 +301,7 @@ class DerivativeComparison {
 
   AgreementAtPoint at(double a, const CheckPoint& p) {
     charge(budget_);
-    PointJudgement j{AgreementAtPoint::DerivativeWithoutValue};
-    if (prec_) {
-      j = in_balls(a, p, *prec_);
-    } else {
-      if (!radicand_cancels_at(points_.radicand, a)) {
-        if (!radicand_above_floor_in_doubles(a, p)) return AgreementAtPoint::PassedOver;
-        j = in_doubles(a, p.tolerance);
-      }
-      if (j.agreement == AgreementAtPoint::DerivativeWithoutValue) j = in_rising_balls(a, p, kRejudgePrecisions);
-    }
+    const PointJudgement j = prec_ ? in_balls(a, p, *prec_) : in_doubles_or_balls(a, p);
     if (j.agreement == AgreementAtPoint::Compared) {
       samples_.push_back(j.sample);
       sampled_at_.push_back({a, p.tolerance, p.radicand_floor});
@@ -246,19 +309,37 @@ class DerivativeComparison {
     return j.agreement;
   }
 
-  bool radicand_above_floor_in_doubles(double a, const CheckPoint& p) const {
-    if (!how_.radicand) return true;
-    const std::optional<double> r = numeric_eval_at(pool_, *how_.radicand, x_, a);
-    return r && *r > p.radicand_floor && !std::isinf(*r);
+  // Balls first where the radicand cancels in doubles; doubles otherwise,
+  // and where balls cannot decide; balls again where F′ has no double value
+  // though f has one.
+  PointJudgement in_doubles_or_balls(double a, const CheckPoint& p) {
+    std::optional<PointJudgement> balls;
+    if (radicand_cancels_at(points_.radicand, a)) {
+      balls = in_rising_balls(a, p, kRejudgePrecisions);
+      if (decides(balls->agreement)) return *balls;
+    }
+    const PointJudgement j = in_doubles(a, p);
+    if (j.agreement != AgreementAtPoint::DerivativeWithoutValue) return j;
+    if (!balls) balls = in_rising_balls(a, p, kRejudgePrecisions);
+    return decides(balls->agreement) ? *balls : j;
   }
 
-  PointJudgement in_doubles(double a, double tolerance) const {
+  // The radicand's value in doubles is beyond the floor on either side: a
+  // real root of a negative radicand has a value to compare, and a
+  // square root of one has none, which f's own value tells.
+  bool radicand_beyond_floor_in_doubles(double a, const CheckPoint& p) const {
+    if (!how_.radicand) return true;
+    const std::optional<double> r = numeric_eval_at(pool_, *how_.radicand, x_, a);
+    return r && std::fabs(*r) > p.radicand_floor && !std::isinf(*r);
+  }
+
+  PointJudgement in_doubles(double a, const CheckPoint& p) const {
+    if (!radicand_beyond_floor_in_doubles(a, p)) return {AgreementAtPoint::PassedOver};
     const std::optional<double> w = numeric_eval_at(pool_, f_, x_, a);
     if (!w || !std::isfinite(*w)) return {AgreementAtPoint::PassedOver};
     const std::optional<double> v = numeric_eval_at(pool_, G_, x_, a);
-    if (!v || std::isnan(*v)) return {AgreementAtPoint::DerivativeWithoutValue};
-    if (std::isinf(*v)) return {AgreementAtPoint::PassedOver};
-    return {AgreementAtPoint::Compared, {std::fabs(*v - *w), std::fabs(*w), tolerance}};
+    if (!v || !std::isfinite(*v)) return {AgreementAtPoint::DerivativeWithoutValue};
+    return {AgreementAtPoint::Compared, {std::fabs(*v - *w), std::fabs(*w), p.tolerance}};
   }
 
   PointJudgement in_balls(double a, const CheckPoint& p, uint32_t prec) {
@@ -266,15 +347,17 @@ class DerivativeComparison {
     balls.bind(x_, ArbBall::from_f64(a, prec));
     // The radicand's floor in balls where doubles lose its digits.
     if (how_.radicand && radicand_cancels_at(points_.radicand, a)) {
-      const std::optional<ArbBall> r = balls.eval(*how_.radicand, pool_);
-      if (!r || !(r->lo_f64() > p.radicand_floor)) return {AgreementAtPoint::PassedOver};
-    } else if (!radicand_above_floor_in_doubles(a, p)) {
+      const std::optional<ArbBall> r = balls.eval(*how_.radicand, pool_, budget_);
+      if (r && std::max(-r->lo_f64(), r->hi_f64()) <= p.radicand_floor) return {AgreementAtPoint::PassedOver};
+    } else if (!radicand_beyond_floor_in_doubles(a, p)) {
       return {AgreementAtPoint::PassedOver};
     }
-    // No enclosure of f: a pole or a radicand too close to zero.
-    const std::optional<ArbBall> w = balls.eval(f_, pool_);
-    if (!w) return {AgreementAtPoint::PassedOver};
-    std::optional<ArbBall> v = balls.eval(G_, pool_);
+    const std::optional<ArbBall> w = balls.eval(f_, pool_, budget_);
+    if (!w) {
+      return {NoValueProof(pool_, x_, a, balls, budget_).of(f_) ? AgreementAtPoint::PassedOver
+                                                                : AgreementAtPoint::IntegrandWithoutEnclosure};
+    }
+    std::optional<ArbBall> v = balls.eval(G_, pool_, budget_);
     if (!v) return {AgreementAtPoint::DerivativeWithoutValue};
     const ArbBall gap = ArbBall::sub(std::move(*v), w->clone());
     // An enclosure without zero is a proven disagreement.
@@ -288,7 +371,10 @@ class DerivativeComparison {
     for (auto& [p, e] : balls_) {
       if (p == prec) return e;
     }
-    return balls_.emplace_back(prec, BallEvaluator(prec)).second;
+    BallEvaluator& e = balls_.emplace_back(prec, BallEvaluator(prec)).second;
+    // The proof that f has no value reads the balls of its parts.
+    e.keep_results();
+    return e;
   }
 
   const ExprPool& pool_;
@@ -305,10 +391,10 @@ class DerivativeComparison {
 // The doubles' verdict, where it failed, taken again point by point in
 // balls at rising precision: a gap whose enclosure lacks zero rejects at
 // once; a point passes when its bound is within 2^(−prec/2) of the scale at
-// some precision, and one that passes at none rejects; a point where balls
-// find no finite f (doubles placed it inside f's domain by a cancelled
-// radicand) is passed over, and where they find no F′ its neighbours stand
-// for it.
+// some precision, and one that passes at none rejects, as does one whose f
+// balls cannot enclose; a point where balls prove f has no value (doubles
+// gave it one through a cancelled radicand) is passed over, and where they
+// find no F′ its neighbours stand for it.
 bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck& how) {
   std::vector<SampleGap>& samples = doubles.samples();
   std::vector<CheckPoint>& where = doubles.sampled_at();
@@ -325,28 +411,27 @@ bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck&
     }
     const CheckPoint& p = where[i];
     std::optional<SampleGap> passed;
-    bool passed_over = false;
-    bool without_value = false;
+    AgreementAtPoint last = AgreementAtPoint::IntegrandWithoutEnclosure;
     for (const uint32_t prec : kRejudgePrecisions) {
       const PointJudgement j = doubles.in_rising_balls(p.at, p, std::span<const uint32_t>(&prec, 1));
-      if (j.agreement == AgreementAtPoint::Differs) return false;
-      passed_over = j.agreement == AgreementAtPoint::PassedOver;
-      without_value = j.agreement == AgreementAtPoint::DerivativeWithoutValue;
-      if (j.agreement == AgreementAtPoint::Compared && within(j.sample)) {
+      last = j.agreement;
+      if (last == AgreementAtPoint::Differs) return false;
+      if (last == AgreementAtPoint::PassedOver) break;
+      if (last == AgreementAtPoint::Compared && within(j.sample)) {
         passed = j.sample;
         break;
       }
     }
     if (passed) {
       kept.push_back(*passed);
-    } else if (without_value) {
+    } else if (last == AgreementAtPoint::DerivativeWithoutValue) {
       const double h = kSingularStep * (1.0 + std::fabs(p.at));
       for (const double side : {p.at - h, p.at + h}) {
         const PointJudgement n = doubles.in_rising_balls(side, p, kRejudgePrecisions);
         if (n.agreement != AgreementAtPoint::Compared || !within(n.sample)) return false;
         extra.push_back(n.sample);
       }
-    } else if (!passed_over) {
+    } else if (last != AgreementAtPoint::PassedOver) {
       return false;
     }
   }
@@ -372,7 +457,7 @@ std::optional<double> agreeing_scale(ExprPool& pool, ExprId G, ExprId f, ExprId 
     DerivativeComparison balls(pool, G, f, x, how, points, prec, budget);
     const AgreementAtPoint v = balls.run();
     if (v == AgreementAtPoint::Differs) return std::nullopt;
-    // Too wide to tell, or F′ without an enclosure: tried again finer.
+    // Too wide to tell, or F′ or f without an enclosure: tried again finer.
     if (v == AgreementAtPoint::Compared && balls.samples().size() >= how.least_points &&
         gaps_within_scale(balls.samples())) {
       return scale_of(balls.samples());
@@ -506,6 +591,52 @@ bool continuous_where_f_is(ExprPool& pool, ExprId F, ExprId f, ExprId x, double 
   return true;
 }
 
+// The real cube root calls of e, each before the calls whose arguments
+// hold it.
+std::vector<ExprId> real_cube_roots(const ExprPool& pool, ExprId e, Budget* budget) {
+  std::vector<ExprId> out;
+  bottom_up<int>(
+      e, [&](ExprId id) { return children(pool, id); },
+      [&](ExprId id, const std::vector<const int*>&) {
+        if (is_real_cube_root_call(pool, id)) out.push_back(id);
+        return 0;
+      },
+      budget);
+  return out;
+}
+
+// F′ where F holds real cube roots y = cbrt(g), which have no row to
+// differentiate by: each y a symbol while F is differentiated, with
+// y′ = g′/(3·y²) (from y³ = g, for every real g ≠ 0), inner roots first;
+// unsimplified, the roots written back.
+ExprId derivative_through_cube_roots(ExprPool& pool, ExprId F, ExprId x, const std::vector<ExprId>& roots,
+                                     Budget* budget) {
+  SubstitutionMap as_symbol, back;
+  std::vector<ExprId> ys, dys;
+  for (ExprId r : roots) {
+    const ExprId y = pool.fresh_symbol("$cbrt", Domain::Real);
+    as_symbol.emplace(r, y);
+    back.emplace(y, r);
+    ys.push_back(y);
+  }
+  // The derivative of e, whose roots among the first `known` are symbols.
+  const auto total = [&](ExprId e, size_t known) {
+    std::vector<ExprId> terms{derive_unsimplified(e, x, pool, budget)};
+    for (size_t i = 0; i < known; ++i) {
+      if (!free_of(pool, e, ys[i], budget)) {
+        terms.push_back(pool.mul({derive_unsimplified(e, ys[i], pool, budget), dys[i]}));
+      }
+    }
+    return terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
+  };
+  for (size_t i = 0; i < roots.size(); ++i) {
+    const ExprId g = substitute(pool, pool.node(roots[i]).as<FuncNode>().args[0], as_symbol, budget);
+    const ExprId three_y2 = pool.mul({pool.integer_i64(3), pool.pow(ys[i], pool.integer_i64(2))});
+    dys.push_back(pool.mul({total(g, i), pool.pow(three_y2, pool.integer_i64(-1))}));
+  }
+  return substitute(pool, total(substitute(pool, F, as_symbol, budget), roots.size()), back, budget);
+}
+
 }  // namespace
 
 std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, double v) {
@@ -519,7 +650,9 @@ std::optional<double> numeric_eval_at(const ExprPool& pool, ExprId e, ExprId x, 
 
 std::optional<ExprId> simplified_derivative(ExprPool& pool, ExprId F, ExprId x, Budget* budget) {
   try {
-    return simplify(diff(F, x, pool, budget).value, pool, budget).value;
+    const std::vector<ExprId> roots = real_cube_roots(pool, F, budget);
+    if (roots.empty()) return simplify(diff(F, x, pool, budget).value, pool, budget).value;
+    return simplify(derivative_through_cube_roots(pool, F, x, roots, budget), pool, budget).value;
   } catch (const AreaError&) {
     return std::nullopt;
   }

@@ -17,7 +17,10 @@
 //   another symbol, a call without a kernel, a RootSum, an undecided
 //   condition) makes the value absent. NaN and infinities are values.
 // - simplified_derivative: diff then simplify, steps dropped; absent when
-//   either fails with the system's error (an interrupt propagates).
+//   either fails with the system's error (an interrupt propagates). A real
+//   cube root y = cbrt(g), which has no row to differentiate by, is
+//   differentiated as y′ = g′/(3·y²) (from y³ = g, for every real g ≠ 0),
+//   inner roots first.
 // - check_antiderivative(F, f, x, how): F′ (simplified) against f at the
 //   check's own points, the same for every method: first its abscissae
 //   (kCheckAbscissae, spread over both signs and away from simple
@@ -29,11 +32,17 @@
 //   abscissae join the grid as the fallback: each ball comparison proves or
 //   refutes, and the spread already reaches every interval where the
 //   radicand is positive. A
-//   point is passed over where the radicand, when given, is at most
-//   how.radicand_floor (a spread point: at most 0), where f has no finite
-//   value (a pole, outside its real domain), or where F′ is infinite; where
-//   F′ has no value but f has (NaN, absent) its two neighbours at
-//   ±1e-5·(1 + |a|) stand for it and must be compared. In doubles every gap
+//   point is passed over only where the radicand, when given, is within
+//   how.radicand_floor of zero (on either side: a real cube root has a value
+//   below it; a spread point: exactly 0), or where f has no value: none in
+//   doubles (a pole, outside its real domain), or, where doubles gave it
+//   one, a proof in balls that it has none (a square root or fractional
+//   power of a number below zero, a logarithm of one at or below zero, a
+//   negative power of an exact zero). Where F′ has no finite value but f
+//   has one, the point is judged in balls, and where balls cannot decide
+//   (f or F′ without an enclosure: a call without a ball, such as sign or
+//   cbrt) its two neighbours at ±1e-5·(1 + |a|) stand for it and must be
+//   compared. In doubles every gap
 //   |F′ − f| must be within the point's tolerance times the scale, the
 //   largest |f| compared (gaps_within_scale): scaling the integrand never
 //   changes a verdict and no absolute floor hides a term the answer lacks.
@@ -42,16 +51,20 @@
 //   before it rejects, since doubles cancel where a right answer does not
 //   ((−1 + √P)/x at x = 1e−17): an enclosure without zero rejects, a bound
 //   within 2^(−prec/2) of the scale passes the point, one passed at no
-//   precision rejects, and one where balls give f no value (doubles placed
-//   it inside f's domain) is passed over. Where the radicand, read as a
+//   precision rejects, as does one whose f balls cannot enclose, and one
+//   where balls prove f has no value (doubles placed it inside f's domain)
+//   is passed over. Where the radicand, read as a
 //   polynomial, is at most 1e-6 of the sum of its terms' sizes (beside a
 //   double root, or a near-double one doubles cannot tell from one), its
-//   floor, f and F′ are judged in balls from the start, and the gap there is
+//   floor, f and F′ are judged in balls from the start (in doubles, as
+//   anywhere, where balls cannot decide), and the gap there is
 //   held to the larger of the scale and its own |f|, which sets no scale for
 //   the other points (f may be 10^7 times its size elsewhere).
 //   In balls (how.ball_precisions) an enclosure of F′ − f without zero
 //   rejects at once, and every bound must be within 2^(−prec/2) of the
-//   scale, tried again at the next precision when it is not. At least
+//   scale, tried again at the next precision when it is not, or when f or
+//   F′ has no enclosure at a point (f proven without a value aside). The
+//   ball evaluations charge the budget given. At least
 //   how.least_points points must be compared. Then the continuity test: at
 //   every real pole c of the argument of an arctangent in F (one inside an
 //   amplitude included: the zeros of the polynomial bases of its negative
@@ -101,8 +114,8 @@ struct AntiderivativeCheck {
   double tolerance = 1e-6;
   double spread_tolerance = 1e-6;
   std::optional<ExprId> radicand;
-  // Own abscissae and grid points are passed over where the radicand is at
-  // most this.
+  // Own abscissae and grid points are passed over where the radicand is
+  // within this of zero, on either side.
   double radicand_floor = 0.0;
   // Empty: doubles; else balls at each precision in turn.
   std::vector<uint32_t> ball_precisions;

@@ -53,6 +53,8 @@ std::optional<DerivedResult> decided(IntegrationAttempt attempt, const char* rem
 }
 
 DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, IntegrationRun& run, Budget* budget);
+DerivedResult route_by_class(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, IntegrationRun& run,
+                             Budget* budget);
 
 // A sum that neither the rules nor rational integration take whole (x·exp(x)
 // beside 1/(x² + 1)) is integrated term by term, each term by the whole
@@ -98,7 +100,10 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun
 // one of them is no rational number (2^-1 is one) and some factor depends
 // on x. Rational numbers every method reads as coefficients; π, sqrt(2),
 // log(2) or a parameter none of the methods for Q(x) reads, and a radicand
-// or a Risch equation would carry them as strangers.
+// or a Risch equation would carry them as strangers. A chain of products
+// nested past what flatten_product reads is followed down its one factor
+// that depends on x, each product once, so that the rest holds no constant
+// factor a second look would take.
 struct ConstantFactor {
   ExprId constant;
   ExprId rest;
@@ -106,27 +111,34 @@ struct ConstantFactor {
 std::optional<ConstantFactor> constant_factor(ExprPool& pool, ExprId f, ExprId x) {
   const NodeKind kind = pool.kind(f);
   if (kind != NodeKind::Mul && kind != NodeKind::Pow) return std::nullopt;
-  const ExprId flat = flatten_product(pool, f);
-  const auto* m = pool.node(flat).get_if<MulNode>();
-  if (m == nullptr || !pool.is_commutative(flat)) return std::nullopt;
+  const auto commutative_product = [&](ExprId g) { return pool.kind(g) == NodeKind::Mul && pool.is_commutative(g); };
+  ExprId product = flatten_product(pool, f);
+  if (!commutative_product(product)) return std::nullopt;
   Dependence on_x(pool, x);
   std::vector<ExprId> constant, dependent;
   bool beyond_q = false;
-  for (ExprId g : m->factors) {
-    if (on_x.depends(g)) {
-      dependent.push_back(g);
-      continue;
+  for (;;) {
+    const size_t before = dependent.size();
+    for (ExprId g : pool.node(product).as<MulNode>().factors) {
+      if (on_x.depends(g)) {
+        dependent.push_back(g);
+        continue;
+      }
+      constant.push_back(g);
+      beyond_q = beyond_q || !eval_rational_constant(pool, g);
     }
-    constant.push_back(g);
-    beyond_q = beyond_q || !eval_rational_constant(pool, g);
+    if (dependent.size() != before + 1 || !commutative_product(dependent.back())) break;
+    product = dependent.back();
+    dependent.pop_back();
   }
   if (!beyond_q || dependent.empty()) return std::nullopt;
-  const auto product = [&](std::vector<ExprId>& part) { return part.size() == 1 ? part[0] : pool.mul(std::move(part)); };
-  const ExprId c = product(constant);
-  return ConstantFactor{c, product(dependent)};
+  const auto joined = [&](std::vector<ExprId>& part) { return part.size() == 1 ? part[0] : pool.mul(std::move(part)); };
+  const ExprId c = joined(constant);
+  return ConstantFactor{c, joined(dependent)};
 }
 
-// ∫ c·r = c·∫ r, r through the whole driver: its steps, then
+// ∫ c·r = c·∫ r, r through the whole driver past the constant factors
+// (constant_factor leaves r none of its own): its steps, then
 // "constant_multiple_rule" from f to the answer, then the simplifier's. The
 // rest's failure is f's only where c is no zero: a c proven zero makes f
 // zero wherever it has a value (its integral 0, "constant_rule"), and no
@@ -135,7 +147,7 @@ DerivedResult times_constant(ExprPool& pool, ExprId f, const ConstantFactor& s, 
                              Budget* budget) {
   std::optional<DerivedResult> inner;
   try {
-    inner.emplace(route(pool, s.rest, x, classify_integrand(pool, s.rest, x, budget), run, budget));
+    inner.emplace(route_by_class(pool, s.rest, x, classify_integrand(pool, s.rest, x, budget), run, budget));
   } catch (const IntegrationError& e) {
     const Truth zero = decide_zero(s.constant, pool, budget).truth;
     if (zero == Truth::True) return finish_with_step(pool, f, pool.integer_i64(0), "constant_rule", budget);
@@ -155,6 +167,11 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
   if (const std::optional<ConstantFactor> s = constant_factor(pool, f, x)) {
     return times_constant(pool, f, *s, x, run, budget);
   }
+  return route_by_class(pool, f, x, c, run, budget);
+}
+
+DerivedResult route_by_class(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c, IntegrationRun& run,
+                             Budget* budget) {
   switch (c.route()) {
     case IntegrationRoute::RischTower: {
       IntegrationAttempt attempt = risch_integrate_tower(pool, f, x, c, budget, &run);
@@ -192,8 +209,18 @@ DerivedResult route(ExprPool& pool, ExprId f, ExprId x, const IntegrandClass& c,
                                               std::to_string(kMaxRdeDegree) + ")",
                                           kSizeCapRemediation);
       }
-      if (std::optional<DerivedResult> r = decided(integrate_algebraic(pool, f, x, budget, &run), kAlgebraicRemediation)) {
-        return std::move(*r);
+      try {
+        if (std::optional<DerivedResult> r =
+                decided(integrate_algebraic(pool, f, x, budget, &run), kAlgebraicRemediation)) {
+          return std::move(*r);
+        }
+      } catch (const IntegrationError& e) {
+        // A sum the algebraic methods do not take whole (y/(x·sqrt(x² + 1))
+        // beside x: the radical's weight keeps the parameter) may still be
+        // theirs term by term, each term's constant factor taken out.
+        if (e.kind() != IntegrationErrorKind::NotImplemented) throw;
+        if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, run, budget)) return std::move(*r);
+        throw;
       }
       break;
     case IntegrationRoute::Elementary:

@@ -5,8 +5,10 @@
 // method that found it followed by the simplifier's; or an IntegrationError
 // (integration_error.hpp), thrown. A product with a factor free of x that
 // is no rational number (π, sqrt(2), a parameter; nested products and
-// integer powers of products opened) is c·r: r takes the whole driver, then
-// the step "constant_multiple_rule" (f → c·∫r, simplified) and the
+// integer powers of products opened, and a chain of products nested past
+// that reading followed down its one factor in x, each product once) is
+// c·r: r, which holds no such factor of its own, takes the routing below,
+// then the step "constant_multiple_rule" (f → c·∫r, simplified) and the
 // simplifier's follow its steps; where r has no elementary antiderivative,
 // c proven zero gives 0 (step "constant_rule"), c not proven nonzero is
 // NotImplemented, and only c proven nonzero keeps the verdict. Every other

@@ -1,5 +1,6 @@
 #include "core/kernel/rational_parts.hpp"
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,10 +12,16 @@ namespace quorvane {
 
 ExprId rational_parts_written(ExprPool& pool, ExprId e, ExprId var, const RationalReading& read, Budget* budget) {
   Dependence dependence(pool, var, budget);
+  // Kept by id: the operands free of var that a chain of sums shares at each
+  // level are read together once.
+  std::unordered_map<ExprId, std::optional<ExprId>> read_before;
   const auto as_rational = [&](ExprId id) -> std::optional<ExprId> {
     if (rational_value(pool, id)) return id;
-    if (std::optional<BigRat> q = read(id)) return rational_to_expr(pool, *q);
-    return std::nullopt;
+    if (const auto it = read_before.find(id); it != read_before.end()) return it->second;
+    std::optional<ExprId> q;
+    if (std::optional<BigRat> v = read(id)) q = rational_to_expr(pool, *v);
+    read_before.emplace(id, q);
+    return q;
   };
   return rewrite_bottom_up(
       pool, e,

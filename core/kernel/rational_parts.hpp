@@ -10,7 +10,8 @@
 // without a question; what `read` answers nothing for stays as written, and
 // so does every part that holds var. Dependence on var is the kernel's
 // (dependence.hpp). One walk of the kernel (rebuild.hpp), each distinct node
-// once, no recursion on depth; the budget, when given, is charged per node.
+// once, no recursion on depth, and `read` asked once per distinct node; the
+// budget, when given, is charged per node.
 // New nodes are interned in the pool; an exception of `read` propagates.
 #pragma once
 

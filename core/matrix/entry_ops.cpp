@@ -11,16 +11,16 @@ namespace quorvane {
 
 namespace {
 
-// A column vector of `entries`; `context` names the builder in a broken contract.
-Matrix column_vector(const std::vector<ExprId>& entries, const char* context) {
-  std::vector<std::vector<ExprId>> rows;
-  rows.reserve(entries.size());
-  for (ExprId e : entries) rows.push_back({e});
-  try {
-    return Matrix::from_rows(rows);
-  } catch (const MatrixError& e) {
-    matrix_contract_fail(context, e);
-  }
+// A column vector of `entries` (none: the 0×0 matrix, as from_rows gives),
+// built in place: a column space of n columns would otherwise allocate n
+// one-entry rows per column.
+Matrix column_vector(const std::vector<ExprId>& entries) {
+  Matrix m;
+  if (entries.empty()) return m;
+  m.rows = entries.size();
+  m.cols = 1;
+  m.entries = entries;
+  return m;
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ std::vector<Matrix> rows_as_row_vectors(const Matrix& m, const std::vector<uint8
 std::vector<Matrix> columns_as_column_vectors(const Matrix& m, const std::vector<size_t>& columns) {
   std::vector<Matrix> out;
   out.reserve(columns.size());
-  for (size_t c : columns) out.push_back(column_vector(m.column(c), "column vector"));
+  for (size_t c : columns) out.push_back(column_vector(m.column(c)));
   return out;
 }
 
@@ -85,7 +85,7 @@ std::vector<Matrix> rational_vectors_as_columns(const std::vector<std::vector<Bi
   for (const auto& v : vectors) {
     ids.clear();
     for (const BigRat& q : v) ids.push_back(rational_node(q, pool));
-    out.push_back(column_vector(ids, "cols"));
+    out.push_back(column_vector(ids));
   }
   return out;
 }
@@ -93,7 +93,7 @@ std::vector<Matrix> rational_vectors_as_columns(const std::vector<std::vector<Bi
 std::vector<Matrix> expr_vectors_as_columns(const std::vector<std::vector<ExprId>>& vectors) {
   std::vector<Matrix> out;
   out.reserve(vectors.size());
-  for (const auto& v : vectors) out.push_back(column_vector(v, "expr col"));
+  for (const auto& v : vectors) out.push_back(column_vector(v));
   return out;
 }
 
@@ -172,7 +172,7 @@ std::vector<Matrix> quadratic_vectors_as_columns(const std::vector<std::vector<Q
   for (const auto& v : vectors) {
     ids.clear();
     for (const QuadraticNumber& z : v) ids.push_back(quadratic_to_expr(z, root, pool, budget));
-    out.push_back(column_vector(ids, "qi col"));
+    out.push_back(column_vector(ids));
   }
   return out;
 }

@@ -4,9 +4,10 @@
 //
 // Contract: plain functions of their inputs. Index arguments outside the
 // matrix are ContractViolations. The vector builders cannot meet a shape
-// error (every row they build has one entry, or the source row's length);
-// should one occur, the call ends with the builder's context text and the
-// error's debug rendering (matrix_contract_fail).
+// error (a column vector is built in place; a row vector has the source
+// row's length); should a row vector meet one, the call ends with the
+// builder's context text and the error's debug rendering
+// (matrix_contract_fail).
 #pragma once
 
 #include <cstdint>

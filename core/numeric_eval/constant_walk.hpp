@@ -3,8 +3,9 @@
 // rounded_value.cpp.
 //
 // Contract: numbers, the symbols the arithmetic binds, sums, products,
-// powers to Integer and Rational exponents and the calls of one argument the
-// arithmetic reads (reads_call: sqrt, or more) are read; any other node,
+// powers to Integer and Rational exponents, the calls of one argument the
+// arithmetic reads (reads_call: sqrt, or more) and log(exp(u)) (as the
+// arithmetic's log_of_exp of u) are read; any other node,
 // and any operation the arithmetic declines (an empty Value), makes the value
 // absent. The walk is the kernel's (core/kernel/walk.hpp): memo by id, no
 // recursion on depth, the Budget charged per node. The pool is not changed.
@@ -25,7 +26,9 @@ namespace quorvane {
 //   Value add(Value, const Value&); mul(Value, const Value&);
 //   Value pow_integer(const Value&, const BigInt&);
 //   Value pow_rational(const Value&, const BigRat&);
-//   bool reads_call(FunctionHead); Value call(FunctionHead, const Value&).
+//   bool reads_call(FunctionHead); Value call(FunctionHead, const Value&);
+//   Value log_of_exp(const Value&) (log(exp(u)) from u: u itself where u is
+//   real, the imaginary part otherwise decides).
 template <class Arith>
 class ConstantRun {
  public:
@@ -36,6 +39,7 @@ class ConstantRun {
     size_t next;
     Value acc;
     FunctionHead head;  // a call's
+    bool log_of_exp;
   };
 
   ConstantRun(const ExprPool& pool, Arith& arith) : pool_(pool), arith_(arith) {}
@@ -45,6 +49,7 @@ class ConstantRun {
     f.node = &node;
     f.next = 0;
     f.acc = Value();
+    f.log_of_exp = false;
     switch (node.kind()) {
       case NodeKind::Symbol: return WalkStep<Value>::finish(arith_.symbol(key.id));
       case NodeKind::Integer: return WalkStep<Value>::finish(arith_.integer(node.as<IntegerNode>().value));
@@ -57,8 +62,20 @@ class ConstantRun {
       case NodeKind::Pow: return WalkStep<Value>::visit(node.as<PowNode>().base);
       case NodeKind::Func: {
         const auto& fn = node.as<FuncNode>();
+        if (fn.args.size() != 1) break;
         f.head = pool_.function_head(key.id);
-        if (fn.args.size() != 1 || !arith_.reads_call(f.head)) break;
+        // log(exp(u)) is read through u: exp(u) alone has no exact value, and
+        // past the double range its ball cannot settle a step function at an
+        // integer (ceil(log(exp(1000)))).
+        if (f.head == FunctionHead::Log) {
+          const ExprId inner = fn.args[0];
+          if (pool_.node(inner).kind() == NodeKind::Func && pool_.function_head(inner) == FunctionHead::Exp &&
+              pool_.node(inner).as<FuncNode>().args.size() == 1) {
+            f.log_of_exp = true;
+            return WalkStep<Value>::visit(pool_.node(inner).as<FuncNode>().args[0]);
+          }
+        }
+        if (!arith_.reads_call(f.head)) break;
         return WalkStep<Value>::visit(fn.args[0]);
       }
       default: break;
@@ -76,7 +93,8 @@ class ConstantRun {
       case NodeKind::Mul:
         f.acc = arith_.mul(std::move(f.acc), child);
         break;
-      case NodeKind::Func: return WalkStep<Value>::finish(arith_.call(f.head, child));
+      case NodeKind::Func:
+        return WalkStep<Value>::finish(f.log_of_exp ? arith_.log_of_exp(child) : arith_.call(f.head, child));
       default: {
         // A power: its exponent is read from its node, an Integer or a Rational.
         const ExprNode& exponent = pool_.node(node.as<PowNode>().exponent);

@@ -85,8 +85,11 @@ class PointRules {
   double call_value(ExprId id, std::span<const double> values, double kernel_value) const {
     const PrimitiveRow* row = builtin_row(pool_.function_head(id));
     // A step function's 0 (floor(0.3), sign(0.0)) is its exact value, not
-    // an underflow.
-    if (row == nullptr || !is_step_function(*row)) note_step(values, kernel_value);
+    // an underflow; so is a zero the function crosses or ends at
+    // (acos(1.0), log(1.0)).
+    if ((row == nullptr || !is_step_function(*row)) && !isolated_zero(id, values, kernel_value)) {
+      note_step(values, kernel_value);
+    }
     if (row == nullptr || row->exact_arguments_in_balls == nullptr) return kernel_value;
     const auto& args = pool_.node(id).as<FuncNode>().args;
     if (std::all_of(args.begin(), args.end(), [&](ExprId a) { return held_by_a_double(pool_.node(a)); }) ||
@@ -103,6 +106,21 @@ class PointRules {
       if (!balls.eval(a, pool_, budget_)) return kernel_value;
     }
     return std::numeric_limits<double>::quiet_NaN();
+  }
+
+  // Whether a one-argument call's 0 is a zero of the function rather than
+  // an underflow: at the argument's neighbouring doubles the kernel gives a
+  // normal value or none (past the end of the domain). An underflow
+  // (exp(-1000), erfc(30)) is 0 on both sides.
+  bool isolated_zero(ExprId id, std::span<const double> values, double kernel_value) const {
+    if (kernel_value != 0.0 || values.size() != 1 || !std::isfinite(values[0]) || values[0] == 0.0) return false;
+    const PointKernel k = kernel(id, 1);
+    if (!k) return false;
+    const auto normal_or_none = [&](double arg) {
+      const double v = k(std::span<const double>(&arg, 1));
+      return std::isnan(v) || (std::isfinite(v) && std::fabs(v) >= DBL_MIN);
+    };
+    return normal_or_none(std::nextafter(values[0], -INFINITY)) && normal_or_none(std::nextafter(values[0], INFINITY));
   }
 
   uint8_t decided_relation(ExprId, PredicateKind kind, std::span<const ExprId> args) const {

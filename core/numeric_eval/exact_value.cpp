@@ -61,6 +61,8 @@ class ExactRationals {
   }
   bool reads_call(FunctionHead head) const { return head == FunctionHead::Sqrt; }
   Value call(FunctionHead, const Value& base) const { return exact_rational_sqrt(*base); }
+  // A rational u is real: log(exp(u)) is u.
+  Value log_of_exp(const Value& u) const { return u; }
 
  private:
   static size_t bits(const BigRat& q) { return q.numerator_bits() + q.denominator_bits(); }

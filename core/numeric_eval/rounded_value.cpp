@@ -102,6 +102,13 @@ class ComplexBalls {
     builtin_row(head)->complex_ball(*out, *argument, prec_);
     return finite(std::move(out));
   }
+  // log(exp(u)) on the principal branch, by the balls of exp and log: u
+  // itself only where u's imaginary part lies in (−π, π].
+  Value log_of_exp(const Value& u) const {
+    const Value e = call(FunctionHead::Exp, u);
+    if (!e) return nullptr;
+    return call(FunctionHead::Log, e);
+  }
 
  private:
   static Value finite(Value z) { return acb_is_finite(z->get()) ? std::move(z) : nullptr; }

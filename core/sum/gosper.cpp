@@ -144,15 +144,20 @@ GosperForm gosper_normal_form(RatUniPoly a, RatUniPoly b, Budget* budget) {
   return GosperForm{RatUniPoly::scale(big_a, z), std::move(big_b), std::move(c)};
 }
 
-std::optional<RatFnK> gosper(const RatFnK& ratio, Budget* budget) {
-  if (ratio.is_zero()) return RatFnK();
-  const RatUniPoly num = RatUniPoly::normalize(ratio.numerator());
-  const RatUniPoly den = RatUniPoly::normalize(ratio.denominator());
-  if (const int64_t d = std::max(num.degree(), den.degree()); d > kMaxGosperRatioDegree) {
+void check_gosper_ratio_degree(const RatFnK& ratio) {
+  if (const int64_t d = std::max(qpoly_degree(ratio.numerator()), qpoly_degree(ratio.denominator()));
+      d > kMaxGosperRatioDegree) {
     throw SumError(SumErrorKind::TooLarge, "sum: the term ratio has degree " + std::to_string(d) +
                                                ", above the cap " + std::to_string(kMaxGosperRatioDegree) +
                                                " of Gosper's normal form");
   }
+}
+
+std::optional<RatFnK> gosper(const RatFnK& ratio, Budget* budget) {
+  if (ratio.is_zero()) return RatFnK();
+  check_gosper_ratio_degree(ratio);
+  const RatUniPoly num = RatUniPoly::normalize(ratio.numerator());
+  const RatUniPoly den = RatUniPoly::normalize(ratio.denominator());
   GosperForm form = gosper_normal_form(num, den, budget);
   const RatUniPoly qm = shifted(form.q, -1);
   const std::vector<int64_t> degrees = degree_candidates(form.p, qm, form.c);

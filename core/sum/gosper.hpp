@@ -29,7 +29,9 @@
 //   10^9. A ratio whose numerator or denominator has degree above
 //   kMaxGosperRatioDegree is refused the same way before the normal form
 //   factors it: one FLINT factorisation cannot be interrupted, and past that
-//   degree one can run for a minute.
+//   degree one can run for a minute. check_gosper_ratio_degree is that
+//   refusal, for a caller that factors the term's polynomials before it asks
+//   gosper (its poles).
 // - The budget, when given, is charged by the factorisations, the gcds and
 //   the eliminations, so Ctrl-C stops a long search.
 #pragma once
@@ -48,6 +50,8 @@ inline constexpr int64_t kMaxGosperDegree = 256;
 // Largest degree of the numerator or denominator of a term ratio whose
 // Gosper form is computed.
 inline constexpr int64_t kMaxGosperRatioDegree = 1024;
+
+void check_gosper_ratio_degree(const RatFnK& ratio);
 
 struct GosperForm {
   RatUniPoly p;

@@ -4,11 +4,10 @@
 #include <string>
 #include <utility>
 
-#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/kernel/dependence.hpp"
-#include "core/algebra/factor_q.hpp"
 #include "core/algebra/poly_walk.hpp"
+#include "core/algebra/rational_roots.hpp"
 #include "core/base/contract.hpp"
 #include "core/flint/integer.hpp"
 #include "core/errors/area_error.hpp"
@@ -295,14 +294,8 @@ TermPoles term_poles(const ExprPool&, const HypergeometricReading& reading, Expr
   merge_polys(undefined, reading.denominators);
   for (const QPoly& p : undefined) {
     if (qpoly_degree(p) <= 0) continue;
-    std::optional<FlintPoly::Factored> f =
-        factor_integer_poly(FlintPoly::from_integer_coeffs(integer_multiple(p)), budget);
-    if (!f) throw SumError(SumErrorKind::BoundSubstitution, "sum: bound substitution: the poles of the term could not be found");
-    for (const auto& [g, e] : f->factors) {
-      if (g.degree() != 1) continue;
-      const BigInt a = integer_from_fmpz(g.coeff(1).get());
-      const BigInt b = integer_from_fmpz(g.coeff(0).get());
-      if (b.divisible_by(a)) poles.points.push_back(-BigInt::divexact(b, a));
+    for (const BigRat& root : rational_roots(p, budget)) {
+      if (root.is_integer()) poles.points.push_back(root.numerator());
     }
   }
   std::sort(poles.points.begin(), poles.points.end());

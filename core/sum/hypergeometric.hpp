@@ -39,7 +39,9 @@
 //   under the bar, and the Gamma factors of an integer argument a·k + b (a pole of
 //   Γ at every k ≤ −b/a, whichever side of the bar the factor stands).
 //   term_poles turns them into integers: the integer roots of those
-//   polynomials (by factorisation over Z) and the bound of the Gamma poles.
+//   polynomials (rational_roots, core/algebra/rational_roots.hpp: the
+//   candidates tried where the end coefficients are small, else the
+//   factorisation over Z) and the bound of the Gamma poles.
 //   A factor cancelled by another one is still a pole: the term is read as
 //   written. term_without_rational_part is the term with those factors
 //   replaced by 1, so that it times the rational part is the term.

@@ -44,8 +44,25 @@
 //   free of k of each of its terms (nested products opened) summed over the
 //   terms' other factors, c the first such sum and s the sum of the others'
 //   over c, each ratio read as a rational (read_rational_number of the
-//   simplified quotient). A sum that factors no such way, or whose s is no
-//   rational function over Q either, stays as written.
+//   simplified quotient). The sums rewritten are those a reading reads
+//   whole (e, a factor, a base, an argument), innermost first, their terms
+//   read with the nested sums that depend on k opened, else as written; a
+//   term that is the Integer 0 is passed over. A sum that factors no such
+//   way, or whose s is no rational function over Q either (by its nodes:
+//   k, Integers, Rationals, sums, products, Integer powers), stays as
+//   written, and so does one whose degree as written passes kMaxDegreeInK:
+//   the reading refuses it by that cap. Each distinct node is read once and
+//   each quotient simplified once (answers kept by id), no recursion on
+//   depth; the budget is charged per node and by the simplifier.
+// - constant_coefficient_parts(pool, e, k) splits a sum e that depends on k
+//   and holds numbers outside Q (k + sqrt(2), sqrt(2)/k + 1/(k + 1)) into
+//   parts, one per constant: its terms, nested sums that depend on k opened,
+//   grouped by the product of their factors free of k that are no rational
+//   number (1 where there is none), each group summed in the order its
+//   first term appears. Empty when e is no such sum or has one group only.
+//   Each part is read on its own (by linearity a sum of e is the sum of
+//   theirs); the constants of two parts may still be rational multiples of
+//   one another, written apart. Linear in the terms.
 // - read_term_exponent reads the exponent of a power in a term: an Integer
 //   node in the signed 32-bit range; each caller words the two refusals its
 //   own way, through term_exponent: the value, or `refuse(fault)`, which
@@ -61,6 +78,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/ratfn.hpp"
@@ -101,6 +119,7 @@ PolynomialInK read_polynomial_in_k(const ExprPool& pool, ExprId e, ExprId k, Bud
 std::optional<BigRat> read_rational_number(ExprPool& pool, ExprId e, Budget* budget = nullptr);
 ExprId rational_numbers_written(ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
 ExprId constant_coefficients_factored(ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
+std::vector<ExprId> constant_coefficient_parts(ExprPool& pool, ExprId e, ExprId k, Budget* budget = nullptr);
 
 enum class TermExponentFault : uint8_t { None, NotInteger, OutOfRange };
 TermExponentFault read_term_exponent(const ExprPool& pool, ExprId exponent, int64_t& value);

@@ -61,8 +61,12 @@ Antidifference antidifference(ExprPool& pool, ExprId term, ExprId k, const Hyper
   return Antidifference{f, std::move(g)};
 }
 
-[[noreturn]] void bound_substitution(const std::string& text) {
-  throw SumError(SumErrorKind::BoundSubstitution, "sum: bound substitution: " + text);
+// A remediation, when given, says what to do about this cause in place of
+// the table's general one.
+[[noreturn]] void bound_substitution(const std::string& text, const char* remediation = nullptr) {
+  SumError e(SumErrorKind::BoundSubstitution, "sum: bound substitution: " + text);
+  if (remediation != nullptr) e.set_remediation(remediation);
+  throw e;
 }
 
 bool has_infinity(ExprPool& pool, ExprId e) { return !free_of(pool, e, pool.pos_infinity()); }
@@ -129,20 +133,80 @@ void refuse_term_without_value(ExprPool& pool, ExprId term, Budget* budget) {
   throw SumError(SumErrorKind::NotHypergeometric, "sum: not hypergeometric: " + text);
 }
 
+// The sum of a term no one reading takes whole because its constants
+// differ (k + sqrt(2)), as the sum of its parts, one per constant
+// (constant_coefficient_parts): each summed by `sum_of`, the values added
+// and simplified. The term's own refusal (`whole`) stands when it has no
+// such parts or a part is refused.
+template <class SumOf>
+ExprId part_by_part(ExprPool& pool, ExprId term, ExprId k, const SumError& whole, SumOf sum_of, Budget* budget) {
+  if (whole.kind() != SumErrorKind::NotHypergeometric) throw whole;
+  const std::vector<ExprId> parts = constant_coefficient_parts(pool, term, k, budget);
+  if (parts.empty() || parts.size() > kMaxConstantParts) throw whole;
+  std::vector<ExprId> sums;
+  for (ExprId part : parts) {
+    try {
+      sums.push_back(sum_of(part));
+    } catch (const SumError& refused) {
+      // The first line of the part's own refusal says why.
+      const std::string& why = refused.message();
+      SumError e = SumError::wrapping(whole.kind(), whole,
+                                      whole.message() + "; summed part by part, one part per constant, the part " +
+                                          to_plain_capped(pool, part, kSumTextBytes) + " is refused: " +
+                                          why.substr(0, why.find('\n')));
+      // Advice to add the terms one by one would divide by the part's pole.
+      if (refused.kind() == SumErrorKind::BoundSubstitution && refused.remediation() != nullptr) {
+        e.set_remediation(refused.remediation());
+      }
+      throw e;
+    }
+  }
+  return simplified(pool, pool.add(std::move(sums)), budget);
+}
+
 }  // namespace
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget) {
   refuse_term_without_value(pool, term, budget);
   const ExprId t = constant_coefficients_factored(pool, term, k, budget);
-  const ExprId f = antidifference(pool, t, k, read_hypergeometric_term(pool, t, k, budget), budget).value;
+  ExprId f;
+  try {
+    f = antidifference(pool, t, k, read_hypergeometric_term(pool, t, k, budget), budget).value;
+  } catch (const SumError& e) {
+    f = part_by_part(pool, t, k, e, [&](ExprId part) { return gosper_indefinite(pool, part, k, budget).value; },
+                     budget);
+  }
   return DerivedResult::with_step(f, DerivationStep{{}, "gosper_indefinite", term, f});
 }
 
-DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
-                                        Budget* budget) {
-  refuse_term_without_value(pool, term, budget);
-  const ExprId given = term;
-  term = constant_coefficients_factored(pool, term, k, budget);
+namespace {
+
+// A sum that is a number, written as the number it is: 1 + (−10^6)^−1 is
+// 999999/1000000, as the direct sum of the same terms gives it; over Q(√d)
+// it is a + b·√d (the sum of (1 + √2)/(k(k + 1)) up to 7 is 7/8 + 7/8·√2).
+// Else s as it is.
+ExprId as_the_number_it_is(ExprPool& pool, ExprId s, Budget* budget) {
+  try {
+    if (const std::optional<std::vector<BigRat>> q = exact_rational_values(pool, {s}, budget)) {
+      return rational_to_expr(pool, (*q)[0]);
+    }
+    if (const std::optional<SquareRoot> root = single_square_root(pool, {s})) {
+      if (const std::optional<std::vector<QuadraticNumber>> z = exact_quadratic_values(pool, {s}, *root, budget)) {
+        const QuadraticNumber& v = (*z)[0];
+        return simplified(
+            pool, pool.add({rational_to_expr(pool, v.a), pool.mul({rational_to_expr(pool, v.b), root->node})}), budget);
+      }
+    }
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+  }
+  return s;
+}
+
+// The definite sum of `term` (its constant coefficients factored), the
+// step from `given`.
+DerivedResult telescoped(ExprPool& pool, ExprId given, ExprId term, ExprId k, ExprId lo, ExprId hi,
+                         Budget* budget) {
   const std::optional<BigInt> lo_value = integer_value(pool, lo);
   std::optional<BigInt> next = integer_value(pool, hi);  // hi + 1
   if (next) *next += BigInt(int64_t{1});
@@ -174,11 +238,16 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   std::optional<BigInt> last = reversed ? lo_value : next;
   if (last) *last -= BigInt(int64_t{1});
   if (!lo_value && !next) first.reset(), last.reset();
+  // The cap Gosper's normal form applies comes before the poles are sought:
+  // their factorisation cannot be interrupted either.
+  if (!zero_term) check_gosper_ratio_degree(reading.ratio);
   const TermPoles poles = term_poles(pool, reading, k, budget);
   if (lo_value || next || zero_term) {
     if (const std::optional<BigInt> pole = poles.first_in(first, last)) {
       bound_substitution("the term has a pole at k = " + pole->to_string() +
-                         (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"));
+                             (lo_value && next ? std::string() : ", which the symbolic range may or may not hold"),
+                         "sum_definite sums over a range that holds no pole of the term: split the range around the "
+                         "pole and sum the parts on either side of it, or move a bound past it");
     }
   }
 
@@ -195,7 +264,9 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
     }
   }
   if (!zero_term && (has_infinity(pool, lo) || has_infinity(pool, hi))) {
-    bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here");
+    bound_substitution("an infinite bound needs the limit of the antidifference, which is not taken here",
+                       "sum_definite takes finite bounds: sum to a symbol n and take the limit of that sum as n "
+                       "grows");
   }
   if (zero_term) return done(simplified(pool, pool.integer_i64(0), budget));
 
@@ -230,24 +301,22 @@ DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, E
   // (unfolded numeric powers).
   const ExprId s =
       f_hi == f_lo ? simplified(pool, pool.integer_i64(0), budget) : simplified(pool, minus(pool, f_hi, f_lo), budget);
-  // A sum of numbers is the number it is: 1 + (−10^6)^−1 is 999999/1000000,
-  // as the direct sum of the same terms gives it; over Q(√d) it is a + b·√d
-  // (the sum of (1 + √2)/(k(k + 1)) up to 7 is 7/8 + 7/8·√2).
+  return done(as_the_number_it_is(pool, s, budget));
+}
+
+}  // namespace
+
+DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,
+                                        Budget* budget) {
+  refuse_term_without_value(pool, term, budget);
+  const ExprId t = constant_coefficients_factored(pool, term, k, budget);
   try {
-    if (const std::optional<std::vector<BigRat>> q = exact_rational_values(pool, {s}, budget)) {
-      return done(rational_to_expr(pool, (*q)[0]));
-    }
-    if (const std::optional<SquareRoot> root = single_square_root(pool, {s})) {
-      if (const std::optional<std::vector<QuadraticNumber>> z = exact_quadratic_values(pool, {s}, *root, budget)) {
-        const QuadraticNumber& v = (*z)[0];
-        return done(simplified(
-            pool, pool.add({rational_to_expr(pool, v.a), pool.mul({rational_to_expr(pool, v.b), root->node})}), budget));
-      }
-    }
-  } catch (const LimitExceeded&) {
-    if (exhausted(budget)) throw;
+    return telescoped(pool, term, t, k, lo, hi, budget);
+  } catch (const SumError& e) {
+    const auto sum_of = [&](ExprId part) { return gosper_definite_telescope(pool, part, k, lo, hi, budget).value; };
+    const ExprId s = as_the_number_it_is(pool, part_by_part(pool, t, k, e, sum_of, budget), budget);
+    return DerivedResult::with_step(s, DerivationStep{{}, "gosper_definite_telescope", term, s});
   }
-  return done(s);
 }
 
 bool check_wz_pair(ExprPool& pool, ExprId f, ExprId g, ExprId n, ExprId k, Budget* budget) {

@@ -7,7 +7,13 @@
 //   written as that constant times a sum over Q
 //   (constant_coefficients_factored, read_in_k.hpp), the term ratio
 //   (hypergeometric.hpp), Gosper's certificate R (gosper.hpp), then
-//   t·N·D^(−1) through the default simplifier (value only). Its log is the one step "gosper_indefinite"
+//   t·N·D^(−1) through the default simplifier (value only). A term the
+//   reading refuses as no hypergeometric one whose sum in k holds different
+//   constants (k + sqrt(2)) is summed part by part
+//   (constant_coefficient_parts, read_in_k.hpp: one part per constant, at
+//   most kMaxConstantParts of them), the parts' sums added and simplified;
+//   where a part is refused, or there are more parts, the term's own
+//   refusal stands. Its log is the one step "gosper_indefinite"
 //   (t → F). Failures: SumError::NotHypergeometric from the term analysis,
 //   SumError::NotGosperSummable ("sum: term is not Gosper-summable") when no
 //   rational certificate exists; the caps of the analysis and of Gosper's
@@ -16,13 +22,18 @@
 //   substituted and simplified (values only), the difference simplified; the
 //   bounds are any expressions, in any order (hi < lo − 1 gives minus the sum
 //   over hi + 1..lo − 1; hi = lo − 1 gives 0). Its log is the one step
-//   "gosper_definite_telescope" (t → the sum). Beyond the failures of
+//   "gosper_definite_telescope" (t → the sum), the parts of a term with
+//   different constants summed each over the range as above. Beyond the
+//   failures of
 //   gosper_indefinite it refuses with SumError::BoundSubstitution: a bound
 //   holding ∞ (no limit is taken); a pole of the term (term_poles,
 //   hypergeometric.hpp) among the integers summed, or, with one symbolic
 //   bound, among those that bound may reach ("the term has a pole at k =
 //   j"), checked before any antidifference is sought, so that a term
-//   without one is refused for its pole. Where F = R·t cannot be read at an Integer bound by substitution (t
+//   without one is refused for its pole, but after the ratio's cap of
+//   Gosper's normal form (check_gosper_ratio_degree, gosper.hpp): finding
+//   the poles may factor the term's denominators, which Ctrl-C cannot stop
+//   either. Where F = R·t cannot be read at an Integer bound by substitution (t
 //   undefined there as written, or R has a pole there) the terms are added
 //   one by one, for at most kMaxDirectSumTerms of them, else refused. A
 //   sum that is a number is written as the rational it is, or as a + b·√d
@@ -46,6 +57,7 @@
 //   and the substitutions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/base/budget.hpp"
@@ -57,6 +69,9 @@ namespace quorvane {
 // Most terms a definite sum adds one by one where its antidifference cannot
 // be evaluated at a bound.
 inline constexpr int64_t kMaxDirectSumTerms = 10000;
+// Most parts a term whose constants differ is summed in, each part costing a
+// sum of its own: past it the term's own refusal stands.
+inline constexpr size_t kMaxConstantParts = 32;
 
 DerivedResult gosper_indefinite(ExprPool& pool, ExprId term, ExprId k, Budget* budget = nullptr);
 DerivedResult gosper_definite_telescope(ExprPool& pool, ExprId term, ExprId k, ExprId lo, ExprId hi,

@@ -28,9 +28,12 @@ constexpr Signature kHomogeneousSig{
     "LinearRecurrenceError for another order, complex roots or a wrong number of initial values."};
 constexpr Signature kRsolveSig{
     "rsolve", nullptr, SigKind::Function, kRsolveParams,
-    "Closed form in n of the linear recurrence equation = 0 with constant rational coefficients in the sequence "
-    "seq_name (applied as seq_name(n + shift)) and a polynomial right-hand side; free constants C0, C1, ... "
-    "unless initials, a dict from index to value, fixes them. RsolveError for what is not solved."};
+    "Closed form in n of the linear recurrence equation = 0 with constant coefficients in the sequence seq_name "
+    "(applied as seq_name(n + shift)): rational ones up to order 256 whose characteristic roots are rational (at "
+    "order 2, any real roots), with a polynomial right-hand side at orders 1 and 2; without a right-hand side, any "
+    "nonzero real number at order 1, and at order 2 numbers of one field Q(sqrt(d)) whose characteristic roots lie "
+    "in it. Free constants C0, C1, ... unless initials, a dict from index to value, fixes them. RsolveError for "
+    "what is not solved."};
 
 // One (numerator, denominator) pair as a rational in lowest terms.
 BigRat coefficient_item(PyObject* item) {

@@ -463,8 +463,8 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
     const ExprId Bw = weight.rest;
     auto b_part = [&]() -> ClosedFormOutcome {
       if (d && *d == 0) return alg_sqrt_const(pool, Bw, g, x, steps, budget, run);
-      if (d && *d == 1) return integrate_sqrt_linear(pool, Bw, P, g, x, steps, budget);
-      if (d && *d == 2) return integrate_sqrt_quadratic(pool, Bw, P, g, x, steps, budget);
+      if (d && *d == 1) return integrate_sqrt_linear(pool, Bw, P, g, x, steps, budget, B);
+      if (d && *d == 2) return integrate_sqrt_quadratic(pool, Bw, P, g, x, steps, budget, B);
       return integrate_sqrt_high_degree(pool, Bw, P, g, x, algebraic_part, steps, budget);
     };
     ClosedFormOutcome part = b_part();

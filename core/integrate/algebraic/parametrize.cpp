@@ -92,10 +92,29 @@ std::optional<ExprId> rewrite(ExprPool& pool, ExprId e, ExprId x, ExprId x_of, b
       budget);
 }
 
-// The pole-free integrand in the parameter, integrated and carried back;
-// absent on any failure of the inner operations.
+// The powers s^k, k ≥ 3, of a parameter that is the real cube root of r,
+// carried back as r^q·cbrt(r)^(k − 3q) (3/4·x·cbrt(x), not 3/4·cbrt(x)^4).
+void cube_root_powers(ExprPool& pool, ExprId I, ExprId s, ExprId r, SubstitutionMap& map, Budget* budget) {
+  bottom_up<int>(
+      I, [&](ExprId id) { return children(pool, id); },
+      [&](ExprId id, const std::vector<const int*>&) {
+        const auto* p = pool.node(id).get_if<PowNode>();
+        const auto* k = p != nullptr && p->base == s ? pool.node(p->exponent).get_if<IntegerNode>() : nullptr;
+        if (k != nullptr && k->value.fits_i64() && k->value.to_i64() >= 3) {
+          map.emplace(id, root_power(pool, r, k->value.to_i64(), 3, true));
+        }
+        return 0;
+      },
+      budget);
+}
+
+// The pole-free integrand in the parameter, integrated and carried back
+// (param ↦ back, and its powers as cube_root_powers writes them when the
+// parameter is the real cube root of cube_radicand); absent on any failure
+// of the inner operations.
 std::optional<ExprId> integrate_in_parameter(ExprPool& pool, ExprId g, ExprId x_of, ExprId param, ExprId back,
-                                             Budget* budget, IntegrationRun* run) {
+                                             std::optional<ExprId> cube_radicand, Budget* budget,
+                                             IntegrationRun* run) {
   try {
     const ExprId dx = simplify(diff(x_of, param, pool, budget).value, pool, budget).value;
     const ExprId h = simplify(pool.mul({g, dx}), pool, budget).value;
@@ -107,7 +126,8 @@ std::optional<ExprId> integrate_in_parameter(ExprPool& pool, ExprId g, ExprId x_
       // are for neither the rules nor rational integration until expanded.
       I = integrate(pool, simplify_expanded(h, pool, budget).value, param, budget, run).value;
     }
-    const SubstitutionMap map{{param, back}};
+    SubstitutionMap map{{param, back}};
+    if (cube_radicand) cube_root_powers(pool, I, param, *cube_radicand, map, budget);
     return simplify(substitute(pool, I, map, budget), pool, budget).value;
   } catch (const AreaError&) {
     return std::nullopt;
@@ -154,9 +174,16 @@ namespace {
 // The radicals of f over one radicand node, merged: x^(1/2) and x^(1/3) are
 // powers of s = x^(1/6). Absent for none, for two radicands, or an index
 // beyond 32 bits.
-std::optional<SingleRadical> common_radical(const ExprPool& pool, ExprId f, ExprId x) {
+struct CommonRadical {
+  SingleRadical radical;
+  // Every radical a cbrt call: s is the real cube root.
+  bool real_cube_root;
+};
+std::optional<CommonRadical> common_radical(const ExprPool& pool, ExprId f, ExprId x) {
+  const std::vector<ExprId> radicals =
+      radical_nodes(pool, f, [&](ExprId id) { return radical_at(pool, id, x).has_value(); }, nullptr);
   std::optional<SingleRadical> out;
-  for (ExprId id : radical_nodes(pool, f, [&](ExprId id) { return radical_at(pool, id, x).has_value(); }, nullptr)) {
+  for (ExprId id : radicals) {
     const SingleRadical r = *radical_at(pool, id, x);
     if (!out) {
       out = r;
@@ -167,15 +194,18 @@ std::optional<SingleRadical> common_radical(const ExprPool& pool, ExprId f, Expr
     if (lcm > INT32_MAX) return std::nullopt;
     out->index = lcm;
   }
-  return out;
+  const RootBranch branch = root_branch(pool, radicals);
+  if (!out || branch == RootBranch::Mixed) return std::nullopt;
+  return CommonRadical{*out, branch == RootBranch::RealCubeRoot};
 }
 
 }  // namespace
 
 IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget,
                                                 IntegrationRun* run) {
-  const std::optional<SingleRadical> rad = common_radical(pool, f, x);
-  if (!rad || rad->index > INT32_MAX) return IntegrationNotApplicable{};
+  const std::optional<CommonRadical> common = common_radical(pool, f, x);
+  if (!common || common->radical.index > INT32_MAX) return IntegrationNotApplicable{};
+  const SingleRadical* rad = &common->radical;
   const std::optional<QRatFnPair> r = expr_to_ratfn(pool, rad->radicand, x, budget);
   if (!r) return IntegrationNotApplicable{};
   const QPoly N = trimmed(r->numerator), D = trimmed(r->denominator);
@@ -197,8 +227,10 @@ IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId
   };
   const std::optional<ExprId> g = rewrite(pool, f, x, x_of, true, radical, budget);
   if (!g) return IntegrationNotApplicable{};
-  const ExprId back = pool.pow(rad->radicand, pool.rational_i32(1, int32_t(index)));
-  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, s, back, budget, run);
+  const ExprId back = root_power(pool, rad->radicand, 1, index, common->real_cube_root);
+  const std::optional<ExprId> cube_radicand =
+      common->real_cube_root ? std::optional<ExprId>(rad->radicand) : std::nullopt;
+  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, s, back, cube_radicand, budget, run);
   if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
   return done(f, *F, "algebraic_genus0_parametrize");
 }
@@ -250,7 +282,7 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
   };
   const std::optional<ExprId> g = rewrite(pool, f, x, x_of, false, radical, budget);
   if (!g) return IntegrationNotApplicable{};
-  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, t, back, budget, run);
+  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, t, back, std::nullopt, budget, run);
   if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
   return done(f, *F, "algebraic_genus0_euler");
 }

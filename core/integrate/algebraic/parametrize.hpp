@@ -18,7 +18,10 @@
 // - is_radicand(b, N, D): b reads as the rational function N/D of x
 //   (b·D = N·(b's denominator), b not constant).
 // - Parametrisation: s = r^(1/n), x = (a0 − b0·s^n)/(b1·s^n − a1) for
-//   r = (a0 + a1·x)/(b0 + b1·x); back s ↦ r^(1/n). Radicals of one radicand
+//   r = (a0 + a1·x)/(b0 + b1·x); back s ↦ r^(1/n), or ↦ cbrt(r) where every
+//   radical is a cbrt call: s is then the real cube root, real and a
+//   bijection of x for both signs of r, so the answer holds on both (the
+//   principal r^(1/3) has no real value for r < 0). Radicals of one radicand
 //   node with several indices share s, n their least common multiple
 //   (1/(x^(1/2) + x^(1/3)) in s = x^(1/6)). The integrand in s goes to the
 //   driver as simplified, and once more expanded when that fails.
@@ -31,8 +34,9 @@
 // - verify_genus0_by_sampling: the one antiderivative check
 //   (core/integrate/antiderivative_check.hpp) of F against f at the check's
 //   own points for the radicand; each gap within 1e-6 of the scale, an
-//   abscissa or grid point passed over where the radicand is at most 1e-6
-//   (or has no finite value), any point where f has none (a pole); at least
+//   abscissa or grid point passed over where the radicand is within 1e-6 of
+//   zero (or has no finite value), any point where f has none (a pole, a
+//   square root of a negative radicand); at least
 //   two points compared, then the continuity test.
 #pragma once
 

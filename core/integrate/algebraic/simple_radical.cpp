@@ -24,6 +24,10 @@ namespace {
 struct Radical {
   int64_t index;
   QPoly radicand;
+  // Every radical a cbrt call: the answer's powers of the root are written
+  // with the real cube root of this radicand node.
+  bool real_cube_root = false;
+  ExprId written{};
 };
 
 // A radical node's (index, polynomial, exponent numerator): b^(k/d) or
@@ -44,13 +48,16 @@ std::optional<RadicalNode> radical_node(const ExprPool& pool, ExprId id, ExprId 
 std::optional<Radical> collect_radical(const ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   std::vector<Radical> found;
   auto is_radical = [&](ExprId id) { return radical_node(pool, id, x, budget).has_value(); };
-  for (ExprId id : radical_nodes(pool, f, is_radical, budget)) {
+  const std::vector<ExprId> radicals = radical_nodes(pool, f, is_radical, budget);
+  for (ExprId id : radicals) {
     RadicalNode r = *radical_node(pool, id, x, budget);
     bool seen = false;
     for (const Radical& s : found) seen = seen || (s.index == r.index && qpoly_eq(s.radicand, r.radicand));
-    if (!seen) found.push_back(Radical{r.index, std::move(r.radicand)});
+    if (!seen) found.push_back(Radical{r.index, std::move(r.radicand), false, read_radical(pool, id)->radicand});
   }
-  if (found.size() != 1) return std::nullopt;
+  const RootBranch branch = root_branch(pool, radicals);
+  if (found.size() != 1 || branch == RootBranch::Mixed) return std::nullopt;
+  found[0].real_cube_root = branch == RootBranch::RealCubeRoot;
   return std::move(found[0]);
 }
 
@@ -160,7 +167,8 @@ IntegrationAttempt simple_radical_risch(ExprPool& pool, ExprId f, ExprId x, Budg
     const PolyFraction<QPoly>& y = v.value();
     if (qpoly_is_zero(y.numerator)) continue;
     const ExprId vr = ratfn_to_expr(pool, y.numerator, qpoly_mul(y.denominator, AkE), x);
-    terms.push_back(pool.mul({vr, pool.pow(p_expr, pool.rational_i32(int32_t(k), int32_t(n)))}));
+    terms.push_back(pool.mul({vr, root_power(pool, rad->real_cube_root ? rad->written : p_expr, k, n,
+                                             rad->real_cube_root)}));
   }
   const ExprId answer = terms.empty() ? pool.integer_i64(0) : terms.size() == 1 ? terms[0] : pool.add(terms);
   DerivedResult s = simplify(answer, pool, budget);

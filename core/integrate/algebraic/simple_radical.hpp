@@ -12,7 +12,10 @@
 // the driver (its failure returned unchanged) and each a_k·y^k, k ≥ 1, as
 // v·p^(k/n)/(A^k·E_k) where p = A^n·B, E_k collects the factors of B whose
 // multiplicity times k reaches n (A = E_k = 1 for a squarefree p), and v in
-// Q(x) solves v′ + ((k/n)·B′/B − E_k′/E_k)·v = a_k·A^k·E_k. The answer is
+// Q(x) solves v′ + ((k/n)·B′/B − E_k′/E_k)·v = a_k·A^k·E_k; where every
+// radical is a cbrt call, y is the real cube root and p^(k/n) is written
+// with that call (radical_reader.hpp's root_power), so the answer holds for
+// both signs of p, as the equations do for any root of y³ = p. The answer is
 // simplified once; steps: the driver's, the simplifier's, then
 // "simple_radical_risch" (squarefree p) or "simple_radical_risch_general".
 // When some equation has no rational solution the integrand may still have

@@ -209,7 +209,7 @@ ClosedFormOutcome alg_sqrt_const(ExprPool& pool, ExprId B, ExprId g, ExprId x, D
 }
 
 ClosedFormOutcome integrate_sqrt_linear(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
-                                        DerivationLog& steps, Budget* budget) {
+                                        DerivationLog& steps, Budget* budget, std::optional<ExprId> written) {
   std::optional<LinearCoefficients> ab = linear_integer_coefficients(pool, P, x, budget);
   if (!ab) return radicand_refusal(pool, P, x, "linear", budget);
   if (polynomial_degree_in(pool, B, x)) {
@@ -229,12 +229,12 @@ ClosedFormOutcome integrate_sqrt_linear(ExprPool& pool, ExprId B, ExprId P, Expr
       return done(steps, bare ? "alg_p_power_linear" : "alg_rational_linear", B, pool.mul(factors));
     }
   }
-  return integration_not_implemented("∫ B(x)·sqrt(P(x)) with P linear: B = " + message_text(pool, B) +
+  return integration_not_implemented("∫ B(x)·sqrt(P(x)) with P linear: B = " + message_text(pool, written.value_or(B)) +
                                      " not handled");
 }
 
 ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
-                                           DerivationLog& steps, Budget* budget) {
+                                           DerivationLog& steps, Budget* budget, std::optional<ExprId> written) {
   std::optional<QuadraticCoefficients> q = quadratic_integer_coefficients(pool, P, x, budget);
   if (!q) return radicand_refusal(pool, P, x, "quadratic", budget);
   const std::optional<uint32_t> d = polynomial_degree_in(pool, B, x);
@@ -268,7 +268,8 @@ ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, E
       }
     }
   }
-  return integration_not_implemented("∫ B(x)·sqrt(quadratic): B = " + message_text(pool, B) + " not handled");
+  return integration_not_implemented("∫ B(x)·sqrt(quadratic): B = " + message_text(pool, written.value_or(B)) +
+                                     " not handled");
 }
 
 }  // namespace quorvane

@@ -20,6 +20,8 @@
 //   or Q/P ("alg_poly_over_sqrt_quad": R·sqrt(P) + λ·∫ dx/sqrt(P) with
 //   Q = R′·P + R·P′/2 + λ); when P has no integer coefficients, the same
 //   kind of text as for a linear P.
+// The refusal's text names `written` when given (B as the integrand has it,
+// before its caller took constant factors out), else B.
 // A power of P is recognised by its base: the node P itself or any
 // expression with the same expanded polynomial.
 // The answers are real where the integrand is: ∫ dx/sqrt(P) is
@@ -32,6 +34,8 @@
 // Where P < 0 everywhere the log form stands (a complex antiderivative).
 #pragma once
 
+#include <optional>
+
 #include "core/base/budget.hpp"
 #include "core/integrate/integration_error.hpp"
 #include "core/integrate/integration_run.hpp"
@@ -43,8 +47,10 @@ using ClosedFormOutcome = std::variant<ExprId, IntegrationError>;
 ClosedFormOutcome alg_sqrt_const(ExprPool& pool, ExprId B, ExprId g, ExprId x, DerivationLog& steps,
                                  Budget* budget = nullptr, IntegrationRun* run = nullptr);
 ClosedFormOutcome integrate_sqrt_linear(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
-                                        DerivationLog& steps, Budget* budget = nullptr);
+                                        DerivationLog& steps, Budget* budget = nullptr,
+                                        std::optional<ExprId> written = std::nullopt);
 ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
-                                           DerivationLog& steps, Budget* budget = nullptr);
+                                           DerivationLog& steps, Budget* budget = nullptr,
+                                           std::optional<ExprId> written = std::nullopt);
 
 }  // namespace quorvane

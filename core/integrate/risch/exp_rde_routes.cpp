@@ -9,6 +9,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/diff/diff.hpp"
 #include "core/integrate/integration_error.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/integrate/risch/coefficient_field.hpp"
 #include "core/integrate/risch/radical_coefficients.hpp"
 #include "core/risch/poly_rde.hpp"
@@ -281,7 +282,10 @@ ExpRdeOutcome exp_rde_radical(ExprPool& pool, const ExpRdeTerm& t, Budget* budge
     const int64_t jj = static_cast<int64_t>(j);
     auto [ln, ld] = radical_log_derivative(p, jj, static_cast<int64_t>(n));
     std::optional<ExprId> sigma;
-    if (j > 0) sigma = pool.pow(r_expr, pool.rational_i32(static_cast<int32_t>(j), static_cast<int32_t>(n)));
+    if (j > 0) {
+      sigma = root_power(pool, radical->real_cube_root ? radical->written : r_expr, jj, static_cast<int64_t>(n),
+                         radical->real_cube_root);
+    }
     parts.push_back({(*elem)[j], j == 0 ? QPoly{} : std::move(ln), std::move(ld), sigma});
   }
   return decided(solve_split(pool, f_of(t), parts, t.x, budget), "risch_exp_radical_poly",

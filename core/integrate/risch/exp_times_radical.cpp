@@ -8,6 +8,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/integrate/risch/radical_over_tower.hpp"
 #include "core/integrate/risch/sampling.hpp"
 #include "core/integrate/risch/tower_convert.hpp"
@@ -37,6 +38,9 @@ template <class Level>
 IntegrationAttempt integrate_exp_times_radical(ExprPool& pool, const Level& level, ExprId s, ExprId e,
                                                const RatFn& eta_prime, ExprId f, const TowerRadical& rad, ExprId x,
                                                Budget* budget) {
+  const RootBranch branch = tower_root_branch(pool, f, rad, budget);
+  if (branch == RootBranch::Mixed) return IntegrationNotApplicable{};
+  const bool real_cube_root = branch == RootBranch::RealCubeRoot;
   const ExprId g = divide_out(pool, f, e, budget);
   if (!free_of(pool, g, e)) return IntegrationNotApplicable{};
   const int64_t n = rad.index;
@@ -55,8 +59,7 @@ IntegrationAttempt integrate_exp_times_radical(ExprPool& pool, const Level& leve
     if ((*H)[i].is_zero()) continue;
     const ExprId hi = texpr_to_expr(pool, (*H)[i], x, s);
     terms.push_back(i == 0 ? hi
-                           : pool.mul({hi, pool.pow(rad.radicand, pool.rational_i32(static_cast<int32_t>(i),
-                                                                                    static_cast<int32_t>(n)))}));
+                           : pool.mul({hi, root_power(pool, rad.radicand, static_cast<int64_t>(i), n, real_cube_root)}));
   }
   if (terms.empty()) return IntegrationNotApplicable{};
   const ExprId W = terms.size() == 1 ? terms[0] : pool.add(std::move(terms));

@@ -96,10 +96,14 @@ std::optional<Radical> collect_radicals(const ExprPool& pool, ExprId e, ExprId x
   std::vector<RadicalOccurrence> found;
   collect_radical_occurrences(pool, e, x, found);
   if (found.empty()) return std::nullopt;
+  std::vector<ExprId> nodes;
   for (const RadicalOccurrence& r : found) {
     if (r.index != found[0].index || r.radicand != found[0].radicand) return std::nullopt;
+    nodes.push_back(r.node);
   }
-  return Radical{found[0].index, found[0].radicand};
+  const RootBranch branch = root_branch(pool, nodes);
+  if (branch == RootBranch::Mixed) return std::nullopt;
+  return Radical{found[0].index, found[0].radicand, branch == RootBranch::RealCubeRoot, found[0].base};
 }
 
 std::optional<AlgField::Element> radical_power(const ExprPool& pool, ExprId u, int64_t m, int64_t b, uint64_t n,

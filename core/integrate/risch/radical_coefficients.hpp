@@ -49,10 +49,15 @@ void collect_radicand_polys(const ExprPool& pool, ExprId e, ExprId x, std::vecto
 // The polynomial of e when it has positive degree.
 void push_radicand_poly(const ExprPool& pool, ExprId e, ExprId x, std::vector<QPoly>& out);
 
-// The one radical of e, as (index, radicand); absent for none or several.
+// The one radical of e, as (index, radicand); absent for none or several,
+// or for cbrt calls beside other radicals of it (root_branch Mixed).
+// real_cube_root: every occurrence a cbrt call, its root the real cube root
+// of the radicand node `written` (the first occurrence's).
 struct Radical {
   uint64_t index;
   QPoly radicand;
+  bool real_cube_root;
+  ExprId written;
 };
 std::optional<Radical> collect_radicals(const ExprPool& pool, ExprId e, ExprId x);
 

@@ -7,6 +7,7 @@
 #include "core/base/contract.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/integrate/risch/residue_criterion.hpp"
 #include "core/integrate/risch/sampling.hpp"
 #include "core/integrate/risch/tower_convert.hpp"
@@ -27,6 +28,9 @@ constexpr const char* kResidueText =
 template <class Level>
 IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, ExprId f, const TowerRadical& rad,
                                         ExprId x, ExprId t, Budget* budget, IntegrationRun* run) {
+  const RootBranch branch = tower_root_branch(pool, f, rad, budget);
+  if (branch == RootBranch::Mixed) return IntegrationNotApplicable{};
+  const bool real_cube_root = branch == RootBranch::RealCubeRoot;
   const int64_t n = rad.index;
   const std::optional<TExpr> a = expr_to_texpr(pool, rad.radicand, x, t, budget);
   if (!a || a->is_zero()) return IntegrationNotApplicable{};
@@ -52,8 +56,8 @@ IntegrationAttempt integrate_over_level(ExprPool& pool, const Level& level, Expr
   if (!h) return IntegrationNotApplicable{};
   for (size_t i = 1; i < h->size(); ++i) {
     if ((*h)[i].is_zero()) continue;
-    const ExprId q = pool.rational_i32(static_cast<int32_t>(i), static_cast<int32_t>(n));
-    terms.push_back(pool.mul({texpr_to_expr(pool, (*h)[i], x, t), pool.pow(rad.radicand, q)}));
+    terms.push_back(pool.mul({texpr_to_expr(pool, (*h)[i], x, t),
+                              root_power(pool, rad.radicand, static_cast<int64_t>(i), n, real_cube_root)}));
   }
   const ExprId S = terms.empty() ? pool.integer_i64(0) : terms.size() == 1 ? terms[0] : pool.add(std::move(terms));
   const ExprId F = simplify(S, pool, budget).value;

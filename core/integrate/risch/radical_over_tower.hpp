@@ -5,7 +5,9 @@
 // Contract: f = Σ c_i·y^i reduced modulo y^n − a; c_0 goes to the whole
 // integration driver, each c_i (i ≥ 1) to the Risch equation
 // D y_i + (i/n)·(D a/a)·y_i = c_i on the level (since D y = (1/n)(D a/a)·y),
-// and the answer Σ y_i·a^(i/n) must pass verify_by_sampling. Done carries one
+// and the answer Σ y_i·a^(i/n) (y^i written with cbrt(a) where every
+// radical of a is a cbrt call: the real cube root, for which the equations
+// hold as for any root) must pass verify_by_sampling. Done carries one
 // step "risch_radical_over_transcendental". Failed (NonElementary) only when
 // the residue criterion (residue_criterion.hpp) proves it. Every other shape
 // or stage is NotApplicable: no radical or several, a radicand with other

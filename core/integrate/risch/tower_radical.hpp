@@ -11,12 +11,17 @@
 // entered. find_tower_radical is the pair when exactly one distinct pair
 // (index and radicand id) occurs, else absent: a field of the integrand's
 // one classification (core/integrate/routing.hpp). The pool is only read.
+// tower_root_branch: how the radicals of e over the radicand (the same
+// walk) are written (radical_reader.hpp's root_branch): all cbrt calls make
+// the root the real cube root, which the answer must write with that call
+// (root_power); cbrt calls beside other radicals are declined.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "core/base/budget.hpp"
+#include "core/integrate/radical_reader.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -28,5 +33,6 @@ struct TowerRadical {
 };
 
 std::optional<TowerRadical> find_tower_radical(const ExprPool& pool, ExprId e, ExprId x, Budget* budget = nullptr);
+RootBranch tower_root_branch(const ExprPool& pool, ExprId e, const TowerRadical& radical, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -138,12 +138,19 @@ TEST_F(AlgebraicTest, TheSamplingCheckPassesOverPolesAndNeedsTwoAgreeingPoints) 
   EXPECT_FALSE(verify_genus0_by_sampling(pool, pool.func("log", {x}), f, x, x));
   // A radicand positive at one abscissa of the list only (0.3), or at none
   // (x < −10), is sampled where it is positive: a right answer passes, a
-  // wrong one fails; a radicand positive nowhere leaves no point.
+  // wrong one fails; a square root of a radicand positive nowhere leaves no
+  // point.
   for (const char* narrow : {"1/2 - x", "-x - 10"}) {
     EXPECT_TRUE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), e(narrow), x)) << narrow;
     EXPECT_FALSE(verify_genus0_by_sampling(pool, pw(x, 3), pool.mul({n(2), x}), e(narrow), x)) << narrow;
   }
-  EXPECT_FALSE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), e("-1 - x^2"), x));
+  const ExprId nowhere = e("-1 - x^2");
+  EXPECT_FALSE(verify_genus0_by_sampling(pool, pool.pow(nowhere, r(3, 2)), pool.mul({n(-3), x, sqrt_(nowhere)}),
+                                         nowhere, x));
+  // Where the integrand has a value below the radicand's zero (a real cube
+  // root's), only the floor around that zero is passed over.
+  EXPECT_TRUE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), nowhere, x));
+  EXPECT_FALSE(verify_genus0_by_sampling(pool, pw(x, 3), pool.mul({n(2), x}), nowhere, x));
   // Positive at 0.3 and 0.8: two agreeing points suffice.
   EXPECT_TRUE(verify_genus0_by_sampling(pool, pw(x, 2), pool.mul({n(2), x}), e("1 - x"), x));
 }

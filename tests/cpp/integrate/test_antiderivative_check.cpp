@@ -7,8 +7,10 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
 
 #include "core/integrate/antiderivative_check.hpp"
+#include "core/kernel/subs.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
 
 namespace quorvane {
@@ -166,6 +168,82 @@ TEST_F(AntiderivativeCheckTest, NearDoubleRootsAreJudgedInBalls) {
     how.radicand_floor = 1e-6;
     EXPECT_EQ(check_antiderivative(pool, e(c.F), e(c.f), x, how), c.accepted) << c.F;
   }
+}
+
+// A point is passed over only where f has no value there; where doubles
+// give f a value that balls cannot enclose (sign, round, the real cube
+// root), the point is judged by doubles and its neighbours, never dropped.
+// F′ without a value where f has one (the principal power of a negative
+// radicand) is no agreement, nor is a radicand's floor one below zero when
+// the root is real there. c stands for cbrt(exp(x) − 2) and r for cbrt(x),
+// q and p for the principal powers (exp(x) − 2)^(1/3) and x^(1/3), z for
+// 0·round(x) as written.
+TEST_F(AntiderivativeCheckTest, APointIsPassedOverOnlyWhereTheIntegrandHasNoValue) {
+  struct Case {
+    const char* F;
+    const char* f;
+    const char* radicand;  // empty: none
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"x^2/2", "x*sign(x)", "", false},
+      {"-x^2/2", "x*sign(x)", "", false},
+      {"x*sqrt(x^2)/2", "x*sign(x)", "", true},
+      {"x^2/2 + (x - sqrt(x^2))/2", "x + z", "", false},
+      {"x^2/2", "x + z", "", true},
+      {"(-3/2 + 3/4*exp(x))*q", "exp(x)*c", "", false},
+      {"3/4*(exp(x) - 2)*c", "exp(x)*c", "", true},
+      {"3/4*p^4", "r", "", false},
+      {"3/4*p^4", "r", "x", false},
+      {"3/4*x*r", "r", "", true},
+      {"3/4*x*r", "r", "x", true},
+      {"3/4*x*r + x/10^5", "r", "x", false},
+      // The principal power stays right where its integrand has a value.
+      {"3/4*p^4", "p", "x", true},
+  };
+  const SubstitutionMap roots{{e("c"), call("cbrt", e("exp(x) - 2"))},
+                              {e("r"), call("cbrt", x)},
+                              {e("q"), pool.pow(e("exp(x) - 2"), pool.rational_i32(1, 3))},
+                              {e("p"), pool.pow(x, pool.rational_i32(1, 3))},
+                              {e("z"), pool.mul({n(0), e("round(x)")})}};
+  for (const Case& c : cases) {
+    AntiderivativeCheck how;
+    if (*c.radicand != '\0') {
+      how.radicand = e(c.radicand);
+      how.radicand_floor = 1e-6;
+    }
+    const ExprId F = substitute(pool, s(c.F), roots), f = substitute(pool, s(c.f), roots);
+    EXPECT_EQ(check_antiderivative(pool, F, f, x, how), c.accepted) << c.F << " for " << c.f;
+  }
+}
+
+// The derivative of the real cube root y = cbrt(g) is g′/(3·y²), real for
+// every real g ≠ 0: at x = −8, (3/4·x·cbrt(x))′ = cbrt(x) = −2.
+TEST_F(AntiderivativeCheckTest, TheDerivativeOfARealCubeRoot) {
+  const ExprId r = call("cbrt", x);
+  const std::optional<ExprId> d = simplified_derivative(pool, pool.mul({e("3/4*x"), r}), x, nullptr);
+  ASSERT_TRUE(d);
+  EXPECT_NEAR(*numeric_eval_at(pool, *d, x, -8.0), -2.0, 1e-14);
+  const std::optional<ExprId> nested =
+      simplified_derivative(pool, call("cbrt", pool.add({e("x^2"), call("cbrt", x)})), x, nullptr);
+  ASSERT_TRUE(nested);
+  // (x² + cbrt(x))′/(3·cbrt(x² + cbrt(x))²) at x = −8: (−16 + 1/12)/(3·cbrt(62)²).
+  EXPECT_NEAR(*numeric_eval_at(pool, *nested, x, -8.0), (-16.0 + 1.0 / 12.0) / (3.0 * std::cbrt(62.0 * 62.0)),
+              1e-14);
+}
+
+// The comparisons in balls charge the budget they are given: an integrand
+// of a few hundred nodes, judged in balls at every point, exhausts a limit
+// the doubles and the derivative stay far below.
+TEST_F(AntiderivativeCheckTest, TheBallsChargeTheBudget) {
+  std::string heavy = "exp(x) + (x - x)*(sin(x)";
+  for (int k = 2; k <= 200; ++k) heavy += " + sin(x + " + std::to_string(k) + ")";
+  heavy += ")";
+  AntiderivativeCheck how;
+  how.ball_precisions = {128};
+  EXPECT_TRUE(check_antiderivative(pool, e("exp(x)"), e(heavy.c_str()), x, how));
+  Budget small(5000);
+  EXPECT_THROW(check_antiderivative(pool, e("exp(x)"), e(heavy.c_str()), x, how, &small), LimitExceeded);
 }
 
 TEST_F(AntiderivativeCheckTest, AnExhaustedBudgetPropagates) {

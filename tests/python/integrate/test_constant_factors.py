@@ -113,6 +113,30 @@ def test_a_constant_beside_a_term_in_x(pool, x):
     assert [s["rule"] for s in r.steps if s["before"] == str(term)] == ["constant_multiple_rule"]
 
 
+@pytest.mark.parametrize("build", [
+    lambda p, x: p.symbol("y") / (x * R(x**2 + 1)) + x,
+    lambda p, x: p.symbol("y") / (1 + R(x)) + x**2,
+    lambda p, x: x * R(x + 1) + p.symbol("y") * R(x),
+    # Two radicals, one in each term.
+    lambda p, x: R(x) + R(x + 1),
+])
+def test_a_sum_the_algebraic_methods_refuse_whole_goes_term_by_term(pool, x, build):
+    # The radical's weight in the whole sum keeps the parameter, which no
+    # method for Q(x) reads; term by term its factor is taken out.
+    f = build(pool, x)
+    assert agrees(qv.integrate(f, x).value, f, x, 11)
+
+
+def test_a_refused_weight_is_named_with_its_constant(pool, x):
+    # B·sqrt(P) with B = y/((x^3 + 2)(x^2 + 1)): the closed forms take the
+    # parameter out of B, and their refusal names B whole, y included.
+    y = pool.symbol("y")
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(x + y / ((x**3 + 2) * R(x**2 + 1)), x)
+    line = str(info.value).splitlines()[0]
+    assert "B = " in line and "y" in line.split("B = ")[1], line
+
+
 def test_a_factor_zero_in_disguise_or_without_a_value(pool, x):
     one = pool.integer(1)
     zero = qv.cosh(one) ** 2 - qv.sinh(one) ** 2 - 1

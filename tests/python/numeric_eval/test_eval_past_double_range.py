@@ -128,14 +128,18 @@ def test_random_values_past_the_range_are_right_or_nan(p):
     assert not wrong, (seed, wrong[:5])
 
 
-def test_step_functions_that_no_exact_reading_decides_are_nan(p):
-    # log(exp(1000)) is 1000, but its balls hold 1000 at every precision and
-    # its exact value is not read: ceil of it cannot be told from 1001. The
-    # double walk went through exp(1000) = inf and gave inf.
+def test_step_functions_at_an_integer_past_the_range(p):
+    # log(exp(1000)) is 1000, and its balls hold 1000 at every precision:
+    # only its exact reading through log(exp(u)) = u (u real) tells ceil of
+    # it from 1001. The double walk went through exp(1000) = inf and gave inf.
     x = p.symbol("x")
-    assert math.isnan(qv.eval_expr(call(p, "ceil", qv.log(qv.exp(x))), {x: 1000.0}))
+    assert qv.eval_expr(call(p, "ceil", qv.log(qv.exp(x))), {x: 1000.0}) == 1000.0
+    assert qv.eval_expr(call(p, "floor", qv.log(qv.exp(x)) / 4), {x: 1000.0}) == 250.0
     # Away from the step the balls settle it.
     assert qv.eval_expr(call(p, "ceil", qv.log(qv.exp(x)) + p.rational(1, 2)), {x: 1000.0}) == 1001.0
+    # Where no exact reading exists and the ball holds the step, the value
+    # is not decided: NaN, never a guess.
+    assert math.isnan(qv.eval_expr(call(p, "ceil", qv.log(qv.exp(x) + qv.exp(x)) - qv.log(p.integer(2))), {x: 1000.0}))
 
 
 def test_elliptic_pi_of_large_negative_characteristics_against_mpmath(p):
@@ -154,3 +158,21 @@ def test_elliptic_pi_of_large_negative_characteristics_against_mpmath(p):
                     if abs(ours - ref) > 4e-16 * abs(ref):
                         wrong.append((k, amplitude, parameter, ours, ref))
     assert not wrong, wrong[:5]
+
+
+def test_a_zero_of_the_function_is_no_underflow(p):
+    # acos(1.0) and log(1.0) are 0 exactly; taking them for an underflow
+    # sent the value to balls, which cannot settle acos at the end of its
+    # domain, and NaN came back. A true underflow still goes to the balls.
+    x = p.symbol("x")
+    cases = [
+        (qv.acos(qv.cos(x)), {x: 0.0}, 0.0),
+        (qv.acos(qv.abs(x)), {x: -1.0}, 0.0),
+        (qv.acos(x * x) + 1, {x: 1.0}, 1.0),
+        (qv.log(x * x), {x: 1.0}, 0.0),
+        (qv.acos(qv.exp(x)), {x: 0.0}, 0.0),
+        (qv.exp(-x) * qv.exp(x), {x: 800.0}, 1.0),
+        (qv.log(qv.exp(-x)), {x: 1000.0}, -1000.0),
+        (call(p, "sign", qv.exp(-x)), {x: 1000.0}, 1.0),
+    ]
+    assert [qv.eval_expr(e, b) for e, b, _ in cases] == [v for _, _, v in cases]

@@ -395,6 +395,8 @@ def test_coefficients_read_as_no_rational_name_their_cause(pool, n):
         assert info.value.code == code, eq
         if message:
             assert str(info.value).splitlines()[0] == message
+    # The function's own text states the same rule.
+    assert "Q(sqrt(d))" in qv.rsolve.__doc__ and "constant rational coefficients" not in qv.rsolve.__doc__
 
 
 def random_recurrence(rng, order, irrational):

@@ -15,6 +15,10 @@ REMEDIATION_SUM = ("sum_indefinite and sum_definite take products of rational fu
                    "coefficients, gamma(a*k + b) with an integer a >= 0 and factors free of k, each to an integer "
                    "power, and give a closed form where Gosper's method finds one; a power with k in its exponent "
                    "(2^k) is not taken")
+REMEDIATION_POLE = ("sum_definite sums over a range that holds no pole of the term: split the range around the pole "
+                    "and sum the parts on either side of it, or move a bound past it")
+REMEDIATION_INFINITE_BOUND = ("sum_definite takes finite bounds: sum to a symbol n and take the limit of that sum as n "
+                              "grows")
 REMEDIATION_PRODUCT = "supported: ∏ q(k) for q ∈ ℚ(k) factoring into ℤ-linear terms; no irreducible quadratics in k"
 
 
@@ -102,6 +106,14 @@ def test_definite_sums(pool, k, n):
         (lambda p, k: 1 / k + qv.sin(k), "E-SUM-001",
          "sum: not hypergeometric: expected a rational function of k: "
          "function 'sin' cannot appear in a rational function"),
+        # A constant outside Q inside the sum in k, shared by no coefficient,
+        # whose part alone has no antidifference either (sqrt(2)/k): the
+        # constant is the cause, not the function that writes it.
+        (lambda p, k: qv.sqrt(p.integer(2)) / k + 1 / (k + 1), "E-SUM-001",
+         "sum: not hypergeometric: expected a rational function of k: the constant sqrt(2) is not read as a "
+         "rational number, and only a factor free of k that the whole term, or every coefficient of its sum in k, "
+         "shares is taken out of it; summed part by part, one part per constant, the part (sqrt(2) * k^-1) is "
+         "refused: sum: term is not Gosper-summable"),
     ],
 )
 def test_sum_errors(pool, k, build, code, text):
@@ -142,6 +154,10 @@ def test_sum_errors(pool, k, build, code, text):
         # stop inside): past degree 1024 it is refused before.
         (lambda p, k: qv.sum_definite(nested_chain(k, 1500), k, p.integer(0), p.integer(3)), qv.SumError,
          "E-SUM-004", "sum: the term ratio has degree 1501, above the cap 1024 of Gosper's normal form"),
+        # So are the term's poles (-1 is one, in the range): that cap comes
+        # before they are sought.
+        (lambda p, k: qv.sum_definite(1 / p.add([k**j for j in range(1102)]), k, p.integer(-5), p.integer(10)),
+         qv.SumError, "E-SUM-004", "sum: the term ratio has degree 1101, above the cap 1024 of Gosper's normal form"),
     ],
 )
 def test_caps_are_typed_errors(pool, k, call, error, code, text):
@@ -497,7 +513,19 @@ def test_definite_sums_over_a_pole_or_to_infinity_refuse(pool, k, n, build, lo, 
     with pytest.raises(qv.SumError) as info:
         qv.sum_definite(build(k), k, lo_e, hi_e)
     assert info.value.code == "E-SUM-003"
-    assert str(info.value) == f"sum: bound substitution: {text}\nRemediation: {REMEDIATION_SUM}"
+    # Each cause has its own advice, not the general one of what is summed.
+    advice = REMEDIATION_POLE if "pole" in text else REMEDIATION_INFINITE_BOUND
+    assert str(info.value) == f"sum: bound substitution: {text}\nRemediation: {advice}"
+
+
+def test_a_part_refused_for_a_pole_gives_the_pole_advice(pool, k):
+    # k + sqrt(2)/(k - 3) from 1 to 7, summed part by part: the part with
+    # the pole is the cause, and adding the terms one by one is no advice.
+    with pytest.raises(qv.SumError) as info:
+        qv.sum_definite(k + qv.sqrt(pool.integer(2)) / (k - 3), k, pool.integer(1), pool.integer(7))
+    message, advice = str(info.value).split("\nRemediation: ")
+    assert message.endswith("is refused: sum: bound substitution: the term has a pole at k = 3"), message
+    assert advice == REMEDIATION_POLE
 
 
 def test_random_definite_sums_agree_with_exact_summation(pool, k):
@@ -666,9 +694,52 @@ def test_a_factor_free_of_k_is_a_constant_of_the_term(pool, k, n, constant):
     lambda p, k: qv.log(p.integer(2)) * k + 2 * qv.log(p.integer(2)),
     lambda p, k: (1 + qv.sqrt(p.integer(2))) * k**2 + (1 + qv.sqrt(p.integer(2))) * k / 3,
     lambda p, k: qv.sqrt(p.integer(3)) / (k + 1) - qv.sqrt(p.integer(3)) / (k + 2),
-], ids=["sqrt(2)k+k", "log(2)k+2log(2)", "(1+sqrt(2))(k^2+k/3)", "sqrt(3)/(k+1)-sqrt(3)/(k+2)"])
+    # Written with Python's +, the common factor shows only once the nested
+    # sums are read together: ((sqrt(2)k + k) + sqrt(2)) + 1, and sum() from
+    # the Integer 0 with a sqrt(2)·k^j + k^j at each level.
+    lambda p, k: qv.sqrt(p.integer(2)) * k + k + qv.sqrt(p.integer(2)) + 1,
+    lambda p, k: sum((qv.sqrt(p.integer(2)) * k**j + k**j for j in range(4)), p.integer(0)),
+    # A sum inside a product, whose factor meets the outer sum's constants.
+    lambda p, k: k * (qv.sqrt(p.integer(2)) * k + k) + qv.sqrt(p.integer(2)) + 1,
+], ids=["sqrt(2)k+k", "log(2)k+2log(2)", "(1+sqrt(2))(k^2+k/3)", "sqrt(3)/(k+1)-sqrt(3)/(k+2)",
+        "nested (1+sqrt(2))(k+1)", "sum() from 0", "sum in a product"])
 def test_sums_with_a_common_constant_coefficient(pool, k, n, build):
-    term = build(pool, k)
+    assert_sums_agree_with_direct_sums(pool, k, n, build(pool, k))
+
+
+# Sums in k whose terms hold different constants outside Q: summed part by
+# part, one part per constant, each part by Gosper's method.
+@pytest.mark.parametrize("build", [
+    lambda p, k: k + qv.sqrt(p.integer(2)),
+    lambda p, k: qv.sqrt(p.integer(2)) * k**2 + qv.log(p.integer(2)) * k + 1,
+    lambda p, k: qv.sqrt(p.integer(2)) / (k * (k + 1)) + 1 / ((k + 1) * (k + 2)),
+    lambda p, k: (1 + qv.sqrt(p.integer(2))) * k + qv.sqrt(p.integer(3)) - k**3 / 2,
+    # The same constant in two terms that are one part: sqrt(3)/k alone has
+    # no antidifference.
+    lambda p, k: qv.sqrt(p.integer(3)) / k - qv.sqrt(p.integer(3)) / (k + 1) + qv.log(p.integer(3)) * k,
+], ids=["k+sqrt(2)", "sqrt(2)k^2+log(2)k+1", "sqrt(2)/(k(k+1))+1/((k+1)(k+2))", "(1+sqrt(2))k+sqrt(3)-k^3/2",
+        "sqrt(3)(1/k-1/(k+1))+log(3)k"])
+def test_sums_whose_terms_hold_different_constants(pool, k, n, build):
+    assert_sums_agree_with_direct_sums(pool, k, n, build(pool, k))
+
+
+def test_parts_past_the_cap_leave_the_term_refused(pool, k, n):
+    # Each part costs a sum of its own: 32 constants are summed, 33 refused
+    # at once with the term's own error.
+    primes = [j for j in range(2, 200) if all(j % d for d in range(2, j))][:33]
+    for count, answers in ((32, True), (33, False)):
+        term = pool.add([qv.sqrt(pool.integer(q)) * k ** (j % 3) for j, q in enumerate(primes[:count])])
+        if answers:
+            closed = sym(qv.sum_definite(term, k, pool.integer(1), n).value).subs(NAMES["n"], 3)
+            direct = sum(sym(term).subs(NAMES["k"], j) for j in (1, 2, 3))
+            assert abs(float(closed) - float(direct)) < 1e-9 * abs(float(direct))
+        else:
+            with pytest.raises(qv.SumError) as info:
+                qv.sum_definite(term, k, pool.integer(1), n)
+            assert info.value.code == "E-SUM-001" and "part by part" not in str(info.value)
+
+
+def assert_sums_agree_with_direct_sums(pool, k, n, term):
     sk, sn = NAMES["k"], NAMES["n"]
     closed = sym(qv.sum_definite(term, k, pool.integer(1), n).value)
     seven = sym(qv.sum_definite(term, k, pool.integer(1), pool.integer(7)).value)
