@@ -23,6 +23,14 @@ namespace quorvane {
 
 namespace {
 
+// What an undecided approach left open, which its refusal names.
+enum class Open : uint8_t {
+  Side,       // the argument tends onto a cut; from which side is not proven
+  Place,      // where the argument tends against the cut is not found
+  Unlisted,   // the function's cuts are not described
+  Agreement,  // both sides' limits found; whether they are equal is not decided
+};
+
 // A call or power whose argument may tend to a cut, and what its side needs.
 struct CutNode {
   ExprId node;
@@ -32,13 +40,15 @@ struct CutNode {
   CutArgument z;          // the argument
   int8_t piece;
   ExprId across;          // the part across the cut: im, or re for atan's
+  Open open = Open::Side;  // what an undecided approach left open
 };
 
 // Where an argument tends against its function's cuts: away from them (or
-// at an end where the function is continuous: no side arises), onto a
-// piece from off it, to an end where the function is not continuous, or
-// not decided.
+// to an end where the function is continuous: its value needs no side, and
+// the later steps read the side of the terms after it), onto a piece from
+// off it, to an end where the function is not continuous, or not decided.
 enum class Approach : uint8_t { Away, Crossing, SingularEnd, Undecided };
+
 
 bool is_infinite(const ExprPool& pool, ExprId v) { return is_pos_infinity_point(pool, v) || is_neg_infinity_point(pool, v); }
 
@@ -66,7 +76,8 @@ class CutSides {
     if (candidates.empty()) return std::nullopt;
 
     std::vector<CutNode> crossing;
-    std::optional<ExprId> undecided, singular_end;
+    std::optional<CutNode> undecided;
+    std::optional<ExprId> singular_end;
     for (ExprId c : candidates) {
       CutNode n{};
       switch (classify(c, n)) {
@@ -76,12 +87,12 @@ class CutSides {
           if (!singular_end) singular_end = c;
           break;
         case Approach::Undecided:
-          if (!undecided) undecided = c;
+          if (!undecided) undecided = n;
           break;
       }
     }
     if (crossing.empty()) {
-      if (undecided) refuse(*undecided);
+      if (undecided) refuse(undecided->node, undecided->open);
       if (singular_end) refuse_singular_end(*singular_end);
       return std::nullopt;
     }
@@ -109,7 +120,7 @@ class CutSides {
       // read the expression as it stands (exp(log(i·x − 1)) is −1 there).
       case Truth::True: return crossing.size() == 1 ? std::nullopt : std::optional<ExprId>(from_above);
       case Truth::False: throw_sides_differ();
-      default: refuse(crossing.front().node);
+      default: refuse(crossing.front().node, Open::Agreement);
     }
   }
 
@@ -143,20 +154,46 @@ class CutSides {
     return f->args[0];
   }
 
-  [[noreturn]] void refuse(ExprId node) {
+  [[noreturn]] void refuse(ExprId node, Open open) {
+    const std::string call = to_plain_capped(pool_, node, 200);
+    std::string why;
+    switch (open) {
+      case Open::Side:
+        why = "an argument of " + call +
+              " tends to a branch cut from off the real line, and from which side could not be decided; the "
+              "principal value on the cut is the limit from one side only";
+        break;
+      case Open::Place:
+        why = "an argument of " + call +
+              " leaves the real line near the point, and where it tends against the branch cut (off it, onto it "
+              "from one side, or to its end) could not be decided: neither its limit nor its real and imaginary "
+              "parts there were found";
+        break;
+      case Open::Unlisted:
+        why = "the branch cuts of " + call +
+              " are not described in the function table, and its argument leaves the real line near the point";
+        break;
+      case Open::Agreement:
+        why = "the limits from the two sides through the branch cut of " + call +
+              " were found, and whether they are equal could not be decided; pass dir=\"+\" or dir=\"-\" for "
+              "a one-sided limit";
+        break;
+    }
     LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules");
-    e.set_remediation("an argument of " + to_plain_capped(pool_, node, 200) +
-                      " may tend to a branch cut from off the real line, and from which side could not be decided;"
-                      " the principal value on the cut is the limit from one side only");
+    e.set_remediation(why);
     throw e;
   }
 
+  // log at 0, atan at ±i, a negative power at 0: the call's own value is
+  // infinite or depends on the direction there, which says nothing of the
+  // limit of an expression that holds it (x·log(i·x) tends to 0).
   [[noreturn]] void refuse_singular_end(ExprId node) {
     LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules");
     e.set_remediation("the argument of " + to_plain_capped(pool_, node, 200) +
-                      " tends to the end of a branch cut from off the real line, where the function is singular"
-                      " (log at 0, atan at ±i, a negative power at 0): its value there is infinite or depends on"
-                      " the direction of approach");
+                      " tends from off the real line to the end of a branch cut where the function is singular"
+                      " (log at 0, atan at ±i, a negative power at 0); a limit through such a call is not taken"
+                      " here, whether or not the whole expression has one: write the call by its modulus and"
+                      " argument (log(z) = log|z| + i·arg(z)) where these are known");
     throw e;
   }
 
@@ -181,8 +218,14 @@ class CutSides {
     return s;
   }
 
-  // At an end of a cut the value is the same from every direction where the
-  // function is continuous there (a root's 0, asin(±1), acos(±1)).
+  // At an end of a cut where the function is continuous (a root's 0,
+  // asin(±1), acos(±1)) the call's value is its limit from every direction.
+  // The terms after it are not: sqrt(−x² − i·x⁴) is −i·|x| + …, not
+  // i·|x|, and a quotient by |x| reads that term. The later steps read
+  // them from the side: the series takes each power's value from the first
+  // term of its base across the cut (series_builder.hpp), and L'Hôpital's
+  // derivatives meet the same question one level down; substitution takes
+  // the value alone.
   Approach at_end(const CutNode& n) {
     const bool continuous = n.form == nullptr ? decide_sign(n.exponent, pool_, budget_) == int8_t{1}
                                               : builtin_row(pool_.function_head(n.node))->continuous_at_cut_ends;
@@ -204,7 +247,10 @@ class CutSides {
       n.form = row->cut_side_form;
       argument = node.as<FuncNode>().args[0];
     }
-    if (n.cuts == BranchCuts::Unlisted) return Approach::Undecided;
+    if (n.cuts == BranchCuts::Unlisted) {
+      n.open = Open::Unlisted;
+      return Approach::Undecided;
+    }
     // An argument that tends to a real value off the cut (a proven sign is
     // a real value, and it is the limit) needs no side.
     const ExprId at_point = substitute_simplify(pool_, argument, var_, point_, budget_);
@@ -219,14 +265,15 @@ class CutSides {
       // lies on a cut only for values of c in a set without interior: the
       // principal value is the limit for every other c, as for any answer
       // in such a symbol. A value fixed on a cut (c·x − 1 at 0) is not.
-      return holds_complex_symbol(at_point) ? Approach::Away : Approach::Undecided;
+      if (holds_complex_symbol(at_point)) return Approach::Away;
+      return placed_by_limit(n, argument);
     }
     n.z = {argument, *z};
     // Real near the point: it runs along the real line, where the principal
     // values are continuous, or stays off a cut on the imaginary line.
     if (z->im == zero_) return Approach::Away;
     const std::optional<ExprId> re = part_limit(z->re), im = part_limit(z->im);
-    if (!re || !im) return Approach::Undecided;
+    if (!re || !im) return placed_by_limit(n, argument);
     const bool finite = !is_infinite(pool_, *re) && !is_infinite(pool_, *im);
     const CutPlacement place =
         finite ? place_against_cut(pool_, n.cuts, {*re, *im}, budget_) : CutPlacement{};
@@ -243,13 +290,34 @@ class CutSides {
       const std::optional<int8_t> re_sign = sign_of(*re);
       if (re_sign == int8_t{1}) return Approach::Away;
       n.piece = -1;
-      return re_sign == int8_t{-1} ? Approach::Crossing : Approach::Undecided;
+      if (re_sign == int8_t{-1}) return Approach::Crossing;
+      n.open = Open::Place;
+      return Approach::Undecided;
     }
     // Along the cut's line: re for asin and acos, im for atan; tending to
     // infinity across it keeps it away, along it is not decided.
     const bool real_line = n.cuts == BranchCuts::RealsBeyondOne;
     const ExprId along = real_line ? *re : *im, off = real_line ? *im : *re;
     if (!is_infinite(pool_, along) && is_infinite(pool_, off)) return Approach::Away;
+    n.open = Open::Place;
+    return Approach::Undecided;
+  }
+
+  // Where the argument's parts near the point are not read (sqrt(i·x) has
+  // none right of the imaginary axis) or their limits not found: its own
+  // limit placed against the cut. Off the cut, or at an end where the
+  // function is continuous, no side is asked (asin(1 + sqrt(i·x)) tends to
+  // asin(1)); onto a piece the side is not read without the parts.
+  Approach placed_by_limit(CutNode& n, ExprId argument) {
+    n.open = Open::Place;
+    const std::optional<ExprId> l = part_limit(argument);
+    if (!l || is_infinite(pool_, *l)) return Approach::Undecided;
+    const std::optional<ComplexParts> value = near_.parts(*l);
+    if (!value) return Approach::Undecided;
+    const CutPlacement place = place_against_cut(pool_, n.cuts, *value, budget_);
+    if (place.place == CutPlace::Off) return Approach::Away;
+    if (place.place == CutPlace::End) return at_end(n);
+    if (place.place == CutPlace::On) n.open = Open::Side;
     return Approach::Undecided;
   }
 
@@ -267,7 +335,7 @@ class CutSides {
     SubstitutionMap forms;
     for (const CutNode& n : crossing) {
       const std::optional<int8_t> side = sign_beside_point(pool_, n.across, var_, point_, below, budget_);
-      if (!side) refuse(n.node);
+      if (!side) refuse(n.node, Open::Side);
       // From the side the cut is continuous with the call is its principal
       // value, and stays as written.
       if (!every_call && *side == continuous_side(n.cuts, n.piece)) continue;

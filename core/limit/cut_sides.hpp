@@ -17,10 +17,20 @@
 //   taken one level deeper. A two-sided limit whose sides meet a cut from
 //   different sides takes both one-sided limits and refuses (TwoSidedPole)
 //   where they differ.
+// - An argument that tends to an end of a cut where the function is
+//   continuous (sqrt at 0, asin and acos at ±1) needs no side for the
+//   call's value; the terms after it depend on the side, and the later
+//   steps read them (the series reads each power's side from its base).
+//   An end where the function is singular (log at 0, atan at ±i, a negative
+//   power at 0) is refused (NoRule). Where the parts of an argument or their
+//   limits are not found, the argument's own limit is placed against the
+//   cut: off it, or at an end where the function is continuous, nothing is
+//   asked.
 // - No result (nullopt) where nothing tends to a cut: the driver goes on.
-//   NoRule where an argument may tend to a cut but its parts, the limits of
-//   its parts or its side cannot be decided: the later steps would take the
-//   principal value on the cut, which is right from one side only.
+//   NoRule where an argument may tend to a cut but where it tends or its
+//   side cannot be decided, each refusal naming which: the later steps
+//   would take the principal value on the cut, which is right from one side
+//   only.
 // - Symbols of Domain Complex are not read as real; calls of functions
 //   outside the table (f(x)) of real arguments are.
 #pragma once

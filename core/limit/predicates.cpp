@@ -7,6 +7,8 @@
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
+#include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/series/series.hpp"
@@ -150,45 +152,40 @@ ExprId quotient_simplify(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
   return simplified(pool, pool.mul({a, pool.pow(b, pool.integer_i32(-1))}), budget);
 }
 
-std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e) {
-  const ExprNode& node = pool.node(e);
-  if (const auto* i = node.get_if<IntegerNode>()) {
-    if (i->value.is_zero()) return std::nullopt;
-    return static_cast<int8_t>(i->value.sign());
-  }
-  if (const auto* q = node.get_if<RationalNode>()) {
-    if (q->value.is_zero()) return std::nullopt;
-    return static_cast<int8_t>(q->value.sign());
-  }
-  if (node.get_if<MulNode>()) {
-    // Nested products are read as one list: no recursion on their depth.
-    int8_t s = 1;
-    for (ExprId f : flatten_factors(pool, e)) {
-      const std::optional<int8_t> fs = constant_sign(pool, f);
-      if (!fs) return std::nullopt;
-      s = static_cast<int8_t>(s * *fs);
-    }
-    return s;
-  }
-  if (const auto* p = node.get_if<PowNode>()) {
-    const std::optional<BigInt> n = integer_value(pool, p->exponent);
-    if (n && n->is_even()) return int8_t{1};
-    return std::nullopt;
-  }
-  // A symbol's domain fixes its sign where it excludes zero and one side;
-  // the infinity symbol is a point, not a number, and has none.
-  if (const auto* s = node.get_if<SymbolNode>()) {
-    if (s->domain == Domain::Positive && s->name != kInfinityName) return int8_t{1};
-    return std::nullopt;
-  }
-  return std::nullopt;
+namespace {
+
+// A factor's sign at generic values of its parameters: the proven one, else
+// +1 for an even power of a base in symbols that the domains prove real
+// (a² for a real a: 0 only at a = 0).
+std::optional<int8_t> generic_factor_sign(ExprPool& pool, ExprId f, Budget* budget) {
+  if (const std::optional<int8_t> s = decide_sign(f, pool, budget); s && *s != 0) return s;
+  const auto* p = pool.node(f).get_if<PowNode>();
+  if (p == nullptr) return std::nullopt;
+  const std::optional<BigInt> n = integer_value(pool, p->exponent);
+  if (!n || !n->is_even() || n->is_zero()) return std::nullopt;
+  const bool parameter = search_dag(pool, p->base, [](ExprId, const ExprNode& node) {
+    const auto* sym = node.get_if<SymbolNode>();
+    return sym != nullptr && sym->name != kInfinityName ? SearchAnswer::Found : SearchAnswer::Look;
+  });
+  if (!parameter || !proven_real(pool, p->base)) return std::nullopt;
+  return int8_t{1};
 }
 
+}  // namespace
+
 std::optional<int8_t> known_sign(ExprPool& pool, ExprId e, Budget* budget) {
-  if (std::optional<int8_t> s = constant_sign(pool, e)) return s;
-  const std::optional<int8_t> s = decide_sign(e, pool, budget);
-  if (s == int8_t{0}) return std::nullopt;
-  return s;
+  if (const std::optional<int8_t> s = decide_sign(e, pool, budget)) {
+    if (*s == 0) return std::nullopt;
+    return s;
+  }
+  // Nested products are read as one list: no recursion on their depth.
+  int8_t sign = 1;
+  for (ExprId f : flatten_factors(pool, e)) {
+    const std::optional<int8_t> s = generic_factor_sign(pool, f, budget);
+    if (!s) return std::nullopt;
+    sign = static_cast<int8_t>(sign * *s);
+  }
+  return sign;
 }
 
 }  // namespace quorvane

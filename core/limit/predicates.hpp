@@ -80,11 +80,14 @@ struct ExponentialRewrite {
 ExprId written_with_exponentials(ExprPool& pool, ExprId e, ExprId var, ExponentialRewrite what, Budget* budget);
 ExprId substitute_simplify(ExprPool& pool, ExprId e, ExprId x, ExprId v, Budget* budget);
 ExprId quotient_simplify(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
-// +1, −1, or no sign. A symbol's domain gives its sign where it fixes one
-// (Positive +1); sums and calls give none.
-std::optional<int8_t> constant_sign(const ExprPool& pool, ExprId e);
-// constant_sign, else decide_sign's proven nonzero sign
-// (core/zero_test/decide_sign.hpp: the domains, balls at rising precision).
+// +1 or −1 where decide_sign proves that sign (core/zero_test/decide_sign.hpp:
+// an exact number, the domains, balls at rising precision, the zero test);
+// else the sign of a product at generic values of its parameters, where
+// each factor's sign is proven or the factor is an even power of a base in
+// symbols the domains prove real (a² for a real a, 0 only at a = 0); none
+// otherwise: zero, a value that may be non-real (sqrt(−1)^2 is −1, and
+// ((−8)^(1/3))^2 is not real), or one not decided. The one sign reader of
+// limits: an even power is never positive by its exponent alone.
 std::optional<int8_t> known_sign(ExprPool& pool, ExprId e, Budget* budget);
 // The limit points: the pool's "∞" of Domain Positive or Real, and the Mul
 // of −1 and it.

@@ -5,67 +5,133 @@
 #include <vector>
 
 #include "core/kernel/dependence.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/strategies.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/render/display.hpp"
+#include "core/zero_test/decide_sign.hpp"
 #include "core/zero_test/near_point.hpp"
 
 namespace quorvane {
 
 namespace {
 
-struct SignedCall {
+// A call written without itself on each side: abs and sign by the sign of
+// their argument there (`subject` is the argument), a step function by the
+// side of its step its argument lies on (`subject` is the argument minus
+// the step, `step` its value).
+struct SidedCall {
   ExprId call;
   ExprId argument;
-  SignSideForm form;
-  std::optional<int8_t> above, below;  // the argument's sign on each side
+  ExprId subject;
+  const PrimitiveRow* row;
+  BigRat step;
+  std::optional<int8_t> above, below;  // the subject's sign on each side
 };
 
-[[noreturn]] void refuse_unknown_side(ExprPool& pool, const SignedCall& c) {
-  const std::string argument = to_plain_capped(pool, c.argument, 200);
+[[noreturn]] void refuse_unknown_side(ExprPool& pool, const SidedCall& c) {
+  const std::string subject = to_plain_capped(pool, c.subject, 200);
   LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules: " +
-                                           to_plain_capped(pool, c.call, 200) + " is read by the sign of " + argument +
+                                           to_plain_capped(pool, c.call, 200) + " is read by the sign of " + subject +
                                            " near the point, which is not known");
-  e.set_remediation("give the symbols of " + argument +
+  e.set_remediation("give the symbols of " + subject +
                     " a domain that fixes its sign near the point (pool.symbol(name, domain=\"Positive\")), or "
                     "take a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known");
   throw e;
 }
 
-ExprId written_for_side(ExprPool& pool, ExprId expr, const std::vector<SignedCall>& calls, bool below,
+ExprId written_for_side(ExprPool& pool, ExprId expr, const std::vector<SidedCall>& calls, bool below,
                         Budget* budget) {
   SubstitutionMap forms;
-  for (const SignedCall& c : calls) forms.emplace(c.call, c.form(pool, c.argument, *(below ? c.below : c.above)));
+  for (const SidedCall& c : calls) {
+    const int8_t s = *(below ? c.below : c.above);
+    forms.emplace(c.call, c.row->sign_side_form != nullptr
+                              ? c.row->sign_side_form(pool, c.argument, s)
+                              : rational_to_expr(pool, *c.row->step_side_value(c.step, s)));
+  }
   return substitute(pool, expr, forms, budget);
 }
+
+class SideSigns {
+ public:
+  SideSigns(ExprPool& pool, ExprId var, ExprId point, uint32_t depth, Budget* budget)
+      : pool_(pool), var_(var), point_(point), depth_(depth), budget_(budget) {}
+
+  // The sign of e on one side of the point: that of its value at the point
+  // where e is continuous there and the value proven nonzero; else that of
+  // its one-sided limit where e jumps at the point (floor(x) + 1/2 from
+  // below is −1/2) and the limit is proven nonzero; else that of its leading
+  // term on the side.
+  std::optional<int8_t> on_side(ExprId e, bool below) {
+    if (continuous_at(pool_, e, var_, point_, budget_)) {
+      const std::optional<int8_t> at = decide_sign(substitute_simplify(pool_, e, var_, point_, budget_), pool_, budget_);
+      if (at && *at != 0) return at;
+    } else if (std::optional<int8_t> s = sign_of_side_limit(e, below)) {
+      return s;
+    }
+    return sign_beside_point(pool_, e, var_, point_, below, budget_);
+  }
+
+ private:
+  std::optional<int8_t> sign_of_side_limit(ExprId e, bool below) {
+    ExprId l;
+    try {
+      l = limit_rec(pool_, e, var_, point_, below ? LimitDirection::Minus : LimitDirection::Plus, depth_ + 1,
+                    budget_);
+    } catch (const LimitError& err) {
+      if (err.kind() == LimitErrorKind::TooLarge) throw;
+      return std::nullopt;
+    }
+    if (is_pos_infinity_point(pool_, l)) return int8_t{1};
+    if (is_neg_infinity_point(pool_, l)) return int8_t{-1};
+    const std::optional<int8_t> s = decide_sign(l, pool_, budget_);
+    if (s == int8_t{0}) return std::nullopt;
+    return s;
+  }
+
+  ExprPool& pool_;
+  ExprId var_, point_;
+  uint32_t depth_;
+  Budget* budget_;
+};
 
 }  // namespace
 
 std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId var, ExprId point,
                                             LimitDirection dir, uint32_t depth, Budget* budget) {
   Dependence depends(pool, var, budget);
-  std::vector<SignedCall> calls;
+  std::vector<SidedCall> calls;
   search_dag(pool, expr, [&](ExprId id, const ExprNode& node) {
     const auto* f = node.get_if<FuncNode>();
     if (f == nullptr || f->args.size() != 1 || !depends.depends(id)) return SearchAnswer::Look;
     const PrimitiveRow* row = builtin_row(pool.function_head(id));
-    if (row != nullptr && row->sign_side_form != nullptr) calls.push_back({id, f->args[0], row->sign_side_form, std::nullopt, std::nullopt});
+    if (row != nullptr && (row->sign_side_form != nullptr || row->step_side_value != nullptr)) {
+      calls.push_back({id, f->args[0], f->args[0], row, BigRat(), std::nullopt, std::nullopt});
+    }
     return SearchAnswer::Look;
   });
   if (calls.empty()) return std::nullopt;
   ValuesNearPoint near(pool, var, point, budget);
-  std::erase_if(calls, [&](const SignedCall& c) { return !near.real_near_point(c.argument); });
+  std::erase_if(calls, [&](const SidedCall& c) { return !near.real_near_point(c.argument); });
+  // A step function is written for a side only at a step its argument tends
+  // to: continuous there with a rational value that is a step. Elsewhere it
+  // is continuous, or left to the later steps.
+  std::erase_if(calls, [&](SidedCall& c) {
+    if (c.row->step_side_value == nullptr) return false;
+    if (!continuous_at(pool, c.argument, var, point, budget)) return true;
+    const std::optional<BigRat> v = rational_value(pool, substitute_simplify(pool, c.argument, var, point, budget));
+    if (!v || !c.row->step_side_value(*v, 1)) return true;
+    c.step = *v;
+    c.subject = pool.add({c.argument, rational_to_expr(pool, -*v)});
+    return false;
+  });
   if (calls.empty()) return std::nullopt;
-  for (SignedCall& c : calls) {
-    const std::optional<int8_t> at = near.sign_at_point(c.argument);
-    if (at && *at != 0) {
-      c.above = c.below = at;
-      continue;
-    }
-    if (dir != LimitDirection::Minus) c.above = sign_beside_point(pool, c.argument, var, point, false, budget);
-    if (dir != LimitDirection::Plus) c.below = sign_beside_point(pool, c.argument, var, point, true, budget);
+  SideSigns signs(pool, var, point, depth, budget);
+  for (SidedCall& c : calls) {
+    if (dir != LimitDirection::Minus) c.above = signs.on_side(c.subject, false);
+    if (dir != LimitDirection::Plus) c.below = signs.on_side(c.subject, true);
     if ((dir != LimitDirection::Minus && !c.above) || (dir != LimitDirection::Plus && !c.below)) {
       refuse_unknown_side(pool, c);
     }

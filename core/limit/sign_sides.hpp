@@ -1,21 +1,29 @@
-// Limits through calls that are their argument times its sign, or its sign
-// alone (abs, sign: the table's sign_side_form), at a finite point: on each
-// side the argument keeps one sign near the point, and the call is written
-// without itself there (abs(x)/x is x/x from above and −x/x from below).
+// Limits through calls written without themselves on each side of a finite
+// point: a call that is its argument times its sign, or its sign alone (abs,
+// sign: the table's sign_side_form), by the sign its argument keeps on the
+// side (abs(x)/x is x/x from above and −x/x from below); a step function
+// (floor, ceil, round: the table's step_side_value) at a step its argument
+// tends to, by the side of the step the argument lies on (floor(x) at 0 is 0
+// from above, −1 from below).
 //
 // Contract:
 // - limit_at_sign_changes looks at every such call of an argument in the
-//   variable that is real near the point (core/zero_test/near_point.hpp).
-//   Its sign on a side is its sign at the point where that is proven
-//   nonzero, else the sign of its leading term on that side
-//   (sign_beside_point). The expression with each call written for the
-//   side is taken one level deeper; a two-sided limit whose sides write it
-//   differently takes both one-sided limits and refuses (TwoSidedPole) where
-//   they differ.
+//   variable that is real near the point (core/zero_test/near_point.hpp); a
+//   step function only where its argument is continuous at the point with
+//   a rational value there that is a step. The sign on a side of the
+//   argument (of a step function's argument minus its step) is its sign at
+//   the point where it is continuous there and that sign is proven nonzero;
+//   where it jumps at the point, the sign of its one-sided limit there
+//   (sign(floor(x) + 1/2) from below is −1), when that limit is proven
+//   nonzero; else the sign of its leading term on that side
+//   (sign_beside_point). The expression with each call written for the side
+//   is taken one level deeper; a two-sided limit whose sides write it
+//   differently takes both one-sided limits and refuses (TwoSidedPole)
+//   where they differ.
 // - No result (nullopt) where no call has such an argument. NoRule naming
 //   the argument where its sign on a side asked for is not proven (abs(a·x)
-//   for a real a): abs and sign have no derivative where it changes, and no
-//   later step could take it apart.
+//   for a real a): these calls have no derivative where it changes, and no
+//   later step could take them apart.
 #pragma once
 
 #include <optional>

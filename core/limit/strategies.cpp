@@ -23,6 +23,7 @@
 #include "core/render/display.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/decide_sign.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -392,7 +393,7 @@ ExprId value_from_above(ExprPool& pool, const LeadingTerm& lead, Budget* budget)
   // A pole: its sign must be known; a coefficient such as a plain real
   // symbol may be of either sign, and no infinity is guessed for it.
   const std::optional<int8_t> sign = known_sign(pool, lead.coefficient, budget);
-  if (!sign) throw UnknownSignLimit(pool, lead.coefficient, "it is +\xE2\x88\x9E or \xE2\x88\x92\xE2\x88\x9E");
+  if (!sign) throw UnknownSignLimit(pool, lead.coefficient, "the expression");
   return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
 }
 
@@ -458,14 +459,41 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
   return above;
 }
 
-UnknownSignLimit::UnknownSignLimit(ExprPool& pool, ExprId coefficient, const std::string& what)
-    : LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules: " + what +
-                                             " by the sign of " + to_plain_capped(pool, coefficient, 200) +
-                                             ", which is not known"),
+namespace {
+
+// The text of a limit that is +∞ or −∞ by the sign of a coefficient no
+// proof fixes: a symbol's (give it a domain), a constant's that may not be
+// real, or one proven not real, whose term tends to infinity off the real
+// line and so neither to +∞ nor to −∞.
+std::pair<std::string, std::string> unknown_sign_text(ExprPool& pool, ExprId coefficient, const std::string& subject) {
+  const std::string c = to_plain_capped(pool, coefficient, 200);
+  std::set<ExprId> symbols;
+  collect_symbols(pool, coefficient, symbols);
+  if (!symbols.empty()) {
+    return {subject + " tends to +\xE2\x88\x9E or \xE2\x88\x92\xE2\x88\x9E by the sign of " + c + ", which is not known",
+            "give the symbols of " + c +
+                " a domain that fixes its sign (pool.symbol(name, domain=\"Positive\") or \"Negative\"), or "
+                "take the limit for each sign"};
+  }
+  if (proven_not_real(coefficient, pool)) {
+    return {subject + " tends to infinity along " + c + "\xC2\xB7\xE2\x88\x9E, off the real line: " + c +
+                " is not real, and a limit through such a term is not taken here",
+            "write the expression by its real and imaginary parts (exp(i\xC2\xB7x) = cos(x) + "
+            "i\xC2\xB7sin(x)) and take the limit of each"};
+  }
+  return {subject + " tends to +\xE2\x88\x9E or \xE2\x88\x92\xE2\x88\x9E by the sign of the constant " + c +
+              ", which could not be decided (it may not be real)",
+          "write the constant " + c + " in a form whose sign the module can prove, or take the limit with it "
+          "replaced by a symbol of the sign it has"};
+}
+
+}  // namespace
+
+UnknownSignLimit::UnknownSignLimit(ExprPool& pool, ExprId coefficient, const std::string& subject)
+    : LimitError(LimitErrorKind::NoRule, "limit could not be computed with current rules: " +
+                                             unknown_sign_text(pool, coefficient, subject).first),
       coefficient(coefficient) {
-  set_remediation("give the symbols of " + to_plain_capped(pool, coefficient, 200) +
-                  " a domain that fixes its sign (pool.symbol(name, domain=\"Positive\") or \"Negative\"), or "
-                  "take the limit for each sign");
+  set_remediation(unknown_sign_text(pool, coefficient, subject).second);
 }
 
 void rethrow_unknown_sign_of_exponent(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget) {
@@ -481,9 +509,7 @@ void rethrow_unknown_sign_of_exponent(ExprPool& pool, ExprId expr, ExprId var, E
     try {
       inner_limit(pool, g, var, point, LimitDirection::TwoSided, budget);
     } catch (const UnknownSignLimit& u) {
-      throw UnknownSignLimit(pool, u.coefficient,
-                             "the exponent " + to_plain_capped(pool, g, 200) + " tends to +\xE2\x88\x9E or "
-                             "\xE2\x88\x92\xE2\x88\x9E");
+      throw UnknownSignLimit(pool, u.coefficient, "the exponent " + to_plain_capped(pool, g, 200));
     } catch (const LimitError&) {
     }
   }

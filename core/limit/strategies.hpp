@@ -58,10 +58,12 @@ std::optional<int8_t> sign_beside_point(ExprPool& pool, ExprId e, ExprId var, Ex
                                         Budget* budget);
 
 // A limit that is +∞ or −∞ by the sign of a coefficient no proof fixes
-// (a·x at ∞ for a real a): NoRule, its text naming the coefficient and how
-// to give its sign.
+// (a·x at ∞ for a real a): NoRule, its text naming `subject` (the
+// expression, or an exponent) and the coefficient, and how to give its sign
+// where it holds symbols; a constant coefficient proven not real (i·x) is
+// named as such: that term tends to infinity off the real line.
 struct UnknownSignLimit : LimitError {
-  UnknownSignLimit(ExprPool& pool, ExprId coefficient, const std::string& what);
+  UnknownSignLimit(ExprPool& pool, ExprId coefficient, const std::string& subject);
   ExprId coefficient;
 };
 // Where the generic NoRule of a limit at infinity has that cause one level

@@ -6,11 +6,14 @@
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
 #include "core/limit/predicates.hpp"
+#include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -51,12 +54,17 @@ bool is_zero_power_with_positive_exponent(const ExprPool& pool, ExprId base, Exp
 // number once simplified.
 std::optional<ExprId> exact_call_value(ExprPool& pool, ExprId call, ExprId argument) {
   const PrimitiveRow* row = builtin_row(pool.function_head(call));
-  if (row == nullptr || row->exact_value == nullptr) return std::nullopt;
+  if (row == nullptr || (row->exact_value == nullptr && row->pi_multiple == nullptr)) return std::nullopt;
   const std::optional<BigRat> a = rational_value(pool, argument);
   if (!a) return std::nullopt;
-  const std::optional<BigRat> v = row->exact_value(*a);
-  if (!v) return std::nullopt;
-  return rational_to_expr(pool, *v);
+  if (row->exact_value != nullptr) {
+    if (const std::optional<BigRat> v = row->exact_value(*a)) return rational_to_expr(pool, *v);
+  }
+  // asin(1) as π/2: a value that cancels against π does (asin(1)² − π²/4).
+  if (row->pi_multiple != nullptr) {
+    if (const std::optional<BigRat> r = row->pi_multiple(*a)) return pool.mul({rational_to_expr(pool, *r), pi_expr(pool)});
+  }
+  return std::nullopt;
 }
 
 // The sum or product of the exact numbers among `kids` folded into one, the
@@ -260,6 +268,14 @@ ExprId fold_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
   return rewrite_bottom_up(pool, e, whole, finish, budget);
 }
 
+// A sum without symbols (nor ∞, a symbol too).
+bool is_constant_sum(const ExprPool& pool, ExprId e) {
+  if (pool.kind(e) != NodeKind::Add) return false;
+  return !search_dag(pool, e, [](ExprId, const ExprNode& node) {
+    return node.kind() == NodeKind::Symbol ? SearchAnswer::Found : SearchAnswer::Look;
+  });
+}
+
 // Rounds of fold and simplification: a fold may leave work for the
 // simplifier (x - x under a call) and the simplifier for a fold.
 constexpr int kMaxTidyRounds = 4;
@@ -276,6 +292,12 @@ ExprId tidy_limit_value(ExprPool& pool, ExprId e, Budget* budget) {
     const ExprId next = simplify(folded, pool, budget).value;
     if (next == s) break;
     s = next;
+  }
+  // A constant the folds leave as a sum that cancels (asin(1)² − π²/4 is
+  // (2·atan(1))² − (4·atan(1))²/4) is the 0 the zero test proves it; the
+  // balls answer first, so a nonzero constant costs one evaluation.
+  if (!is_zero(pool, s) && is_constant_sum(pool, s) && decide_zero(s, pool, budget).truth == Truth::True) {
+    return pool.integer_i32(0);
   }
   return s;
 }

@@ -13,7 +13,10 @@
 //   Σ c_i·d^(i/n), i < n, and simplifies: rounds of one walk of these folds
 //   (numbers of a sum or product folded too) and one simplification, at most
 //   four, each linear in the value's size. Exact readings past their size
-//   caps are left unfolded.
+//   caps are left unfolded. asin and acos at the arguments where their
+//   value is a rational multiple of π are that multiple of π = 4·atan(1)
+//   (the table's pi_multiple: asin(1) is 2·atan(1)), and a constant sum left
+//   that the zero test proves 0 is 0 (asin(1)² − π²/4).
 // - fold_limit_node is one node of that walk, for a walk of its own (the
 //   values at a point of every node of an expression): the node rebuilt from
 //   its folded children with its own folds.

@@ -3,7 +3,8 @@
 // rounded_value.cpp.
 //
 // Contract: numbers, the symbols the arithmetic binds, sums, products,
-// powers to Integer and Rational exponents, sqrt, and log(exp(u)) (as the
+// powers to Integer and Rational exponents, the calls of one argument the
+// arithmetic reads (reads_call: sqrt, or more) and log(exp(u)) (as the
 // arithmetic's log_of_exp of u) are read; any other node,
 // and any operation the arithmetic declines (an empty Value), makes the value
 // absent. The walk is the kernel's (core/kernel/walk.hpp): memo by id, no
@@ -13,6 +14,7 @@
 #include <unordered_map>
 
 #include "core/base/budget.hpp"
+#include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/kernel/walk.hpp"
 
@@ -23,7 +25,8 @@ namespace quorvane {
 //   floating(const BigFloat&); zero(); one();
 //   Value add(Value, const Value&); mul(Value, const Value&);
 //   Value pow_integer(const Value&, const BigInt&);
-//   Value pow_rational(const Value&, const BigRat&); Value sqrt(const Value&);
+//   Value pow_rational(const Value&, const BigRat&);
+//   bool reads_call(FunctionHead); Value call(FunctionHead, const Value&);
 //   Value log_of_exp(const Value&) (log(exp(u)) from u: u itself where u is
 //   real, the imaginary part otherwise decides).
 template <class Arith>
@@ -35,6 +38,7 @@ class ConstantRun {
     const ExprNode* node;
     size_t next;
     Value acc;
+    FunctionHead head;  // a call's
     bool log_of_exp;
   };
 
@@ -59,18 +63,20 @@ class ConstantRun {
       case NodeKind::Func: {
         const auto& fn = node.as<FuncNode>();
         if (fn.args.size() != 1) break;
-        const FunctionHead head = pool_.function_head(key.id);
-        if (head == FunctionHead::Sqrt) return WalkStep<Value>::visit(fn.args[0]);
+        f.head = pool_.function_head(key.id);
         // log(exp(u)) is read through u: exp(u) alone has no exact value, and
         // past the double range its ball cannot settle a step function at an
         // integer (ceil(log(exp(1000)))).
-        if (head != FunctionHead::Log) break;
-        const ExprId inner = fn.args[0];
-        if (pool_.node(inner).kind() != NodeKind::Func || pool_.function_head(inner) != FunctionHead::Exp) break;
-        const auto& exp_args = pool_.node(inner).as<FuncNode>().args;
-        if (exp_args.size() != 1) break;
-        f.log_of_exp = true;
-        return WalkStep<Value>::visit(exp_args[0]);
+        if (f.head == FunctionHead::Log) {
+          const ExprId inner = fn.args[0];
+          if (pool_.node(inner).kind() == NodeKind::Func && pool_.function_head(inner) == FunctionHead::Exp &&
+              pool_.node(inner).as<FuncNode>().args.size() == 1) {
+            f.log_of_exp = true;
+            return WalkStep<Value>::visit(pool_.node(inner).as<FuncNode>().args[0]);
+          }
+        }
+        if (!arith_.reads_call(f.head)) break;
+        return WalkStep<Value>::visit(fn.args[0]);
       }
       default: break;
     }
@@ -88,7 +94,7 @@ class ConstantRun {
         f.acc = arith_.mul(std::move(f.acc), child);
         break;
       case NodeKind::Func:
-        return WalkStep<Value>::finish(f.log_of_exp ? arith_.log_of_exp(child) : arith_.sqrt(child));
+        return WalkStep<Value>::finish(f.log_of_exp ? arith_.log_of_exp(child) : arith_.call(f.head, child));
       default: {
         // A power: its exponent is read from its node, an Integer or a Rational.
         const ExprNode& exponent = pool_.node(node.as<PowNode>().exponent);

@@ -59,7 +59,8 @@ class ExactRationals {
     if (!fits(estimate)) return std::nullopt;
     return exact_rational_power(*base, exponent);
   }
-  Value sqrt(const Value& base) const { return exact_rational_sqrt(*base); }
+  bool reads_call(FunctionHead head) const { return head == FunctionHead::Sqrt; }
+  Value call(FunctionHead, const Value& base) const { return exact_rational_sqrt(*base); }
   // A rational u is real: log(exp(u)) is u.
   Value log_of_exp(const Value& u) const { return u; }
 

@@ -16,6 +16,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/constant_walk.hpp"
 #include "core/numeric_eval/exact_value.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -90,13 +91,24 @@ class ComplexBalls {
     acb_pow_fmpz(out->get_mutable(), out->get(), p.get(), prec_);
     return finite(std::move(out));
   }
-  Value sqrt(const Value& base) const {
+  // The calls whose row has a complex enclosure (sqrt, exp, log, the
+  // trigonometric and hyperbolic functions and their inverses, Γ).
+  bool reads_call(FunctionHead head) const {
+    const PrimitiveRow* row = builtin_row(head);
+    return row != nullptr && row->complex_ball != nullptr;
+  }
+  Value call(FunctionHead head, const Value& argument) const {
     Value out = std::make_unique<AcbValue>();
-    acb_sqrt(out->get_mutable(), base->get(), prec_);
+    builtin_row(head)->complex_ball(*out, *argument, prec_);
     return finite(std::move(out));
   }
-  // exp and log are not this arithmetic's: log(exp(u)) stays unread.
-  Value log_of_exp(const Value&) const { return nullptr; }
+  // log(exp(u)) on the principal branch, by the balls of exp and log: u
+  // itself only where u's imaginary part lies in (−π, π].
+  Value log_of_exp(const Value& u) const {
+    const Value e = call(FunctionHead::Exp, u);
+    if (!e) return nullptr;
+    return call(FunctionHead::Log, e);
+  }
 
  private:
   static Value finite(Value z) { return acb_is_finite(z->get()) ? std::move(z) : nullptr; }

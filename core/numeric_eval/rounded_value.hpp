@@ -27,7 +27,11 @@
 // - rounded_complex_value reads a constant expression (no symbol) in Arb's
 //   complex balls: numbers, sums, products, powers to Integer and Rational
 //   exponents (b^(p/q) is the principal q-th root to the power p, as the
-//   module reads it) and sqrt; anything else gives absent. The real and the
+//   module reads it) and calls of one argument by the function table's
+//   complex_ball column (the principal values of sqrt, exp, log, sin, …,
+//   asin, acos, atan, Γ: log(−2) is log 2 + iπ); anything else gives
+//   absent, and so does a call whose enclosure is not finite (a pole or a
+//   cut's jump inside the ball). The real and the
 //   imaginary part are each rounded once; `real` is true when the
 //   imaginary part is exactly zero (the value is proven real, a rational
 //   exact reading among them), and then im is 0.0. Absent when no

@@ -91,6 +91,11 @@ uint64_t RationalFunctionField::size_bits(const Element& a) const {
   return 64 * (a.numerator().term_count() + a.denominator().term_count());
 }
 
+uint64_t RationalFunctionField::storage_bits(const Element& a) const {
+  const auto part = [](const MultiPoly& p) { return p.term_count() * (64 + p.flint().max_bits()); };
+  return part(a.numerator()) + part(a.denominator());
+}
+
 RationalFunction RationalFunctionField::variable(size_t index) const {
   return RationalFunction::make(MultiPoly(vars_, FlintMpoly::gen(ctx_, index)), integer_constant(vars_, ctx_, BigInt(1)));
 }

@@ -51,6 +51,11 @@ class RationalFunctionField {
   Element from_i64(int64_t n) const;
   Element from_rational(const BigRat& q) const;
   uint64_t size_bits(const Element& a) const;
+  // The storage an element holds: a word per term and its coefficient's
+  // length, the longest coefficient's, in numerator and denominator (what
+  // a store of many elements reads against the memory left; size_bits is
+  // the powers' cheaper bound).
+  uint64_t storage_bits(const Element& a) const;
 
   // The variable at `index` of the list.
   Element variable(size_t index) const;

@@ -1,6 +1,8 @@
 #include "core/primitive/branch_cuts.hpp"
 
+#include "core/algebra/rational_field.hpp"
 #include "core/kernel/function_head.hpp"
+#include "core/kernel/queries.hpp"
 
 namespace quorvane {
 
@@ -142,11 +144,29 @@ int8_t continuous_side(BranchCuts cuts, int8_t piece) {
   }
 }
 
-// u^c = exp(c·log u) = (−u)^c·exp(±iπc).
+// u^c = exp(c·log u) = (−u)^c·exp(±iπc); at a rational u and c the modulus
+// is folded where it is rational (1^(1/2) is 1) and the turn where 2c is an
+// integer (exp(−iπ/2) is −i), so that values read at a point are plain.
 ExprId power_side_form(ExprPool& pool, CutArgument z, ExprId exponent, int8_t side) {
-  const ExprId minus_z = neg(pool, z.value);
+  const std::optional<BigRat> u = rational_value(pool, z.value), c = rational_value(pool, exponent);
+  ExprId modulus = pool.pow(neg(pool, z.value), exponent);
+  if (u && c && u->sign() < 0) {
+    try {
+      if (std::optional<BigRat> r = exact_rational_power(-*u, *c)) modulus = rational_to_expr(pool, *r);
+    } catch (const LimitExceeded&) {
+      // Past the caps of powers the modulus stands as written.
+    }
+  }
+  if (c && (*c + *c).is_integer()) {
+    // exp(±iπc) = (±i)^(2c): 1, ±i, −1 or ∓i by 2c mod 4.
+    const BigInt quarter_turns = (*c + *c).numerator() * BigInt(int64_t{side});
+    const auto k = static_cast<int64_t>(quarter_turns.mod_u64(4));
+    const ExprId unit = k % 2 == 0 ? pool.integer_i32(k == 0 ? 1 : -1)
+                                   : pool.mul({pool.integer_i32(k == 1 ? 1 : -1), imaginary_unit(pool)});
+    return pool.mul({modulus, unit});
+  }
   const ExprId turn = pool.func(FunctionHead::Exp, {times_signed_i(pool, side, pool.mul({pi_expr(pool), exponent}))});
-  return pool.mul({pool.pow(minus_z, exponent), turn});
+  return pool.mul({modulus, turn});
 }
 
 }  // namespace quorvane

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <limits>
 
+#include "core/flint/arb.hpp"
 #include "core/kernel/arity.hpp"
 #include "core/primitive/numeric_kernels.hpp"
 
@@ -76,9 +77,33 @@ double pick(double a, double b, bool smaller) {
   return smaller ? (b < a ? b : a) : (b > a ? b : a);
 }
 
+// A complex-ball function of Arb's, as the table's column. On a cut Arb takes
+// the sides branch_cuts.hpp names (asin(2) = π/2 − i·log(2 + √3), from
+// below), and a ball across one gets an enclosure of both sides' values.
+template <void (*F)(acb_t, const acb_t, slong)>
+void complex_unary(AcbValue& out, const AcbValue& z, int64_t prec) {
+  F(out.get_mutable(), z.get(), static_cast<slong>(prec));
+}
+
 // abs(u) = s·u and sign(u) = s where u has the sign s.
 ExprId abs_of_signed(ExprPool& pool, ExprId u, int8_t s) { return s > 0 ? u : pool.mul({pool.integer_i32(-1), u}); }
 ExprId sign_of_signed(ExprPool& pool, ExprId, int8_t s) { return pool.integer_i32(s); }
+
+// Beside a step v, floor is v above it and v − 1 below; ceil v + 1 and v;
+// round (steps at half-integers) ceil(v) above and floor(v) below.
+std::optional<BigRat> floor_beside(const BigRat& v, int8_t s) {
+  if (!v.is_integer()) return std::nullopt;
+  return s > 0 ? v : v - BigRat::from_i64(1);
+}
+std::optional<BigRat> ceil_beside(const BigRat& v, int8_t s) {
+  if (!v.is_integer()) return std::nullopt;
+  return s > 0 ? v + BigRat::from_i64(1) : v;
+}
+std::optional<BigRat> round_beside(const BigRat& v, int8_t s) {
+  if (!(v + v).is_integer() || v.is_integer()) return std::nullopt;
+  const BigInt below = BigInt::fdiv(v.numerator(), v.denominator());
+  return BigRat(s > 0 ? below + BigInt(int64_t{1}) : below);
+}
 
 std::optional<double> f_elliptic_k(std::span<const double> a) {
   if (a.size() != 1) return std::nullopt;
@@ -159,7 +184,7 @@ constexpr const char* kMiddleBar = "\\,\\middle|\\,";
 // Columns left out of a row are empty: see primitive_row.hpp for what each
 // consumer does then.
 constexpr PrimitiveRow kRows[] = {
-    {.head = H::Sin, .arity = kOne, .forms = latex_head("\\sin"), .numeric_f64 = unary<c_sin>, .eval_expr = c_sin,
+    {.head = H::Sin, .arity = kOne, .complex_ball = complex_unary<acb_sin>, .forms = latex_head("\\sin"), .numeric_f64 = unary<c_sin>, .eval_expr = c_sin,
      .numeric_ball = &ArbBall::sin, .lean_theorem = "Real.sin_deriv",
      .partials = partials::sin, .diff_step = "diff_sin",
      .egraph_name = "Sin", .stablehlo_op = "sine", .lean_name = "Real.sin",
@@ -168,7 +193,7 @@ constexpr PrimitiveRow kRows[] = {
      .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Sin,
      .reading_form = reading_forms::sin, .bounded_on_reals = true,
      .real_facts = {.smooth = RealFacts::Smooth::Everywhere}},
-    {.head = H::Cos, .arity = kOne, .forms = latex_head("\\cos"), .numeric_f64 = unary<c_cos>, .eval_expr = c_cos,
+    {.head = H::Cos, .arity = kOne, .complex_ball = complex_unary<acb_cos>, .forms = latex_head("\\cos"), .numeric_f64 = unary<c_cos>, .eval_expr = c_cos,
      .numeric_ball = &ArbBall::cos, .lean_theorem = "Real.cos_deriv",
      .partials = partials::cos, .diff_step = "diff_cos",
      .egraph_name = "Cos", .stablehlo_op = "cosine", .lean_name = "Real.cos",
@@ -177,7 +202,7 @@ constexpr PrimitiveRow kRows[] = {
      .exact_value = exact_values::one_at_zero, .rational_series = FunctionSeries::Cos,
      .reading_form = reading_forms::cos, .bounded_on_reals = true,
      .real_facts = {.smooth = RealFacts::Smooth::Everywhere}},
-    {.head = H::Exp, .arity = kOne, .forms = {.latex = F::exponent(), .unicode = F::exponent()},
+    {.head = H::Exp, .arity = kOne, .complex_ball = complex_unary<acb_exp>, .forms = {.latex = F::exponent(), .unicode = F::exponent()},
      .numeric_f64 = unary<c_exp>, .eval_expr = c_exp, .numeric_ball = &ArbBall::exp,
      .lean_theorem = "Real.exp_deriv",
      .partials = partials::exp, .diff_step = "diff_exp",
@@ -189,7 +214,7 @@ constexpr PrimitiveRow kRows[] = {
      .end_limits = {.at_plus_infinity = EndLimits::Value::PlusInfinity,
                     .at_minus_infinity = EndLimits::Value::Zero},
      .real_facts = {.smooth = RealFacts::Smooth::Everywhere, .positive = true}},
-    {.head = H::Log, .arity = kOne, .forms = heads("\\ln", "ln"), .numeric_f64 = unary<c_log>, .eval_expr = c_log,
+    {.head = H::Log, .arity = kOne, .complex_ball = complex_unary<acb_log>, .forms = heads("\\ln", "ln"), .numeric_f64 = unary<c_log>, .eval_expr = c_log,
      .numeric_ball = &ArbBall::log, .lean_theorem = "Real.log_deriv",
      .partials = partials::log, .diff_step = "diff_log",
      .egraph_name = "Log", .stablehlo_op = "log", .lean_name = "Real.log",
@@ -202,7 +227,7 @@ constexpr PrimitiveRow kRows[] = {
      .end_limits = {.at_plus_infinity = EndLimits::Value::PlusInfinity,
                     .at_zero_from_above = EndLimits::Value::MinusInfinity},
      .real_facts = {.smooth = RealFacts::Smooth::AtPositiveArguments}},
-    {.head = H::Sqrt, .arity = kOne, .forms = {.latex = F::enclose("\\sqrt{", "}"), .unicode = F::radical("√")},
+    {.head = H::Sqrt, .arity = kOne, .complex_ball = complex_unary<acb_sqrt>, .forms = {.latex = F::enclose("\\sqrt{", "}"), .unicode = F::radical("√")},
      .numeric_f64 = unary<c_sqrt>, .eval_expr = c_sqrt, .numeric_ball = &ArbBall::sqrt,
      .lean_theorem = "Real.sqrt_deriv",
      .partials = partials::sqrt, .diff_step = "diff_sqrt",
@@ -213,42 +238,43 @@ constexpr PrimitiveRow kRows[] = {
      .branch_cuts = BranchCuts::NegativeReals, .cut_side_form = cut_side_forms::sqrt,
      .continuous_at_cut_ends = true, .complex_parts = complex_parts_forms::sqrt,
      .real_facts = {.smooth = RealFacts::Smooth::AtPositiveArguments, .positive = true}},
-    {.head = H::Tan, .arity = kOne, .forms = latex_head("\\tan"), .numeric_f64 = unary<c_tan>, .eval_expr = c_tan,
+    {.head = H::Tan, .arity = kOne, .complex_ball = complex_unary<acb_tan>, .forms = latex_head("\\tan"), .numeric_f64 = unary<c_tan>, .eval_expr = c_tan,
      .numeric_ball = &ArbBall::tan, .lean_theorem = "Real.tan_deriv",
      .partials = partials::tan, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Tan,
      .reading_form = reading_forms::tan,
      .singularities = RealSingularities::OddHalfPiMultiples, .pi_poles = {.offset_numerator = 1, .offset_denominator = 2}},
-    {.head = H::Sinh, .arity = kOne, .forms = latex_head("\\sinh"), .numeric_f64 = unary<c_sinh>, .eval_expr = c_sinh,
+    {.head = H::Sinh, .arity = kOne, .complex_ball = complex_unary<acb_sinh>, .forms = latex_head("\\sinh"), .numeric_f64 = unary<c_sinh>, .eval_expr = c_sinh,
      .numeric_ball = &ArbBall::sinh, .lean_theorem = "Real.sinh_deriv",
      .partials = partials::sinh, .integral = {.over_polynomial_nonelementary = true},
      .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Sinh,
      .exponential_form = exponential_forms::sinh,
      .reading_form = exponential_forms::sinh,
      .real_facts = {.smooth = RealFacts::Smooth::Everywhere}},
-    {.head = H::Cosh, .arity = kOne, .forms = latex_head("\\cosh"), .numeric_f64 = unary<c_cosh>, .eval_expr = c_cosh,
+    {.head = H::Cosh, .arity = kOne, .complex_ball = complex_unary<acb_cosh>, .forms = latex_head("\\cosh"), .numeric_f64 = unary<c_cosh>, .eval_expr = c_cosh,
      .numeric_ball = &ArbBall::cosh, .lean_theorem = "Real.cosh_deriv",
      .partials = partials::cosh, .integral = {.over_polynomial_nonelementary = true},
      .exact_value = exact_values::one_at_zero, .rational_series = FunctionSeries::Cosh,
      .exponential_form = exponential_forms::cosh,
      .reading_form = exponential_forms::cosh,
      .real_facts = {.smooth = RealFacts::Smooth::Everywhere, .positive = true}},
-    {.head = H::Tanh, .arity = kOne, .forms = latex_head("\\tanh"), .numeric_f64 = unary<c_tanh>, .eval_expr = c_tanh,
+    {.head = H::Tanh, .arity = kOne, .complex_ball = complex_unary<acb_tanh>, .forms = latex_head("\\tanh"), .numeric_f64 = unary<c_tanh>, .eval_expr = c_tanh,
      .numeric_ball = &ArbBall::tanh, .lean_theorem = "Real.tanh_deriv",
      .partials = partials::tanh, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Tanh,
      .exponential_form = exponential_forms::tanh, .reading_form = exponential_forms::tanh,
      .pi_poles = {.offset_numerator = 1, .offset_denominator = 2, .imaginary = true}},
-    {.head = H::Asin, .arity = kOne, .forms = heads("\\arcsin", "arcsin"), .numeric_f64 = unary<c_asin>, .eval_expr = c_asin,
+    {.head = H::Asin, .arity = kOne, .complex_ball = complex_unary<acb_asin>, .forms = heads("\\arcsin", "arcsin"), .numeric_f64 = unary<c_asin>, .eval_expr = c_asin,
      .numeric_ball = &ArbBall::asin,
-     .partials = partials::asin, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Asin,
+     .partials = partials::asin, .exact_value = exact_values::zero_at_zero, .pi_multiple = pi_multiples::asin, .rational_series = FunctionSeries::Asin,
      .angle_form = angle_forms::asin,
      .branch_cuts = BranchCuts::RealsBeyondOne, .cut_side_form = cut_side_forms::asin,
      .continuous_at_cut_ends = true},
-    {.head = H::Acos, .arity = kOne, .forms = heads("\\arccos", "arccos"), .numeric_f64 = unary<c_acos>, .eval_expr = c_acos,
+    {.head = H::Acos, .arity = kOne, .complex_ball = complex_unary<acb_acos>, .forms = heads("\\arccos", "arccos"), .numeric_f64 = unary<c_acos>, .eval_expr = c_acos,
      .numeric_ball = &ArbBall::acos,
-     .partials = partials::acos, .exact_value = exact_values::zero_at_one, .angle_form = angle_forms::acos,
+     .partials = partials::acos, .exact_value = exact_values::zero_at_one, .pi_multiple = pi_multiples::acos,
+     .angle_form = angle_forms::acos,
      .branch_cuts = BranchCuts::RealsBeyondOne, .cut_side_form = cut_side_forms::acos,
      .continuous_at_cut_ends = true},
-    {.head = H::Atan, .arity = kOne, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>, .eval_expr = c_atan,
+    {.head = H::Atan, .arity = kOne, .complex_ball = complex_unary<acb_atan>, .forms = heads("\\arctan", "arctan"), .numeric_f64 = unary<c_atan>, .eval_expr = c_atan,
      .numeric_ball = &ArbBall::atan, .lean_theorem = "Real.arctan_deriv",
      .partials = partials::atan, .exact_value = exact_values::zero_at_zero, .rational_series = FunctionSeries::Atan,
      .angle_form = angle_forms::atan,
@@ -292,18 +318,21 @@ constexpr PrimitiveRow kRows[] = {
     {.head = H::Floor, .arity = kOne,
      .forms = {.latex = F::enclose("\\lfloor ", " \\rfloor"), .unicode = F::enclose("⌊", "⌋")},
      .numeric_f64 = unary<c_floor>, .eval_expr = c_floor, .numeric_ball = &ArbBall::floor,
-     .exact_value = exact_values::floor, .singularities = RealSingularities::Integers},
+     .exact_value = exact_values::floor, .singularities = RealSingularities::Integers,
+     .step_side_value = floor_beside},
     {.head = H::Ceil, .arity = kOne,
      .forms = {.latex = F::enclose("\\lceil ", " \\rceil"), .unicode = F::enclose("⌈", "⌉")},
      .numeric_f64 = unary<c_ceil>, .eval_expr = c_ceil, .numeric_ball = &ArbBall::ceil,
-     .exact_value = exact_values::ceil, .singularities = RealSingularities::Integers},
+     .exact_value = exact_values::ceil, .singularities = RealSingularities::Integers,
+     .step_side_value = ceil_beside},
     {.head = H::Round, .arity = kOne, .numeric_f64 = unary<c_round>, .eval_expr = c_round,
-     .numeric_ball = &ArbBall::round, .exact_value = exact_values::round, .singularities = RealSingularities::HalfIntegers},
+     .numeric_ball = &ArbBall::round, .exact_value = exact_values::round, .singularities = RealSingularities::HalfIntegers,
+     .step_side_value = round_beside},
     {.head = H::Atan2, .arity = kTwo, .numeric_f64 = f_atan2, .numeric_ball_general = ball_atan2, .lean_theorem = "Real.arctan2",
      .singularities = RealSingularities::CutOnNegativeAxis},
     // The double value is the Lanczos formula; the point evaluator's is MPFR's
     // Gamma rounded once.
-    {.head = H::Gamma, .arity = kOne,
+    {.head = H::Gamma, .arity = kOne, .complex_ball = complex_unary<acb_gamma>,
      .forms = {.display = F::call("Γ"), .latex = F::call("\\Gamma"), .unicode = F::call("Γ")},
      .numeric_f64 = unary<gamma_lanczos>, .eval_expr = gamma_correctly_rounded, .numeric_ball = &ArbBall::gamma, .lean_theorem = "Real.Gamma",
      .exact_value = exact_values::gamma, .singularities = RealSingularities::NonPositiveIntegers,

@@ -8,15 +8,17 @@
 //   operations (numeric_f64, numeric_ball, lean_theorem, the derivative
 //   rules made from partials), the point evaluator and the compiled
 //   functions (eval_expr), the interval evaluator (numeric_ball, numeric_ball_general), the point evaluator's
-//   exact re-reading (exact_arguments_in_balls), the printers (forms), the infix parser (infix_name), the
+//   exact re-reading (exact_arguments_in_balls), the complex values of
+//   constants that the zero test reads (complex_ball), the printers (forms), the infix parser (infix_name), the
 //   three differentiations (partials, and diff's step name diff_step), the
 //   e-graph simplifier's term text and reader (egraph_name), the StableHLO
 //   emitter (stablehlo_op), the Lean exporter (lean_name), the rule
 //   integrator and the driver's non-elementarity check (integral), and
 //   truncated series and the closed forms of products (exact_value,
+//   pi_multiple for the values limits return,
 //   series_form, rational_series), limits (singularities, end_limits,
 //   bounded_on_reals, exponential_form, branch_cuts, continuous_at_cut_ends,
-//   complex_parts, sign_side_form), whatever must refuse a constant
+//   complex_parts, sign_side_form, step_side_value), whatever must refuse a constant
 //   without a value (exact_pole, pi_poles, imaginary_pole), and the Lean
 //   certificates (real_facts). A column that is empty (null, false,
 //   Unlisted) means "this consumer leaves the function alone", which each
@@ -62,6 +64,11 @@ using GeneralBallEnclosure = std::optional<ArbBall> (*)(std::span<const ArbBall*
 // Whether a call's double value at these arguments lies where their last
 // bits move it by many units in the last place (next to a pole).
 using ArgumentSensitivity = bool (*)(std::span<const double> args);
+// The principal value of a call of one argument over a complex ball, at a
+// precision in bits: `out` encloses f(z) for every z in `z` (not finite where
+// a pole or a cut's jump lies in the ball).
+class AcbValue;
+using ComplexBallEnclosure = void (*)(AcbValue& out, const AcbValue& z, int64_t prec);
 
 // The real points where a function is not continuous, by kind.
 enum class RealSingularities : uint8_t {
@@ -80,6 +87,12 @@ enum class RealSingularities : uint8_t {
 // A call of one argument whose sign s (+1 or −1) is known near a point,
 // written without the call there (abs(u) = s·u, sign(u) = s).
 using SignSideForm = ExprId (*)(ExprPool& pool, ExprId argument, int8_t sign);
+
+// The constant value of a step function (floor, ceil, round) on one side of
+// a step: v the argument's value at a point, s the sign (+1 or −1) of the
+// argument minus v on that side; absent where v is no step (the call is
+// continuous there).
+using StepSideValue = std::optional<BigRat> (*)(const BigRat& v, int8_t s);
 
 // Where a call of one argument tends as its argument tends to +∞, to −∞, and
 // to 0 from above for a function without real values below 0: 0, +∞ or −∞;
@@ -104,6 +117,10 @@ struct RealFacts {
 struct PrimitiveRow {
   FunctionHead head;
   Arity arity;      // the argument positions the function reads (and its display shows)
+  // The enclosure of a constant call's principal value in complex balls,
+  // which places constants off the reals (log(−2), asin(e), tan(i)) against
+  // 0 for the zero test; null: such calls have no complex value there.
+  ComplexBallEnclosure complex_ball = nullptr;
   CallForms forms = {};  // display (plain), LaTeX, Unicode
   // The registry's double value; every row has one.
   NumericF64 numeric_f64;
@@ -158,6 +175,10 @@ struct PrimitiveRow {
   // products write Γ at positive integers as factorials; null: the call is
   // left standing.
   ExactValue exact_value = nullptr;
+  // The value at a rational argument where it is a rational multiple of π
+  // (series_rules.hpp: asin(1) = π/2), which limits write as that multiple of
+  // π when they return a value; null: none.
+  ExactValue pi_multiple = nullptr;
   // The expression series expand in place of a call (series_rules.hpp);
   // null: the call expands by its partial derivatives.
   SeriesForm series_form = nullptr;
@@ -190,6 +211,10 @@ struct PrimitiveRow {
   // read abs(x)/x from each side as x/x and −x/x, where abs has no
   // derivative at 0; null: the call is read as it stands.
   SignSideForm sign_side_form = nullptr;
+  // The call's constant value on each side of a step (floor, ceil, round):
+  // limits read floor(x) at 0 as 0 from above and −1 from below, where the
+  // call has no expansion; null: the call is read as it stands.
+  StepSideValue step_side_value = nullptr;
   // Where a one-argument call's principal branch jumps off the real line
   // (branch_cuts.hpp), and the call written on one side of a piece of a cut
   // as a function analytic there: limits take an argument that approaches a

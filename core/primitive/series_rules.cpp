@@ -59,6 +59,30 @@ std::optional<BigRat> gamma(const BigRat& a) {
 
 }  // namespace exact_values
 
+namespace pi_multiples {
+
+// asin at ±1 and ±1/2: ±1/2 and ±1/6 of π (its value at 0 is the rational 0).
+std::optional<BigRat> asin(const BigRat& a) {
+  const BigRat m = a.abs();
+  std::optional<BigRat> r;
+  if (m.is_one()) r = BigRat(BigInt(1), BigInt(2));
+  if (m == BigRat(BigInt(1), BigInt(2))) r = BigRat(BigInt(1), BigInt(6));
+  if (!r) return std::nullopt;
+  return a.sign() < 0 ? -*r : *r;
+}
+
+// acos(a) = π/2 − asin(a), at 0, ±1/2 and −1 (its value at 1 is the rational 0).
+std::optional<BigRat> acos(const BigRat& a) {
+  if (a.is_zero()) return BigRat(BigInt(1), BigInt(2));
+  const std::optional<BigRat> s = asin(a);
+  if (!s) return std::nullopt;
+  const BigRat r = BigRat(BigInt(1), BigInt(2)) - *s;
+  if (r.is_zero()) return std::nullopt;
+  return r;
+}
+
+}  // namespace pi_multiples
+
 ExprId fold_exact_values(ExprPool& pool, ExprId e, Budget* budget) {
   auto whole = [&](ExprId id) -> std::optional<ExprId> {
     // Atoms and numbers hold no call.

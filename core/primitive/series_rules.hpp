@@ -61,6 +61,13 @@ std::optional<BigRat> round(const BigRat& a);  // half away from zero
 std::optional<BigRat> gamma(const BigRat& a);
 }  // namespace exact_values
 
+// The value of a call at a rational argument as a rational multiple r of π,
+// where it is one and not 0 (asin(1) = π/2, acos(−1/2) = 2π/3): r, or none.
+namespace pi_multiples {
+std::optional<BigRat> asin(const BigRat& a);
+std::optional<BigRat> acos(const BigRat& a);
+}  // namespace pi_multiples
+
 // e with every call of a built-in function at a rational argument whose
 // exact value its row knows replaced by that value (sinh(0) is 0, cos(0) is
 // 1, log(1) is 0), bottom-up, so that a value found folds its callers too;

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "core/kernel/queries.hpp"
+#include "core/render/display.hpp"
 #include "core/primitive/series_rules.hpp"
 #include "core/series/series_error.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -21,7 +22,27 @@ CoefficientDomain<F>::CoefficientDomain(ExprPool& pool, const F& field, Budget* 
     : pool_(pool), field_(field), budget_(budget) {
   if constexpr (std::same_as<F, RationalFunctionField>) {
     for (size_t i = 0; i < field.vars().size(); ++i) atoms_.emplace(field.vars()[i], field.variable(i));
+    undefined_ = std::make_unique<UndefinedAt>(pool, budget);
   }
+}
+
+template <Field F>
+void CoefficientDomain<F>::require_value(ExprId constant) const {
+  const UndefinedAnswer u = undefined_->answer(constant);
+  if (u.truth == Truth::False) return;
+  const ExprId at = u.at.value_or(constant);
+  const std::string text = to_plain_capped(pool_, at, 200);
+  if (u.truth == Truth::True) {
+    SeriesError e(SeriesErrorKind::NotExpandable,
+                  "series: a constant of the expansion has no value: " + text + " is zero");
+    e.set_remediation("a part of it divides by zero or meets a pole whatever the variable is; correct that part");
+    throw e;
+  }
+  SeriesError e(SeriesErrorKind::NotExpandable,
+                "series: whether " + text + " is zero (a divisor, or an argument at a pole) is not decided");
+  e.set_remediation("the zero test could not decide it, and the expansion would divide by it or read a pole there; "
+                    "simplify that constant, or name it by a symbol of its own");
+  throw e;
 }
 
 std::vector<ExprId> generator_atoms(ExprPool& pool, ExprId constant, Budget* budget) {
@@ -31,6 +52,7 @@ std::vector<ExprId> generator_atoms(ExprPool& pool, ExprId constant, Budget* bud
 
 template <Field F>
 typename CoefficientDomain<F>::Element CoefficientDomain<F>::read(ExprId written) const {
+  if (undefined_) require_value(written);
   // Folded as generator_atoms folds it.
   const ExprId constant = fold_exact_values(pool_, written, budget_);
   const ReadingRules rules = constant_reading_rules();

@@ -10,6 +10,11 @@
 //   atoms; an expression with an atom that is no generator yet throws
 //   NeedGenerators with those atoms (the expansion then starts again over a
 //   field that has them); an inverse of zero is SeriesError::NotExpandable.
+//   Over Q(g) a constant is read only where undefined_at proves it has a
+//   value (core/zero_test/undefined_at.hpp): generators such as sin(π/6)
+//   are no indeterminates, and 1/(2·sin(π/6) − 1) would be a nonzero
+//   element of the field; a divisor or pole the zero test cannot place is
+//   SeriesError::NotExpandable naming it, as limits refuse it.
 // - to_expr is the element as an expression (unsimplified for Q(g)).
 // - zero judges a coefficient: exactly over Q; over Q(g) the zero rational
 //   function is zero, and a nonzero one is proven zero or nonzero by the one
@@ -23,6 +28,7 @@
 //   outlive it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -33,6 +39,7 @@
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/poly/rational_function_field.hpp"
+#include "core/zero_test/undefined_at.hpp"
 
 namespace quorvane {
 
@@ -65,10 +72,14 @@ class CoefficientDomain {
   Truth zero(const Element& a) const;
 
  private:
+  void require_value(ExprId constant) const;
+
   ExprPool& pool_;
   const F& field_;
   Budget* budget_;
   typename FieldReading<F>::Atoms atoms_;
+  // The answers of undefined_at for the constants read, kept from one to the next.
+  std::unique_ptr<UndefinedAt> undefined_;
 };
 
 extern template class CoefficientDomain<RationalField>;

@@ -50,6 +50,7 @@
 #include "core/algebra/size_caps.hpp"
 #include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
+#include "core/base/memory_room.hpp"
 #include "core/diff/diff_error.hpp"
 #include "core/series/series_error.hpp"
 
@@ -440,14 +441,37 @@ class LazySeries {
         continue;
       }
       Element c = compute(top, j);
+      note_stored(c);
       Node& done = nodes_[top];  // compute may not add nodes, but keep the reference fresh
       done.coefs.push_back(std::move(c));
       done.in_progress = -1;
     }
   }
 
+  // Every node keeps the coefficients it has computed, so a graph holds its
+  // depth times their length (a chain of 10^4 sums in 50 symbols, 10^4
+  // coefficients each longer than the last). Past kUncheckedAllocationBytes
+  // the room left is read at each doubling of what is kept: a graph that
+  // could not keep twice as much again is refused with MemoryError
+  // (memory_room.hpp) before GMP or FLINT stops the process on an
+  // allocation that fails.
+  void note_stored(const Element& c) {
+    uint64_t bits = 0;
+    if constexpr (requires { f_.storage_bits(c); }) {
+      bits = f_.storage_bits(c);
+    } else {
+      bits = f_.size_bits(c);
+    }
+    stored_bytes_ += static_cast<double>(bits) / 8.0 + static_cast<double>(sizeof(Element));
+    if (stored_bytes_ < next_room_check_) return;
+    next_room_check_ = 2.0 * stored_bytes_;
+    require_allocatable(2.0 * stored_bytes_, "the coefficients a series keeps");
+  }
+
   const F& f_;
   Budget* budget_;
+  double stored_bytes_ = 0;
+  double next_room_check_ = kUncheckedAllocationBytes;
   std::vector<Node> nodes_;
   std::vector<Scaled> scaled_;  // Q only: one per node
   Element zero_ = f_.zero();

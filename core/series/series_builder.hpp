@@ -24,8 +24,11 @@
 //   and whose value there lies on a piece of a cut (place_against_cut) takes
 //   the value from the side the first term across the cut gives
 //   (decide_sign), where that term's power of h has a sign; else it is
-//   refused. At an end of a cut nothing is taken: the derivative's
-//   singularity refuses the expansion.
+//   refused. A base is read from its first nonzero coefficient (its zero
+//   of h read off apart, h > 0 there): (−t^2 − i·t^4)^(1/2) is −i·t. At an
+//   end of a cut the value is the same from every side, and the terms after
+//   it come from the derivative, whose powers read their own sides
+//   (asin(1 + t^2 + i·t^4) is π/2 + i·√2·t + …).
 #pragma once
 
 #include <cstdint>
@@ -76,10 +79,6 @@ class SeriesBuilder {
         variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0),
         point_(point),
         parts_(std::move(parts)) {
-    // The limit code expands in an exponential ω of its own variable, whose
-    // other symbols stand for that variable's limit: the sides of cuts are
-    // its own reading (limit_at_cuts), taken before.
-    symbol_variable_ = is_symbol(pool_, var);
     variable_ = point_is_zero ? g_.polynomial(1, {f_.one()}) : g_.polynomial(0, {std::move(point), f_.one()});
   }
 
@@ -285,14 +284,16 @@ class SeriesBuilder {
     return value_of(pool_.pow(dom_.to_expr(b0), exponent));
   }
 
-  // The sign near the point of the part of the argument s across its cut
-  // (the imaginary part, or the real one for a cut on the imaginary line):
-  // that of the first coefficient whose part across is not proven 0, where
-  // h > 0 or that coefficient's power of h is even.
+  // The sign near the point of the part of s across its cut (the imaginary
+  // part, or the real one for a cut on the imaginary line), s read from its
+  // first coefficient on: s = h^v·(s_0 + s_1·h + …) with h^v > 0, as a
+  // normalised base is (a power of a zero of h is read off only where h > 0)
+  // and an argument of valuation 0 is. That of the first s_k whose part
+  // across is not proven 0, where h > 0 or k is even.
   std::optional<int8_t> side_across(SeriesNodeId s, BranchCuts cuts) {
     const bool imaginary_line = cuts == BranchCuts::ImaginaryBeyondOne;
     for (int64_t k = 1; k <= search_limit_; ++k) {
-      const std::optional<ComplexParts> z = near().parts(dom_.to_expr(g_.at_exponent(s, k)));
+      const std::optional<ComplexParts> z = near().parts(dom_.to_expr(g_.coefficient(s, static_cast<size_t>(k))));
       if (!z) return std::nullopt;
       const std::optional<int8_t> sign = decide_sign(imaginary_line ? z->re : z->im, pool_, budget_);
       if (!sign) return std::nullopt;
@@ -304,23 +305,26 @@ class SeriesBuilder {
     return std::nullopt;
   }
 
-  // f at the constant term of an argument that may lie on a cut of f while
-  // the argument leaves the real line: the principal value is the limit
-  // from the side the cut is continuous with only. The side is taken where
-  // the first term across the cut has a proven sign and h^k of it has one
-  // (h > 0: the variable of a positive domain at 0; or k even and h real);
-  // else the expansion is refused. Nothing where the argument is real near
-  // the point, its value is off every cut, or at an end of one (a branch
-  // point, which has no expansion: the derivative's singularity refuses it).
+  // f at the first coefficient s_0 of s = h^v·(s_0 + s_1·h + …), h^v > 0 (an
+  // argument of valuation 0, or a normalised base, whose zero of h is read
+  // off apart), where s_0 may lie on a cut of f while s leaves the real
+  // line: the principal value is the limit from the side the cut is
+  // continuous with only. The side is taken where the first term across the
+  // cut has a proven sign and h^k of it has one (h > 0: the variable of a
+  // positive domain at 0; or k even and h real); else the expansion is
+  // refused. Nothing where the argument is real near the point, s_0 is off
+  // every cut, or at an end of one: there f's value is the same from every
+  // side, and the terms after it come from f's derivative, whose powers
+  // read their own sides here.
   template <class Form>
   std::optional<Element> side_value(ExprId argument, SeriesNodeId s, BranchCuts cuts, const std::string& name,
                                     Form&& form) {
-    if (!symbol_variable_ || cuts == BranchCuts::None || cuts == BranchCuts::Unlisted ||
+    if (cuts == BranchCuts::None || cuts == BranchCuts::Unlisted ||
         near().real_near_point(argument)) {
       return std::nullopt;
     }
     // A zero argument is the branch point, refused where the call is read.
-    const Element value = g_.at_exponent(s, 0);
+    const Element value = g_.coefficient(s, 0);
     if (dom_.zero(value) == Truth::True) return std::nullopt;
     const ExprId c0 = dom_.to_expr(value);
     const std::optional<ComplexParts> parts = near().parts(c0);
@@ -423,7 +427,6 @@ class SeriesBuilder {
   Element point_;
   // Values near the point (the realness, parts and signs of arguments at a cut).
   std::optional<ValuesNearPoint> near_;
-  bool symbol_variable_ = false;
   std::unordered_map<ExprId, std::vector<Element>> parts_;
   std::unordered_map<ExprId, std::vector<Element>> truncated_parts_;
   SeriesNodeId variable_ = 0;

@@ -7,6 +7,7 @@
 #include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/rounded_value.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -57,19 +58,32 @@ struct SignsNearPoint::State {
       case kSignZero: return int8_t{0};
       default: break;
     }
+    bool real_balls = true;
     for (size_t level = 0; level < std::size(kSignPrecisions); ++level) {
       BallEvaluator* ev = evaluator(level);
       if (ev == nullptr) break;
       const std::optional<ArbBall> b = ev->eval(e, pool, budget);
       // No real enclosure (an unbound symbol, a value off the reals, a
       // pole): no higher precision gives one.
-      if (!b || b->has_nan()) break;
+      if (!b || b->has_nan()) {
+        real_balls = false;
+        break;
+      }
       if (b->lo().sign() > 0) return int8_t{1};
       if (b->hi().sign() < 0) return int8_t{-1};
     }
+    const ExprId value = var ? substitute(pool, e, {{*var, point}}, budget) : e;
+    // A real value reached through values off the reals (sqrt(−1)^2 is −1):
+    // complex balls whose imaginary part is exactly 0 and whose real part
+    // rounds to a nonzero double. ((−8)^(1/3))^2 is not real and has none.
+    if (!real_balls) {
+      if (const std::optional<RoundedComplex> z = rounded_complex_value(value, pool, budget);
+          z && z->real && z->re != 0.0) {
+        return int8_t{z->re > 0 ? 1 : -1};
+      }
+    }
     // A value the balls cannot tell from 0 is 0 only where the zero test
     // proves it; one without a ball (symbols) may still be proven 0.
-    const ExprId value = var ? substitute(pool, e, {{*var, point}}, budget) : e;
     if (decide_zero(value, pool, budget).truth == Truth::True) return int8_t{0};
     return std::nullopt;
   }
@@ -84,6 +98,11 @@ std::optional<int8_t> SignsNearPoint::at_point(ExprId e) { return state_->sign(e
 std::optional<int8_t> decide_sign(ExprId e, ExprPool& pool, Budget* budget) {
   SignsNearPoint::State state(pool, std::nullopt, 0, budget);
   return state.sign(e);
+}
+
+bool proven_not_real(ExprId e, const ExprPool& pool, Budget* budget) {
+  const std::optional<RoundedComplex> z = rounded_complex_value(e, pool, budget);
+  return z && !z->real && z->im != 0.0;
 }
 
 }  // namespace quorvane

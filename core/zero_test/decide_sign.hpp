@@ -12,7 +12,11 @@
 //   domains fix for every value (possible_signs, core/kernel/sign.hpp:
 //   exp(1), a² + 1 for a real a); a ball enclosure that excludes zero, at
 //   kSignPrecisions in turn (log 2 − 69/100 at the first, 10^-60 + π − π at
-//   a later one); where every ball held zero, decide_zero.
+//   a later one); where the real balls have no value (a value reached
+//   through values off the reals: sqrt(−1)^2), complex balls whose
+//   imaginary part is exactly 0 and whose real part rounds to a nonzero
+//   double (rounded_complex_value); where every ball held zero,
+//   decide_zero.
 // - SignsNearPoint answers many such questions of expressions in a variable
 //   at a finite point: each value is e with the variable at the point, its
 //   balls formed with the variable bound to the point's ball at each
@@ -39,6 +43,12 @@ namespace quorvane {
 inline constexpr uint32_t kSignPrecisions[] = {128, 512, 2048};
 
 std::optional<int8_t> decide_sign(ExprId e, ExprPool& pool, Budget* budget = nullptr);
+
+// Whether e is a constant proven not real: complex balls put its imaginary
+// part away from 0 (sqrt(−1), ((−8)^(1/3))^2), where decide_sign has no sign
+// for it. False where that is not proven (a symbol, a value decide_sign
+// reads as real, or one the complex balls do not read).
+bool proven_not_real(ExprId e, const ExprPool& pool, Budget* budget = nullptr);
 
 class SignsNearPoint {
  public:

@@ -5,6 +5,7 @@
 
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/kernel/search.hpp"
 #include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
@@ -39,10 +40,32 @@ ComplexParts times(ExprPool& pool, ComplexParts a, ComplexParts b, ExprId zero) 
 
 ValuesNearPoint::ValuesNearPoint(ExprPool& pool, ExprId var, ExprId point, Budget* budget)
     : pool_(pool), budget_(budget), signs_(pool, var, point, budget), domains_(pool, budget),
-      zero_(pool.integer_i32(0)) {}
+      depends_(pool, var, budget), zero_(pool.integer_i32(0)) {}
 
 bool ValuesNearPoint::positive_at_point(ExprId e) {
-  return domains_.signs(e) == kSignPositive || sign_at_point(e) == int8_t{1};
+  return domains_.signs(e) == kSignPositive || (sign_at_point(e) == int8_t{1} && !may_jump(e));
+}
+
+bool ValuesNearPoint::may_jump(ExprId e) {
+  return search_dag(
+      pool_, e,
+      [&](ExprId id, const ExprNode& node) {
+        if (!depends_.depends(id)) return SearchAnswer::Absent;
+        if (node.kind() == NodeKind::Piecewise) return SearchAnswer::Found;
+        if (node.kind() != NodeKind::Func) return SearchAnswer::Look;
+        const PrimitiveRow* row = builtin_row(pool_.function_head(id));
+        if (row == nullptr) return SearchAnswer::Look;
+        switch (row->singularities) {
+          case RealSingularities::Integers:
+          case RealSingularities::HalfIntegers:
+          case RealSingularities::SignChange:
+          case RealSingularities::CutOnNegativeAxis:
+            return SearchAnswer::Found;
+          default:
+            return SearchAnswer::Look;
+        }
+      },
+      jumps_, budget_);
 }
 
 bool ValuesNearPoint::real_near_point(ExprId root) {

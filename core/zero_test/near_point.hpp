@@ -17,9 +17,12 @@
 //   as a real function), to one cut on the negative reals (log, sqrt) at an
 //   argument positive at the point, or to one cut beyond ±1 (asin, acos) at
 //   an argument inside (−1, 1) there. Everything else (a function whose
-//   cuts the table does not list, Piecewise, quantifiers, BigO) is not. A real node is continuous
-//   at the point wherever these conditions hold there, so a value positive
-//   at the point stays positive nearby.
+//   cuts the table does not list, Piecewise, quantifiers, BigO) is not. A
+//   value positive at the point is read as positive nearby only where it
+//   cannot jump there: one that holds a step in the variable (floor, ceil,
+//   round, sign, atan2 on its cut: the table's singularities) or a
+//   Piecewise is not (floor(x) + 1/2 is 1/2 at 0 and −1/2 just below), and
+//   the other real nodes are continuous where their value is finite.
 // - parts(e): (re, im), expressions real near the point with e = re + i·im
 //   there, or absent where the nodes do not allow reading them: a real node
 //   is itself; sums and products of parts (at most kMaxComplexFactors
@@ -65,6 +68,7 @@ class ValuesNearPoint {
  private:
   bool node_real(ExprId id, const ExprNode& node);
   bool positive_at_point(ExprId e);
+  bool may_jump(ExprId e);
   std::optional<ComplexParts> node_parts(ExprId id, const ExprNode& node, const std::vector<ExprId>& kids);
   std::optional<ComplexParts> power_parts(ExprId exponent, ComplexParts base);
 
@@ -72,6 +76,8 @@ class ValuesNearPoint {
   Budget* budget_;
   SignsNearPoint signs_;
   SignMemo domains_;
+  Dependence depends_;
+  std::unordered_map<ExprId, bool> jumps_;
   ExprId zero_;
   std::unordered_map<ExprId, bool> real_;
   std::unordered_map<ExprId, std::optional<ComplexParts>> parts_;

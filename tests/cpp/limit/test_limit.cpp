@@ -133,6 +133,13 @@ TEST_F(LimitFixture, SubstitutionNeverReturnsAValueAtASingularity) {
       {"sign(x) where x is not 0", fn("sign", {x}), n(3), two, n(1)},
       {"gamma(x) at 1", fn("gamma", {x}), n(1), two, n(1)},
       {"gamma(x) at 1/2", fn("gamma", {x}), q(1, 2), two, fn("gamma", {q(1, 2)})},
+      // At a step each side has the step's value there, not the value at
+      // the point (floor(0) is 0, floor just below 0 is −1).
+      {"floor(x) at 0 from below", fn("floor", {x}), n(0), minus, n(-1)},
+      {"ceil(x) at 2 from above", fn("ceil", {x}), n(2), plus, n(3)},
+      {"round(x) at 1/2 from above", fn("round", {x}), q(1, 2), plus, n(1)},
+      {"round(x) at 1/2 from below", fn("round", {x}), q(1, 2), minus, n(0)},
+      {"floor(2x + 1) at 0 from below", fn("floor", {add({mul({n(2), x}), n(1)})}), n(0), minus, n(0)},
   };
   for (const Answered& c : answered) {
     SCOPED_TRACE(c.name);
@@ -149,9 +156,8 @@ TEST_F(LimitFixture, SubstitutionNeverReturnsAValueAtASingularity) {
       {"log(x)/2 at 0", mul({lg(x), q(1, 2)}), n(0), plus},
       {"log(x^2) at 0", lg(pw(x, n(2))), n(0), two},
       {"log(abs(x)) at 0", lg(fn("abs", {x})), n(0), two},
-      {"floor(x) at 0", fn("floor", {x}), n(0), minus},
-      {"ceil(x) at 2", fn("ceil", {x}), n(2), plus},
-      {"round(x) at 1/2", fn("round", {x}), q(1, 2), plus},
+      {"floor(x) at 0, two-sided", fn("floor", {x}), n(0), two},
+      {"round(x) at 1/2, two-sided", fn("round", {x}), q(1, 2), two},
       {"gamma(x) at -1", fn("gamma", {x}), n(-1), plus},
       {"x^(-1/2) at 0", pw(x, q(-1, 2)), n(0), plus},
       {"1/sqrt(x) at 0", inv(fn("sqrt", {x})), n(0), plus},
@@ -232,17 +238,44 @@ TEST_F(LimitFixture, ValuesAreFolded) {
   EXPECT_EQ(lim(mul({n(3), pw(n(2), n(-3))}), inf, two), q(3, 8));
   EXPECT_EQ(tidy_limit_value(pool, pw(q(2, 3), n(-2)), nullptr), q(9, 4));
   EXPECT_EQ(tidy_limit_value(pool, fn("log", {n(1)}), nullptr), n(0));
+  // asin and acos at their π-multiple arguments are multiples of π = 4·atan(1),
+  // so a value that cancels against π is 0: asin(1)² − π²/4 came back as it
+  // stands, asin(1)^2 − (atan(1)·4)^2/4.
+  const ExprId quarter_pi = fn("atan", {n(1)});
+  const auto tidy = [&](ExprId e) { return tidy_limit_value(pool, e, nullptr); };
+  EXPECT_EQ(tidy(fn("asin", {n(1)})), tidy(mul({n(2), quarter_pi})));
+  EXPECT_EQ(tidy(fn("acos", {q(-1, 2)})), tidy(mul({q(8, 3), quarter_pi})));
+  EXPECT_EQ(tidy(fn("acos", {n(1)})), n(0));
+  EXPECT_EQ(tidy(add({pw(fn("asin", {n(1)}), n(2)), mul({q(-1, 4), pw(mul({n(4), quarter_pi}), n(2))})})), n(0));
+  EXPECT_EQ(tidy(add({fn("acos", {n(-1)}), mul({n(-2), fn("asin", {n(-1)})}), mul({n(-8), quarter_pi})})), n(0));
+  // Not a multiple of π: left as the call.
+  EXPECT_EQ(tidy(fn("asin", {q(1, 3)})), fn("asin", {q(1, 3)}));
 }
 
-TEST_F(LimitFixture, ConstantSignReadsDomains) {
-  EXPECT_EQ(constant_sign(pool, pool.symbol("p", Domain::Positive)), int8_t{1});
-  EXPECT_EQ(constant_sign(pool, mul({n(-2), pool.symbol("p", Domain::Positive)})), int8_t{-1});
-  EXPECT_FALSE(constant_sign(pool, sym("r")).has_value());
-  EXPECT_FALSE(constant_sign(pool, pool.symbol("nn", Domain::NonNegative)).has_value());
-  EXPECT_FALSE(constant_sign(pool, inf).has_value());
-  EXPECT_EQ(constant_sign(pool, pw(sym("r"), n(2))), int8_t{1});
-  EXPECT_FALSE(constant_sign(pool, pw(sym("r"), n(3))).has_value());
-  EXPECT_FALSE(constant_sign(pool, n(0)).has_value());
+// The one sign reader: the domains fix a symbol's sign, an even power is
+// positive only of a base proven real: nonzero, or a parameter's at generic
+// values (sqrt(−1)^2 is −1, ((−8)^(1/3))^2 is not real), ∞ is a point and no
+// number.
+TEST_F(LimitFixture, KnownSignIsProvenOrNone) {
+  const ExprId p = pool.symbol("p", Domain::Positive);
+  const ExprId i = fn("sqrt", {n(-1)});
+  EXPECT_EQ(known_sign(pool, p, nullptr), int8_t{1});
+  EXPECT_EQ(known_sign(pool, mul({n(-2), p}), nullptr), int8_t{-1});
+  EXPECT_EQ(known_sign(pool, pw(p, n(2)), nullptr), int8_t{1});
+  EXPECT_EQ(known_sign(pool, pw(n(-3), n(2)), nullptr), int8_t{1});
+  EXPECT_EQ(known_sign(pool, pw(i, n(2)), nullptr), int8_t{-1});
+  EXPECT_EQ(known_sign(pool, mul({pw(i, n(2)), n(3)}), nullptr), int8_t{-1});
+  EXPECT_FALSE(known_sign(pool, pw(pw(n(-8), q(1, 3)), n(2)), nullptr).has_value());
+  EXPECT_FALSE(known_sign(pool, sym("r"), nullptr).has_value());
+  // A real parameter's even power: positive at generic values.
+  EXPECT_EQ(known_sign(pool, pw(sym("r"), n(2)), nullptr), int8_t{1});
+  EXPECT_EQ(known_sign(pool, mul({n(-3), pw(add({sym("r"), n(1)}), n(4))}), nullptr), int8_t{-1});
+  EXPECT_FALSE(known_sign(pool, pw(pool.symbol("z", Domain::Complex), n(2)), nullptr).has_value());
+  EXPECT_FALSE(known_sign(pool, mul({sym("r"), pw(sym("r"), n(2))}), nullptr).has_value());
+  EXPECT_FALSE(known_sign(pool, pw(sym("r"), n(3)), nullptr).has_value());
+  EXPECT_FALSE(known_sign(pool, pool.symbol("nn", Domain::NonNegative), nullptr).has_value());
+  EXPECT_FALSE(known_sign(pool, inf, nullptr).has_value());
+  EXPECT_FALSE(known_sign(pool, n(0), nullptr).has_value());
 }
 
 TEST_F(LimitFixture, TwoSidedPolesAndLogAtZero) {

@@ -66,6 +66,19 @@ TEST_F(RoundedValueTest, ComplexValuesKeepBothPartsAndSayWhenTheyAreReal) {
     mpfr_sqrt_ui(v, 3, MPFR_RNDN);
     mpfr_div_ui(v, v, 2, MPFR_RNDN);
   });
+  const double half_pi_value = reference([](mpfr_ptr v) {
+    mpfr_const_pi(v, MPFR_RNDN);
+    mpfr_div_ui(v, v, 2, MPFR_RNDN);
+  });
+  // log(a + √b) for asin(i) = i·asinh(1) and asin(3): asinh(1), acosh(3).
+  const double log_1_root2 = reference([](mpfr_ptr v) { mpfr_set_ui(v, 1, MPFR_RNDN); mpfr_asinh(v, v, MPFR_RNDN); });
+  const double log_3_root8 = reference([](mpfr_ptr v) { mpfr_set_ui(v, 3, MPFR_RNDN); mpfr_acosh(v, v, MPFR_RNDN); });
+  // atan(3i) = π/2 + i·atanh(1/3) = π/2 + i·log(2)/2.
+  const double half_log_2 = reference([](mpfr_ptr v) {
+    mpfr_set_ui(v, 2, MPFR_RNDN);
+    mpfr_log(v, v, MPFR_RNDN);
+    mpfr_div_ui(v, v, 2, MPFR_RNDN);
+  });
   const Case cases[] = {
       {"sqrt(-4)/2", pool.mul({pool.rational_i32(1, 2), sqrt(num(-4))}), 0.0, 1.0, false},
       {"(-1 + sqrt(-3))/2", pool.mul({pool.rational_i32(1, 2), pool.add({num(-1), sqrt(num(-3))})}), -0.5, half_root3,
@@ -74,6 +87,27 @@ TEST_F(RoundedValueTest, ComplexValuesKeepBothPartsAndSayWhenTheyAreReal) {
        reference([](mpfr_ptr v) { mpfr_sqrt_ui(v, 3, MPFR_RNDN); }), false},
       {"sqrt(9/4)", sqrt(pool.rational_i32(9, 4)), 1.5, 0.0, true},
       {"0^(3/2)", pool.pow(num(0), pool.rational_i32(3, 2)), 0.0, 0.0, true},
+      // Calls by the table's complex enclosures, on their principal branches.
+      {"log(-2) = log 2 + iπ", pool.func(FunctionHead::Log, {num(-2)}),
+       reference([](mpfr_ptr v) { mpfr_set_ui(v, 2, MPFR_RNDN); mpfr_log(v, v, MPFR_RNDN); }),
+       reference([](mpfr_ptr v) { mpfr_const_pi(v, MPFR_RNDN); }), false},
+      {"asin(i) = i·log(1 + √2)", pool.func(FunctionHead::Asin, {sqrt(num(-1))}), 0.0, log_1_root2, false},
+      // On the cuts, the sides the module's principal values take
+      // (branch_cuts.hpp): asin on (1, ∞) from below, on (−∞, −1) from
+      // above; acos likewise; atan on i·(1, ∞) from the right.
+      {"asin(3) = π/2 − i·log(3 + 2√2)", pool.func(FunctionHead::Asin, {num(3)}), half_pi_value, -log_3_root8, false},
+      {"asin(−3) = −π/2 + i·log(3 + 2√2)", pool.func(FunctionHead::Asin, {num(-3)}), -half_pi_value, log_3_root8,
+       false},
+      {"acos(3) = i·log(3 + 2√2)", pool.func(FunctionHead::Acos, {num(3)}), 0.0, log_3_root8, false},
+      {"acos(−3) = π − i·log(3 + 2√2)", pool.func(FunctionHead::Acos, {num(-3)}), 2 * half_pi_value, -log_3_root8,
+       false},
+      {"atan(3i) = π/2 + i·log(2)/2", pool.func(FunctionHead::Atan, {sqrt(num(-9))}), half_pi_value, half_log_2,
+       false},
+      {"atan(−3i) = −π/2 − i·log(2)/2", pool.func(FunctionHead::Atan, {pool.mul({num(-1), sqrt(num(-9))})}),
+       -half_pi_value, -half_log_2, false},
+      {"exp(sqrt(-1)) = cos 1 + i sin 1", pool.func(FunctionHead::Exp, {sqrt(num(-1))}),
+       reference([](mpfr_ptr v) { mpfr_set_ui(v, 1, MPFR_RNDN); mpfr_cos(v, v, MPFR_RNDN); }),
+       reference([](mpfr_ptr v) { mpfr_set_ui(v, 1, MPFR_RNDN); mpfr_sin(v, v, MPFR_RNDN); }), false},
   };
   for (const Case& c : cases) {
     const std::optional<RoundedComplex> z = rounded_complex_value(c.expr, pool);
@@ -82,8 +116,13 @@ TEST_F(RoundedValueTest, ComplexValuesKeepBothPartsAndSayWhenTheyAreReal) {
     EXPECT_EQ(z->im, c.im) << c.name;
     EXPECT_EQ(z->real, c.real) << c.name;
   }
-  // Nothing the complex route does not read: a symbol, a pole, sin.
-  for (ExprId e : {x, pool.pow(num(0), num(-1)), pool.func(FunctionHead::Sin, {num(1)})}) {
+  // Nothing the complex route does not read: a symbol, a pole, a call at a
+  // pole (log 0, tan(π/2) is no finite ball), a function without a complex
+  // enclosure (erf).
+  const ExprId half_pi = pool.mul({pool.rational_i32(1, 2), pool.func(FunctionHead::Acos, {num(-1)})});
+  for (ExprId e : {x, pool.pow(num(0), num(-1)), pool.func(FunctionHead::Log, {num(0)}),
+                   pool.func(FunctionHead::Tan, {half_pi}),
+                   pool.func(FunctionHead::Erf, {num(1)})}) {
     EXPECT_FALSE(rounded_complex_value(e, pool).has_value()) << e;
   }
 }

@@ -331,7 +331,9 @@ TEST_F(DecideZero, KnowsTheRelationsOfRootsLogsAndExponentialsOfNumbers) {
       {"(z^(3/2))^(1/3) - sqrt(z)", add({pw(pw(z, q(3, 2)), q(1, 3)), neg(sqrt(z))}), U},
       {"(z^2)^(1/4) - sqrt(z)", add({pw(pw(z, n(2)), q(1, 4)), neg(sqrt(z))}), U},
       {"sqrt(exp(2z)) - exp(z)", add({sqrt(exp(mul({n(2), z}))), neg(exp(z))}), U},
-      {"log(-4) - 2 log(-2)", add({log(n(-4)), mul({n(-2), log(n(-2))})}), U},
+      // log(-4) - 2 log(-2) is -iπ on the principal branch: the complex
+      // enclosure excludes 0.
+      {"log(-4) - 2 log(-2)", add({log(n(-4)), mul({n(-2), log(n(-2))})}), F},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -289,9 +289,11 @@ def test_the_variable_must_be_a_symbol(var):
 
 # At a pole or a jump the value at the point is no limit: these must be
 # answered by a strategy or refused, never returned as log(0), sign(0)...
+# (A one-sided limit at a step is the step's value on that side:
+# test_limit_sign_changes.py.)
 @pytest.mark.parametrize("text, point, direction", [
     ("log(x)/2", 0, "+"), ("log(x*x)", 0, None), ("log(abs(x))", 0, None),
-    ("floor(x)", 0, "-"), ("ceil(x)", 2, "+"), ("gamma(x)", -1, "+"), ("1/sqrt(x)", 0, "+"),
+    ("floor(x)", 0, None), ("ceil(x)", 2, None), ("gamma(x)", -1, "+"), ("1/sqrt(x)", 0, "+"),
 ])
 def test_no_value_is_read_off_a_singularity(text, point, direction):
     _answer_is_infinite_or_refused(text, point, direction)

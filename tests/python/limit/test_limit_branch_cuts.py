@@ -18,7 +18,7 @@ I = qv.sqrt(P.integer(-1))
 PI = 4 * qv.atan(P.integer(1))
 
 QV = {"x": X, "I": I, "pi": PI, "R": P.rational, "log": qv.log, "sqrt": qv.sqrt, "exp": qv.exp, "asin": qv.asin,
-      "acos": qv.acos, "atan": qv.atan, "sin": qv.sin}
+      "acos": qv.acos, "atan": qv.atan, "sin": qv.sin, "abs": qv.abs}
 MP = {"I": mpmath.mpc(0, 1), "pi": mpmath.pi, "R": lambda a, b: mpmath.mpf(a) / b, "log": mpmath.log,
       "sqrt": mpmath.sqrt, "exp": mpmath.exp, "asin": mpmath.asin, "acos": mpmath.acos, "atan": mpmath.atan, "sin": mpmath.sin}
 
@@ -182,17 +182,29 @@ def test_random_points_of_every_cut_from_both_sides():
 # At an end of a cut (a branch point) the value is the same from every side
 # where the function is continuous there: no side is asked for. Refused
 # before (the side of the cut "could not be decided").
+#
+# The call's value at the end needs no side, but the terms after it do: a
+# quotient by |x| reads the first of them, whose side is the base's own
+# (sqrt(-x^2 - i*x^4) is -i*|x| + ..., not i*|x|). Those answered sqrt(-1)
+# and sqrt(-2) before; two-sided, sqrt(-x^2 - i*x^3)/x was refused as "sides
+# differ" though both sides are -i.
 @pytest.mark.parametrize("text, direction, expected", [
     ("asin(1 + I*x)", None, mpmath.pi / 2), ("acos(-1 + I*x)", "-", mpmath.pi), ("sqrt(I*x)", "+", 0),
     ("(I*x)**R(1, 3)", "+", 0), ("acos(1 - x**2 + I*x**3)", None, 0), ("asin(-1 - I*x**2)", None, -mpmath.pi / 2),
     ("sqrt(I*x)*exp(x)", None, 0), ("(I*x - x**2)**R(2, 5) + 1", "-", 1),
+    ("sqrt(-x**2 - I*x**4)/abs(x)", None, -1j), ("sqrt(-x**2 - I*x**4)/abs(x)", "+", -1j),
+    ("sqrt(-x**2 - I*x**4)/abs(x)", "-", -1j), ("sqrt(-x**2 - I*x**3)/x", "+", -1j),
+    ("sqrt(-x**2 - I*x**3)/x", None, -1j), ("acos(1 + x**2 + I*x**4)/abs(x)", None, -1j * mpmath.sqrt(2)),
+    ("asin(1 + x**2 + I*x**4) - pi/2", "+", 0), ("sqrt(-x**2 + I*x**4)/abs(x)", None, 1j),
 ])
-def test_limits_at_the_end_of_a_cut_need_no_side(text, direction, expected):
+def test_limits_at_the_end_of_a_cut(text, direction, expected):
     got = value(limit_of(text, 0, direction))
     assert abs(got - complex(expected)) < 1e-30, (text, got)
     for side in ([direction] if direction else ["+", "-"]):
-        errors = [abs(near(text, 0, side, k) - got) for k in (15, 75)]
-        assert errors[1] < 1e-20 and errors[1] <= errors[0], (text, side, errors)
+        # The errors shrink like a power of x (x^(1/3) at the slowest); a
+        # wrong branch is off by O(1).
+        errors = [abs(near(text, 0, side, k) - got) for k in (15, 30)]
+        assert errors[1] < 1e-9 and errors[1] <= errors[0], (text, side, errors)
 
 
 @pytest.mark.parametrize("text", ["log(I*x)", "atan(I + x)", "(I*x)**R(-1, 2)"])
@@ -236,3 +248,14 @@ def test_seeded_branch_point_table_against_mpmath():
                 assert abs(got - want) < 1e-20, (seed, text, direction, side, got, want)
             answered += 1
     assert answered == 120
+
+
+@pytest.mark.parametrize("text", [
+    "asin(1 + R(3, 7)*I*x)**2 - pi**2/4", "acos(-1 + I*x) - pi", "2*asin(-1 - I*x**2) + pi",
+    "acos(R(1, 2) + I*x)*3 - pi",
+])
+def test_values_at_the_end_of_a_cut_fold_to_multiples_of_pi(text):
+    # asin(1) is pi/2 where the limit returns: these came back as
+    # asin(1)^2 - (atan(1)*4)^2/4 and the like.
+    direction = "-" if text.startswith("acos(-1") else None
+    assert str(limit_of(text, 0, direction)) == "0"

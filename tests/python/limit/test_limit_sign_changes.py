@@ -11,8 +11,10 @@ import quorvane as qv
 
 P = qv.ExprPool()
 X = P.symbol("x")
-QV = {"x": X, "abs": qv.abs, "sign": qv.sign, "sin": qv.sin, "exp": qv.exp, "cos": qv.cos}
-MP = {"abs": abs, "sign": mpmath.sign, "sin": mpmath.sin, "exp": mpmath.exp, "cos": mpmath.cos}
+QV = {"x": X, "abs": qv.abs, "sign": qv.sign, "sin": qv.sin, "exp": qv.exp, "cos": qv.cos, "floor": qv.floor,
+      "ceil": qv.ceil, "R": P.rational}
+MP = {"abs": abs, "sign": mpmath.sign, "sin": mpmath.sin, "exp": mpmath.exp, "cos": mpmath.cos, "floor": mpmath.floor,
+      "ceil": mpmath.ceil, "R": lambda a, b: mpmath.mpf(a) / b}
 
 
 def near(text, point, side, k):
@@ -67,3 +69,47 @@ def test_an_unknown_sign_at_infinity_is_named(make, names):
     assert "oscillation" not in info.value.remediation
     positive = P.symbol("c", "positive")
     assert qv.limit(make(positive), X, P.pos_infinity()) == P.pos_infinity()
+
+
+# A step under sign or abs: the argument's value at the point (1/2) is not its
+# sign on the side where the step jumps (floor(x) + 1/2 is -1/2 just below
+# 0). Each answered the sign at the point for both sides before.
+@pytest.mark.parametrize("text, direction, expected", [
+    ("sign(floor(x) + R(1, 2))", "-", -1), ("sign(floor(x) + R(1, 2))", "+", 1),
+    ("sign(ceil(x) - R(1, 2))", "+", 1), ("sign(ceil(x) - R(1, 2))", "-", -1),
+    ("abs(x)*sign(floor(x) + R(1, 2))/x", "-", 1), ("abs(x)*sign(floor(x) + R(1, 2))/x", None, 1),
+    ("abs(floor(x) + R(1, 2))", "-", sympy.Rational(1, 2)), ("floor(x)", "-", -1), ("floor(x)", "+", 0),
+    ("ceil(x)*sign(x)", "-", 0), ("sign(floor(x + 1) - R(1, 2))", "-", -1),
+])
+def test_a_step_at_the_point_is_read_on_its_side(text, direction, expected):
+    got = qv.limit(eval(text, {}, dict(QV)), X, P.integer(0), direction)
+    assert sympy.sympify(str(got)) == expected, (text, got)
+    for side in ([direction] if direction else ["+", "-"]):
+        assert abs(near(text, 0, side, 30) - expected) < 1e-20, (text, side)
+
+
+# A constant whose sign is read through values off the reals: sqrt(-1)^2 is
+# -1, and ((-8)^(1/3))^2 is not real. Every even power was taken positive
+# before (oo, oo, oo, oo).
+@pytest.mark.parametrize("make, point, direction, expected", [
+    (lambda i: i**2 * X, "oo", None, "-oo"), (lambda i: qv.exp(i**2 * X), "oo", None, "0"),
+    (lambda i: i**2 / X, 0, "+", "-oo"), (lambda i: (3 * i)**2 * X**3, "oo", None, "-oo"),
+    (lambda i: P.integer(-3)**2 * X, "oo", None, "oo"),
+])
+def test_even_powers_of_constants_off_the_reals(make, point, direction, expected):
+    i = qv.sqrt(P.integer(-1))
+    p = P.pos_infinity() if point == "oo" else P.integer(point)
+    got = str(qv.limit(make(i), X, p, direction)).replace("\u221e", "oo").replace("(-1 * oo)", "-oo")
+    assert got == expected
+
+
+@pytest.mark.parametrize("make", [
+    lambda: (P.integer(-8)**P.rational(1, 3))**2 * X, lambda: qv.sqrt(P.integer(-1)) * X,
+    lambda: qv.exp(qv.sqrt(P.integer(-1)) * X),
+])
+def test_a_coefficient_off_the_reals_is_named_as_such(make):
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(make(), X, P.pos_infinity())
+    assert info.value.code == "E-LIMIT-005"
+    assert "is not real" in str(info.value), str(info.value)
+    assert "domain" not in info.value.remediation, info.value.remediation

@@ -278,6 +278,45 @@ def test_a_constant_off_the_reals_is_no_undecided_zero(pool, x):
         assert abs(have - complex(want)) < 1e-22, str(s)
 
 
+# Constants that divide and that the zero test cannot place: each is 0
+# (sin(pi/6) - 1/2, exp(i*pi) + 1, ...), and the field of constants would
+# have inverted it as a nonzero element. Expanded before.
+UNDECIDED_DIVISORS = [
+    "sin(pi/6) - R(1, 2)", "exp(I*pi) + 1", "log(n(-1)) - I*pi", "n(-8)**R(1, 3) - 2*n(-1)**R(1, 3)",
+    "cos(pi/3) - R(1, 2)",
+]
+
+
+@pytest.mark.parametrize("text", UNDECIDED_DIVISORS)
+@pytest.mark.parametrize("shape", ["exp(x) + 1/({c})", "sin(x)/({c})", "exp(x/({c}))"])
+def test_undecided_constant_divisors_are_refused(pool, x, text, shape):
+    names = {name: getattr(qv, name) for name in ("log", "sin", "cos", "exp")}
+    names.update(x=x, R=pool.rational, n=pool.integer, I=qv.sqrt(pool.integer(-1)), pi=4 * qv.atan(pool.integer(1)))
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(eval(shape.format(c=text), {}, names), x, pool.integer(0), 3)
+    assert info.value.code == "E-SERIES-003"
+    assert "is zero" in str(info.value), str(info.value)
+
+
+# Constants off the reals divide where their complex enclosure excludes 0
+# (log(-2) = log 2 + i*pi, asin(e), tan(i), acos(pi)): compared with mpmath.
+@pytest.mark.parametrize("text, value", [
+    ("log(n(-2))", mpmath.log(-2)), ("asin(exp(n(1)))", mpmath.asin(mpmath.e)), ("tan(I)", mpmath.tan(1j)),
+    ("acos(pi)", mpmath.acos(mpmath.pi)), ("gamma(acos(pi))", mpmath.gamma(mpmath.acos(mpmath.pi))),
+])
+def test_constants_off_the_reals_divide(pool, x, text, value):
+    names = {name: getattr(qv, name) for name in ("log", "asin", "exp", "tan", "acos", "gamma")}
+    names.update(x=x, n=pool.integer, I=qv.sqrt(pool.integer(-1)), pi=4 * qv.atan(pool.integer(1)))
+    c = eval(text, {}, names)
+    s = qv.series(qv.sin(x) / c, x, pool.integer(0), 3)
+    body, _ = split(s, {"x": sympy.Symbol("x")})
+    with mpmath.workdps(40):
+        want = mpmath.sin(mpmath.mpf(10) ** -6) / value
+        have = complex(sympy.N(body.subs(sympy.Symbol("x"), sympy.Rational(1, 10**6)), 40))
+        # The remainder is x^3/6 over the constant.
+        assert abs(have - complex(want)) < 1e-17, str(s)
+
+
 def build_table(p, x):
     """Expressions with a Laurent or Taylor expansion at 0 (and the names SymPy reads them with)."""
     a = p.symbol("a")
@@ -502,6 +541,25 @@ def test_a_deep_chain_with_symbolic_levels_expands_in_linear_memory(form, levels
     assert done.returncode == 0, done.stderr[-2000:]
     # The terms up to x^2 and the remainder; memory stayed small.
     assert done.stdout.split() == [str(terms), "True"], done.stdout
+
+
+# Over a call, where coefficients past the order are needed (e/x^5, e^2/x),
+# the lazy graph keeps every level's coefficients, which grow with the
+# depth: past the room the process has, the expansion is refused with
+# MemoryError. FLINT stopped the process (SIGABRT) at 4·10^4 levels under a
+# 3 GB limit; here the child has 1 GB past what it holds.
+@pytest.mark.parametrize("form, start", [("e / x**5", "qv.sin(x)"), ("e**2 / x", "qv.exp(x)")])
+def test_a_deep_chain_past_the_memory_left_is_refused_not_aborted(form, start):
+    import subprocess
+    import sys
+
+    child = CHAIN_MEMORY.format(levels=40000, form=form, symbolic=True, start=start).replace(
+        "r = qv.series(f, x, P.integer(0), 3)",
+        "try:\n    qv.series(f, x, P.integer(0), 3)\nexcept MemoryError as err:\n"
+        "    print('refused', 'coefficients a series keeps' in str(err))\n    raise SystemExit(0)")
+    done = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, (done.returncode, done.stderr[-2000:])
+    assert done.stdout.split() == ["refused", "True"], done.stdout
 
 
 # The same chain with 50 symbolic levels: its coefficients in Q(s0, ..., s49)

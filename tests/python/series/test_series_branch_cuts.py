@@ -70,6 +70,20 @@ def test_arguments_leaving_a_cut_take_their_side(text):
     assert_expands_on_side(text, "t", [1])
 
 
+# Arguments that tend to an end of a cut (a root's 0, asin and acos at
+# +-1) from off the real line: the value there is the same from every side,
+# and the terms after it are read from the first coefficient of the
+# normalised base across the cut (-t^2 - i*t^4 is t^2*(-1 - i*t^2), below the
+# cut). The principal value was kept before: sqrt(-1)*t, asin(1) + 2t/sqrt(-2).
+@pytest.mark.parametrize("text", [
+    "sqrt(-t**2 - I*t**4)", "sqrt(-t**2 + I*t**4)", "sqrt(-3*t**2 - I*t**3)", "asin(1 + t**2 + I*t**4)",
+    "acos(1 + t**2 + I*t**4)", "asin(1 + R(8, 3)*t**2 + I*R(26, 3)*t**3)", "asin(-1 - t**2 - I*t**4)",
+    "acos(-1 - R(1, 3)*t**2 - I*R(23, 3)*t**3)", "acos(1 + R(15, 1)*t**4 - I*t**5)",
+])
+def test_ends_of_a_cut_read_the_side_of_the_terms_after(text):
+    assert_expands_on_side(text, "t", [1])
+
+
 @pytest.mark.parametrize("text", [
     # An even first power across the cut: the same side from both sides of 0.
     "log(-1 + I*x**2)", "log(-1 - I*x**2 + x)", "sqrt(-2 - I*x**2)", "asin(3 + I*x**2)",
