@@ -154,6 +154,35 @@ std::optional<std::pair<DomainRows<D>, typename D::Element>> bareiss_inverse(con
 // likewise, whichever is smaller.
 void check_minor_size(const char* op, size_t rows, size_t cols, const std::vector<RationalRef>& entries);
 
+// Bits bounded by Hadamard's bound (as check_minor_size reads it) for a
+// rows × cols rational matrix: `largest`, a minor of order min(rows, cols);
+// `held`, all the entries of a fraction-free elimination at its end (entry
+// (i, j) a minor of order min(i, j) + 1), which bounds what any of the
+// eliminations (FLINT's determinant, inverse and echelon form, LU over Q)
+// holds at once up to a constant; `inverse`, the numerators and
+// denominators of an inverse's entries.
+struct MinorBits {
+  double largest = 0.0;
+  double held = 0.0;
+  double inverse = 0.0;
+};
+MinorBits minor_bits(size_t rows, size_t cols, const std::vector<RationalRef>& entries);
+void check_minor_size(const char* op, const MinorBits& bits);
+
+// The memory of an elimination, in units of the `held` (or `inverse`) bits
+// above, measured on FLINT's determinant (2.4), its inverse (2.5 of
+// `inverse`) and LU over Q (5.1), with a margin.
+inline constexpr double kDeterminantRoom = 3.0;
+inline constexpr double kInverseRoom = 4.0;
+inline constexpr double kLuRoom = 8.0;
+// Refuses (AllocationRefused, MemoryError in Python; naming `what`) an
+// elimination that would hold about `bits` bits at once where the process
+// cannot allocate them: GMP ends the process when an allocation fails
+// inside FLINT's single calls. Below kUncheckedAllocationBytes it returns
+// at once; else an abandoned operation of the budget's helper is waited for
+// first (polling), so the room read counts what it held.
+void require_room_for_elimination(const char* what, double bits, Budget* budget);
+
 // Whether some entry holds more than kLargeOperandBits bits (numerator and
 // denominator together). FLINT's eliminations are single calls: on entries
 // of millions of bits they run seconds to minutes deaf to Ctrl-C, so such
@@ -164,7 +193,10 @@ bool has_large_entry(const std::vector<RationalRef>& entries);
 // The determinant and the inverse (absent when singular) of a square rational
 // matrix (ContractViolation otherwise). Each is one value whatever the
 // method: FLINT's multimodular routines compute them, far ahead of
-// elimination over Z at every size.
+// elimination over Z at every size. Their memory is checked first
+// (require_room_for_elimination); past kLargeOperandBits bits of entries in
+// all FLINT's call is a polled_call, so Ctrl-C is heard during it. Entries
+// past kLargeOperandBits bits each are eliminated over Z, polled.
 BigRat rational_determinant(const std::vector<std::vector<BigRat>>& rows, Budget* budget = nullptr);
 std::optional<std::vector<std::vector<BigRat>>> rational_inverse(const std::vector<std::vector<BigRat>>& rows,
                                                                   Budget* budget = nullptr);

@@ -8,12 +8,14 @@
 // (core/base/polled_call.hpp) on copies of the operands, so a stop of
 // `budget` (or of the thread's current budget, when it is null) ends it with
 // Interrupted within milliseconds; smaller ones run in place. Before such an
-// operation the memory it takes at once is checked (require_room_for): one
+// operation an abandoned one still running is waited for, polling, and the
+// memory it takes at once is checked (require_room_for): one
 // that does not fit is refused with AllocationRefused (MemoryError), not
 // left to GMP, which ends the process.
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "core/algebra/integer_ring.hpp"
 #include "core/algebra/rational_field.hpp"
@@ -41,6 +43,16 @@ inline void require_room_for(uint64_t operand_bits, double factor, const char* w
   require_allocatable(kLargeOperationReserve + factor * static_cast<double>(operand_bits) / 8.0, what);
 }
 
+// A large operation: an abandoned one still running is waited for first
+// (polling), so the room read counts what it held, then the room is checked
+// and the operation made a polled_call.
+template <class Operation>
+auto large_operation(Budget* budget, uint64_t operand_bits, double factor, const char* what, Operation operation) {
+  await_helper(budget);
+  require_room_for(operand_bits, factor, what);
+  return polled_call(budget, operand_bits, std::move(operation));
+}
+
 struct PolledIntegerRing : IntegerRing {
   explicit PolledIntegerRing(Budget* budget_) noexcept : budget(budget_) {}
 
@@ -49,28 +61,27 @@ struct PolledIntegerRing : IntegerRing {
   BigInt mul(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     if (bits <= kLargeOperandBits) return a * b;
-    require_room_for(bits, kProductRoom, "a product of integers");
-    return polled_call(budget, bits, [a, b] { return a * b; });
+    return large_operation(budget, bits, kProductRoom, "a product of integers", [a, b] { return a * b; });
   }
   // a / b for b dividing a.
   BigInt divexact(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     if (bits <= kLargeOperandBits) return BigInt::divexact(a, b);
-    require_room_for(bits, kProductRoom, "an exact quotient of integers");
-    return polled_call(budget, bits, [a, b] { return BigInt::divexact(a, b); });
+    return large_operation(budget, bits, kProductRoom, "an exact quotient of integers",
+                           [a, b] { return BigInt::divexact(a, b); });
   }
   BigInt lcm(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     if (bits <= kLargeOperandBits) return BigInt::lcm(a, b);
-    require_room_for(bits, kGcdRoom, "a least common multiple of integers");
-    return polled_call(budget, bits, [a, b] { return BigInt::lcm(a, b); });
+    return large_operation(budget, bits, kGcdRoom, "a least common multiple of integers",
+                           [a, b] { return BigInt::lcm(a, b); });
   }
   // num / den in lowest terms (den nonzero): the gcd is the costly part.
   BigRat fraction(const BigInt& num, const BigInt& den) const {
     const uint64_t bits = num.bit_length() + den.bit_length();
     if (bits <= kLargeOperandBits) return BigRat(num, den);
-    require_room_for(bits, kGcdRoom, "a fraction in lowest terms");
-    return polled_call(budget, bits, [num, den] { return BigRat(num, den); });
+    return large_operation(budget, bits, kGcdRoom, "a fraction in lowest terms",
+                           [num, den] { return BigRat(num, den); });
   }
 };
 
@@ -84,28 +95,24 @@ struct PolledRationalField : RationalField {
   BigRat add(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a + b;
-    require_room_for(bits, kGcdRoom, "a sum of fractions");
-    return polled_call(budget, bits, [a, b] { return a + b; });
+    return large_operation(budget, bits, kGcdRoom, "a sum of fractions", [a, b] { return a + b; });
   }
   void add_to(BigRat& r, const BigRat& a) const { r = add(r, a); }
   BigRat sub(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a - b;
-    require_room_for(bits, kGcdRoom, "a difference of fractions");
-    return polled_call(budget, bits, [a, b] { return a - b; });
+    return large_operation(budget, bits, kGcdRoom, "a difference of fractions", [a, b] { return a - b; });
   }
   BigRat mul(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a * b;
-    require_room_for(bits, kGcdRoom, "a product of fractions");
-    return polled_call(budget, bits, [a, b] { return a * b; });
+    return large_operation(budget, bits, kGcdRoom, "a product of fractions", [a, b] { return a * b; });
   }
   // a / b for b nonzero.
   BigRat div(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a / b;
-    require_room_for(bits, kGcdRoom, "a quotient of fractions");
-    return polled_call(budget, bits, [a, b] { return a / b; });
+    return large_operation(budget, bits, kGcdRoom, "a quotient of fractions", [a, b] { return a / b; });
   }
 };
 

@@ -20,6 +20,13 @@ bool PolledHelper::available() {
   return !abandoned_.joinable();
 }
 
+void PolledHelper::wait_available(Budget& budget) {
+  while (!available()) {
+    budget.check();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 void PolledHelper::abandon(std::thread thread, std::shared_ptr<std::atomic<bool>> done) {
   std::lock_guard<std::mutex> lock(mutex_);
   join_finished_locked();

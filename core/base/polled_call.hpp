@@ -14,14 +14,19 @@
 //   own everything it reads (capture its operands by value: a copy costs far
 //   less than the operation) and touch nothing shared: no pool, no Python.
 //   An exception of the operation (std::bad_alloc) reaches the caller.
-//   Small operands, no budget that polls, no helper, or a helper still busy
-//   with an abandoned operation: the operation runs here, after a poll when
-//   it is large.
+//   Small operands, no budget that polls or no helper: the operation runs
+//   here, after a poll when it is large.
 // - PolledHelper is the one owner of those threads for its Budget (the
 //   Python module keeps one in its state): at most one abandoned operation
-//   runs at a time, so stops cannot pile threads up (a later large operation
-//   runs in place until the abandoned one ends); its destructor joins the
-//   abandoned operation. Every method takes its own lock.
+//   runs at a time, so stops cannot pile threads up. A later large
+//   operation first waits for the abandoned one to end, polling as it
+//   waits (await_helper), so a second stop is heard at once rather than
+//   after an operation run in place, deaf, beside the abandoned one; then it
+//   runs on a helper thread as usual. The destructor joins the abandoned
+//   operation. Every method takes its own lock.
+// - await_helper(budget) is that wait alone: a check of the memory left
+//   (memory_room.hpp) made after it counts what the abandoned operation
+//   held, which it does not while that one still allocates.
 #pragma once
 
 #include <atomic>
@@ -49,6 +54,9 @@ class PolledHelper {
   // Whether an operation may go to a helper thread now: no abandoned one
   // still runs (one that has ended is joined here).
   bool available();
+  // Returns once available(), checking `budget` every few milliseconds
+  // until then (Interrupted on a stop, the abandoned operation left running).
+  void wait_available(Budget& budget);
   // Takes over the thread of an operation whose caller was stopped; `done`
   // turns true when it ends.
   void abandon(std::thread thread, std::shared_ptr<std::atomic<bool>> done);
@@ -61,15 +69,24 @@ class PolledHelper {
   std::shared_ptr<std::atomic<bool>> abandoned_done_;
 };
 
+// Waits, polling, for an abandoned operation of the helper of `budget` (or
+// of the thread's current budget) to end; at once when the budget does not
+// poll or has no helper.
+inline void await_helper(Budget* budget) {
+  Budget* b = budget_or_current(budget);
+  if (b != nullptr && b->polls() && b->helper() != nullptr) b->helper()->wait_available(*b);
+}
+
 template <class Operation>
 std::invoke_result_t<Operation&> polled_call(Budget* budget, uint64_t operand_bits, Operation operation) {
   using Result = std::invoke_result_t<Operation&>;
   Budget* b = budget_or_current(budget);
   PolledHelper* helper = b != nullptr ? b->helper() : nullptr;
-  if (operand_bits <= kLargeOperandBits || b == nullptr || !b->polls() || helper == nullptr || !helper->available()) {
+  if (operand_bits <= kLargeOperandBits || b == nullptr || !b->polls() || helper == nullptr) {
     poll_if_large(b, operand_bits);
     return operation();
   }
+  helper->wait_available(*b);
   b->check();
   auto task = std::make_shared<std::packaged_task<Result()>>(std::move(operation));
   auto done = std::make_shared<std::atomic<bool>>(false);

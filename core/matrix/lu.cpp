@@ -172,6 +172,8 @@ LuResult Matrix::lu(const Matrix& a, ExprPool& pool, Budget* budget) {
   for (size_t i = 0; i < m; ++i) perm[i] = i;
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) {
     if (has_large_entry(*grid)) return fraction_free_lu(*grid, m, a.cols, std::move(perm), pool, budget);
+    require_room_for_elimination("an LU decomposition", kLuRoom * minor_bits(m, a.cols, grid_refs(*grid, a.cols)).held,
+                                 budget);
     return rational_lu(std::move(*grid), m, a.cols, std::move(perm), pool, budget);
   }
   return symbolic_lu(a, std::move(perm), pool, budget);

@@ -64,13 +64,17 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool,
   return grid;
 }
 
-void check_grid_size(const RationalGrid& grid, size_t cols, const char* op) {
+std::vector<RationalRef> grid_refs(const RationalGrid& grid, size_t cols) {
   std::vector<RationalRef> refs;
   refs.reserve(grid.size() * cols);
   for (const auto& row : grid) {
     for (const BigRat& q : row) refs.push_back({mpq_numref(q.get()), mpq_denref(q.get())});
   }
-  check_minor_size(op, grid.size(), cols, refs);
+  return refs;
+}
+
+void check_grid_size(const RationalGrid& grid, size_t cols, const char* op) {
+  check_minor_size(op, grid.size(), cols, grid_refs(grid, cols));
 }
 
 std::optional<std::vector<RationalRef>> number_refs(const Matrix& m, const ExprPool& pool) {

@@ -31,6 +31,8 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool,
 // LimitExceeded when some minor of the grid (rows of `cols` entries) could
 // pass the size cap.
 void check_grid_size(const RationalGrid& grid, size_t cols, const char* op = "exact elimination");
+// The entries of the grid (rows of `cols` entries), row-major, read in place.
+std::vector<RationalRef> grid_refs(const RationalGrid& grid, size_t cols);
 // The entries of a matrix of numbers (Integer and Rational nodes only),
 // row-major, read in place from the pool's nodes; absent when another node
 // kind is among them (rational_grid then reads the sums and products).

@@ -9,6 +9,8 @@ namespace quorvane {
 std::optional<ReducedRowEchelon> reduced_row_echelon(size_t rows, size_t cols, const std::vector<RationalRef>& entries,
                                                 Budget* budget) {
   if (has_large_entry(entries)) return std::nullopt;
+  require_room_for_elimination("a reduced row echelon form", kDeterminantRoom * minor_bits(rows, cols, entries).held,
+                               budget);
   const FlintMat m = FlintMat::from_rational_refs(rows, cols, entries);
   // One call that cannot be stopped inside: charged what elimination would
   // be charged row update by row update, and polled around.
@@ -25,12 +27,7 @@ std::optional<ReducedRowEchelon> reduced_row_echelon(size_t rows, size_t cols, c
 }
 
 std::optional<ReducedRowEchelon> reduced_row_echelon(const RationalGrid& grid, size_t cols, Budget* budget) {
-  std::vector<RationalRef> refs;
-  refs.reserve(grid.size() * cols);
-  for (const std::vector<BigRat>& row : grid) {
-    for (const BigRat& q : row) refs.push_back({mpq_numref(q.get()), mpq_denref(q.get())});
-  }
-  return reduced_row_echelon(grid.size(), cols, refs, budget);
+  return reduced_row_echelon(grid.size(), cols, grid_refs(grid, cols), budget);
 }
 
 std::vector<std::vector<BigRat>> nullspace_from_echelon(const ReducedRowEchelon& echelon, size_t cols) {

@@ -6,8 +6,11 @@
 
 #include <gmp.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/algebra/fraction_free.hpp"
@@ -83,15 +86,23 @@ TEST(PolledArithmetic, AStopDuringALargeOperationEndsIt) {
   budget.set_helper(helper.get());
   EXPECT_THROW(PolledIntegerRing(&budget).lcm(a, b), Interrupted);
   EXPECT_EQ(counter.calls, 3u);
-  // The helper finishes the abandoned gcd alone. Meanwhile a second large
-  // operation runs in place, polled once before it, so stops cannot pile up
-  // helper threads; the helper's owner joins the abandoned one.
+  // The helper finishes the abandoned gcd alone. A second large operation
+  // meanwhile waits for it, polling: a second stop is heard during the
+  // wait, not after an operation run in place beside the abandoned one.
   EXPECT_FALSE(helper->available());
   CountingPoll second{.stop_at = 2};
   Budget other(Budget::kUnlimited, &CountingPoll::poll, &second);
   other.set_helper(helper.get());
-  EXPECT_EQ(PolledIntegerRing(&other).mul(a, b), a * b);
-  EXPECT_EQ(second.calls, 1u);
+  EXPECT_THROW(PolledIntegerRing(&other).mul(a, b), Interrupted);
+  EXPECT_EQ(second.calls, 2u);
+  // Without a stop the wait ends with the abandoned operation, and the
+  // operation runs on the helper; at most one abandoned operation: the
+  // helper's owner joins it.
+  CountingPoll patient;
+  Budget waiting(Budget::kUnlimited, &CountingPoll::poll, &patient);
+  waiting.set_helper(helper.get());
+  EXPECT_EQ(PolledIntegerRing(&waiting).mul(a, b), a * b);
+  EXPECT_TRUE(helper->available());
   helper.reset();
   // Without a budget that polls, or without a helper, the same call runs in
   // place to its end.
@@ -101,6 +112,50 @@ TEST(PolledArithmetic, AStopDuringALargeOperationEndsIt) {
   Budget no_helper(Budget::kUnlimited, &CountingPoll::poll, &third);
   EXPECT_EQ(PolledIntegerRing(&no_helper).mul(a, b), a * b);
   gmp_randclear(state);
+}
+
+// An operation abandoned on a stop and still running (here: until the test
+// lets it end) keeps the helper; a later large call waits for it while
+// polling, so its own stop ends it without running anything, and without a
+// stop it runs on the helper once the abandoned one has ended.
+TEST(PolledArithmetic, ASecondStopIsHeardWhileTheAbandonedOperationRuns) {
+  std::atomic<bool> release{false};
+  std::atomic<bool> second_ran{false};
+  auto helper = std::make_unique<PolledHelper>();
+  CountingPoll first{.stop_at = 2};
+  Budget budget(Budget::kUnlimited, &CountingPoll::poll, &first);
+  budget.set_helper(helper.get());
+  const uint64_t large = kLargeOperandBits + 1;
+  EXPECT_THROW(polled_call(&budget, large,
+                           [&release] {
+                             while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                             return 1;
+                           }),
+               Interrupted);
+  ASSERT_FALSE(helper->available());
+  CountingPoll second{.stop_at = 3};
+  Budget other(Budget::kUnlimited, &CountingPoll::poll, &second);
+  other.set_helper(helper.get());
+  EXPECT_THROW(polled_call(&other, large,
+                           [&second_ran] {
+                             second_ran.store(true);
+                             return 2;
+                           }),
+               Interrupted);
+  EXPECT_FALSE(second_ran.load());
+  EXPECT_EQ(second.calls, 3u);
+  // The same wait before a check of the memory left.
+  EXPECT_THROW(await_helper(&other), Interrupted);
+  std::thread releaser([&release] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    release.store(true);
+  });
+  CountingPoll patient;
+  Budget waiting(Budget::kUnlimited, &CountingPoll::poll, &patient);
+  waiting.set_helper(helper.get());
+  EXPECT_EQ(polled_call(&waiting, large, [] { return 3; }), 3);
+  releaser.join();
+  EXPECT_TRUE(helper->available());
 }
 
 }  // namespace

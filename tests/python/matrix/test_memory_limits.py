@@ -2,8 +2,10 @@
 little above what the process maps (ulimit -v, a container's limit): each
 large product, quotient and gcd is estimated before it runs and refused with
 MemoryError where it does not fit, never left to GMP, which ends the process
-("GNU MP: Cannot allocate memory"). Each case runs in a child process with
-its own limit."""
+("GNU MP: Cannot allocate memory"). Entries just below 2^20 bits go to
+FLINT's single calls (determinant, inverse) and to LU over Q, whose whole
+elimination is estimated first. Each case runs in a child process with its
+own limit."""
 import subprocess
 import sys
 
@@ -15,9 +17,9 @@ import quorvane as qv
 p, rng = qv.ExprPool(), random.Random(5)
 def entry():
     if {fractions}:
-        return p.integer(rng.getrandbits(10**8) | 1) / p.integer(rng.getrandbits(10**8) | 1)
-    return p.integer(rng.getrandbits(10**8) | 1)
-m = qv.Matrix([[entry() for _ in range(3)] for _ in range(3)])
+        return p.integer(rng.getrandbits({bits}) | 1) / p.integer(rng.getrandbits({bits}) | 1)
+    return p.integer(rng.getrandbits({bits}) | 1)
+m = qv.Matrix([[entry() for _ in range({n})] for _ in range({n})])
 mapped = [int(line.split()[1]) for line in open('/proc/self/status') if line.startswith('VmSize')][0] * 1024
 limit = mapped + {margin} * 2**20
 resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
@@ -29,17 +31,45 @@ except MemoryError as e:
 """
 
 CASES = {
-    "rank of 10^8-bit fractions, +128 MiB": (True, "rank", 128),
-    "lu of 10^8-bit integers, +256 MiB": (False, "lu", 256),
+    "rank of 10^8-bit fractions, +128 MiB": (True, 3, 10**8, "rank", 128),
+    "lu of 10^8-bit integers, +256 MiB": (False, 3, 10**8, "lu", 256),
 }
 
 
 @pytest.mark.parametrize("name", list(CASES))
 def test_elimination_on_huge_entries_is_refused_not_aborted(name):
-    fractions, op, margin = CASES[name]
-    script = CHILD.format(fractions=fractions, op=op, margin=margin)
+    fractions, n, bits, op, margin = CASES[name]
+    script = CHILD.format(fractions=fractions, n=n, bits=bits, op=op, margin=margin)
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
     assert done.returncode == 0, (done.returncode, done.stderr[-300:])
     out = done.stdout.strip()
     assert out == "answered" or (out.startswith("MemoryError ") and "would need about" in out), out
 
+
+
+# Each aborted the interpreter: its elimination needs far more than the
+# margin (the determinant about 800 MiB, the inverse gigabytes).
+BELOW_THE_LARGE_ENTRIES = {
+    "det of a 20x20 of 900,000-bit integers, +64 MiB": (False, 20, 900_000, "det", 64),
+    "det of a 20x20 of 900,000-bit integers, +256 MiB": (False, 20, 900_000, "det", 256),
+    "inverse of a 20x20 of 900,000-bit integers, +64 MiB": (False, 20, 900_000, "inverse", 64),
+    "lu of an 8x8 of 900,000-bit integers, +64 MiB": (False, 8, 900_000, "lu", 64),
+}
+
+
+@pytest.mark.parametrize("name", list(BELOW_THE_LARGE_ENTRIES))
+def test_a_single_library_elimination_is_estimated_before_it_runs(name):
+    fractions, n, bits, op, margin = BELOW_THE_LARGE_ENTRIES[name]
+    script = CHILD.format(fractions=fractions, n=n, bits=bits, op=op, margin=margin)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, (done.returncode, done.stderr[-300:])
+    out = done.stdout.strip()
+    assert out.startswith("MemoryError ") and "would need about" in out, out
+
+
+def test_a_library_determinant_that_fits_is_not_refused():
+    # About 15 MiB of elimination and the helper thread's 96 MiB, under a
+    # margin of 256 MiB: the estimate bites near the limit only.
+    script = CHILD.format(fractions=False, n=12, bits=50_000, op="det", margin=256)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+    assert (done.returncode, done.stdout.strip()) == (0, "answered"), done.stderr[-300:]

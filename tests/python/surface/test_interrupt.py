@@ -760,6 +760,18 @@ DEAF_READINGS = {
         "e = qv.exp(qv.sin(x) * qv.gamma(x + p.rational(1, 3)))\n"
         "b = qv.ArbBall(0.7, 0.0, 300000)\n",
         "qv.interval_eval(e, {x: b}, 300000)"),
+    # FLINT's determinant and inverse, single calls on entries below 2^20
+    # bits: the first ran 125 s past the signal, the second minutes.
+    "det of a 20x20 of random 200,000-bit integers": (
+        "import random\n"
+        "rng = random.Random(7)\n"
+        "m = qv.Matrix([[p.integer(rng.getrandbits(200000)) for _ in range(20)] for _ in range(20)])\n",
+        "m.det()"),
+    "inverse of a 30x30 of random 100,000-bit integers": (
+        "import random\n"
+        "rng = random.Random(7)\n"
+        "m = qv.Matrix([[p.integer(rng.getrandbits(100000)) for _ in range(30)] for _ in range(30)])\n",
+        "m.inverse()"),
 }
 DEAF_CHILD = (
     "import signal, time\n"
@@ -828,7 +840,7 @@ def test_qr_of_large_fractions_hears_sigint_on_a_busy_core(delay):
 def test_stops_leave_at_most_one_helper_thread_running():
     # Each stop of a polled library call left its helper thread running the
     # abandoned operation to its end, uncounted: eight stops, eight threads.
-    # The module keeps at most one; a later large call runs in place. One
+    # The module keeps at most one; a later large call waits for it. One
     # product of the rank's elimination on 10^8-bit integers takes seconds.
     script = (
         "import os, random, subprocess, time\n"
@@ -851,3 +863,38 @@ def test_stops_leave_at_most_one_helper_thread_running():
     out = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300).stdout
     # The interpreter's own thread and one helper.
     assert int(out.strip()) <= 2, out
+
+
+def test_a_second_stop_is_heard_while_the_first_call_runs_on():
+    # After a stop the helper finishes the abandoned call alone (Gamma at
+    # 300,000 bits: half a minute). The same call made again ran in place
+    # beside it, deaf to a second Ctrl-C until its own end; it now waits for
+    # the helper, polling.
+    script = (
+        "import os, signal, subprocess, time\n"
+        "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+        "import quorvane as qv\n"
+        "p = qv.ExprPool()\n"
+        "x = p.symbol('x')\n"
+        "e = qv.exp(qv.sin(x) * qv.gamma(x + p.rational(1, 3)))\n"
+        "b = qv.ArbBall(0.7, 0.0, 300000)\n"
+        "for k in range(2):\n"
+        # From another process: this one holds the interpreter lock.
+        "    killer = subprocess.Popen(['sh', '-c', 'sleep 1; kill -INT %d' % os.getpid()])\n"
+        "    try:\n"
+        "        qv.interval_eval(e, {x: b}, 300000)\n"
+        "        print('answered', flush=True)\n"
+        "    except KeyboardInterrupt:\n"
+        "        print('interrupted', flush=True)\n"
+        "    killer.wait()\n"
+    )
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
+    try:
+        # Two calls of a second each before their signals, then the stops:
+        # 20 s leaves room for a loaded machine, not for the call's 30 s.
+        out, _ = child.communicate(timeout=20.0)
+    except subprocess.TimeoutExpired:
+        child.kill()
+        child.communicate()
+        pytest.fail("the second stop went unheard for 20 s")
+    assert out.split() == ["interrupted", "interrupted"], out
