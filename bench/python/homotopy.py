@@ -86,6 +86,12 @@ interleaved rounds on a busy machine, before → after): katsura-5 128 → 93,
 katsura-6 460 → 366, katsura-7 1081 → 843, cyclic-5 306 → 285, cyclic-6
 3749 → 3601; the dense pair of degree 15 under callgrind 28.01 → 27.68
 billion instructions (the first ungrouped ball evaluation: 29.15).
+Mignotte's x^d - 2(a x - 1)^2 (two real roots about 1/a far closer than a
+double, one point for both) once two isolating intervals that only touch
+at an end that is no root were no longer halved down to the roots'
+separation (CPU ms, median of three, the build before -> after, real_roots
+beside): d=50 a=1e5 103 -> 21 (real_roots 14), d=100 a=1e6 3537 -> 106
+(111), d=150 a=1e7 37402 -> 406 (399), d=200 a=1e8 221447 -> 1306 (1113).
 Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/homotopy.py
 """
