@@ -86,9 +86,16 @@ interleaved rounds on a busy machine, before → after): katsura-5 128 → 93,
 katsura-6 460 → 366, katsura-7 1081 → 843, cyclic-5 306 → 285, cyclic-6
 3749 → 3601; the dense pair of degree 15 under callgrind 28.01 → 27.68
 billion instructions (the first ungrouped ball evaluation: 29.15).
+Mignotte's x^d - 2(a x - 1)^2 (two real roots about 1/a far closer than a
+double, one point for both) once two isolating intervals that only touch
+at an end that is no root were no longer halved down to the roots'
+separation (CPU ms, median of three, the build before -> after, real_roots
+beside): d=50 a=1e5 103 -> 21 (real_roots 14), d=100 a=1e6 3537 -> 106
+(111), d=150 a=1e7 37402 -> 406 (399), d=200 a=1e8 221447 -> 1306 (1113).
 Run with the module on the path:
     PYTHONPATH=build/dev/python python3 bench/python/homotopy.py
 """
+import math
 import random
 import time
 from fractions import Fraction
@@ -275,6 +282,34 @@ def run_univariate(n):
     print(line, flush=True)
 
 
+def run_mignotte(d, a):
+    """x^d - 2(a x - 1)^2: two real roots about 1/a far closer than a double
+    (one point there) and one near each of ±1.2-1.6."""
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    eq = x**d - 2 * (pool.integer(a) * x - 1) ** 2
+    name = f"Mignotte d={d} a=1e{len(str(a)) - 1}"
+    solutions = qv.solve_numerical([eq], [x])
+    assert len(qv.real_roots(eq, x)) == 4
+    # Each point the nearest double of its roots: the signs, exactly, at the
+    # points halfway to the neighbouring doubles and at the point itself
+    # (at 1/a for the pair, where the polynomial is positive) leave one
+    # root on each side of it there, or one root between them.
+    assert len(solutions) == 3, f"{name}: {[s.coordinates for s in solutions]}"
+    f = lambda t: t**d - 2 * (a * t - 1) ** 2  # noqa: E731
+    for s, centre in zip(solutions, (None, Fraction(1, a), None)):
+        v = s.coordinates[0]
+        lo, hi = ((Fraction(v) + Fraction(math.nextafter(v, w))) / 2 for w in (-math.inf, math.inf))
+        if centre is None:
+            assert f(lo) * f(hi) < 0, f"{name}: {v}"
+        else:
+            assert lo < centre < hi and f(lo) < 0 < f(centre) and f(hi) < 0, f"{name}: {v}"
+    ours = median_time(lambda: qv.solve_numerical([eq], [x]), repeats=3, long_call=1.0)
+    exact = median_time(lambda: qv.real_roots(eq, x), repeats=3)
+    print(f"{name:<24} real {len(solutions):>4}  quorvane {ours * 1e3:9.1f} ms"
+          f"  exact {exact * 1e3:9.1f} ms (ratio {exact / ours:7.2f})", flush=True)
+
+
 def main():
     pool = qv.ExprPool()
     run_height_1000_family()
@@ -288,6 +323,8 @@ def main():
     run_system("dense degree 30", eqs, vars, lambda: run_in_child(resultant_real_roots, (eqs, vars), EXACT_LIMIT_S))
     for n in (100, 1000):
         run_univariate(n)
+    for d, a in ((50, 10**5), (100, 10**6), (150, 10**7), (200, 10**8)):
+        run_mignotte(d, a)
 
 
 if __name__ == "__main__":

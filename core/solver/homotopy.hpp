@@ -49,7 +49,8 @@
 //   smale_certified points are simple real roots (alpha); the others are
 //   real roots that the exact representation or isolation located, alpha
 //   not applying (multiple roots) or not succeeding at doubles. With an
-//   exact count the points are all the real solutions, each once; without
+//   exact count the points are all the real solutions, each once, and
+//   solutions that share every double once at those doubles; without
 //   one a real root whose path was taken for one going to infinity can be
 //   missing, with no error. No real solution is an empty list.
 // - Deterministic: the same inputs and options give the same result. The

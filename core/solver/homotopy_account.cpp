@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 
 #include "core/solver/smale_certify.hpp"
@@ -37,6 +38,33 @@ bool identifies(const std::vector<ArbBall>& enclosures, const std::vector<ExactR
     if (meets(enclosures, exact[j]) != (j == at)) return false;
   }
   return true;
+}
+
+// A certificate for the simple exact solution `at` near its nearest doubles
+// x: certify_real_root there, else certify_exact_point at its balls'
+// middles; kept only when its region identifies `at` (a proof of another
+// solution, or of a region two solutions share, proves nothing of this one).
+std::optional<CertifiedSolution> proof_of_solution(const std::vector<ExactRealSolution>& exact, size_t at,
+                                                   const PreparedSystem& prepared, const std::vector<double>& x,
+                                                   uint32_t bits, Budget* budget) {
+  CertifiedSolution s = certify_real_root(prepared, x, bits, budget);
+  if (s.smale_certified && identifies(s.enclosures, exact, at)) return s;
+  std::vector<BigRat> centre;
+  for (const ArbBall& c : exact[at].coordinates) centre.push_back(c.mid().to_rational());
+  CertifiedSolution there = certify_exact_point(prepared.balanced, centre, bits, budget);
+  if (there.smale_certified && identifies(there.enclosures, exact, at)) return there;
+  return std::nullopt;
+}
+
+// The smallest ball of `bits` holding coordinate k of each solution listed.
+ArbBall hull(const std::vector<ExactRealSolution>& exact, const std::vector<size_t>& listed, size_t k, uint32_t bits) {
+  BigFloat lo = exact[listed.front()].coordinates[k].lo(), hi = exact[listed.front()].coordinates[k].hi();
+  for (const size_t j : listed) {
+    const ArbBall& b = exact[j].coordinates[k];
+    if (b.lo() < lo) lo = b.lo();
+    if (hi < b.hi()) hi = b.hi();
+  }
+  return ArbBall::from_endpoints(lo, hi, bits);
 }
 
 }  // namespace
@@ -183,31 +211,44 @@ AfterRun judge_run(const SolutionCount* count, const SettledRun& settled, const 
   return settled.lost == 0 && tally.duplicates == 0 ? AfterRun::Answer : AfterRun::Retry;
 }
 
-std::optional<std::vector<CertifiedSolution>> answer_from_quotient(const std::vector<ExactRealSolution>& exact,
-                                                                   const PreparedSystem& prepared,
-                                                                   const HomotopyOpts& opts, Budget* budget) {
+std::vector<CertifiedSolution> answer_from_quotient(const std::vector<ExactRealSolution>& exact,
+                                                   const PreparedSystem& prepared, const HomotopyOpts& opts,
+                                                   Budget* budget) {
   const uint32_t bits = region_bits(opts);
-  std::vector<CertifiedSolution> out;
+  // The solutions at each point of doubles nearest them, in their order.
+  std::map<std::vector<double>, std::vector<size_t>> at_point;
+  std::vector<std::vector<double>> points;
   for (size_t at = 0; at < exact.size(); ++at) {
-    const ExactRealSolution& e = exact[at];
     std::vector<double> x;
-    for (const ArbBall& c : e.coordinates) x.push_back(c.mid_f64());
+    for (const ArbBall& c : exact[at].coordinates) x.push_back(c.mid_f64());
     if (!std::all_of(x.begin(), x.end(), [](double v) { return std::isfinite(v); })) {
       throw homotopy_past_double_range("a coordinate past 1.8e308 in magnitude");
     }
-    CertifiedSolution s = certify_real_root(prepared, x, bits, budget);
-    if (!s.smale_certified && e.multiplicity == 1) {
-      std::vector<BigRat> centre;
-      for (const ArbBall& c : e.coordinates) centre.push_back(c.mid().to_rational());
-      CertifiedSolution there = certify_exact_point(prepared.balanced, centre, bits, budget);
-      if (there.smale_certified) s = std::move(there);
+    std::vector<size_t>& sharing = at_point[x];
+    if (sharing.empty()) points.push_back(std::move(x));
+    sharing.push_back(at);
+  }
+  std::vector<CertifiedSolution> out;
+  for (std::vector<double>& x : points) {
+    const std::vector<size_t>& sharing = at_point.at(x);
+    const ExactRealSolution& e = exact[sharing.front()];
+    std::optional<CertifiedSolution> proven;
+    // Alpha proves only a simple root alone at its doubles: at a multiple
+    // one Newton may walk to a neighbouring solution and certify that one.
+    if (sharing.size() == 1 && e.multiplicity == 1) {
+      proven = proof_of_solution(exact, sharing.front(), prepared, x, bits, budget);
     }
-    if (s.smale_certified) {
-      if (!identifies(s.enclosures, exact, at)) return std::nullopt;
+    CertifiedSolution s;
+    if (proven) {
+      s = std::move(*proven);
     } else {
       s.enclosures.clear();
-      for (size_t k = 0; k < x.size(); ++k) s.enclosures.push_back(widened_to(e.coordinates[k], x[k], bits));
+      for (size_t k = 0; k < x.size(); ++k) s.enclosures.push_back(hull(exact, sharing, k, bits));
     }
+    // The doubles nearest the exact solution, whatever point the proof
+    // started from; the enclosures, which hold the roots, are widened to them.
+    for (size_t k = 0; k < x.size(); ++k) s.enclosures[k] = widened_to(s.enclosures[k], x[k], bits);
+    s.coordinates = std::move(x);
     out.push_back(std::move(s));
   }
   return out;

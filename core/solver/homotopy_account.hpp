@@ -38,15 +38,19 @@
 //     an exact count can account for it. Retry otherwise.
 //   Without an exact count an answer can miss a root whose path was taken
 //   for one going to infinity: nothing in the run tells it.
-// - answer_from_quotient(exact, prepared, opts, budget): one point per exact
-//   real solution, at the doubles nearest its coordinates (the middles of
-//   their balls): certified there by certify_real_root, or for a simple
-//   solution by certify_exact_point at the middles themselves (its region
-//   holds one real root, which is this solution when no other solution's
-//   balls meet the region; otherwise the answer is absent), or else
-//   uncertified (a multiple root, or a simple one too ill-conditioned for
-//   alpha) with the exact balls, widened to hold the point, for
-//   enclosures. A coordinate beyond the doubles' range is refused
+// - answer_from_quotient(exact, prepared, opts, budget): one point per
+//   point of doubles nearest the exact real solutions' coordinates (the
+//   middles of their balls), so solutions that share every double come
+//   once, in the order of the first. A simple solution alone at its point
+//   is certified by certify_real_root there, or else by certify_exact_point
+//   at the middles themselves, when the region proven holds no other
+//   solution's balls (it holds one real root, then this one); the point
+//   stays the nearest doubles, its enclosures the region widened to them.
+//   Any other point (a multiple root, solutions sharing the point, a simple
+//   root alpha does not prove this one's) is uncertified, its enclosures
+//   the hull of its solutions' balls widened to the point. Alpha is not
+//   asked at a multiple root, where Newton may walk to another solution. A
+//   coordinate beyond the doubles' range is refused
 //   (homotopy_past_double_range): no double stands for it.
 // - finished(solutions, system, opts, budget): enclosures at
 //   certify_prec_bits (widened where the midpoint needs it), a coordinate
@@ -164,9 +168,9 @@ enum class AfterRun { Answer, Exact, Widen, Retry };
 AfterRun judge_run(const SolutionCount* count, const SettledRun& settled, const ProvenRoots::RunTally& tally,
                   const ProvenRoots& proven);
 
-std::optional<std::vector<CertifiedSolution>> answer_from_quotient(const std::vector<ExactRealSolution>& exact,
-                                                                   const PreparedSystem& prepared,
-                                                                   const HomotopyOpts& opts, Budget* budget);
+std::vector<CertifiedSolution> answer_from_quotient(const std::vector<ExactRealSolution>& exact,
+                                                   const PreparedSystem& prepared, const HomotopyOpts& opts,
+                                                   Budget* budget);
 
 std::vector<CertifiedSolution> finished(std::vector<CertifiedSolution> solutions, const std::vector<GbPoly>& system,
                                         const HomotopyOpts& opts, Budget* budget);

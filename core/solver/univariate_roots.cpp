@@ -68,17 +68,32 @@ struct Located {
   }
 };
 
-bool by_low_end(const Located& a, const Located& b) { return a.lo() < b.lo(); }
+bool by_low_end(const Located& a, const Located& b) {
+  if (a.lo() != b.lo()) return a.lo() < b.lo();
+  return a.hi() < b.hi();
+}
+
+// Whether the intervals of a and then b, in that order of their low ends,
+// may hold one root of both. An interval not yet exact holds its root
+// strictly inside, so one that only touches its neighbour at an end shares
+// no root with it: halving both there would only chase the common end, a
+// bit per halving, down to the roots' separation. Two exact roots are
+// distinct points (the factors are coprime), with nothing left to halve.
+bool meet(const Located& a, const Located& b) {
+  if (a.exact() && b.exact()) return false;
+  return b.lo() < a.hi();
+}
 
 // Factors are isolated apart, so the intervals of two roots of different
-// factors may still overlap; both are halved until no two meet. Distinct
-// roots end apart, and each pass halves every pair that still meets.
+// factors may still overlap (one factor's isolation keeps its own roots
+// apart); both are halved until no two meet. Distinct roots end apart, and
+// each pass halves every pair that still meets.
 void separate(std::vector<Located>& roots, Budget* budget) {
   for (bool met = true; met;) {
     met = false;
     std::sort(roots.begin(), roots.end(), by_low_end);
     for (size_t k = 0; k + 1 < roots.size(); ++k) {
-      if (roots[k + 1].lo() > roots[k].hi()) continue;
+      if (!meet(roots[k], roots[k + 1])) continue;
       met = true;
       for (Located* r : {&roots[k], &roots[k + 1]}) {
         if (!r->exact()) r->halve(budget);

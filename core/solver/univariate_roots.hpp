@@ -5,8 +5,9 @@
 //   least 1 and returns each distinct real root once, in increasing order,
 //   with its multiplicity (a squarefree factorisation by FLINT's gcds, each
 //   factor isolated on its own: the factors are coprime, so no root is listed
-//   twice) and an interval that holds it and meets no other root's interval
-//   (lo = hi: the root itself). The interval is bisected exactly until both
+//   twice) and an interval that holds it strictly inside (lo = hi: the root
+//   itself) and meets no other root's interval but at a common end, which
+//   is then no root. The interval is bisected exactly until both
 //   ends round to one double, which is then the double nearest the root
 //   (`value`; at a tie between two doubles, one of them); beyond the
 //   doubles' range that double is an infinity of the root's sign, which the
@@ -30,7 +31,7 @@ namespace quorvane {
 struct RealRootNear {
   double value;           // the double nearest to the root
   uint64_t multiplicity;  // as a root of p
-  BigRat lo, hi;          // holds this root and meets no other root's interval (lo = hi: the root)
+  BigRat lo, hi;          // holds this root inside (lo = hi: the root); another root's interval meets it at most at an end
 };
 
 std::optional<std::vector<RealRootNear>> real_roots_as_doubles(const GbPoly& p, Budget* budget = nullptr);

@@ -527,6 +527,26 @@ TEST_F(HomotopyTest, OneVariableRootsOfDifferentFactorsNeverShareAnInterval) {
   }
 }
 
+TEST_F(HomotopyTest, RootsCloserThanADoubleCostNoMoreThanTheirOwnBits) {
+  // Mignotte's x^d − 2(a·x − 1)^2: two roots about 1/a, far closer than a
+  // double, whose isolating intervals touch at an end that is no root. Each
+  // is halved only until its ends round to one double; halving both until
+  // the common end left them cost a bit per halving down to the roots'
+  // separation (2.1·10^5 units against 2.5·10^4 at d = 100).
+  for (const auto& [text, near] :
+       {std::pair<std::string, double>{"x^100 - 2*(1000000*x - 1)^2", 1e-6}, {"x^60 - 2*(100000*x - 1)^2", 1e-5}}) {
+    Budget budget;
+    const std::optional<std::vector<RealRootNear>> got =
+        real_roots_as_doubles(exprs_to_gbpolys(pool, {e(text)}, {x})[0], &budget);
+    ASSERT_TRUE(got.has_value()) << text;
+    ASSERT_EQ(got->size(), 4u) << text;
+    EXPECT_EQ((*got)[1].value, near) << text;
+    EXPECT_EQ((*got)[2].value, near) << text;
+    EXPECT_LE((*got)[1].hi, (*got)[2].lo) << text;
+    EXPECT_LT(budget.used(), 40'000u) << text;
+  }
+}
+
 TEST(HomotopySolutions, CtrlCStopsTheSolver) {
   EXPECT_TRUE(testing::stops_at_first_poll(
       [&](Budget* b) { solve_homotopy_system(test::katsura_system(3), HomotopyOpts{}, b); }));
