@@ -79,7 +79,7 @@ struct SignsNearPoint::State {
     if (!real_balls) {
       if (const std::optional<RoundedComplex> z = rounded_complex_value(value, pool, budget);
           z && z->real && z->re != 0.0) {
-        return int8_t{z->re > 0 ? 1 : -1};
+        return static_cast<int8_t>(z->re > 0 ? 1 : -1);
       }
     }
     // A value the balls cannot tell from 0 is 0 only where the zero test
