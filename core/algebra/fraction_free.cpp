@@ -156,9 +156,15 @@ auto heard_flint_call(Budget* budget, uint64_t bits, const std::vector<RationalR
     std::vector<RationalRef> refs;
     refs.reserve(copies.size());
     for (const BigRat& q : copies) refs.push_back({mpq_numref(q.get()), mpq_denref(q.get())});
-    auto out = compute(refs);
-    if (std::this_thread::get_id() != caller) flint_cleanup();
-    return out;
+    // FLINT's caches of the helper go with the call, whether it returns or
+    // throws (its own objects are gone by then).
+    struct CleanupOnHelper {
+      bool on_helper;
+      ~CleanupOnHelper() {
+        if (on_helper) flint_cleanup();
+      }
+    } cleanup{std::this_thread::get_id() != caller};
+    return compute(refs);
   });
 }
 
