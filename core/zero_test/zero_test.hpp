@@ -92,8 +92,9 @@ Truth zero_test(ExprId id, const ExprPool& pool, ZeroStrength strength, Budget* 
 
 // The values of the symbols (in id order) at the sample point numbered
 // `sample` described above: a value where a ball that excludes zero proves an
-// expression nonzero.
-std::vector<BigRat> zero_test_sample(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample);
+// expression nonzero. Each symbol charges the budget (or the thread's current one).
+std::vector<BigRat> zero_test_sample(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample,
+                                     Budget* budget = nullptr);
 
 // The answer of the one zero test. `truth` is True only when zero is proven,
 // False only when nonzero is proven, Unknown otherwise. When it is Unknown,

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
+#include <set>
 #include <random>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "core/zero_test/zero_test.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -376,6 +379,50 @@ TEST_F(DecideZero, SamplePointsAreNotInArithmeticProgression) {
   const ExprId det = add({mul({s[0], s[4], s[8]}), mul({s[1], s[5], s[6]}), mul({s[2], s[3], s[7]}),
                           neg(mul({s[2], s[4], s[6]})), neg(mul({s[1], s[3], s[8]})), neg(mul({s[0], s[5], s[7]}))});
   EXPECT_EQ(zero_test(det, pool, ZeroStrength::Numeric), F);
+}
+
+// Tens of thousands of symbols exhaust the values a sample may take, past
+// which every symbol draws its full count of repeats: those draws are the
+// ones they always were (the drawing as first written, with a set of the
+// values taken, is the reference), and they hear a stop (10^5 symbols drew
+// for seconds, unpolled, in every zero test of a limit at their sum).
+TEST_F(DecideZero, SamplesOfManySymbolsAreDrawnAsBeforeAndHearAStop) {
+  std::set<ExprId> symbols;
+  for (int i = 0; i < 36000; ++i) {
+    symbols.insert(pool.symbol("s" + std::to_string(i), i % 5 == 0 ? Domain::Integer : Domain::Real));
+  }
+  const auto splitmix64 = [](uint64_t v) {
+    v += 0x9E3779B97F4A7C15ull;
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
+  };
+  const int64_t primes[16] = {613, 617, 619, 631, 641, 643, 647, 653, 659, 661, 673, 677, 683, 691, 701, 709};
+  for (uint64_t sample = 0; sample < 2; ++sample) {
+    std::vector<BigRat> reference;
+    std::set<std::pair<int64_t, int64_t>> taken;
+    uint64_t k = 0;
+    for (ExprId s : symbols) {
+      const bool integer = pool.node(s).as<SymbolNode>().domain == Domain::Integer;
+      std::pair<int64_t, int64_t> value;
+      for (uint64_t attempt = 0; attempt < 64; ++attempt) {
+        const uint64_t h = splitmix64((sample << 56) ^ (attempt << 40) ^ k);
+        if (integer) {
+          value = {3 + static_cast<int64_t>(h % 96), 1};
+        } else {
+          const int64_t num = 1000 + static_cast<int64_t>(h % 2000), den = primes[(h >> 32) % 16];
+          value = {num / std::gcd(num, den), den / std::gcd(num, den)};
+        }
+        if (taken.insert(value).second) break;
+      }
+      reference.emplace_back(BigInt(value.first), BigInt(value.second));
+      ++k;
+    }
+    EXPECT_EQ(zero_test_sample(pool, symbols, sample), reference) << "sample " << sample;
+  }
+  testing::StopAtPoll stop{0, 1};
+  Budget budget(Budget::kUnlimited, testing::StopAtPoll::poll, &stop, 1024);
+  EXPECT_THROW(zero_test_sample(pool, symbols, 0, &budget), Interrupted);
 }
 
 TEST_F(DecideZero, SizeCapsLeaveAReadingUndecidedAndBudgetStopsPropagate) {
