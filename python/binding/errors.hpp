@@ -29,7 +29,7 @@ namespace quorvane::py {
 // An interpreter exception with a fixed or formatted message and, optionally,
 // a cause (the "argument 'x': ..." re-raise keeps the first error as cause).
 struct BuiltinError {
-  PyObject* type;  // borrowed: a built-in exception type
+  PyObject* type;  // borrowed: a built-in exception type, or one the module state holds
   std::string message;
   PyRef cause;
 };
@@ -69,6 +69,15 @@ auto plain_value_errors(F&& body) -> decltype(body()) {
 PyObject* quorvane_error_type(ModuleState& st);
 PyObject* area_exception_type(ModuleState& st, ErrorArea area);
 PyObject* internal_error_type(ModuleState& st);
+
+// The refusals of the integer conversion (pool.integer, a value in subs): a
+// text that is no integer is a ValueError, an object that is neither an int
+// nor a text a TypeError, each of a class also under OverflowError, the one
+// type both refusals had before, so that a handler of either type catches
+// them. The classes are the binding layer's own ("quorvane.IntegerValueError",
+// "quorvane.IntegerTypeError"), made on first request and not registered.
+[[noreturn]] void throw_integer_value_error(ModuleState& st, std::string message);
+[[noreturn]] void throw_integer_type_error(ModuleState& st, std::string message);
 
 // Name under which the module registers each area's exception ("IntegrationError").
 const char* area_exception_attribute(ErrorArea area);

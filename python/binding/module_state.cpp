@@ -18,6 +18,8 @@ void for_each_reference(ModuleState& st, F&& visit) {
   visit(st.root_error);
   for (PyObject*& t : st.area_errors) visit(t);
   visit(st.internal_error);
+  visit(st.integer_value_error);
+  visit(st.integer_type_error);
 }
 
 int state_traverse(PyObject* module, visitproc visit, void* arg) {

@@ -35,6 +35,10 @@ struct ModuleState {
   PyObject* root_error;
   std::array<PyObject*, kErrorAreaCount> area_errors;
   PyObject* internal_error;
+  // The integer conversion's refusals, each also an OverflowError
+  // (integer_conversion_error_type, errors.hpp).
+  PyObject* integer_value_error;
+  PyObject* integer_type_error;
   // The interrupt budget every call hands to the computations it runs: no work
   // limit, and a poll that runs the interpreter's pending signal handlers
   // (binding/interrupt.hpp), so Ctrl-C stops them. One for the module: the

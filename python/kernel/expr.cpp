@@ -441,13 +441,13 @@ std::string shortened_text(std::string text, size_t limit) {
   return text.substr(0, cut) + "...";
 }
 
-ExprId py_int_to_integer(ExprPool& pool, PyObject* value) {
+ExprId py_int_to_integer(ModuleState& st, ExprPool& pool, PyObject* value) {
   std::string text;
   if (std::optional<ExprId> id = py_integer_or_text(pool, value, text)) return *id;
   if (never_integer_text(value)) {
-    throw_type_error("expected an int or a decimal integer text, not '" + type_name(value) + "'");
+    throw_integer_type_error(st, "expected an int or a decimal integer text, not '" + type_name(value) + "'");
   }
-  throw_value_error("invalid decimal integer: '" + shortened_text(text, 40) + "'");
+  throw_integer_value_error(st, "invalid decimal integer: '" + shortened_text(text, 40) + "'");
 }
 
 ClassDef ExprClass::definition() {

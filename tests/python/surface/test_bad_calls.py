@@ -1,6 +1,7 @@
 """Malformed calls: every one ends in its exact exception, never a crash.
 
-Each row is (call, exception type, message). A message ending in "..." is a
+Each row is (call, exception type, message); a tuple of types is the bases
+of the class raised (one under both). A message ending in "..." is a
 prefix: the rest is the interpreter's own wording, which varies by version.
 """
 import pytest
@@ -115,9 +116,10 @@ CASES = [
      "float precision must be between 1 and 16777216 bits, got 2147483648"),
     (lambda: p.rational(1, 0), ZeroDivisionError, "division by zero"),
     (lambda: p.rational(0, 0), ZeroDivisionError, "division by zero"),
-    (lambda: p.integer("x"), ValueError, "invalid decimal integer: 'x'"),
-    (lambda: p.integer(1.5), TypeError, "expected an int or a decimal integer text, not 'float'"),
-    (lambda: p.integer(x), TypeError, "expected an int or a decimal integer text, not 'Expr'"),
+    # a class under both types: these were OverflowErrors once
+    (lambda: p.integer("x"), (ValueError, OverflowError), "invalid decimal integer: 'x'"),
+    (lambda: p.integer(1.5), (TypeError, OverflowError), "expected an int or a decimal integer text, not 'float'"),
+    (lambda: p.integer(x), (TypeError, OverflowError), "expected an int or a decimal integer text, not 'Expr'"),
     (lambda: p.add("xy"), TypeError, "argument 'args': Can't extract `str` to `Vec`"),
     (lambda: p.add(5), TypeError, "argument 'args': 'int' object cannot be converted to 'Sequence'"),
     (lambda: p.add(None), TypeError, "argument 'args': 'NoneType' object cannot be converted to 'Sequence'"),
@@ -154,7 +156,10 @@ CASES = [
 def test_bad_call(call, exc, message):
     with pytest.raises(BaseException) as info:
         call()
-    assert type(info.value) is exc, repr(info.value)
+    if isinstance(exc, tuple):
+        assert type(info.value).__bases__ == exc, repr(info.value)
+    else:
+        assert type(info.value) is exc, repr(info.value)
     text = str(info.value)
     if message.endswith("..."):
         assert text.startswith(message[:-3])
