@@ -141,30 +141,25 @@ PyObject* area_exception_type(ModuleState& st, ErrorArea area) {
   return fill(st.area_errors[i], kAreaTypes[i], base, attributes.get());
 }
 
-namespace {
-
-// A class under `base` and OverflowError.
-PyObject* integer_conversion_error_type(PyObject*& cell, const char* dotted, PyObject* base) {
-  if (cell != nullptr) return cell;
-  PyRef bases = PyRef::steal(PyTuple_Pack(2, base, PyExc_OverflowError));
-  if (!bases) {
-    PyErr_Clear();
-    throw ContractViolation("Failed to initialize new exception type.");
+[[noreturn]] void throw_also_overflow(ModuleState& st, AlsoOverflow kind, std::string message) {
+  struct Row {
+    const char* dotted;
+    PyObject* base;
+  };
+  const Row rows[kAlsoOverflowCount] = {{"quorvane.IntegerValueError", PyExc_ValueError},
+                                        {"quorvane.IntegerTypeError", PyExc_TypeError},
+                                        {"quorvane.IndexOverflowError", PyExc_IndexError}};
+  const size_t i = static_cast<size_t>(kind);
+  PyObject*& cell = st.also_overflow_errors[i];
+  if (cell == nullptr) {
+    PyRef bases = PyRef::steal(PyTuple_Pack(2, rows[i].base, PyExc_OverflowError));
+    if (!bases) {
+      PyErr_Clear();
+      throw ContractViolation("Failed to initialize new exception type.");
+    }
+    fill(cell, rows[i].dotted, bases.get());
   }
-  return fill(cell, dotted, bases.get());
-}
-
-}  // namespace
-
-[[noreturn]] void throw_integer_value_error(ModuleState& st, std::string message) {
-  throw BuiltinError{integer_conversion_error_type(st.integer_value_error, "quorvane.IntegerValueError",
-                                                   PyExc_ValueError),
-                     std::move(message), {}};
-}
-[[noreturn]] void throw_integer_type_error(ModuleState& st, std::string message) {
-  throw BuiltinError{integer_conversion_error_type(st.integer_type_error, "quorvane.IntegerTypeError",
-                                                   PyExc_TypeError),
-                     std::move(message), {}};
+  throw BuiltinError{cell, std::move(message), {}};
 }
 
 const char* area_exception_attribute(ErrorArea area) {

@@ -70,14 +70,18 @@ PyObject* quorvane_error_type(ModuleState& st);
 PyObject* area_exception_type(ModuleState& st, ErrorArea area);
 PyObject* internal_error_type(ModuleState& st);
 
-// The refusals of the integer conversion (pool.integer, a value in subs): a
-// text that is no integer is a ValueError, an object that is neither an int
-// nor a text a TypeError, each of a class also under OverflowError, the one
-// type both refusals had before, so that a handler of either type catches
-// them. The classes are the binding layer's own ("quorvane.IntegerValueError",
-// "quorvane.IntegerTypeError"), made on first request and not registered.
-[[noreturn]] void throw_integer_value_error(ModuleState& st, std::string message);
-[[noreturn]] void throw_integer_type_error(ModuleState& st, std::string message);
+// Refusals that are also OverflowErrors, each of a class under its own type
+// and OverflowError, so that a handler of either catches it: the integer
+// conversion's (pool.integer, a value in subs), whose refusals were
+// OverflowErrors before they were a ValueError (a text that is no integer,
+// "quorvane.IntegerValueError") and a TypeError (an object that is neither an
+// int nor a text, "quorvane.IntegerTypeError"); and an index that no unsigned
+// int holds (negative, or 2^64 and past), the OverflowError of an unsigned
+// parameter and an IndexError as any index outside the object is
+// ("quorvane.IndexOverflowError"). The classes are the binding layer's own,
+// made on first request and not registered.
+enum class AlsoOverflow : uint8_t { IntegerValue, IntegerType, Index };
+[[noreturn]] void throw_also_overflow(ModuleState& st, AlsoOverflow kind, std::string message);
 
 // Name under which the module registers each area's exception ("IntegrationError").
 const char* area_exception_attribute(ErrorArea area);

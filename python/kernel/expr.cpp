@@ -445,9 +445,10 @@ ExprId py_int_to_integer(ModuleState& st, ExprPool& pool, PyObject* value) {
   std::string text;
   if (std::optional<ExprId> id = py_integer_or_text(pool, value, text)) return *id;
   if (never_integer_text(value)) {
-    throw_integer_type_error(st, "expected an int or a decimal integer text, not '" + type_name(value) + "'");
+    throw_also_overflow(st, AlsoOverflow::IntegerType,
+                        "expected an int or a decimal integer text, not '" + type_name(value) + "'");
   }
-  throw_integer_value_error(st, "invalid decimal integer: '" + shortened_text(text, 40) + "'");
+  throw_also_overflow(st, AlsoOverflow::IntegerValue, "invalid decimal integer: '" + shortened_text(text, 40) + "'");
 }
 
 ClassDef ExprClass::definition() {

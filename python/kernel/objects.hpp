@@ -100,7 +100,7 @@ std::optional<ExprId> exact_rational_operand(ExprPool& pool, PyObject* value);
 // own objects, whose text is never taken. Failure: TypeError "expected an
 // int or a decimal integer text, not '{type}'" for those, else ValueError
 // "invalid decimal integer: '{text}'" (the text cut after 40 bytes), each
-// of a class also under OverflowError (throw_integer_value_error, errors.hpp).
+// of a class also under OverflowError (throw_also_overflow, errors.hpp).
 ExprId py_int_to_integer(ModuleState& st, ExprPool& pool, PyObject* value);
 // The same reading, absent (nothing set) where it has none; `text`
 // receives the text read.

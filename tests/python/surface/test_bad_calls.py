@@ -237,3 +237,46 @@ def test_precision_out_of_range_names_the_range(what, low, high, call):
     if high < 2**32 - 1:
         with pytest.raises(ValueError, match=f"^{what} must be between {low} and {high} bits, got {high + 1}$"):
             call(p, x, high + 1)
+
+
+# A negative count or size names its argument and the rule, an OverflowError
+# as the interpreter's conversion to an unsigned int gives ("can't convert
+# negative int to unsigned", which named neither).
+def negative_count_calls():
+    p = qv.ExprPool()
+    x, t = p.symbol("x"), p.symbol("t")
+    m = qv.MultiPoly.from_symbolic(x**2 + 1, [x])
+    dx = p.symbol("dx")
+    dae = qv.DAE.new([dx - x], [x], [dx], t)
+    return [
+        ("width", lambda v: qv.plot_svg(x, x, 0.0, 1.0, width=v)),
+        ("n_pts", lambda v: qv.plot_svg(x, x, 0.0, 1.0, n_pts=v)),
+        ("shrink_iters", lambda v: qv.EgraphConfig(shrink_iters=v)),
+        ("order", lambda v: qv.lower_to_first_order(x, x, v, t)),
+        ("term_bound", lambda v: qv.sparse_interp(lambda _: 0, [x], v, 3, 101)),
+        ("prime", lambda v: qv.sparse_interp_univariate(lambda _: 0, 3, v)),
+        ("term_bound", lambda v: qv.gcd_sparse(m, m, v, 3)),
+        ("p", lambda v: qv.modular_reduce(m, v)),
+        ("modulus", lambda v: qv.factor_univariate_mod_p([1, 0, 1], v)),
+        ("n_points", lambda v: qv.compile_expr(x + 1, [x]).call_batch_raw([1.0], 1, v)),
+        ("max_prolong_rounds", lambda v: qv.rosenfeld_groebner(dae, None, v)),
+        ("k", lambda v: qv.nt_nthroot_mod(2, v, 7)),
+        ("max_abs_coeff", lambda v: qv.guess_relation(["3.25", "1"], 64, v)),
+    ]
+
+
+@pytest.mark.filterwarnings("ignore:JIT compilation \\(LLVM\\) is not available:RuntimeWarning")
+def test_a_negative_count_names_its_argument_and_the_rule():
+    for name, call in negative_count_calls():
+        for value, shown in ((-1, "-1"), (-(2**70), "a negative int past 64 bits")):
+            with pytest.raises(OverflowError) as info:
+                call(value)
+            assert type(info.value) is OverflowError
+            assert str(info.value) == f"argument '{name}' must be >= 0, got {shown}", name
+
+
+def test_a_negative_item_of_a_list_of_counts_names_its_argument():
+    with pytest.raises(OverflowError, match=r"^argument 'used' must hold ints >= 0, got -3$"):
+        qv.modular_select_lucky_prime("6", [5, -3])
+    with pytest.raises(OverflowError, match=r"^argument 'primes' must hold ints >= 0, got -7$"):
+        qv.modular_lift_crt([], [-7])
