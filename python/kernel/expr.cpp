@@ -326,10 +326,12 @@ std::vector<ExprId> expr_list_arg(ModuleState& st, PyObject* value, const char* 
 namespace {
 
 // Differentiating or eliminating "with respect to" x*y or 2 has no meaning;
-// answering 0 would hide the mistake.
+// answering 0 would hide the mistake. The text shows the start of what was
+// given (a sum of 10^5 terms quoted whole was a megabyte).
 ExprId require_symbol(ExprPool& pool, ExprId id, const char* param) {
   if (pool.kind(id) != NodeKind::Symbol) {
-    throw_value_error(std::string("argument '") + param + "' must be a Symbol, got " + to_plain(pool, id));
+    throw_value_error(std::string("argument '") + param + "' must be a Symbol, got " +
+                      to_plain_capped(pool, id, kShownArgumentBytes));
   }
   return id;
 }

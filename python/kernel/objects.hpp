@@ -63,7 +63,9 @@ ExprObject& expr_arg(ModuleState& st, PyObject* value, const char* param);
 ExprId expr_arg_in(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
 // A variable argument: an Expr of `pool_object` that is a Symbol node. A
 // non-Expr is the conversion TypeError; any other Expr the ValueError
-// "argument '{param}' must be a Symbol, got {text}".
+// "argument '{param}' must be a Symbol, got {text}", its text cut after
+// kShownArgumentBytes bytes.
+inline constexpr size_t kShownArgumentBytes = 200;
 ExprId symbol_arg_in(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
 // A sequence of such variables, in order.
 std::vector<ExprId> symbol_list_arg(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);

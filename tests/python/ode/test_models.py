@@ -424,3 +424,14 @@ def test_meaningless_models_are_refused(call, exc, message):
     assert str(info.value).split("\nRemediation")[0] == message
     if exc is qv.OdeError:
         assert info.value.code == "E-ODE-004"
+
+
+def test_flatten_at_a_large_expression_quotes_only_its_start():
+    # A sum of 10^5 terms in place of the time variable was quoted whole: a
+    # megabyte of text.
+    big = P.add([P.symbol(f"s{i}") for i in range(100_000)])
+    with pytest.raises(ValueError) as info:
+        qv.AcausalSystem(P).flatten(big)
+    text = str(info.value)
+    assert text.startswith("argument 'time_var' must be a Symbol, got (s") and text.endswith("\u2026")
+    assert len(text.encode()) < 300
