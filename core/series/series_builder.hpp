@@ -9,7 +9,9 @@
 //   (a power with an exponent in x as exp(e·log b)), a call with a series
 //   form as that form, any other call f(u) as f(u(0)) + ∫ f′(u)·u′ from the
 //   table's partial derivatives (a call without them is opaque: its value
-//   only). Polynomial parts read beforehand (truncated_reading.hpp) are
+//   only, unless the table writes it without itself near the point: abs(u)
+//   as ±u where u(0) has a proven sign, floor(u) as its value where u(0) is
+//   a rational off its steps). Polynomial parts read beforehand (truncated_reading.hpp) are
 //   finite nodes; parts read as truncated series (add_truncated_part) are
 //   nodes known below their length, which raise TruncatedPast past it.
 // - Refusals (SeriesError::NotExpandable): a node kind with no expansion, a
@@ -396,7 +398,10 @@ class SeriesBuilder {
       side = side_value(node.args[0], args[0], row->branch_cuts, node.name, form);
     }
     const Element value = side ? *side : call_value(call_id, row, values);
-    if (!parts) return g_.opaque(value, node.name);
+    if (!parts) {
+      if (std::optional<SeriesNodeId> near = written_near_point(row, node, values, value)) return *near;
+      return g_.opaque(value, node.name);
+    }
     // The placeholder first: the integrand may hold the call itself.
     const SeriesNodeId fn = g_.integral(value);
     memo_.insert_or_assign(call_id, fn);
@@ -411,6 +416,28 @@ class SeriesBuilder {
     g_.set_integrand(fn, integrand);
     refuse_pole(integrand, "the derivative of " + node.name, node.name + " is singular at the expansion point");
     return fn;
+  }
+
+  // A call without partial derivatives that the table writes without itself
+  // near the point, for an argument real there: abs and sign of an argument
+  // whose value at the point has a proven sign as its sign_side_form
+  // (abs(u) = ±u, sign(u) = ±1), a step function whose argument's value at
+  // the point is a rational off its steps as that constant value. Absent
+  // elsewhere (abs at a zero of its argument, a step at the point).
+  std::optional<SeriesNodeId> written_near_point(const PrimitiveRow* row, const FuncNode& node,
+                                                 const std::vector<Element>& values, const Element& value) {
+    if (row == nullptr || values.size() != 1) return std::nullopt;
+    if (row->sign_side_form == nullptr && row->step_side_value == nullptr) return std::nullopt;
+    if (!near().real_near_point(node.args[0])) return std::nullopt;
+    if (row->sign_side_form != nullptr) {
+      if (dom_.zero(values[0]) != Truth::False) return std::nullopt;
+      const std::optional<int8_t> sign = decide_sign(dom_.to_expr(values[0]), pool_, budget_);
+      if (!sign || *sign == 0) return std::nullopt;
+      return build(row->sign_side_form(pool_, node.args[0], *sign));
+    }
+    const std::optional<BigRat> v = dom_.as_rational(values[0]);
+    if (!v || row->step_side_value(*v, 1) || !dom_.as_rational(value)) return std::nullopt;
+    return g_.constant(value);
   }
 
   const CoefficientDomain<F>& dom_;

@@ -88,6 +88,28 @@ def test_a_step_at_the_point_is_read_on_its_side(text, direction, expected):
         assert abs(near(text, 0, side, 30) - expected) < 1e-20, (text, side)
 
 
+# A step function whose argument tends to a value off its steps is that
+# value on both sides; L'Hopital's rule met it and was refused with "cannot
+# differentiate unknown function 'floor'".
+@pytest.mark.parametrize("text, point, expected", [
+    ("(floor(x) - floor(R(-11, 24)))/(x + R(11, 24))", sympy.Rational(-11, 24), 0),
+    ("ceil(2*x)*sin(x - R(1, 3))/(x - R(1, 3))", sympy.Rational(1, 3), 1),
+    ("(exp(floor(x)*(x - R(5, 2))) - 1)/(x - R(5, 2))", sympy.Rational(5, 2), 2),
+    ("ceil(x)*(x - R(3, 2))**2/(1 - cos(x - R(3, 2)))", sympy.Rational(3, 2), 4),
+    ("(round(3*x) - 2)*sin(x - R(3, 4))/(x - R(3, 4))", sympy.Rational(3, 4), 0),
+])
+def test_a_step_off_its_steps_is_its_value_on_both_sides(text, point, expected):
+    at = P.rational(point.p, point.q)
+    got = qv.limit(eval(text, {}, dict(QV, round=qv.round)), X, at)
+    assert sympy.sympify(str(got)) == expected, (text, got)
+    mp = dict(MP, round=lambda v: mpmath.sign(v) * mpmath.floor(abs(v) + mpmath.mpf(1) / 2))
+    for side in ("+", "-"):
+        with mpmath.workdps(80):
+            h = mpmath.mpf(10) ** -20
+            value = eval(text, {}, dict(mp, x=mpmath.mpf(point.p) / point.q + (h if side == "+" else -h)))
+        assert abs(value - expected) < 1e-15, (text, side)
+
+
 # A constant whose sign is read through values off the reals: sqrt(-1)^2 is
 # -1, and ((-8)^(1/3))^2 is not real. Every even power was taken positive
 # before (oo, oo, oo, oo).

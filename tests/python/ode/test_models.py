@@ -131,7 +131,7 @@ def test_adjoint_system():
     assert "(0)" not in repr(qv.adjoint_system(ode, []))
     bad = qv.ODE([X], [qv.abs(X)], T)
     err = raises_code(qv.OdeError, "E-ODE-003", qv.adjoint_system, bad, [])
-    assert str(err).startswith("differentiation error: cannot differentiate unknown function 'abs'")
+    assert str(err).startswith("differentiation error: cannot differentiate abs: the function has no derivative rule")
     raises_code(qv.OdeError, "E-ODE-003", qv.sensitivity_system, bad, [A])
 
 
@@ -250,7 +250,7 @@ def test_dae_errors_are_dae_errors():
     assert str(err).startswith("DAE structural index too high (> 10)")
     bad = qv.DAE.new([DX - Y, X - qv.abs(T)], [X, Y], [DX, DY], T)
     err = raises_code(qv.DaeError, "E-DAE-001", qv.pantelides, bad)
-    assert str(err).startswith("differentiation error: cannot differentiate unknown function 'abs'")
+    assert str(err).startswith("differentiation error: cannot differentiate abs: the function has no derivative rule")
     raises_code(qv.DaeError, "E-DAE-001", qv.dae_index_reduce, bad)
 
 
