@@ -50,6 +50,7 @@
 #include "core/kernel/walk.hpp"
 #include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/render/display.hpp"
 #include "core/series/coefficient_domain.hpp"
 #include "core/series/expansion_walk.hpp"
 #include "core/series/lazy_series.hpp"
@@ -397,6 +398,9 @@ class SeriesBuilder {
       const auto form = [&](CutArgument z, int8_t piece, int8_t s) { return row->cut_side_form(pool_, z, piece, s); };
       side = side_value(node.args[0], args[0], row->branch_cuts, node.name, form);
     }
+    if (!side) {
+      if (std::optional<SeriesNodeId> form = at_a_pole(call_id, node, row, values)) return *form;
+    }
     const Element value = side ? *side : call_value(call_id, row, values);
     if (!parts) {
       if (std::optional<SeriesNodeId> near = written_near_point(row, node, values, value)) return *near;
@@ -416,6 +420,30 @@ class SeriesBuilder {
     g_.set_integrand(fn, integrand);
     refuse_pole(integrand, "the derivative of " + node.name, node.name + " is singular at the expansion point");
     return fn;
+  }
+
+  // A call of one argument whose value at the point is a pole or other
+  // singularity of its function (tan at acos(0) = π/2, log at 0): the
+  // table's reading form, where it writes the call as a quotient that is the
+  // call wherever it has a value (tan as sin/cos: tan(acos(x)) as
+  // √(1 − x²)/x), expands to its Laurent series; any other is refused naming
+  // the call and its argument's value. Absent where the value is not proven
+  // missing.
+  std::optional<SeriesNodeId> at_a_pole(ExprId call_id, const FuncNode& node, const PrimitiveRow* row,
+                                        const std::vector<Element>& values) {
+    if (row == nullptr || values.size() != 1) return std::nullopt;
+    const ExprId argument = dom_.to_expr(values[0]);
+    if (!dom_.without_value(pool_.func(node.name, {argument}))) return std::nullopt;
+    if (row->reading_form != nullptr) {
+      if (const ExprId form = row->reading_form(node.args, pool_); form != call_id) return build(form);
+    }
+    SeriesError e(SeriesErrorKind::NotExpandable,
+                  "series: " + to_plain_capped(pool_, call_id, 200) + " has no expansion at the point: its argument is " +
+                      to_plain_capped(pool_, argument, 200) + " there, where " + node.name + " has no value");
+    e.set_remediation("the function has a pole or a logarithmic singularity at its argument's value there; write "
+                      "the expression so that no call meets one at the point (log(sin(x)) - log(x) as "
+                      "log(sin(x)/x)), or expand at another point");
+    throw e;
   }
 
   // A call without partial derivatives that the table writes without itself

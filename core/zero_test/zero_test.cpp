@@ -356,7 +356,7 @@ bool holds_non_value(const ExprPool& pool, ExprId id) {
 ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   auto decided = [](Truth t) { return ZeroAnswer{t, t == Truth::True}; };
   if (const Truth t = structural_zero(id, pool); t != Truth::Unknown) return decided(t);
-  const ExprId e = fold_exact_values(pool, exact_numbers_written(pool, id, budget), budget);
+  const ExprId e = fold_exact_values(pool, exact_numbers_written(pool, id, budget), budget, PiMultiples::Fold);
   if (const Truth t = exact_verdict(e, pool, budget, false); t != Truth::Unknown) return decided(t);
   // The balls first: a nonzero value is most often proven at the first sample.
   const Truth numeric = guarded(budget, [&] { return numeric_zero(e, pool, budget); });

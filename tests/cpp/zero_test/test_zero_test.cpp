@@ -156,6 +156,15 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
       {"sin(0) folds to 0", sin(n(0)), T, true},
       {"sqrt(2)^2 - 2", add({pw(sqrt(n(2)), n(2)), n(-2)}), T, true},
       {"sqrt(2) + sqrt(3)", add({sqrt(n(2)), sqrt(n(3))}), F, false},
+      // The multiples of π the table's pi_multiple column gives, against π
+      // written 4·atan(1) (acos(0) − 2·atan(1) was undecided).
+      {"acos(0) - 2 atan(1)", add({fn("acos", {n(0)}), mul({n(-2), fn("atan", {n(1)})})}), T, true},
+      {"asin(-1/2) + (2/3) atan(1)", add({fn("asin", {q(-1, 2)}), mul({q(2, 3), fn("atan", {n(1)})})}), T, true},
+      {"acos(-1)^2 - 16 atan(1)^2", add({pw(fn("acos", {n(-1)}), n(2)), mul({n(-16), pw(fn("atan", {n(1)}), n(2))})}),
+       T, true},
+      {"acos(1/2) - asin(1/2) - asin(1)/3", add({fn("acos", {q(1, 2)}), neg(fn("asin", {q(1, 2)})),
+                                                 mul({q(-1, 3), fn("asin", {n(1)})})}), T, true},
+      {"asin(1) - 1.5707963", add({fn("asin", {n(1)}), q(-15707963, 10000000)}), F, false},
       // Relations of the generators the quotient reading knows.
       {"sqrt(x)^2 - x", add({pw(sqrt(x), n(2)), neg(x)}), T, true},
       {"x sqrt(2) - 2x^2/(x sqrt(2))", add({mul({x, sqrt(n(2))}), neg(mul({n(2), pw(x, n(2)), inv(mul({x, sqrt(n(2))}))}))}),

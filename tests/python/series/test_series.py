@@ -359,13 +359,19 @@ def test_coefficients_agree_with_sympy(pool, x, order):
     (lambda x: qv.abs(qv.sin(x)) / x, (-1, 1), "-sin(x)/x"),
 ])
 def test_steps_and_abs_away_from_their_breaks_expand(pool, x, build, point, near):
+    expands_as(pool, x, build(x), point, near)
+
+
+def expands_as(pool, x, expr, point, same):
+    """The series of expr at the rational point (num, den) to order 4 is SymPy's
+    series of the expression `same` there."""
     names = {"x": sympy.Symbol("x")}
     at = sympy.Rational(*point)
-    s = qv.series(build(x), x, pool.rational(*point), 4)
+    s = qv.series(expr, x, pool.rational(*point), 4)
     ours, remainder = coefficients(s, x, at, names)
     assert remainder == sympy.Symbol("h") ** 4
     h = sympy.Symbol("h")
-    theirs = laurent(sympy.expand(sympy.series(to_sympy(near, names).subs(names["x"], h + at), h, 0, 4).removeO()), h)
+    theirs = laurent(sympy.expand(sympy.series(to_sympy(same, names).subs(names["x"], h + at), h, 0, 4).removeO()), h)
     assert ours == theirs, str(s)
 
 
@@ -376,6 +382,40 @@ def test_steps_and_abs_at_their_breaks_are_named(pool, x, build, name):
     with pytest.raises(qv.SeriesError) as info:
         qv.series(build(x), x, pool.integer(0), 3)
     assert str(info.value).startswith(f"cannot differentiate {name}: the function has no derivative rule (")
+
+
+# tan at a pole of its own: acos(0) is pi/2 by the function table, so the
+# zero test proves tan(acos(0)) has no value, and tan expands as sin/cos there
+# (it was refused "whether (acos(0) + (-2 * atan(1))) is zero ... is not
+# decided"; before that, answered with tan(acos(0)) in every coefficient).
+@pytest.mark.parametrize("build, point, same", [
+    (lambda p, x: qv.tan(qv.acos(x)), 0, "sqrt(1 - x**2)/x"),
+    (lambda p, x: qv.tan(qv.acos(x)) ** 2 * x, 0, "(1 - x**2)/x"),
+    (lambda p, x: qv.tan(3 * qv.acos(x)), 0, "tan(3*acos(x))"),
+    (lambda p, x: qv.tan(2 * qv.atan(x)), 1, "2*x/(1 - x**2)"),
+    (lambda p, x: qv.tan(x + 2 * qv.atan(p.integer(1))), 0, "-cot(x)"),
+])
+def test_tan_at_a_pole_expands_as_a_quotient(pool, x, build, point, same):
+    expands_as(pool, x, build(pool, x), (point, 1), same)
+
+
+# A log whose argument vanishes at the point is named, not "a constant of the
+# expansion has no value: log(0) is zero"; the quotient's log expands.
+@pytest.mark.parametrize("build, call", [
+    (lambda x: qv.log(qv.sin(x)) - qv.log(x), "log(sin(x))"),
+    (lambda x: qv.log(2 * x) - qv.log(x), "log((x * 2))"),
+    (lambda x: x * qv.log(x), "log(x)"),
+    (lambda x: qv.gamma(x) * x, "gamma(x)"),
+])
+def test_a_call_at_a_singularity_of_its_function_is_named(pool, x, build, call):
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(build(x), x, pool.integer(0), 4)
+    assert info.value.code == "E-SERIES-003"
+    assert str(info.value).split("\n")[0] == (
+        f"series: {call} has no expansion at the point: its argument is 0 there, where {call.split('(')[0]} has no "
+        "value")
+    assert "log(sin(x)/x)" in info.value.remediation
+    assert str(qv.series(qv.log(qv.sin(x) / x), x, pool.integer(0), 4)) == "((-1/6 * x^2) + O(x^4))"
 
 
 def test_coefficients_at_a_point_are_derivatives_over_factorials(pool, x):
