@@ -38,9 +38,8 @@ struct SidedCall {
   LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules: " +
                                            to_plain_capped(pool, c.call, 200) + " is read by the sign of " + subject +
                                            " near the point, which is not known");
-  e.set_remediation("give the symbols of " + subject +
-                    " a domain that fixes its sign near the point (pool.symbol(name, domain=\"Positive\")), or "
-                    "take a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known");
+  e.set_remediation(fixed_sign_advice(pool, c.subject, " near the point") +
+                    ", or take a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known");
   throw e;
 }
 

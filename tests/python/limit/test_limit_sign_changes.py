@@ -57,18 +57,37 @@ def test_an_argument_of_unknown_sign_is_named():
     assert qv.limit(qv.abs(b * X) / X, X, P.integer(0), "+") == b
 
 
+# The exponentials' leading coefficients too (a*exp(x) had the generic text).
 @pytest.mark.parametrize("make, names", [
     (lambda a: a * X, "sign of a"), (lambda a: qv.exp(a * X), "sign of a"), (lambda a: a * X**2 + X, "sign of a"),
+    (lambda a: a * qv.exp(X), "sign of a"), (lambda a: a * X * qv.exp(X), "sign of a"),
+    (lambda a: a * qv.exp(X) / X, "sign of a"), (lambda a: a * qv.exp(2 * X) + qv.exp(X), "sign of a"),
 ])
 def test_an_unknown_sign_at_infinity_is_named(make, names):
     a = P.symbol("a")
     with pytest.raises(qv.LimitError) as info:
         qv.limit(make(a), X, P.pos_infinity())
     assert names in str(info.value), str(info.value)
-    assert "domain" in info.value.remediation
-    assert "oscillation" not in info.value.remediation
+    assert info.value.remediation == (
+        'declare a with a domain that fixes its sign (pool.symbol(name, domain="positive"); for a negative a, write '
+        "-p with p so declared), or take the limit once for each sign of a")
     positive = P.symbol("c", "positive")
     assert qv.limit(make(positive), X, P.pos_infinity()) == P.pos_infinity()
+
+
+def test_the_advice_for_a_sign_names_domains_that_exist():
+    # It offered domain="Positive" or "Negative", and there is no Negative.
+    a, b = P.symbol("a"), P.symbol("b")
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(a / X, X, P.integer(0), "+")
+    assert str(info.value).split("\n")[0].endswith("the expression tends to +\u221e or \u2212\u221e by the sign of a, "
+                                                   "which is not known")
+    assert "Negative" not in info.value.remediation and 'domain="positive"' in info.value.remediation
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit((a - b) * qv.exp(X), X, P.pos_infinity())
+    assert info.value.remediation == (
+        f'declare the symbols of {a - b} with domains that fix its sign (pool.symbol(name, domain="positive")), '
+        f"or take the limit once for each sign of {a - b}")
 
 
 # A step under sign or abs: the argument's value at the point (1/2) is not its
