@@ -488,10 +488,14 @@ TEST_F(DecideZero, AgreesWithExactEvaluationAtRandomPoints) {
       ++zeros;
     }
     if (t == F) {
-      if (defined > 0) EXPECT_LT(vanished, defined);
+      if (defined > 0) {
+        EXPECT_LT(vanished, defined);
+      }
       ++nonzeros;
     }
-    if (trial % 3 == 0) EXPECT_NE(t, F);
+    if (trial % 3 == 0) {
+      EXPECT_NE(t, F);
+    }
   }
   EXPECT_GT(zeros, 50);
   EXPECT_GT(nonzeros, 50);
