@@ -7,12 +7,58 @@
 #include <vector>
 
 #include "core/algebra/expr_exact.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
+namespace {
+
+// Why a built-in function has no derivative rule, from its row: a step
+// function (floor, ceil, round, sign) has none at its steps, abs none where
+// its argument is 0; empty for any other row. Absent for a name without a
+// row, or with partial derivatives (a call of the wrong argument count).
+std::optional<std::string> missing_rule_detail(std::string_view name) {
+  const PrimitiveRow* row = builtin_row(function_head(name));
+  if (row == nullptr || row->partials != nullptr) return std::nullopt;
+  const char* flat = nullptr;  // where its derivative is 0, and where it has none
+  const char* steps = "at them";
+  switch (row->singularities) {
+    case RealSingularities::Integers: flat = "between the integers"; break;
+    case RealSingularities::HalfIntegers: flat = "between the points n + 1/2"; break;
+    case RealSingularities::SignChange:
+      flat = "away from 0";
+      steps = "at 0";
+      break;
+    default: break;
+  }
+  if (flat != nullptr) {
+    return std::string(" (a step function: its derivative is 0 ") + flat + " and does not exist " + steps + ")";
+  }
+  if (row->sign_side_form != nullptr) return std::string(" (it has no derivative where its argument is 0)");
+  return std::string();
+}
+
+// The error for a call of `name` that no rule derives: a built-in function
+// without a derivative rule is named as one, with the cause where its row
+// gives it; any other name is an unknown function.
+[[noreturn]] void throw_underivable(DiffErrorKind kind, const std::string& prefix, std::string_view name,
+                                    std::string unknown_text) {
+  const std::optional<std::string> detail = missing_rule_detail(name);
+  if (!detail) throw DiffError(kind, std::move(unknown_text));
+  DiffError error(kind, prefix + "cannot differentiate " + std::string(name) +
+                            ": the function has no derivative rule" + *detail);
+  if (!detail->empty()) {
+    error.set_remediation("where its argument stays on one side of a step or of 0, write the call as it is there "
+                          "(abs(u) as u or -u, floor(u) as its constant value) and differentiate that");
+  }
+  throw error;
+}
+
+}  // namespace
+
 void throw_unknown_function(std::string_view name) {
-  throw DiffError(DiffErrorKind::UnknownFunction,
-                  "cannot differentiate unknown function '" + std::string(name) + "'");
+  throw_underivable(DiffErrorKind::UnknownFunction, "", name,
+                    "cannot differentiate unknown function '" + std::string(name) + "'");
 }
 namespace {
 
@@ -101,7 +147,8 @@ void throw_non_integer_exponent(const ExprPool& pool, ExprId exponent) {
                        pool, exponent);
 }
 void throw_forward_unknown_function(std::string_view name) {
-  throw DiffError(DiffErrorKind::ForwardUnknownFunction, "diff_forward: unknown function '" + std::string(name) + "'");
+  throw_underivable(DiffErrorKind::ForwardUnknownFunction, "diff_forward: ", name,
+                    "diff_forward: unknown function '" + std::string(name) + "'");
 }
 void throw_forward_non_integer_exponent(const ExprPool& pool, ExprId exponent) {
   throw_exponent_error(DiffErrorKind::ForwardNonIntegerExponent, "diff_forward: non-integer exponent", pool,

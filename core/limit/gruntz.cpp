@@ -1,6 +1,7 @@
 #include "core/limit/gruntz.hpp"
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -12,6 +13,7 @@
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/limit.hpp"
+#include "core/limit/strategies.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/series/series.hpp"
 #include "core/simplify/arithmetic_rules.hpp"
@@ -481,7 +483,34 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
   if (q.sign() > 0) return pool.integer_i32(0);
   if (q.sign() == 0) return limit_at_plus_infinity(pool, gruntz_simplify(pool, x, budget), var, budget);
   const std::optional<int8_t> sign = sign_at_infinity(pool, x, var, budget);
-  if (!sign) return std::nullopt;
+  if (!sign) {
+    // A leading coefficient proven nonzero whose sign only its symbols'
+    // values fix (a·exp(x), or a·x·exp(x) through the coefficient of x): the
+    // limit is +∞ or −∞ by that sign, which no later strategy knows better;
+    // the refusal names it.
+    if (!free_of(pool, x, var)) {
+      // Its sign is that of its limit, or of its reciprocal's where it tends
+      // to 0 (a/x: that of 1/a, named as a), as sign_at_infinity reads it.
+      for (const bool reciprocal : {false, true}) {
+        try {
+          limit_at_plus_infinity(pool, reciprocal ? quotient_simplify(pool, pool.integer_i32(1), x, budget) : x, var,
+                                 budget);
+        } catch (const UnknownSignLimit& u) {
+          const auto* inverse = pool.node(u.coefficient).get_if<PowNode>();
+          const bool inverted = reciprocal && inverse != nullptr && is_integer_value(pool, inverse->exponent, -1);
+          throw UnknownSignLimit(pool, inverted ? inverse->base : u.coefficient, "the expression");
+        } catch (const LimitError&) {
+        }
+      }
+      return std::nullopt;
+    }
+    std::set<ExprId> symbols;
+    collect_symbols(pool, x, symbols);
+    if (!symbols.empty() && decide_zero(x, pool, budget).truth == Truth::False) {
+      throw UnknownSignLimit(pool, x, "the expression");
+    }
+    return std::nullopt;
+  }
   return *sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
 }
 

@@ -21,7 +21,8 @@ namespace {
 // A call written without itself on each side: abs and sign by the sign of
 // their argument there (`subject` is the argument), a step function by the
 // side of its step its argument lies on (`subject` is the argument minus
-// the step, `step` its value).
+// the step, `step` its value), or by its one value on both sides where its
+// argument tends to no step (`constant`).
 struct SidedCall {
   ExprId call;
   ExprId argument;
@@ -29,6 +30,7 @@ struct SidedCall {
   const PrimitiveRow* row;
   BigRat step;
   std::optional<int8_t> above, below;  // the subject's sign on each side
+  std::optional<BigRat> constant;
 };
 
 [[noreturn]] void refuse_unknown_side(ExprPool& pool, const SidedCall& c) {
@@ -36,9 +38,8 @@ struct SidedCall {
   LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules: " +
                                            to_plain_capped(pool, c.call, 200) + " is read by the sign of " + subject +
                                            " near the point, which is not known");
-  e.set_remediation("give the symbols of " + subject +
-                    " a domain that fixes its sign near the point (pool.symbol(name, domain=\"Positive\")), or "
-                    "take a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known");
+  e.set_remediation(fixed_sign_advice(pool, c.subject, " near the point") +
+                    ", or take a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known");
   throw e;
 }
 
@@ -46,6 +47,10 @@ ExprId written_for_side(ExprPool& pool, ExprId expr, const std::vector<SidedCall
                         Budget* budget) {
   SubstitutionMap forms;
   for (const SidedCall& c : calls) {
+    if (c.constant) {
+      forms.emplace(c.call, rational_to_expr(pool, *c.constant));
+      continue;
+    }
     const int8_t s = *(below ? c.below : c.above);
     forms.emplace(c.call, c.row->sign_side_form != nullptr
                               ? c.row->sign_side_form(pool, c.argument, s)
@@ -108,21 +113,26 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
     if (f == nullptr || f->args.size() != 1 || !depends.depends(id)) return SearchAnswer::Look;
     const PrimitiveRow* row = builtin_row(pool.function_head(id));
     if (row != nullptr && (row->sign_side_form != nullptr || row->step_side_value != nullptr)) {
-      calls.push_back({id, f->args[0], f->args[0], row, BigRat(), std::nullopt, std::nullopt});
+      calls.push_back({id, f->args[0], f->args[0], row, BigRat(), std::nullopt, std::nullopt, std::nullopt});
     }
     return SearchAnswer::Look;
   });
   if (calls.empty()) return std::nullopt;
   ValuesNearPoint near(pool, var, point, budget);
   std::erase_if(calls, [&](const SidedCall& c) { return !near.real_near_point(c.argument); });
-  // A step function is written for a side only at a step its argument tends
-  // to: continuous there with a rational value that is a step. Elsewhere it
-  // is continuous, or left to the later steps.
+  // A step function is written for a side at a step its argument tends to:
+  // continuous there with a rational value that is a step; where that value
+  // is no step, it is its value there on both sides (it has no derivative
+  // for the later steps to take). Elsewhere it is left to them.
   std::erase_if(calls, [&](SidedCall& c) {
     if (c.row->step_side_value == nullptr) return false;
     if (!continuous_at(pool, c.argument, var, point, budget)) return true;
     const std::optional<BigRat> v = rational_value(pool, substitute_simplify(pool, c.argument, var, point, budget));
-    if (!v || !c.row->step_side_value(*v, 1)) return true;
+    if (!v) return true;
+    if (!c.row->step_side_value(*v, 1)) {
+      if (c.row->exact_value != nullptr) c.constant = c.row->exact_value(*v);
+      return !c.constant;
+    }
     c.step = *v;
     c.subject = pool.add({c.argument, rational_to_expr(pool, -*v)});
     return false;
@@ -130,6 +140,7 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
   if (calls.empty()) return std::nullopt;
   SideSigns signs(pool, var, point, depth, budget);
   for (SidedCall& c : calls) {
+    if (c.constant) continue;
     if (dir != LimitDirection::Minus) c.above = signs.on_side(c.subject, false);
     if (dir != LimitDirection::Plus) c.below = signs.on_side(c.subject, true);
     if ((dir != LimitDirection::Minus && !c.above) || (dir != LimitDirection::Plus && !c.below)) {

@@ -4,13 +4,16 @@
 // side (abs(x)/x is x/x from above and −x/x from below); a step function
 // (floor, ceil, round: the table's step_side_value) at a step its argument
 // tends to, by the side of the step the argument lies on (floor(x) at 0 is 0
-// from above, −1 from below).
+// from above, −1 from below), and at a value off its steps by that value
+// (floor(x) at −11/24 is −1 on both sides).
 //
 // Contract:
 // - limit_at_sign_changes looks at every such call of an argument in the
 //   variable that is real near the point (core/zero_test/near_point.hpp); a
 //   step function only where its argument is continuous at the point with
-//   a rational value there that is a step. The sign on a side of the
+//   a rational value there: at a step by its side, elsewhere by the table's
+//   exact value there (step functions have no derivative for L'Hôpital's
+//   rule to take). The sign on a side of the
 //   argument (of a step function's argument minus its step) is its sign at
 //   the point where it is continuous there and that sign is proven nonzero;
 //   where it jumps at the point, the sign of its one-sided limit there

@@ -459,6 +459,18 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
   return above;
 }
 
+std::string fixed_sign_advice(ExprPool& pool, ExprId e, const std::string& where) {
+  // Domains give a sign only as positive (or nonnegative): a negative one is
+  // the negative of a positive symbol.
+  if (pool.kind(e) == NodeKind::Symbol) {
+    const std::string name = to_plain_capped(pool, e, 200);
+    return "declare " + name + " with a domain that fixes its sign" + where +
+           " (pool.symbol(name, domain=\"positive\"); for a negative " + name + ", write -p with p so declared)";
+  }
+  return "declare the symbols of " + to_plain_capped(pool, e, 200) + " with domains that fix its sign" + where +
+         " (pool.symbol(name, domain=\"positive\"))";
+}
+
 namespace {
 
 // The text of a limit that is +∞ or −∞ by the sign of a coefficient no
@@ -471,9 +483,7 @@ std::pair<std::string, std::string> unknown_sign_text(ExprPool& pool, ExprId coe
   collect_symbols(pool, coefficient, symbols);
   if (!symbols.empty()) {
     return {subject + " tends to +\xE2\x88\x9E or \xE2\x88\x92\xE2\x88\x9E by the sign of " + c + ", which is not known",
-            "give the symbols of " + c +
-                " a domain that fixes its sign (pool.symbol(name, domain=\"Positive\") or \"Negative\"), or "
-                "take the limit for each sign"};
+            fixed_sign_advice(pool, coefficient, "") + ", or take the limit once for each sign of " + c};
   }
   if (proven_not_real(coefficient, pool)) {
     return {subject + " tends to infinity along " + c + "\xC2\xB7\xE2\x88\x9E, off the real line: " + c +

@@ -57,6 +57,13 @@ std::optional<LeadingTerm> leading_term_or_cap(ExprPool& pool, ExprId expr, Expr
 std::optional<int8_t> sign_beside_point(ExprPool& pool, ExprId e, ExprId var, ExprId point, bool below,
                                         Budget* budget);
 
+// The advice to fix the sign of `e` by its symbols' domains (`where`: "" or
+// " near the point"): for a symbol s, "declare s with a domain that fixes
+// its sign (pool.symbol(name, domain="positive"); for a negative s, write -p
+// with p so declared)"; else "declare the symbols of {e} with domains that
+// fix its sign (pool.symbol(name, domain="positive"))".
+std::string fixed_sign_advice(ExprPool& pool, ExprId e, const std::string& where);
+
 // A limit that is +∞ or −∞ by the sign of a coefficient no proof fixes
 // (a·x at ∞ for a real a): NoRule, its text naming `subject` (the
 // expression, or an exponent) and the coefficient, and how to give its sign

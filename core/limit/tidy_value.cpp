@@ -50,22 +50,6 @@ bool is_zero_power_with_positive_exponent(const ExprPool& pool, ExprId base, Exp
   return b && q && b->is_zero() && q->sign() > 0;
 }
 
-// A call's exact value from the function table, at an argument that is a
-// number once simplified.
-std::optional<ExprId> exact_call_value(ExprPool& pool, ExprId call, ExprId argument) {
-  const PrimitiveRow* row = builtin_row(pool.function_head(call));
-  if (row == nullptr || (row->exact_value == nullptr && row->pi_multiple == nullptr)) return std::nullopt;
-  const std::optional<BigRat> a = rational_value(pool, argument);
-  if (!a) return std::nullopt;
-  if (row->exact_value != nullptr) {
-    if (const std::optional<BigRat> v = row->exact_value(*a)) return rational_to_expr(pool, *v);
-  }
-  // asin(1) as π/2: a value that cancels against π does (asin(1)² − π²/4).
-  if (row->pi_multiple != nullptr) {
-    if (const std::optional<BigRat> r = row->pi_multiple(*a)) return pool.mul({rational_to_expr(pool, *r), pi_expr(pool)});
-  }
-  return std::nullopt;
-}
 
 // The sum or product of the exact numbers among `kids` folded into one, the
 // other operands kept in order; none when fewer than two are numbers. A zero
@@ -238,7 +222,13 @@ ExprId fold_limit_node(ExprPool& pool, RebuildFrame& f, Budget* budget) {
     case NodeKind::Func: {
       const ExprId call = f.rebuilt(pool);
       if (kids.size() == 1) {
-        if (std::optional<ExprId> v = exact_call_value(pool, call, kids[0])) return *v;
+        // The table's value at a number; asin(1) as π/2, so that a value
+        // that cancels against π does (asin(1)² − π²/4).
+        if (const std::optional<BigRat> a = rational_value(pool, kids[0])) {
+          if (std::optional<ExprId> v = exact_call_value(pool, pool.function_head(call), *a, PiMultiples::Fold)) {
+            return *v;
+          }
+        }
         if (std::optional<ExprId> v = exp_of_log(pool, call)) return *v;
       }
       return call;

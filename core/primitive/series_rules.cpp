@@ -3,6 +3,7 @@
 #include "core/kernel/arity.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/rebuild.hpp"
+#include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
@@ -83,7 +84,19 @@ std::optional<BigRat> acos(const BigRat& a) {
 
 }  // namespace pi_multiples
 
-ExprId fold_exact_values(ExprPool& pool, ExprId e, Budget* budget) {
+std::optional<ExprId> exact_call_value(ExprPool& pool, FunctionHead head, const BigRat& a, PiMultiples pi) {
+  const PrimitiveRow* row = builtin_row(head);
+  if (row == nullptr) return std::nullopt;
+  if (row->exact_value != nullptr) {
+    if (const std::optional<BigRat> v = row->exact_value(a)) return rational_to_expr(pool, *v);
+  }
+  if (pi == PiMultiples::Fold && row->pi_multiple != nullptr) {
+    if (const std::optional<BigRat> m = row->pi_multiple(a)) return pool.mul({rational_to_expr(pool, *m), pi_expr(pool)});
+  }
+  return std::nullopt;
+}
+
+ExprId fold_exact_values(ExprPool& pool, ExprId e, Budget* budget, PiMultiples pi) {
   auto whole = [&](ExprId id) -> std::optional<ExprId> {
     // Atoms and numbers hold no call.
     if (ChildList(pool.node(id)).size() == 0) return id;
@@ -93,11 +106,12 @@ ExprId fold_exact_values(ExprPool& pool, ExprId e, Budget* budget) {
     const ExprId r = f.rebuilt(pool);
     if (f.node->kind() != NodeKind::Func || f.new_kids.size() != 1) return r;
     const PrimitiveRow* row = builtin_row(pool.function_head(r));
-    if (row == nullptr || row->exact_value == nullptr) return r;
+    if (row == nullptr || (row->exact_value == nullptr && (pi == PiMultiples::Keep || row->pi_multiple == nullptr))) {
+      return r;
+    }
     const std::optional<BigRat> a = rational_value(pool, f.new_kids[0]);
     if (!a) return r;
-    const std::optional<BigRat> v = row->exact_value(*a);
-    return v ? rational_to_expr(pool, *v) : r;
+    return exact_call_value(pool, row->head, *a, pi).value_or(r);
   };
   return rewrite_bottom_up(pool, e, whole, finish, budget);
 }

@@ -68,11 +68,22 @@ std::optional<BigRat> asin(const BigRat& a);
 std::optional<BigRat> acos(const BigRat& a);
 }  // namespace pi_multiples
 
+// Whether fold_exact_values also writes a value that is a rational multiple
+// of π (the row's pi_multiple: acos(0) as (1/2)·π, π written 4·atan(1)), for
+// a reader that knows π only as that (the zero test: acos(0) − 2·atan(1) is
+// 0); the readings of series keep such calls as generators of their own.
+enum class PiMultiples : uint8_t { Keep, Fold };
+
+// The value of a one-argument call of `head` at the rational `a` where its
+// row knows it: the exact rational value, else with PiMultiples::Fold the
+// multiple of π; absent elsewhere.
+std::optional<ExprId> exact_call_value(ExprPool& pool, FunctionHead head, const BigRat& a, PiMultiples pi);
+
 // e with every call of a built-in function at a rational argument whose
 // exact value its row knows replaced by that value (sinh(0) is 0, cos(0) is
 // 1, log(1) is 0), bottom-up, so that a value found folds its callers too;
 // nothing else is rewritten or simplified. One walk over the DAG.
-ExprId fold_exact_values(ExprPool& pool, ExprId e, Budget* budget = nullptr);
+ExprId fold_exact_values(ExprPool& pool, ExprId e, Budget* budget = nullptr, PiMultiples pi = PiMultiples::Keep);
 
 namespace series_forms {
 // u^(1/2).

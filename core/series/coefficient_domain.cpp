@@ -33,8 +33,10 @@ void CoefficientDomain<F>::require_value(ExprId constant) const {
   const ExprId at = u.at.value_or(constant);
   const std::string text = to_plain_capped(pool_, at, 200);
   if (u.truth == Truth::True) {
-    SeriesError e(SeriesErrorKind::NotExpandable,
-                  "series: a constant of the expansion has no value: " + text + " is zero");
+    // `at` is what was proven zero; without it the constant holds a pole
+    // written with numbers (log(0)), which is no zero of its own.
+    SeriesError e(SeriesErrorKind::NotExpandable, "series: a constant of the expansion has no value: " + text +
+                                                      (u.at ? " is zero" : " has no value"));
     e.set_remediation("a part of it divides by zero or meets a pole whatever the variable is; correct that part");
     throw e;
   }
@@ -43,6 +45,11 @@ void CoefficientDomain<F>::require_value(ExprId constant) const {
   e.set_remediation("the zero test could not decide it, and the expansion would divide by it or read a pole there; "
                     "simplify that constant, or name it by a symbol of its own");
   throw e;
+}
+
+template <Field F>
+bool CoefficientDomain<F>::without_value(ExprId constant) const {
+  return undefined_ && undefined_->answer(constant).truth == Truth::True;
 }
 
 std::vector<ExprId> generator_atoms(ExprPool& pool, ExprId constant, Budget* budget) {

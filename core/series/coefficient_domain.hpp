@@ -70,6 +70,10 @@ class CoefficientDomain {
   ExprId to_expr(const Element& a) const;
   std::optional<BigRat> as_rational(const Element& a) const;
   Truth zero(const Element& a) const;
+  // Whether a constant is proven to have no value (undefined_at: a call at a
+  // pole of its function). Over Q always False: a constant that is no
+  // rational is read over Q(g), where the question is asked.
+  bool without_value(ExprId constant) const;
 
  private:
   void require_value(ExprId constant) const;

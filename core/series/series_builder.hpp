@@ -9,7 +9,9 @@
 //   (a power with an exponent in x as exp(e·log b)), a call with a series
 //   form as that form, any other call f(u) as f(u(0)) + ∫ f′(u)·u′ from the
 //   table's partial derivatives (a call without them is opaque: its value
-//   only). Polynomial parts read beforehand (truncated_reading.hpp) are
+//   only, unless the table writes it without itself near the point: abs(u)
+//   as ±u where u(0) has a proven sign, floor(u) as its value where u(0) is
+//   a rational off its steps). Polynomial parts read beforehand (truncated_reading.hpp) are
 //   finite nodes; parts read as truncated series (add_truncated_part) are
 //   nodes known below their length, which raise TruncatedPast past it.
 // - Refusals (SeriesError::NotExpandable): a node kind with no expansion, a
@@ -48,6 +50,7 @@
 #include "core/kernel/walk.hpp"
 #include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/builtin_table.hpp"
+#include "core/render/display.hpp"
 #include "core/series/coefficient_domain.hpp"
 #include "core/series/expansion_walk.hpp"
 #include "core/series/lazy_series.hpp"
@@ -395,8 +398,14 @@ class SeriesBuilder {
       const auto form = [&](CutArgument z, int8_t piece, int8_t s) { return row->cut_side_form(pool_, z, piece, s); };
       side = side_value(node.args[0], args[0], row->branch_cuts, node.name, form);
     }
+    if (!side) {
+      if (std::optional<SeriesNodeId> form = at_a_pole(call_id, node, row, values)) return *form;
+    }
     const Element value = side ? *side : call_value(call_id, row, values);
-    if (!parts) return g_.opaque(value, node.name);
+    if (!parts) {
+      if (std::optional<SeriesNodeId> near = written_near_point(row, node, values, value)) return *near;
+      return g_.opaque(value, node.name);
+    }
     // The placeholder first: the integrand may hold the call itself.
     const SeriesNodeId fn = g_.integral(value);
     memo_.insert_or_assign(call_id, fn);
@@ -411,6 +420,52 @@ class SeriesBuilder {
     g_.set_integrand(fn, integrand);
     refuse_pole(integrand, "the derivative of " + node.name, node.name + " is singular at the expansion point");
     return fn;
+  }
+
+  // A call of one argument whose value at the point is a pole or other
+  // singularity of its function (tan at acos(0) = π/2, log at 0): the
+  // table's reading form, where it writes the call as a quotient that is the
+  // call wherever it has a value (tan as sin/cos: tan(acos(x)) as
+  // √(1 − x²)/x), expands to its Laurent series; any other is refused naming
+  // the call and its argument's value. Absent where the value is not proven
+  // missing.
+  std::optional<SeriesNodeId> at_a_pole(ExprId call_id, const FuncNode& node, const PrimitiveRow* row,
+                                        const std::vector<Element>& values) {
+    if (row == nullptr || values.size() != 1) return std::nullopt;
+    const ExprId argument = dom_.to_expr(values[0]);
+    if (!dom_.without_value(pool_.func(node.name, {argument}))) return std::nullopt;
+    if (row->reading_form != nullptr) {
+      if (const ExprId form = row->reading_form(node.args, pool_); form != call_id) return build(form);
+    }
+    SeriesError e(SeriesErrorKind::NotExpandable,
+                  "series: " + to_plain_capped(pool_, call_id, 200) + " has no expansion at the point: its argument is " +
+                      to_plain_capped(pool_, argument, 200) + " there, where " + node.name + " has no value");
+    e.set_remediation("the function has a pole or a logarithmic singularity at its argument's value there; write "
+                      "the expression so that no call meets one at the point (log(sin(x)) - log(x) as "
+                      "log(sin(x)/x)), or expand at another point");
+    throw e;
+  }
+
+  // A call without partial derivatives that the table writes without itself
+  // near the point, for an argument real there: abs and sign of an argument
+  // whose value at the point has a proven sign as its sign_side_form
+  // (abs(u) = ±u, sign(u) = ±1), a step function whose argument's value at
+  // the point is a rational off its steps as that constant value. Absent
+  // elsewhere (abs at a zero of its argument, a step at the point).
+  std::optional<SeriesNodeId> written_near_point(const PrimitiveRow* row, const FuncNode& node,
+                                                 const std::vector<Element>& values, const Element& value) {
+    if (row == nullptr || values.size() != 1) return std::nullopt;
+    if (row->sign_side_form == nullptr && row->step_side_value == nullptr) return std::nullopt;
+    if (!near().real_near_point(node.args[0])) return std::nullopt;
+    if (row->sign_side_form != nullptr) {
+      if (dom_.zero(values[0]) != Truth::False) return std::nullopt;
+      const std::optional<int8_t> sign = decide_sign(dom_.to_expr(values[0]), pool_, budget_);
+      if (!sign || *sign == 0) return std::nullopt;
+      return build(row->sign_side_form(pool_, node.args[0], *sign));
+    }
+    const std::optional<BigRat> v = dom_.as_rational(values[0]);
+    if (!v || row->step_side_value(*v, 1) || !dom_.as_rational(value)) return std::nullopt;
+    return g_.constant(value);
   }
 
   const CoefficientDomain<F>& dom_;

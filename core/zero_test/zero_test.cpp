@@ -1,6 +1,6 @@
 #include "core/zero_test/zero_test.hpp"
 
-#include <numeric>
+#include <bitset>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -57,27 +57,60 @@ uint64_t splitmix64(uint64_t x) {
 constexpr int64_t kSampleDenominators[16] = {613, 617, 619, 631, 641, 643, 647, 653,
                                              659, 661, 673, 677, 683, 691, 701, 709};
 
+// The values a sample may take, each marked once drawn: a fraction num/p
+// with p one of the primes above and p ∤ num (num/p in lowest terms) by
+// (num − 1000, p's position); an integer (a symbol of the Integer domain, or
+// a num that p divides, below 5) by itself.
+class TakenSampleValues {
+ public:
+  bool take_fraction(int64_t num, size_t prime) { return take(fractions_, static_cast<size_t>(num - 1000) * 16 + prime); }
+  bool take_integer(int64_t n) { return take(integers_, static_cast<size_t>(n)); }
+
+ private:
+  template <class Bits>
+  static bool take(Bits& bits, size_t i) {
+    if (bits.test(i)) return false;
+    bits.set(i);
+    return true;
+  }
+  std::bitset<2000 * 16> fractions_;
+  std::bitset<128> integers_;
+};
+
 // The sample points of the header: one value per symbol, in id order, no two
 // alike within a sample (a repeat is drawn again, a bounded number of times).
-std::vector<BigRat> sample_values(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample) {
+// Past the few tens of thousands of values there are, every symbol draws
+// its full count of repeats: each draw is a bit test, and each symbol
+// charges the budget (10^5 symbols drew for seconds out of Ctrl-C's reach).
+std::vector<BigRat> sample_values(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample,
+                                  Budget* budget) {
   std::vector<BigRat> out;
   out.reserve(symbols.size());
-  std::set<std::pair<int64_t, int64_t>> taken;
+  TakenSampleValues taken;
   uint64_t k = 0;
   for (ExprId sym : symbols) {
+    charge(budget);
     const bool integer = pool.node(sym).as<SymbolNode>().domain == Domain::Integer;
     std::pair<int64_t, int64_t> value;
     for (uint64_t attempt = 0; attempt < 64; ++attempt) {
       const uint64_t h = splitmix64((sample << 56) ^ (attempt << 40) ^ k);
+      bool fresh = false;
       if (integer) {
         value = {3 + static_cast<int64_t>(h % 96), 1};
+        fresh = taken.take_integer(value.first);
       } else {
         const int64_t num = 1000 + static_cast<int64_t>(h % 2000);
-        const int64_t den = kSampleDenominators[(h >> 32) % 16];
-        const int64_t g = std::gcd(num, den);
-        value = {num / g, den / g};
+        const size_t prime = (h >> 32) % 16;
+        const int64_t den = kSampleDenominators[prime];
+        if (num % den == 0) {
+          value = {num / den, 1};
+          fresh = taken.take_integer(value.first);
+        } else {
+          value = {num, den};
+          fresh = taken.take_fraction(num, prime);
+        }
       }
-      if (taken.insert(value).second) break;
+      if (fresh) break;
     }
     out.emplace_back(BigInt(value.first), BigInt(value.second));
     ++k;
@@ -87,7 +120,7 @@ std::vector<BigRat> sample_values(const ExprPool& pool, const std::set<ExprId>& 
 
 // True when every ball at the sample points holds zero, False when one
 // excludes it, Unknown when one cannot be formed.
-Truth numeric_zero(ExprId id, const ExprPool& pool) {
+Truth numeric_zero(ExprId id, const ExprPool& pool, Budget* budget) {
   // A number's own enclosure holds zero only when the number is zero.
   if (const Truth t = structural_zero(id, pool); t != Truth::Unknown) return t;
   if (has_noncommutative_symbol(pool, id)) return Truth::Unknown;
@@ -103,7 +136,7 @@ Truth numeric_zero(ExprId id, const ExprPool& pool) {
   const uint64_t samples = symbols.empty() ? 1 : 2;
   for (uint64_t s = 0; s < samples; ++s) {
     BallEvaluator eval(kZeroTestPrec);
-    const std::vector<BigRat> values = sample_values(pool, symbols, s);
+    const std::vector<BigRat> values = sample_values(pool, symbols, s, budget);
     size_t k = 0;
     for (ExprId sym : symbols) eval.bind(sym, ArbBall::from_rational(values[k++], kZeroTestPrec));
     std::optional<ArbBall> ball = eval.eval(id, pool);
@@ -298,15 +331,16 @@ Truth exact_verdict(ExprId e, const ExprPool& pool, Budget* budget, bool read_fr
 
 }  // namespace
 
-std::vector<BigRat> zero_test_sample(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample) {
-  return sample_values(pool, symbols, sample);
+std::vector<BigRat> zero_test_sample(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample,
+                                     Budget* budget) {
+  return sample_values(pool, symbols, sample, budget);
 }
 
 Truth zero_test(ExprId id, const ExprPool& pool, ZeroStrength strength, Budget* budget) {
   switch (strength) {
     case ZeroStrength::Structural: return structural_zero(id, pool);
     case ZeroStrength::Exact: return exact_zero(id, pool, budget);
-    case ZeroStrength::Numeric: return numeric_zero(id, pool);
+    case ZeroStrength::Numeric: return numeric_zero(id, pool, budget);
   }
   return Truth::Unknown;
 }
@@ -322,10 +356,10 @@ bool holds_non_value(const ExprPool& pool, ExprId id) {
 ZeroAnswer decide_zero(ExprId id, ExprPool& pool, Budget* budget) {
   auto decided = [](Truth t) { return ZeroAnswer{t, t == Truth::True}; };
   if (const Truth t = structural_zero(id, pool); t != Truth::Unknown) return decided(t);
-  const ExprId e = fold_exact_values(pool, exact_numbers_written(pool, id, budget), budget);
+  const ExprId e = fold_exact_values(pool, exact_numbers_written(pool, id, budget), budget, PiMultiples::Fold);
   if (const Truth t = exact_verdict(e, pool, budget, false); t != Truth::Unknown) return decided(t);
   // The balls first: a nonzero value is most often proven at the first sample.
-  const Truth numeric = guarded(budget, [&] { return numeric_zero(e, pool); });
+  const Truth numeric = guarded(budget, [&] { return numeric_zero(e, pool, budget); });
   if (numeric == Truth::False) return decided(Truth::False);
   // A constant with no real ball may be off the reals ((−3)^(1/3) + 1): a
   // complex enclosure that rounds to a nonzero part excludes zero.
@@ -390,7 +424,7 @@ std::vector<ZeroAnswer> decide_zero_each(std::span<const ExprId> ids, ExprPool& 
   const uint64_t samples = !balls ? 0 : symbols.empty() ? 1 : 2;
   std::vector<size_t> pending;
   for (uint64_t s = 0; s < samples; ++s) {
-    const std::vector<BigRat> values = sample_values(pool, symbols, s);
+    const std::vector<BigRat> values = sample_values(pool, symbols, s, budget);
     pending.clear();
     for (size_t i = 0; i < ids.size(); ++i) {
       if (!settled[i] && structural_zero(ids[i], pool) == Truth::Unknown) pending.push_back(i);

@@ -4,7 +4,8 @@
 //
 // decide_zero proves zero only by
 // - the literal 0, after the function table's exact values are folded
-//   (fold_exact_values: sin(0) is 0), a Float whose value is an integer
+//   (fold_exact_values: sin(0) is 0; acos(0) is (1/2)·π, π written
+//   4·atan(1), as the pi_multiple column gives it), a Float whose value is an integer
 //   read as that integer and 1^e as 1 (log(1.0) is 0);
 // - an exact reading of a constant over Q or Q(√d);
 // - a zero numerator of the expression read as a quotient of polynomials over
@@ -92,8 +93,9 @@ Truth zero_test(ExprId id, const ExprPool& pool, ZeroStrength strength, Budget* 
 
 // The values of the symbols (in id order) at the sample point numbered
 // `sample` described above: a value where a ball that excludes zero proves an
-// expression nonzero.
-std::vector<BigRat> zero_test_sample(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample);
+// expression nonzero. Each symbol charges the budget (or the thread's current one).
+std::vector<BigRat> zero_test_sample(const ExprPool& pool, const std::set<ExprId>& symbols, uint64_t sample,
+                                     Budget* budget = nullptr);
 
 // The answer of the one zero test. `truth` is True only when zero is proven,
 // False only when nonzero is proven, Unknown otherwise. When it is Unknown,

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace quorvane::py {
 
@@ -121,8 +122,28 @@ int64_t i64_arg(PyObject* value, const char* param) {
 
 namespace {
 
-uint64_t u64_item(PyObject* item) {
+// "argument '{param}' must be >= 0, got {value}" (`rule` in place of "must
+// be >= 0" where given) as an OverflowError, the type the interpreter gives
+// a negative int converted to an unsigned one; a value past 64 bits is not
+// written out.
+[[noreturn]] void throw_negative_count(const char* param, const char* rule, std::optional<int64_t> value) {
+  throw_overflow_error(std::string("argument '") + param + "' " + rule + ", got " +
+                       (value ? std::to_string(*value) : std::string("a negative int past 64 bits")));
+}
+
+// An int in [0, 2^64) through the integer protocol: a negative one is named
+// with its argument and `rule`; one of 2^64 or more is the interpreter's
+// OverflowError.
+uint64_t u64_item(PyObject* item, const char* param, const char* rule = "must be >= 0") {
   PyRef index = PyRef::checked(PyNumber_Index(item));
+  int overflow = 0;
+  const long long small = PyLong_AsLongLongAndOverflow(index.get(), &overflow);
+  if (small == -1 && PyErr_Occurred()) throw PythonErrorSet{};
+  if (overflow < 0) throw_negative_count(param, rule, std::nullopt);
+  if (overflow == 0) {
+    if (small < 0) throw_negative_count(param, rule, small);
+    return static_cast<uint64_t>(small);
+  }
   unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
   if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw PythonErrorSet{};
   return static_cast<uint64_t>(v);
@@ -131,7 +152,7 @@ uint64_t u64_item(PyObject* item) {
 }  // namespace
 
 uint64_t u64_arg(PyObject* value, const char* param) {
-  return with_argument(param, [&] { return u64_item(value); });
+  return with_argument(param, [&] { return u64_item(value, param); });
 }
 
 BigInt bigint_arg(PyObject* value, const char* param) {
@@ -143,7 +164,9 @@ BigInt bigint_arg(PyObject* value, const char* param) {
 
 BigInt nonnegative_bigint_arg(PyObject* value, const char* param) {
   BigInt v = bigint_arg(value, param);
-  if (v.sign() < 0) throw_overflow_error("can't convert negative int to unsigned");
+  if (v.sign() < 0) {
+    throw_negative_count(param, "must be >= 0", v.fits_i64() ? std::optional<int64_t>(v.to_i64()) : std::nullopt);
+  }
   return v;
 }
 
@@ -191,7 +214,8 @@ std::vector<int64_t> i64_list_arg(PyObject* value, const char* param) {
 
 std::vector<uint64_t> u64_list_arg(PyObject* value, const char* param) {
   std::vector<uint64_t> out;
-  for_each_sequence_item(value, param, [&](PyObject* item) { out.push_back(u64_item(item)); });
+  for_each_sequence_item(value, param,
+                         [&](PyObject* item) { out.push_back(u64_item(item, param, "must hold ints >= 0")); });
   return out;
 }
 

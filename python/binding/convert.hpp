@@ -37,6 +37,11 @@ std::string argument_prefix(const char* param);
 std::string str_arg(PyObject* value, const char* param);
 bool bool_arg(PyObject* value, const char* param);
 int64_t i64_arg(PyObject* value, const char* param);
+// An int in [0, 2^64) (u32_arg: [0, 2^32)) through the integer protocol. A
+// negative one is an OverflowError naming the argument and the rule,
+// "argument '{param}' must be >= 0, got {value}"; one past the range the
+// interpreter's OverflowError ("out of range integral type conversion
+// attempted" past 32 bits).
 uint64_t u64_arg(PyObject* value, const char* param);
 uint32_t u32_arg(PyObject* value, const char* param);
 // A precision in bits: an int in [low, high]. An int outside 32 bits is an
@@ -46,8 +51,7 @@ uint32_t precision_arg(PyObject* value, const char* param, const char* what, uin
 double f64_arg(PyObject* value, const char* param);
 // An int of any size through the integer protocol.
 BigInt bigint_arg(PyObject* value, const char* param);
-// The same; a negative one is the interpreter's OverflowError, as for an
-// unsigned parameter.
+// The same; a negative one is the OverflowError of an unsigned parameter.
 BigInt nonnegative_bigint_arg(PyObject* value, const char* param);
 
 // Exact conversion of a Python int (any size) to a GMP integer; linear time.
@@ -76,7 +80,8 @@ void for_each_item(PyObject* value, F&& item, Py_ssize_t first = 0);
 // parameter (NumPy integer scalars pass), a value outside the range is the
 // interpreter's OverflowError.
 std::vector<int64_t> i64_list_arg(PyObject* value, const char* param);
-// The same for ints in [0, 2^64).
+// The same for ints in [0, 2^64); a negative item is the OverflowError
+// "argument '{param}' must hold ints >= 0, got {value}".
 std::vector<uint64_t> u64_list_arg(PyObject* value, const char* param);
 // A sequence of sequences of ints of any size, each through the integer
 // protocol.

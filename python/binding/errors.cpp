@@ -141,6 +141,27 @@ PyObject* area_exception_type(ModuleState& st, ErrorArea area) {
   return fill(st.area_errors[i], kAreaTypes[i], base, attributes.get());
 }
 
+[[noreturn]] void throw_also_overflow(ModuleState& st, AlsoOverflow kind, std::string message) {
+  struct Row {
+    const char* dotted;
+    PyObject* base;
+  };
+  const Row rows[kAlsoOverflowCount] = {{"quorvane.IntegerValueError", PyExc_ValueError},
+                                        {"quorvane.IntegerTypeError", PyExc_TypeError},
+                                        {"quorvane.IndexOverflowError", PyExc_IndexError}};
+  const size_t i = static_cast<size_t>(kind);
+  PyObject*& cell = st.also_overflow_errors[i];
+  if (cell == nullptr) {
+    PyRef bases = PyRef::steal(PyTuple_Pack(2, rows[i].base, PyExc_OverflowError));
+    if (!bases) {
+      PyErr_Clear();
+      throw ContractViolation("Failed to initialize new exception type.");
+    }
+    fill(cell, rows[i].dotted, bases.get());
+  }
+  throw BuiltinError{cell, std::move(message), {}};
+}
+
 const char* area_exception_attribute(ErrorArea area) {
   return kAreaTypes[static_cast<int>(area)] + std::char_traits<char>::length("quorvane.");
 }

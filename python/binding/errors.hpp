@@ -29,7 +29,7 @@ namespace quorvane::py {
 // An interpreter exception with a fixed or formatted message and, optionally,
 // a cause (the "argument 'x': ..." re-raise keeps the first error as cause).
 struct BuiltinError {
-  PyObject* type;  // borrowed: a built-in exception type
+  PyObject* type;  // borrowed: a built-in exception type, or one the module state holds
   std::string message;
   PyRef cause;
 };
@@ -69,6 +69,19 @@ auto plain_value_errors(F&& body) -> decltype(body()) {
 PyObject* quorvane_error_type(ModuleState& st);
 PyObject* area_exception_type(ModuleState& st, ErrorArea area);
 PyObject* internal_error_type(ModuleState& st);
+
+// Refusals that are also OverflowErrors, each of a class under its own type
+// and OverflowError, so that a handler of either catches it: the integer
+// conversion's (pool.integer, a value in subs), whose refusals were
+// OverflowErrors before they were a ValueError (a text that is no integer,
+// "quorvane.IntegerValueError") and a TypeError (an object that is neither an
+// int nor a text, "quorvane.IntegerTypeError"); and an index that no unsigned
+// int holds (negative, or 2^64 and past), the OverflowError of an unsigned
+// parameter and an IndexError as any index outside the object is
+// ("quorvane.IndexOverflowError"). The classes are the binding layer's own,
+// made on first request and not registered.
+enum class AlsoOverflow : uint8_t { IntegerValue, IntegerType, Index };
+[[noreturn]] void throw_also_overflow(ModuleState& st, AlsoOverflow kind, std::string message);
 
 // Name under which the module registers each area's exception ("IntegrationError").
 const char* area_exception_attribute(ErrorArea area);

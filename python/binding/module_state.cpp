@@ -18,6 +18,7 @@ void for_each_reference(ModuleState& st, F&& visit) {
   visit(st.root_error);
   for (PyObject*& t : st.area_errors) visit(t);
   visit(st.internal_error);
+  for (PyObject*& t : st.also_overflow_errors) visit(t);
 }
 
 int state_traverse(PyObject* module, visitproc visit, void* arg) {

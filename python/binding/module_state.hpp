@@ -26,6 +26,9 @@
 
 namespace quorvane::py {
 
+// The classes of the refusals that are also OverflowErrors (AlsoOverflow, errors.hpp).
+inline constexpr size_t kAlsoOverflowCount = 3;
+
 struct ModuleState {
   PyObject* module;  // borrowed: the module object that owns this state
   // One cell per class of the module, class_cell_count() of them: every class
@@ -35,6 +38,9 @@ struct ModuleState {
   PyObject* root_error;
   std::array<PyObject*, kErrorAreaCount> area_errors;
   PyObject* internal_error;
+  // The refusals that are also OverflowErrors (throw_also_overflow,
+  // errors.hpp), in AlsoOverflow order.
+  std::array<PyObject*, kAlsoOverflowCount> also_overflow_errors;
   // The interrupt budget every call hands to the computations it runs: no work
   // limit, and a poll that runs the interpreter's pending signal handlers
   // (binding/interrupt.hpp), so Ctrl-C stops them. One for the module: the

@@ -326,10 +326,12 @@ std::vector<ExprId> expr_list_arg(ModuleState& st, PyObject* value, const char* 
 namespace {
 
 // Differentiating or eliminating "with respect to" x*y or 2 has no meaning;
-// answering 0 would hide the mistake.
+// answering 0 would hide the mistake. The text shows the start of what was
+// given (a sum of 10^5 terms quoted whole was a megabyte).
 ExprId require_symbol(ExprPool& pool, ExprId id, const char* param) {
   if (pool.kind(id) != NodeKind::Symbol) {
-    throw_value_error(std::string("argument '") + param + "' must be a Symbol, got " + to_plain(pool, id));
+    throw_value_error(std::string("argument '") + param + "' must be a Symbol, got " +
+                      to_plain_capped(pool, id, kShownArgumentBytes));
   }
   return id;
 }
@@ -441,13 +443,14 @@ std::string shortened_text(std::string text, size_t limit) {
   return text.substr(0, cut) + "...";
 }
 
-ExprId py_int_to_integer(ExprPool& pool, PyObject* value) {
+ExprId py_int_to_integer(ModuleState& st, ExprPool& pool, PyObject* value) {
   std::string text;
   if (std::optional<ExprId> id = py_integer_or_text(pool, value, text)) return *id;
   if (never_integer_text(value)) {
-    throw_type_error("expected an int or a decimal integer text, not '" + type_name(value) + "'");
+    throw_also_overflow(st, AlsoOverflow::IntegerType,
+                        "expected an int or a decimal integer text, not '" + type_name(value) + "'");
   }
-  throw_value_error("invalid decimal integer: '" + shortened_text(text, 40) + "'");
+  throw_also_overflow(st, AlsoOverflow::IntegerValue, "invalid decimal integer: '" + shortened_text(text, 40) + "'");
 }
 
 ClassDef ExprClass::definition() {

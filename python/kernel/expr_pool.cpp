@@ -46,9 +46,11 @@ PyObject* pool_symbol(ModuleState& st, PoolObject& self, const BoundArgs<3>& a) 
 
 constexpr Param kIntegerParams[] = {{"n"}};
 constexpr Signature kIntegerSig{"integer", "ExprPool", SigKind::Method, kIntegerParams,
-                                "The exact Integer `n`: any int, or an object whose str() is a base-10 integer."};
+                                "The exact Integer `n`: any int, or an object whose str() is a base-10 integer. A text that is "
+                                "no integer raises ValueError, a float or other object TypeError; each is also an "
+                                "OverflowError."};
 PyObject* pool_integer(ModuleState& st, PoolObject& self, const BoundArgs<1>& a) {
-  return built(st, self, py_int_to_integer(self.value, a[0]));
+  return built(st, self, py_int_to_integer(st, self.value, a[0]));
 }
 
 constexpr Param kRationalParams[] = {{"p"}, {"q"}};

@@ -63,7 +63,9 @@ ExprObject& expr_arg(ModuleState& st, PyObject* value, const char* param);
 ExprId expr_arg_in(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
 // A variable argument: an Expr of `pool_object` that is a Symbol node. A
 // non-Expr is the conversion TypeError; any other Expr the ValueError
-// "argument '{param}' must be a Symbol, got {text}".
+// "argument '{param}' must be a Symbol, got {text}", its text cut after
+// kShownArgumentBytes bytes.
+inline constexpr size_t kShownArgumentBytes = 200;
 ExprId symbol_arg_in(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
 // A sequence of such variables, in order.
 std::vector<ExprId> symbol_list_arg(ModuleState& st, PyObject* value, const char* param, PyObject* pool_object);
@@ -99,8 +101,9 @@ std::optional<ExprId> exact_rational_operand(ExprPool& pool, PyObject* value);
 // their str() text and the integer grammar, except a float and the module's
 // own objects, whose text is never taken. Failure: TypeError "expected an
 // int or a decimal integer text, not '{type}'" for those, else ValueError
-// "invalid decimal integer: '{text}'" (the text cut after 40 bytes).
-ExprId py_int_to_integer(ExprPool& pool, PyObject* value);
+// "invalid decimal integer: '{text}'" (the text cut after 40 bytes), each
+// of a class also under OverflowError (throw_also_overflow, errors.hpp).
+ExprId py_int_to_integer(ModuleState& st, ExprPool& pool, PyObject* value);
 // The same reading, absent (nothing set) where it has none; `text`
 // receives the text read.
 std::optional<ExprId> py_integer_or_text(ExprPool& pool, PyObject* value, std::string& text);

@@ -19,7 +19,7 @@ enum class MappingSide { Key, Value };
 // exact Rational; floats and objects with __float__ become 53-bit Floats;
 // anything else goes through its decimal text. A key
 // that is none of these (a str naming a symbol, most often) is a TypeError
-// naming the argument; a value keeps the integer reading's OverflowError.
+// naming the argument; a value keeps the integer reading's refusals.
 ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_object, MappingSide side) {
   ExprPool& pool = core_pool(pool_object);
   if (std::optional<PoolId> e = expr_or_result(st, value)) {
@@ -38,7 +38,7 @@ ExprId substitution_value(ModuleState& st, PyObject* value, PyObject* pool_objec
     if (d == -1.0 && PyErr_Occurred()) throw PythonErrorSet{};
     return pool.float_(d, 53);
   }
-  if (side == MappingSide::Value) return py_int_to_integer(pool, value);
+  if (side == MappingSide::Value) return py_int_to_integer(st, pool, value);
   std::string text;
   if (std::optional<ExprId> id = py_integer_or_text(pool, value, text)) return *id;
   throw_type_error("argument 'mapping': a key must be an Expr, a number or an integer text, not '" +

@@ -245,14 +245,24 @@ constexpr Param kGetParams[] = {{"r"}, {"c"}};
 constexpr Signature kGetSig{"get", "Matrix", SigKind::Method, kGetParams, "The entry at row r, column c."};
 PyRef matrix_get(ModuleState& st, MatrixObject& self, const BoundArgs<2>& a) {
   const Matrix& m = self.value.matrix;
-  const uint64_t r = u64_arg(a[0], "r");
-  const uint64_t c = u64_arg(a[1], "c");
+  const BigInt r = bigint_arg(a[0], "r");
+  const BigInt c = bigint_arg(a[1], "c");
   // Row and column are each checked: get(0, cols) is not entry (1, 0).
-  if (r >= m.rows || c >= m.cols) {
-    throw_index_error("Matrix.get(): entry (" + std::to_string(r) + ", " + std::to_string(c) +
-                      ") is outside a " + std::to_string(m.rows) + "×" + std::to_string(m.cols) + " matrix");
+  const auto inside = [](const BigInt& i, size_t n) { return i.fits_u64() && i.to_u64() < n; };
+  if (!inside(r, m.rows) || !inside(c, m.cols)) {
+    const auto shown = [](const BigInt& i) {
+      if (i.bit_length() <= 64) return i.to_string(10);
+      return std::string(i.sign() < 0 ? "a negative int of " : "an int of ") + std::to_string(i.bit_length()) +
+             " bits";
+    };
+    std::string message = "Matrix.get(): entry (" + shown(r) + ", " + shown(c) + ") is outside a " +
+                          std::to_string(m.rows) + "×" + std::to_string(m.cols) + " matrix";
+    // An index no unsigned int holds (negative, or 2^64 and past) is also the
+    // OverflowError of an unsigned parameter.
+    if (!r.fits_u64() || !c.fits_u64()) throw_also_overflow(st, AlsoOverflow::Index, std::move(message));
+    throw_index_error(std::move(message));
   }
-  return make_expr(st, self.value.pool.get(), m.at(r, c));
+  return make_expr(st, self.value.pool.get(), m.at(r.to_u64(), c.to_u64()));
 }
 
 PyObject* matrix_rows(ModuleState&, MatrixObject& self) { return PyLong_FromSize_t(self.value.matrix.rows); }

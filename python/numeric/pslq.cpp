@@ -79,11 +79,7 @@ PyRef guess_relation(ModuleState& st, const BoundArgs<3>& a) {
       a.present(1) ? precision_arg(a[1], "precision_bits", "precision_bits", 0, UINT32_MAX) : 664;
   std::optional<BigInt> bound;
   if (a.present(2)) {
-    bound = with_argument("max_abs_coeff", [&] {
-      PyRef index = PyRef::checked(PyNumber_Index(a[2]));
-      return bigint_from_pylong(index.get());
-    });
-    if (bound->sign() < 0) throw_overflow_error("can't convert negative int to unsigned");
+    bound = nonnegative_bigint_arg(a[2], "max_abs_coeff");
     if (bound->bit_length() > 128) throw_overflow_error("int too big to convert");
   }
   if (!PyList_Check(a[0])) throw_type_error("constants must be a list");

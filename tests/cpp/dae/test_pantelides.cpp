@@ -225,7 +225,8 @@ TEST_F(PantelidesTest, AnIndexPastTheLimitRunsOutOfRounds) {
 TEST_F(PantelidesTest, UndifferentiableEquationIsADaeError) {
   const DAE d = dae({sub(dx, y), sub(x, pool.func("abs", {t}))}, {x, y}, {dx, dy});
   EXPECT_EQ(error_text<DaeError>([&] { d.pantelides(pool); }),
-            "E-DAE-001: differentiation error: cannot differentiate unknown function 'abs'");
+            "E-DAE-001: differentiation error: cannot differentiate abs: the function has no derivative rule (it has "
+            "no derivative where its argument is 0)");
 }
 
 // Variables without derivative symbols get theirs: no out-of-range access.

@@ -141,11 +141,14 @@ TEST(Diff, Failures) {
        "cannot differentiate power with non-integer exponent"},
       {"x^1.5", p.pow(x, p.float_(1.5, 53)), DiffErrorKind::NonIntegerExponent,
        "cannot differentiate power with non-integer exponent"},
-      {"abs(x)", t.f(FunctionHead::Abs, x), DiffErrorKind::UnknownFunction, "cannot differentiate unknown function 'abs'"},
+      // A built-in without a derivative rule is named as one, with the reason its row gives.
+      {"abs(x)", t.f(FunctionHead::Abs, x), DiffErrorKind::UnknownFunction,
+       "cannot differentiate abs: the function has no derivative rule (it has no derivative where its argument "
+       "is 0)"},
       {"f(x)^2", p.pow(p.func("f", {x}), t.n(2)), DiffErrorKind::UnknownFunction,
        "cannot differentiate unknown function 'f'"},
       {"atan2(y, x)", p.func(FunctionHead::Atan2, {t.y, x}), DiffErrorKind::UnknownFunction,
-       "cannot differentiate unknown function 'atan2'"},
+       "cannot differentiate atan2: the function has no derivative rule"},
       // The partials of EllipticF are those of two arguments.
       {"EllipticF(x, y, y)", p.func(FunctionHead::EllipticF, {x, t.y, t.y}), DiffErrorKind::UnknownFunction,
        "cannot differentiate unknown function 'EllipticF'"},
@@ -178,9 +181,10 @@ TEST(DiffForward, RulesAndFailures) {
             diff(p.pow(x, p.rational_i32(1, 2)), x, p).value);
   const DiffErrorCase cases[] = {
       {"abs(x)", t.f(FunctionHead::Abs, x), DiffErrorKind::ForwardUnknownFunction,
-       "diff_forward: unknown function 'abs'"},
+       "diff_forward: cannot differentiate abs: the function has no derivative rule (it has no derivative where its "
+       "argument is 0)"},
       {"gamma(x)", t.f(FunctionHead::Gamma, x), DiffErrorKind::ForwardUnknownFunction,
-       "diff_forward: unknown function 'gamma'"},
+       "diff_forward: cannot differentiate gamma: the function has no derivative rule"},
       // A call of an argument count its function does not take, refused before its arguments.
       {"sin(x, y)", p.func(FunctionHead::Sin, {x, t.y}), DiffErrorKind::ForwardUnknownFunction,
        "diff_forward: unknown function 'sin'"},

@@ -141,7 +141,8 @@ TEST_F(RosenfeldGroebnerTest, IndexReductionFallsBackPastTheRoundLimit) {
   // Other Pantelides failures pass unchanged.
   const DAE abs_t = dae({sub(dx, y), sub(x, pool.func("abs", {t}))}, {x, y}, {dx, dy});
   EXPECT_EQ(error_text<DaeError>([&] { reduce_dae_index(abs_t, pool, MonomialOrder::Grevlex); }),
-            "E-DAE-001: differentiation error: cannot differentiate unknown function 'abs'");
+            "E-DAE-001: differentiation error: cannot differentiate abs: the function has no derivative rule (it has "
+            "no derivative where its argument is 0)");
 }
 
 }  // namespace

@@ -141,7 +141,9 @@ TEST_F(SensitivityTest, ParametersOfOneNameKeepTheirSensitivitiesApart) {
 
 TEST_F(SensitivityTest, UndifferentiableRhsIsAnOdeError) {
   const ODE ode = ODE::make({x}, {pool.func("abs", {x})}, t, pool);
-  const std::string expected = "E-ODE-003: differentiation error: cannot differentiate unknown function 'abs'";
+  const std::string expected =
+      "E-ODE-003: differentiation error: cannot differentiate abs: the function has no derivative rule (it has no "
+      "derivative where its argument is 0)";
   EXPECT_EQ(error_text<OdeError>([&] { forward_sensitivity(ode, {a}, pool); }), expected);
   EXPECT_EQ(error_text<OdeError>([&] { adjoint_ode(ode, {}, pool); }), expected);
   // A function free of a variable is never derived by it.

@@ -84,6 +84,10 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"tan(-3π/2)", pool.func("tan", {mul({n(-3), half_pi()})})},
       {"tan(x - x + π/2)", pool.func("tan", {add({x, neg(x), half_pi()})})},
       {"F(π/2 | 1)", pool.func("EllipticF", {half_pi(), n(1)})},
+      // acos(0) is π/2 by the table's pi_multiple column (it was undecided).
+      {"F(acos(0) | 1)", e("EllipticF(acos(0), 1)")},
+      {"tan(acos(0))", e("tan(acos(0))")},
+      {"tan(-3·asin(1))", e("tan(-3*asin(1))")},
       {"F(-π/2 | 1.0)", pool.func("EllipticF", {neg(half_pi()), flt(1.0)})},
       {"F(√3 | 1), an amplitude past π/2", e("EllipticF(sqrt(3), 1)")},
       {"F(√3 | x - x + 1)", e("EllipticF(sqrt(3), x - x + 1)")},
@@ -119,6 +123,7 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       {"tan(1)", e("tan(1)")},
       {"tan(x)", e("tan(x)")},
       {"tan(π/4)", e("tan(atan(1))")},
+      {"tan(asin(1/2)) = tan(π/6)", e("tan(asin(1/2))")},
       {"tan(π/2 + x)", pool.func("tan", {add({half_pi(), x})})},
       {"tan(π/2 + 10^-6)", pool.func("tan", {add({half_pi(), q(1, 1000000)})})},
       {"F(1 | 1), within the quarter period", e("EllipticF(1, 1)")},
@@ -145,7 +150,7 @@ TEST_F(UndefinedAtTest, PolesOfEveryColumnAndEveryWayOfWritingThem) {
       // The zero test cannot place the base or the argument.
       {"1/(√(xy) - √x·√y), zero for x, y > 0 only", e("1/(sqrt(x*y) - sqrt(x)*sqrt(y))")},
       {"log(√(xy) - √x·√y)", e("log(sqrt(x*y) - sqrt(x)*sqrt(y))")},
-      {"F(acos(0) | 1), at the edge", e("EllipticF(acos(0), 1)")},
+      {"F(Γ(1/2)²/2 | 1), at the edge (Γ(1/2)² = π)", e("EllipticF(gamma(1/2)^2/2, 1)")},
       {"F(√3 | Γ(1/2)²/π), a parameter not proven 1", e("EllipticF(sqrt(3), gamma(1/2)^2/(4*atan(1)))")},
       // Zero to an exponent whose sign nothing settles (it is 0: Γ(1/2)² = π).
       {"0^(Γ(1/2)²/π - 1)", e("0^(gamma(1/2)^2/(4*atan(1)) - 1)")},

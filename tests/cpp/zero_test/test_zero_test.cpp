@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
+#include <set>
 #include <random>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "core/zero_test/zero_test.hpp"
 #include "tests/cpp/support/exact_eval.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -153,6 +156,15 @@ TEST_F(DecideZero, ProvesOnlyWhatItCan) {
       {"sin(0) folds to 0", sin(n(0)), T, true},
       {"sqrt(2)^2 - 2", add({pw(sqrt(n(2)), n(2)), n(-2)}), T, true},
       {"sqrt(2) + sqrt(3)", add({sqrt(n(2)), sqrt(n(3))}), F, false},
+      // The multiples of π the table's pi_multiple column gives, against π
+      // written 4·atan(1) (acos(0) − 2·atan(1) was undecided).
+      {"acos(0) - 2 atan(1)", add({fn("acos", {n(0)}), mul({n(-2), fn("atan", {n(1)})})}), T, true},
+      {"asin(-1/2) + (2/3) atan(1)", add({fn("asin", {q(-1, 2)}), mul({q(2, 3), fn("atan", {n(1)})})}), T, true},
+      {"acos(-1)^2 - 16 atan(1)^2", add({pw(fn("acos", {n(-1)}), n(2)), mul({n(-16), pw(fn("atan", {n(1)}), n(2))})}),
+       T, true},
+      {"acos(1/2) - asin(1/2) - asin(1)/3", add({fn("acos", {q(1, 2)}), neg(fn("asin", {q(1, 2)})),
+                                                 mul({q(-1, 3), fn("asin", {n(1)})})}), T, true},
+      {"asin(1) - 1.5707963", add({fn("asin", {n(1)}), q(-15707963, 10000000)}), F, false},
       // Relations of the generators the quotient reading knows.
       {"sqrt(x)^2 - x", add({pw(sqrt(x), n(2)), neg(x)}), T, true},
       {"x sqrt(2) - 2x^2/(x sqrt(2))", add({mul({x, sqrt(n(2))}), neg(mul({n(2), pw(x, n(2)), inv(mul({x, sqrt(n(2))}))}))}),
@@ -378,6 +390,50 @@ TEST_F(DecideZero, SamplePointsAreNotInArithmeticProgression) {
   EXPECT_EQ(zero_test(det, pool, ZeroStrength::Numeric), F);
 }
 
+// Tens of thousands of symbols exhaust the values a sample may take, past
+// which every symbol draws its full count of repeats: those draws are the
+// ones they always were (the drawing as first written, with a set of the
+// values taken, is the reference), and they hear a stop (10^5 symbols drew
+// for seconds, unpolled, in every zero test of a limit at their sum).
+TEST_F(DecideZero, SamplesOfManySymbolsAreDrawnAsBeforeAndHearAStop) {
+  std::set<ExprId> symbols;
+  for (int i = 0; i < 36000; ++i) {
+    symbols.insert(pool.symbol("s" + std::to_string(i), i % 5 == 0 ? Domain::Integer : Domain::Real));
+  }
+  const auto splitmix64 = [](uint64_t v) {
+    v += 0x9E3779B97F4A7C15ull;
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
+  };
+  const int64_t primes[16] = {613, 617, 619, 631, 641, 643, 647, 653, 659, 661, 673, 677, 683, 691, 701, 709};
+  for (uint64_t sample = 0; sample < 2; ++sample) {
+    std::vector<BigRat> reference;
+    std::set<std::pair<int64_t, int64_t>> taken;
+    uint64_t k = 0;
+    for (ExprId s : symbols) {
+      const bool integer = pool.node(s).as<SymbolNode>().domain == Domain::Integer;
+      std::pair<int64_t, int64_t> value;
+      for (uint64_t attempt = 0; attempt < 64; ++attempt) {
+        const uint64_t h = splitmix64((sample << 56) ^ (attempt << 40) ^ k);
+        if (integer) {
+          value = {3 + static_cast<int64_t>(h % 96), 1};
+        } else {
+          const int64_t num = 1000 + static_cast<int64_t>(h % 2000), den = primes[(h >> 32) % 16];
+          value = {num / std::gcd(num, den), den / std::gcd(num, den)};
+        }
+        if (taken.insert(value).second) break;
+      }
+      reference.emplace_back(BigInt(value.first), BigInt(value.second));
+      ++k;
+    }
+    EXPECT_EQ(zero_test_sample(pool, symbols, sample), reference) << "sample " << sample;
+  }
+  testing::StopAtPoll stop{0, 1};
+  Budget budget(Budget::kUnlimited, testing::StopAtPoll::poll, &stop, 1024);
+  EXPECT_THROW(zero_test_sample(pool, symbols, 0, &budget), Interrupted);
+}
+
 TEST_F(DecideZero, SizeCapsLeaveAReadingUndecidedAndBudgetStopsPropagate) {
   // The exact reading of 3^(2^31 − 1) passes its size cap; the quotient
   // reading takes the power as a generator and proves the difference zero.
@@ -432,10 +488,14 @@ TEST_F(DecideZero, AgreesWithExactEvaluationAtRandomPoints) {
       ++zeros;
     }
     if (t == F) {
-      if (defined > 0) EXPECT_LT(vanished, defined);
+      if (defined > 0) {
+        EXPECT_LT(vanished, defined);
+      }
       ++nonzeros;
     }
-    if (trial % 3 == 0) EXPECT_NE(t, F);
+    if (trial % 3 == 0) {
+      EXPECT_NE(t, F);
+    }
   }
   EXPECT_GT(zeros, 50);
   EXPECT_GT(nonzeros, 50);

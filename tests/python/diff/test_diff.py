@@ -31,24 +31,37 @@ def test_results_and_step_names(pool, x, y):
     assert qv.diff(expr=x**3, var=x).value == qv.diff(x**3, x).value
 
 
+# A built-in function without a derivative rule is named as one, with the
+# reason its row gives (it was "unknown function 'abs'").
+NO_RULE_ABS = ("cannot differentiate abs: the function has no derivative rule (it has no derivative where its argument "
+               "is 0)")
+NO_RULE_FLOOR = ("cannot differentiate floor: the function has no derivative rule (a step function: its derivative is 0 "
+                 "between the integers and does not exist at them)")
+
+
 @pytest.mark.parametrize(
     "build, fn, code, message",
     [
         (lambda x, y: x**y, qv.diff, "E-DIFF-002", "cannot differentiate power with non-integer exponent"),
-        (lambda x, y: qv.abs(x), qv.diff, "E-DIFF-001", "cannot differentiate unknown function 'abs'"),
-        (lambda x, y: qv.gamma(x), qv.diff, "E-DIFF-001", "cannot differentiate unknown function 'gamma'"),
-        (lambda x, y: qv.abs(x), qv.diff_forward, "E-DIFF-003", "diff_forward: unknown function 'abs'"),
-        (lambda x, y: qv.tan(qv.gamma(x)), qv.diff_forward, "E-DIFF-003", "diff_forward: unknown function 'gamma'"),
+        (lambda x, y: qv.abs(x), qv.diff, "E-DIFF-001", NO_RULE_ABS),
+        (lambda x, y: qv.gamma(x), qv.diff, "E-DIFF-001", "cannot differentiate gamma: the function has no derivative rule"),
+        (lambda x, y: qv.abs(x), qv.diff_forward, "E-DIFF-003", "diff_forward: " + NO_RULE_ABS),
+        (lambda x, y: qv.tan(qv.gamma(x)), qv.diff_forward, "E-DIFF-003", "diff_forward: cannot differentiate gamma: the function has no derivative rule"),
         (lambda x, y: x**y, qv.diff_forward, "E-DIFF-004", "diff_forward: non-integer exponent"),
+        (lambda x, y: qv.sign(x) * x, qv.diff, "E-DIFF-001", "cannot differentiate sign: the function has no "
+         "derivative rule (a step function: its derivative is 0 away from 0 and does not exist at 0)"),
+        (lambda x, y: qv.round(x), qv.diff, "E-DIFF-001", "cannot differentiate round: the function has no "
+         "derivative rule (a step function: its derivative is 0 between the points n + 1/2 and does not exist at "
+         "them)"),
         (lambda x, y: x**y * y, lambda e, v: qv.grad(e, [v]), "E-DIFF-002",
          "cannot differentiate power with non-integer exponent"),
         (lambda x, y: qv.floor(x) + x, lambda e, v: qv.grad(e, [v]), "E-DIFF-001",
-         "cannot differentiate unknown function 'floor'"),
+         NO_RULE_FLOOR),
         # jacobian reports the same DiffError, with its code and remediation.
         (lambda x, y: qv.gamma(x), lambda e, v: qv.jacobian([e], [v]), "E-DIFF-001",
-         "cannot differentiate unknown function 'gamma'"),
+         "cannot differentiate gamma: the function has no derivative rule"),
         (lambda x, y: qv.atan2(x, y) * y, lambda e, v: qv.jacobian([v, e], [v]), "E-DIFF-001",
-         "cannot differentiate unknown function 'atan2'"),
+         "cannot differentiate atan2: the function has no derivative rule"),
     ],
 )
 def test_errors(pool, x, y, build, fn, code, message):
@@ -338,7 +351,7 @@ def test_jacobian_failures(pool, x, y):
     # A differentiation failure is the DiffError itself (a ValueError too).
     with pytest.raises(qv.DiffError) as info:
         qv.jacobian([x, qv.abs(x)], [x])
-    assert info.value.code == "E-DIFF-001" and "cannot differentiate unknown function 'abs'" in str(info.value)
+    assert info.value.code == "E-DIFF-001" and NO_RULE_ABS in str(info.value)
     other = qv.ExprPool().symbol("x")
     with pytest.raises(qv.PoolError):
         qv.jacobian([x], [other])

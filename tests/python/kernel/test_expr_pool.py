@@ -81,7 +81,7 @@ def test_integer_conversion(pool, value, expected):
 ])
 def test_integer_conversion_failures(pool, value, text):
     # A text that is no integer is a ValueError quoting it (cut after 40
-    # bytes), not an OverflowError.
+    # bytes).
     with pytest.raises(ValueError) as info:
         pool.integer(value)
     assert str(info.value) == f"invalid decimal integer: '{text}'"
@@ -93,6 +93,23 @@ def test_integer_refuses_objects_that_are_no_integer_without_their_text(pool, va
     with pytest.raises(TypeError) as info:
         pool.integer(value)
     assert str(info.value) == f"expected an int or a decimal integer text, not '{kind}'"
+
+
+@pytest.mark.parametrize("value,kind,in_subs", [("abc", ValueError, True), (2.5, TypeError, False),
+                                                (None, TypeError, True)])
+def test_integer_refusals_are_still_caught_as_overflow_errors(pool, value, kind, in_subs):
+    # Both refusals were OverflowErrors once, and callers catch them so: each
+    # is of a class under its own type and OverflowError, in pool.integer and
+    # as a value of subs alike (where a float is a Float).
+    x = pool.symbol("x")
+    calls = [lambda: pool.integer(value)] + ([lambda: qv.subs(x, {x: value})] if in_subs else [])
+    for call in calls:
+        with pytest.raises(OverflowError) as info:
+            call()
+        assert isinstance(info.value, kind)
+        assert type(info.value).__module__ == "quorvane"
+    assert type(pytest.raises(OverflowError, pool.integer, "1x").value) is type(
+        pytest.raises(OverflowError, pool.integer, "2y").value), "one class per refusal"
 
 
 def test_integer_of_a_large_matrix_is_refused_without_its_text(pool):

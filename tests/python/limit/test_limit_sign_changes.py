@@ -57,18 +57,37 @@ def test_an_argument_of_unknown_sign_is_named():
     assert qv.limit(qv.abs(b * X) / X, X, P.integer(0), "+") == b
 
 
+# The exponentials' leading coefficients too (a*exp(x) had the generic text).
 @pytest.mark.parametrize("make, names", [
     (lambda a: a * X, "sign of a"), (lambda a: qv.exp(a * X), "sign of a"), (lambda a: a * X**2 + X, "sign of a"),
+    (lambda a: a * qv.exp(X), "sign of a"), (lambda a: a * X * qv.exp(X), "sign of a"),
+    (lambda a: a * qv.exp(X) / X, "sign of a"), (lambda a: a * qv.exp(2 * X) + qv.exp(X), "sign of a"),
 ])
 def test_an_unknown_sign_at_infinity_is_named(make, names):
     a = P.symbol("a")
     with pytest.raises(qv.LimitError) as info:
         qv.limit(make(a), X, P.pos_infinity())
     assert names in str(info.value), str(info.value)
-    assert "domain" in info.value.remediation
-    assert "oscillation" not in info.value.remediation
+    assert info.value.remediation == (
+        'declare a with a domain that fixes its sign (pool.symbol(name, domain="positive"); for a negative a, write '
+        "-p with p so declared), or take the limit once for each sign of a")
     positive = P.symbol("c", "positive")
     assert qv.limit(make(positive), X, P.pos_infinity()) == P.pos_infinity()
+
+
+def test_the_advice_for_a_sign_names_domains_that_exist():
+    # It offered domain="Positive" or "Negative", and there is no Negative.
+    a, b = P.symbol("a"), P.symbol("b")
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(a / X, X, P.integer(0), "+")
+    assert str(info.value).split("\n")[0].endswith("the expression tends to +\u221e or \u2212\u221e by the sign of a, "
+                                                   "which is not known")
+    assert "Negative" not in info.value.remediation and 'domain="positive"' in info.value.remediation
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit((a - b) * qv.exp(X), X, P.pos_infinity())
+    assert info.value.remediation == (
+        f'declare the symbols of {a - b} with domains that fix its sign (pool.symbol(name, domain="positive")), '
+        f"or take the limit once for each sign of {a - b}")
 
 
 # A step under sign or abs: the argument's value at the point (1/2) is not its
@@ -86,6 +105,28 @@ def test_a_step_at_the_point_is_read_on_its_side(text, direction, expected):
     assert sympy.sympify(str(got)) == expected, (text, got)
     for side in ([direction] if direction else ["+", "-"]):
         assert abs(near(text, 0, side, 30) - expected) < 1e-20, (text, side)
+
+
+# A step function whose argument tends to a value off its steps is that
+# value on both sides; L'Hopital's rule met it and was refused with "cannot
+# differentiate unknown function 'floor'".
+@pytest.mark.parametrize("text, point, expected", [
+    ("(floor(x) - floor(R(-11, 24)))/(x + R(11, 24))", sympy.Rational(-11, 24), 0),
+    ("ceil(2*x)*sin(x - R(1, 3))/(x - R(1, 3))", sympy.Rational(1, 3), 1),
+    ("(exp(floor(x)*(x - R(5, 2))) - 1)/(x - R(5, 2))", sympy.Rational(5, 2), 2),
+    ("ceil(x)*(x - R(3, 2))**2/(1 - cos(x - R(3, 2)))", sympy.Rational(3, 2), 4),
+    ("(round(3*x) - 2)*sin(x - R(3, 4))/(x - R(3, 4))", sympy.Rational(3, 4), 0),
+])
+def test_a_step_off_its_steps_is_its_value_on_both_sides(text, point, expected):
+    at = P.rational(point.p, point.q)
+    got = qv.limit(eval(text, {}, dict(QV, round=qv.round)), X, at)
+    assert sympy.sympify(str(got)) == expected, (text, got)
+    mp = dict(MP, round=lambda v: mpmath.sign(v) * mpmath.floor(abs(v) + mpmath.mpf(1) / 2))
+    for side in ("+", "-"):
+        with mpmath.workdps(80):
+            h = mpmath.mpf(10) ** -20
+            value = eval(text, {}, dict(mp, x=mpmath.mpf(point.p) / point.q + (h if side == "+" else -h)))
+        assert abs(value - expected) < 1e-15, (text, side)
 
 
 # A constant whose sign is read through values off the reals: sqrt(-1)^2 is

@@ -100,12 +100,25 @@ def test_construction_refusals_and_texts():
     ([[1, 2], [3, 4]], 5, 5),
     ([[1]], 1, 0),
     ([[1]], 0, 2 ** 64 - 1),
+    # A negative index said "can't convert negative int to unsigned".
+    ([[1, 2], [3, 4]], -1, 0),
+    ([[1, 2], [3, 4]], 0, -1),
 ])
 def test_get_outside_the_matrix_is_an_index_error(rows, r, c):
     m = mat(rows)
     with pytest.raises(IndexError, match=rf"^Matrix.get\(\): entry \({r}, {c}\) is outside a "
-                                         rf"{len(rows)}\u00d7{len(rows[0])} matrix$"):
+                                         rf"{len(rows)}\u00d7{len(rows[0])} matrix$") as info:
         m.get(r, c)
+    # An index no unsigned int holds is the OverflowError it always was, too.
+    assert isinstance(info.value, OverflowError) == (r < 0 or c < 0)
+
+
+@pytest.mark.parametrize("r, shown", [(2 ** 64, "an int of 65 bits"), (-(10 ** 30), "a negative int of 100 bits")])
+def test_get_at_an_index_past_64_bits_names_its_size(r, shown):
+    with pytest.raises(IndexError) as info:
+        mat([[1]]).get(r, 0)
+    assert isinstance(info.value, OverflowError)
+    assert str(info.value) == f"Matrix.get(): entry ({shown}, 0) is outside a 1\u00d71 matrix"
 
 
 @pytest.mark.parametrize("rows, count", [([[]], "1 empty row"), ([[], []], "2 empty rows"), (((), (), ()), "3 empty rows")])

@@ -350,12 +350,17 @@ def test_an_entry_without_a_value_is_named_so():
     with pytest.raises(qv.LinearAlgebraError) as info:
         qv.Matrix([[one, zero], [one / d, one]]).rank()
     assert str(info.value).startswith(f"could not decide whether {d}, on which the value of the entry {one / d} depends")
-    # An amplitude at π/2 written so that the zero test cannot tell (acos(0))
-    # is neither past the quarter period nor within it, as far as is known.
-    f = qv.elliptic_f(qv.acos(zero), one)
+    # An amplitude at π/2 written so that the zero test cannot tell
+    # (Γ(1/2)²/2) is neither past the quarter period nor within it, as far as
+    # is known; acos(0) is π/2 by the function table, so F(acos(0) | 1) is K(1).
+    f = qv.elliptic_f(qv.gamma(pool.rational(1, 2)) ** 2 / 2, one)
     with pytest.raises(qv.LinearAlgebraError) as info:
         qv.Matrix([[one, zero], [f, one]]).rank()
     assert str(info.value).startswith("could not decide whether") and f"the entry {f} depends" in str(info.value)
+    f = qv.elliptic_f(qv.acos(zero), one)
+    with pytest.raises(qv.LinearAlgebraError) as info:
+        qv.Matrix([[one, zero], [f, one]]).rank()
+    assert str(info.value).startswith(f"the entry {f} has no value: ")
     # A parameter that is 1 (Γ(1/2)^2/π) where the zero test cannot prove it
     # is no parameter proven other than 1: past π/2 the entry is undecided.
     half_pi = 2 * qv.atan(one)

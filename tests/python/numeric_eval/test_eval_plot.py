@@ -153,12 +153,12 @@ def test_plot_svg_defaults_and_degenerate_intervals(p):
         ({"lo": -1e308, "hi": 1e308}, ValueError, "too wide"),
         ({"lo": 2.0, "hi": 1.0}, ValueError, "plot_svg() needs lo <= hi, got lo=2, hi=1"),
         ({"lo": 1e-300, "hi": 0.0}, ValueError, "needs lo <= hi"),
-        # out-of-range ints: the interpreter's OverflowError, unchanged
-        ({"width": -1}, OverflowError, "can't convert negative int to unsigned"),
+        # out-of-range ints: OverflowError, a negative one naming its argument
+        ({"width": -1}, OverflowError, "argument 'width' must be >= 0, got -1"),
         ({"height": 2**32}, OverflowError, "out of range integral type conversion attempted"),
         ({"padding": 1.5}, TypeError, "argument 'padding'"),
         ({"width": None}, TypeError, "argument 'width'"),
-        ({"n_pts": -3}, OverflowError, "can't convert negative int to unsigned"),
+        ({"n_pts": -3}, OverflowError, "argument 'n_pts' must be >= 0, got -3"),
         ({"n_pts": 2**64}, OverflowError, "int too big to convert"),
         ({"n_pts": 2**40}, ValueError, "plot sample count"),
         ({"var": 1}, TypeError, "argument 'var': 'int' object cannot be converted to 'Expr'"),

@@ -131,7 +131,7 @@ def test_adjoint_system():
     assert "(0)" not in repr(qv.adjoint_system(ode, []))
     bad = qv.ODE([X], [qv.abs(X)], T)
     err = raises_code(qv.OdeError, "E-ODE-003", qv.adjoint_system, bad, [])
-    assert str(err).startswith("differentiation error: cannot differentiate unknown function 'abs'")
+    assert str(err).startswith("differentiation error: cannot differentiate abs: the function has no derivative rule")
     raises_code(qv.OdeError, "E-ODE-003", qv.sensitivity_system, bad, [A])
 
 
@@ -250,7 +250,7 @@ def test_dae_errors_are_dae_errors():
     assert str(err).startswith("DAE structural index too high (> 10)")
     bad = qv.DAE.new([DX - Y, X - qv.abs(T)], [X, Y], [DX, DY], T)
     err = raises_code(qv.DaeError, "E-DAE-001", qv.pantelides, bad)
-    assert str(err).startswith("differentiation error: cannot differentiate unknown function 'abs'")
+    assert str(err).startswith("differentiation error: cannot differentiate abs: the function has no derivative rule")
     raises_code(qv.DaeError, "E-DAE-001", qv.dae_index_reduce, bad)
 
 
@@ -424,3 +424,14 @@ def test_meaningless_models_are_refused(call, exc, message):
     assert str(info.value).split("\nRemediation")[0] == message
     if exc is qv.OdeError:
         assert info.value.code == "E-ODE-004"
+
+
+def test_flatten_at_a_large_expression_quotes_only_its_start():
+    # A sum of 10^5 terms in place of the time variable was quoted whole: a
+    # megabyte of text.
+    big = P.add([P.symbol(f"s{i}") for i in range(100_000)])
+    with pytest.raises(ValueError) as info:
+        qv.AcausalSystem(P).flatten(big)
+    text = str(info.value)
+    assert text.startswith("argument 'time_var' must be a Symbol, got (s") and text.endswith("\u2026")
+    assert len(text.encode()) < 300

@@ -69,7 +69,10 @@ def test_series_object_and_remainder(pool, x):
         (lambda p, x: (qv.log(x), 3), "E-SERIES-003", None),
         (lambda p, x: (qv.exp(1 / x), 3), "E-SERIES-003", None),
         (lambda p, x: (qv.sqrt(x), 2), "E-SERIES-003", None),
-        (lambda p, x: (qv.floor(x + 1), 2), "E-SERIES-001", "cannot differentiate unknown function 'floor'"),
+        # floor(x + 1) jumps at the point: named as the step function it is.
+        (lambda p, x: (qv.floor(x + 1), 2), "E-SERIES-001",
+         "cannot differentiate floor: the function has no derivative rule (a step function: its derivative is 0 "
+         "between the integers and does not exist at them)"),
         # The series cap: the area's error with its code, not a plain ValueError.
         (lambda p, x: (qv.exp(x), 10001), "E-SERIES-004",
          "series: 10001 terms from the valuation to the order, above the cap 10000"),
@@ -339,6 +342,80 @@ def test_coefficients_agree_with_sympy(pool, x, order):
         theirs = laurent(sympy.expand(sympy.series(to_sympy(str(e), names), names["x"], 0, order).removeO()),
                          names["x"])
         assert ours == theirs, (str(e), str(s))
+
+
+# abs, sign and the step functions have no derivative rule; near a point
+# where the argument keeps its sign, or stays between two steps, they are
+# written as they are there (abs(u) = ±u, floor(u) its value), which SymPy
+# expands (series(abs(x), x, 2, 3) was refused "cannot differentiate unknown
+# function 'abs'"). At a zero or a step the refusal names the step function.
+@pytest.mark.parametrize("build, point, near", [
+    (lambda x: qv.abs(x), (2, 1), "x"),
+    (lambda x: qv.abs(x - 3) * qv.exp(x), (1, 2), "(3 - x)*exp(x)"),
+    (lambda x: qv.sign(x**2 - 2) * qv.sin(x), (1, 1), "-sin(x)"),
+    (lambda x: qv.floor(2 * x) + x**2, (-11, 24), "-1 + x**2"),
+    (lambda x: qv.exp(qv.ceil(x) * x), (5, 2), "exp(3*x)"),
+    (lambda x: qv.round(3 * x) / (1 + x), (1, 5), "1/(1 + x)"),
+    (lambda x: qv.abs(qv.sin(x)) / x, (-1, 1), "-sin(x)/x"),
+])
+def test_steps_and_abs_away_from_their_breaks_expand(pool, x, build, point, near):
+    expands_as(pool, x, build(x), point, near)
+
+
+def expands_as(pool, x, expr, point, same):
+    """The series of expr at the rational point (num, den) to order 4 is SymPy's
+    series of the expression `same` there."""
+    names = {"x": sympy.Symbol("x")}
+    at = sympy.Rational(*point)
+    s = qv.series(expr, x, pool.rational(*point), 4)
+    ours, remainder = coefficients(s, x, at, names)
+    assert remainder == sympy.Symbol("h") ** 4
+    h = sympy.Symbol("h")
+    theirs = laurent(sympy.expand(sympy.series(to_sympy(same, names).subs(names["x"], h + at), h, 0, 4).removeO()), h)
+    assert ours == theirs, str(s)
+
+
+@pytest.mark.parametrize("build, name", [
+    (lambda x: qv.abs(x) * qv.exp(x), "abs"), (lambda x: qv.floor(x + 1), "floor"), (lambda x: qv.sign(x) + x, "sign"),
+])
+def test_steps_and_abs_at_their_breaks_are_named(pool, x, build, name):
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(build(x), x, pool.integer(0), 3)
+    assert str(info.value).startswith(f"cannot differentiate {name}: the function has no derivative rule (")
+
+
+# tan at a pole of its own: acos(0) is pi/2 by the function table, so the
+# zero test proves tan(acos(0)) has no value, and tan expands as sin/cos there
+# (it was refused "whether (acos(0) + (-2 * atan(1))) is zero ... is not
+# decided"; before that, answered with tan(acos(0)) in every coefficient).
+@pytest.mark.parametrize("build, point, same", [
+    (lambda p, x: qv.tan(qv.acos(x)), 0, "sqrt(1 - x**2)/x"),
+    (lambda p, x: qv.tan(qv.acos(x)) ** 2 * x, 0, "(1 - x**2)/x"),
+    (lambda p, x: qv.tan(3 * qv.acos(x)), 0, "tan(3*acos(x))"),
+    (lambda p, x: qv.tan(2 * qv.atan(x)), 1, "2*x/(1 - x**2)"),
+    (lambda p, x: qv.tan(x + 2 * qv.atan(p.integer(1))), 0, "-cot(x)"),
+])
+def test_tan_at_a_pole_expands_as_a_quotient(pool, x, build, point, same):
+    expands_as(pool, x, build(pool, x), (point, 1), same)
+
+
+# A log whose argument vanishes at the point is named, not "a constant of the
+# expansion has no value: log(0) is zero"; the quotient's log expands.
+@pytest.mark.parametrize("build, call", [
+    (lambda x: qv.log(qv.sin(x)) - qv.log(x), "log(sin(x))"),
+    (lambda x: qv.log(2 * x) - qv.log(x), "log((x * 2))"),
+    (lambda x: x * qv.log(x), "log(x)"),
+    (lambda x: qv.gamma(x) * x, "gamma(x)"),
+])
+def test_a_call_at_a_singularity_of_its_function_is_named(pool, x, build, call):
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(build(x), x, pool.integer(0), 4)
+    assert info.value.code == "E-SERIES-003"
+    assert str(info.value).split("\n")[0] == (
+        f"series: {call} has no expansion at the point: its argument is 0 there, where {call.split('(')[0]} has no "
+        "value")
+    assert "log(sin(x)/x)" in info.value.remediation
+    assert str(qv.series(qv.log(qv.sin(x) / x), x, pool.integer(0), 4)) == "((-1/6 * x^2) + O(x^4))"
 
 
 def test_coefficients_at_a_point_are_derivatives_over_factorials(pool, x):

@@ -1,6 +1,7 @@
 """Malformed calls: every one ends in its exact exception, never a crash.
 
-Each row is (call, exception type, message). A message ending in "..." is a
+Each row is (call, exception type, message); a tuple of types is the bases
+of the class raised (one under both). A message ending in "..." is a
 prefix: the rest is the interpreter's own wording, which varies by version.
 """
 import pytest
@@ -115,9 +116,10 @@ CASES = [
      "float precision must be between 1 and 16777216 bits, got 2147483648"),
     (lambda: p.rational(1, 0), ZeroDivisionError, "division by zero"),
     (lambda: p.rational(0, 0), ZeroDivisionError, "division by zero"),
-    (lambda: p.integer("x"), ValueError, "invalid decimal integer: 'x'"),
-    (lambda: p.integer(1.5), TypeError, "expected an int or a decimal integer text, not 'float'"),
-    (lambda: p.integer(x), TypeError, "expected an int or a decimal integer text, not 'Expr'"),
+    # a class under both types: these were OverflowErrors once
+    (lambda: p.integer("x"), (ValueError, OverflowError), "invalid decimal integer: 'x'"),
+    (lambda: p.integer(1.5), (TypeError, OverflowError), "expected an int or a decimal integer text, not 'float'"),
+    (lambda: p.integer(x), (TypeError, OverflowError), "expected an int or a decimal integer text, not 'Expr'"),
     (lambda: p.add("xy"), TypeError, "argument 'args': Can't extract `str` to `Vec`"),
     (lambda: p.add(5), TypeError, "argument 'args': 'int' object cannot be converted to 'Sequence'"),
     (lambda: p.add(None), TypeError, "argument 'args': 'NoneType' object cannot be converted to 'Sequence'"),
@@ -154,7 +156,10 @@ CASES = [
 def test_bad_call(call, exc, message):
     with pytest.raises(BaseException) as info:
         call()
-    assert type(info.value) is exc, repr(info.value)
+    if isinstance(exc, tuple):
+        assert type(info.value).__bases__ == exc, repr(info.value)
+    else:
+        assert type(info.value) is exc, repr(info.value)
     text = str(info.value)
     if message.endswith("..."):
         assert text.startswith(message[:-3])
@@ -232,3 +237,46 @@ def test_precision_out_of_range_names_the_range(what, low, high, call):
     if high < 2**32 - 1:
         with pytest.raises(ValueError, match=f"^{what} must be between {low} and {high} bits, got {high + 1}$"):
             call(p, x, high + 1)
+
+
+# A negative count or size names its argument and the rule, an OverflowError
+# as the interpreter's conversion to an unsigned int gives ("can't convert
+# negative int to unsigned", which named neither).
+def negative_count_calls():
+    p = qv.ExprPool()
+    x, t = p.symbol("x"), p.symbol("t")
+    m = qv.MultiPoly.from_symbolic(x**2 + 1, [x])
+    dx = p.symbol("dx")
+    dae = qv.DAE.new([dx - x], [x], [dx], t)
+    return [
+        ("width", lambda v: qv.plot_svg(x, x, 0.0, 1.0, width=v)),
+        ("n_pts", lambda v: qv.plot_svg(x, x, 0.0, 1.0, n_pts=v)),
+        ("shrink_iters", lambda v: qv.EgraphConfig(shrink_iters=v)),
+        ("order", lambda v: qv.lower_to_first_order(x, x, v, t)),
+        ("term_bound", lambda v: qv.sparse_interp(lambda _: 0, [x], v, 3, 101)),
+        ("prime", lambda v: qv.sparse_interp_univariate(lambda _: 0, 3, v)),
+        ("term_bound", lambda v: qv.gcd_sparse(m, m, v, 3)),
+        ("p", lambda v: qv.modular_reduce(m, v)),
+        ("modulus", lambda v: qv.factor_univariate_mod_p([1, 0, 1], v)),
+        ("n_points", lambda v: qv.compile_expr(x + 1, [x]).call_batch_raw([1.0], 1, v)),
+        ("max_prolong_rounds", lambda v: qv.rosenfeld_groebner(dae, None, v)),
+        ("k", lambda v: qv.nt_nthroot_mod(2, v, 7)),
+        ("max_abs_coeff", lambda v: qv.guess_relation(["3.25", "1"], 64, v)),
+    ]
+
+
+@pytest.mark.filterwarnings("ignore:JIT compilation \\(LLVM\\) is not available:RuntimeWarning")
+def test_a_negative_count_names_its_argument_and_the_rule():
+    for name, call in negative_count_calls():
+        for value, shown in ((-1, "-1"), (-(2**70), "a negative int past 64 bits")):
+            with pytest.raises(OverflowError) as info:
+                call(value)
+            assert type(info.value) is OverflowError
+            assert str(info.value) == f"argument '{name}' must be >= 0, got {shown}", name
+
+
+def test_a_negative_item_of_a_list_of_counts_names_its_argument():
+    with pytest.raises(OverflowError, match=r"^argument 'used' must hold ints >= 0, got -3$"):
+        qv.modular_select_lucky_prime("6", [5, -3])
+    with pytest.raises(OverflowError, match=r"^argument 'primes' must hold ints >= 0, got -7$"):
+        qv.modular_lift_crt([], [-7])

@@ -726,6 +726,19 @@ def test_sigint_stops_a_sum_whose_term_reads_to_a_high_degree(delay):
     assert lag < 1.0, f"the sum ran on for {lag:.1f} s after the signal"
 
 
+# A limit at a sum of 10^5 symbols: every zero test on its way drew sample
+# values for all of them, past the few tens of thousands there are, without
+# a poll (3 to 5 s unheard after the signal).
+@pytest.mark.parametrize("delay", [0.1, 0.3])
+def test_sigint_stops_a_limit_at_a_sum_of_many_symbols(delay):
+    pool = qv.ExprPool()
+    x = pool.symbol("x")
+    point = pool.add([pool.symbol(f"s{i}") for i in range(100_000)])
+    _, interrupted, _, lag = call_until_sigint("limit", lambda: qv.limit(qv.sin(x) / x, x, point), delay)
+    assert interrupted, f"the limit finished before the signal at {delay} s"
+    assert lag < 1.0, f"the limit ran on for {lag:.1f} s after the signal"
+
+
 # A series at a point of ten million bits keeps its coefficients in a field
 # of rational functions whose every operation normalises contents of powers
 # of the point (gcds and exact divisions of tens of millions of bits, about a

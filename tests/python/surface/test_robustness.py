@@ -8,7 +8,8 @@ objects whose conversion hooks raise or lie, sequences that change while they
 are read, recursive containers), positionally and by keyword. Each call must
 return or raise an Exception subclass: never a SystemError, and never the
 internal-error BaseException except for the few inputs documented to end in a
-broken internal contract (ALLOWED_CONTRACTS).
+broken internal contract (ALLOWED_CONTRACTS), and never a negative count
+refused without the name of its argument.
 
 The default profile is deterministic and small; QUORVANE_ROBUSTNESS=deep runs
 a random, longer search.
@@ -508,12 +509,17 @@ def _keywords(fn):
 
 
 def _outcome_ok(label, call):
-    """Runs one call; fails the test for a SystemError or an unexpected
-    internal error, lets every other Exception pass."""
+    """Runs one call; fails the test for a SystemError, an unexpected
+    internal error or a negative count refused in the interpreter's raw words
+    (which name neither the argument nor the rule), lets every other
+    Exception pass."""
     try:
         call()
     except SystemError as e:
         raise AssertionError(f"{label}: SystemError {e!r}") from e
+    except OverflowError as e:
+        if str(e).startswith("can't convert negative"):
+            raise AssertionError(f"{label}: a negative count refused as {e!r}") from e
     except Exception:
         pass
     except BaseException as e:
