@@ -7,22 +7,47 @@
 
 namespace quorvane {
 
-BigInt denominator_lcm(std::span<const BigRat> q) {
+namespace {
+
+// Z's operations that clearing denominators takes: GMP's own calls in
+// place, or PolledIntegerRing's.
+struct PlainIntegers {
+  static BigInt lcm(const BigInt& a, const BigInt& b) { return BigInt::lcm(a, b); }
+  static BigInt divexact(const BigInt& a, const BigInt& b) { return BigInt::divexact(a, b); }
+  static BigInt mul(const BigInt& a, const BigInt& b) { return a * b; }
+};
+
+template <class Z>
+BigInt lcm_of_denominators(const Z& z, std::span<const BigRat> q) {
   BigInt l(int64_t{1});
   for (const BigRat& c : q) {
-    if (!c.is_integer()) l = BigInt::lcm(l, c.denominator());
+    if (!c.is_integer()) l = z.lcm(l, c.denominator());
   }
   return l;
 }
 
-std::vector<BigInt> scaled_numerators(std::span<const BigRat> q, const BigInt& m) {
+template <class Z>
+std::vector<BigInt> numerators_scaled(const Z& z, std::span<const BigRat> q, const BigInt& m) {
   std::vector<BigInt> out;
   out.reserve(q.size());
-  for (const BigRat& c : q) out.push_back(BigInt::divexact(m, c.denominator()) * c.numerator());
+  for (const BigRat& c : q) out.push_back(z.mul(z.divexact(m, c.denominator()), c.numerator()));
   return out;
 }
 
+}  // namespace
+
+BigInt denominator_lcm(std::span<const BigRat> q) { return lcm_of_denominators(PlainIntegers{}, q); }
+
+std::vector<BigInt> scaled_numerators(std::span<const BigRat> q, const BigInt& m) {
+  return numerators_scaled(PlainIntegers{}, q, m);
+}
+
 std::vector<BigInt> integer_multiple(std::span<const BigRat> q) { return scaled_numerators(q, denominator_lcm(q)); }
+
+std::vector<BigInt> integer_multiple(std::span<const BigRat> q, Budget* budget) {
+  const PolledIntegerRing z(budget);
+  return numerators_scaled(z, q, lcm_of_denominators(z, q));
+}
 
 std::optional<std::vector<BigInt>> primitive_integer_multiple(std::span<const BigRat> q) {
   size_t len = q.size();

@@ -27,6 +27,11 @@ BigInt denominator_lcm(std::span<const BigRat> q);
 std::vector<BigInt> scaled_numerators(std::span<const BigRat> q, const BigInt& m);
 // L·q with L = denominator_lcm(q), every entry kept (zeros included).
 std::vector<BigInt> integer_multiple(std::span<const BigRat> q);
+// The same, each lcm, exact quotient and product of large numbers polled and
+// checked for room (PolledIntegerRing). For a monic q (a characteristic or
+// minimal polynomial) L·q is primitive: a prime dividing L divides no
+// numerator of a coefficient whose denominator holds its full power.
+std::vector<BigInt> integer_multiple(std::span<const BigRat> q, Budget* budget);
 // The primitive integer multiple of a rational polynomial: trailing zeros
 // dropped, denominators cleared, divided by the gcd of the coefficients (the
 // sign kept). Absent for the zero polynomial.

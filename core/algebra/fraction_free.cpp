@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <flint/flint.h>
 
@@ -235,6 +238,129 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
   });
   poll(budget);
   return inverse;
+}
+
+void require_room_for_large_entries(const char* what, size_t rows, size_t cols,
+                                    const std::vector<RationalRef>& entries, Budget* budget) {
+  double all = 0.0, first = 0.0, second = 0.0;
+  for (const RationalRef& e : entries) {
+    const double bits = static_cast<double>(mpz_sizeinbase(e.num, 2) + (e.den != nullptr ? mpz_sizeinbase(e.den, 2) : 0));
+    all += bits;
+    if (bits > first) {
+      second = first;
+      first = bits;
+    } else if (bits > second) {
+      second = bits;
+    }
+  }
+  double need = all;
+  if (rows >= 2 && cols >= 2) need += 8.0 * kLargeOperationReserve + kProductRoom * (first + second);
+  require_room_for_elimination(what, need, budget);
+}
+
+namespace {
+
+// det(x·I − a) of a square integer matrix, lowest degree first, by
+// Berkowitz's division-free recurrence: the polynomial of the leading
+// (k + 1)×(k + 1) block from that of the k×k block A_k by the Toeplitz matrix
+// of 1, −a_kk, −R·C, −R·A_k·C, …, with R and C the new row and column beside
+// the block. O(n⁴) products, each of large operands polled and checked for
+// room by the ring.
+std::vector<BigInt> berkowitz_charpoly(const PolledIntegerRing& z, const std::vector<std::vector<BigInt>>& a,
+                                       Budget* budget) {
+  const size_t n = a.size();
+  auto mul = [&](const BigInt& x, const BigInt& y) {
+    poll(budget);
+    return z.mul(x, y);
+  };
+  std::vector<BigInt> p{BigInt(int64_t{1})};  // highest degree first
+  for (size_t k = 0; k < n; ++k) {
+    charge(budget, (k + 1) * (k + 1));
+    std::vector<BigInt> s{BigInt(int64_t{1}), -a[k][k]};
+    std::vector<BigInt> w(k);
+    for (size_t t = 0; t < k; ++t) w[t] = a[t][k];
+    for (size_t j = 0; j < k; ++j) {
+      BigInt acc;
+      for (size_t t = 0; t < k; ++t) acc += mul(a[k][t], w[t]);
+      s.push_back(-acc);
+      if (j + 1 == k) break;
+      std::vector<BigInt> next(k);
+      for (size_t r = 0; r < k; ++r) {
+        for (size_t t = 0; t < k; ++t) next[r] += mul(a[r][t], w[t]);
+      }
+      w = std::move(next);
+    }
+    std::vector<BigInt> q(k + 2);
+    for (size_t i = 0; i < k + 2; ++i) {
+      for (size_t j = 0; j <= std::min(i, k); ++j) q[i] += mul(s[i - j], p[j]);
+    }
+    p = std::move(q);
+  }
+  std::reverse(p.begin(), p.end());
+  return p;
+}
+
+}  // namespace
+
+FlintRatMat::ScaledCharpoly rational_charpoly(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
+  if (entries.size() != n * n) contract_fail("rational_charpoly: the entries do not make a square matrix");
+  if (has_large_entry(entries)) {
+    // FLINT's call would be one of minutes deaf to Ctrl-C, its FFT scratch
+    // unchecked: the recurrence over Z hears a stop and checks the room of
+    // each product.
+    require_room_for_large_entries("a characteristic polynomial", n, n, entries, budget);
+    // A = d·M: the whole matrix cleared as one row, one d for every entry.
+    ClearedRows cleared = clear_row_denominators(1, n * n, entries, budget);
+    std::vector<std::vector<BigInt>> a(n);
+    for (size_t i = 0; i < n; ++i) {
+      const auto row = cleared.rows[0].begin() + static_cast<std::ptrdiff_t>(i * n);
+      a[i].assign(std::make_move_iterator(row), std::make_move_iterator(row + static_cast<std::ptrdiff_t>(n)));
+    }
+    return {berkowitz_charpoly(PolledIntegerRing(budget), a, budget), std::move(cleared.multipliers[0])};
+  }
+  const uint64_t bits = entry_bits(entries);
+  require_room_for_elimination("a characteristic polynomial",
+                               kCharpolyRoom * minor_bits(n, n, entries).held + flint_call_extra_bits(bits), budget);
+  charge(budget, static_cast<uint64_t>(n) * n);
+  poll(budget);
+  FlintRatMat::ScaledCharpoly p = heard_flint_call(
+      budget, bits, entries, [n](const std::vector<RationalRef>& refs) { return FlintRatMat::integer_charpoly(n, refs); });
+  poll(budget);
+  return p;
+}
+
+std::vector<BigRat> monic_charpoly(FlintRatMat::ScaledCharpoly p, Budget* budget) {
+  std::vector<BigRat> out(p.coefficients.size());
+  if (p.scale == 1) {
+    for (size_t i = 0; i < out.size(); ++i) mpz_swap(mpq_numref(out[i].get_mutable()), p.coefficients[i].get_mutable());
+    return out;
+  }
+  // c_i / d^(n − i) from the top down.
+  const PolledIntegerRing z(budget);
+  BigInt power(int64_t{1});
+  for (size_t i = out.size(); i-- > 0;) {
+    poll(budget);
+    out[i] = z.fraction(p.coefficients[i], power);
+    if (i > 0) power = z.mul(power, p.scale);
+  }
+  return out;
+}
+
+std::vector<BigRat> rational_minimal_polynomial(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
+  poll(budget);
+  if (n > 0 && FlintRatMat::nonderogatory_modulo_prime(n, entries)) {
+    return monic_charpoly(rational_charpoly(n, entries, budget), budget);
+  }
+  const uint64_t bits = entry_bits(entries);
+  require_room_for_elimination("a minimal polynomial",
+                               kCharpolyRoom * minor_bits(n, n, entries).held + flint_call_extra_bits(bits), budget);
+  charge(budget, static_cast<uint64_t>(n) * n);
+  poll(budget);
+  std::vector<BigRat> minimal = heard_flint_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
+    return FlintRatMat::from_square_refs(n, refs).minpoly().to_rationals();
+  });
+  poll(budget);
+  return minimal;
 }
 
 }  // namespace quorvane

@@ -33,6 +33,7 @@
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/nullspace.hpp"
+#include "core/algebra/fraction_free.hpp"
 #include "core/matrix/rational_grid.hpp"
 
 namespace quorvane {
@@ -81,7 +82,7 @@ size_t grid_rank(const RationalGrid& g, Budget* budget) {
 // dividing the next.
 std::vector<RatUniPoly> invariant_factors(const RationalGrid& a, Budget* budget) {
   const size_t n = a.size();
-  const std::vector<BigRat> charpoly = FlintRatMat::from_square_rows(a).charpoly().to_rationals();
+  const std::vector<BigRat> charpoly = monic_charpoly(rational_charpoly(n, square_row_refs(a), budget), budget);
   std::optional<FlintPoly::Factored> factored = factor_over_q(charpoly, budget);
   if (!factored) throw nullspace_failed();
 

@@ -64,6 +64,18 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool,
   return grid;
 }
 
+std::optional<std::vector<RationalRef>> rational_refs(const Matrix& m, const ExprPool& pool, RationalGrid& grid,
+                                                      const char* op) {
+  if (std::optional<std::vector<RationalRef>> refs = number_refs(m, pool)) {
+    check_minor_size(op, m.rows, m.cols, *refs);
+    return refs;
+  }
+  std::optional<RationalGrid> read = rational_grid(m, pool, op);
+  if (!read) return std::nullopt;
+  grid = std::move(*read);
+  return grid_refs(grid, m.cols);
+}
+
 std::vector<RationalRef> grid_refs(const RationalGrid& grid, size_t cols) {
   std::vector<RationalRef> refs;
   refs.reserve(grid.size() * cols);

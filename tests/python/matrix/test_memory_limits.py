@@ -6,6 +6,7 @@ MemoryError where it does not fit, never left to GMP, which ends the process
 FLINT's single calls (determinant, inverse) and to LU over Q, whose whole
 elimination is estimated first. Each case runs in a child process with its
 own limit."""
+import re
 import subprocess
 import sys
 
@@ -73,3 +74,43 @@ def test_a_library_determinant_that_fits_is_not_refused():
     script = CHILD.format(fractions=False, n=12, bits=50_000, op="det", margin=256)
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
     assert (done.returncode, done.stdout.strip()) == (0, "answered"), done.stderr[-300:]
+
+
+# A 3x3 of 10^8-bit integers (12 MB an entry): the characteristic
+# polynomial's products and FLINT's minimal polynomial were never estimated
+# (aborts from +32 up to +256 MiB). One child per method lowers its soft
+# limit to each margin above what it maps in turn; every margin gives an
+# answer or a MemoryError raised before the entries are copied, whose text
+# shows the whole margin still free.
+INTEGER_METHODS = ["characteristic_polynomial_lambda_minus_m", "eigenvals", "minimal_polynomial"]
+MARGINS_CHILD = """
+import random, resource
+import quorvane as qv
+p, rng = qv.ExprPool(), random.Random(5)
+m = qv.Matrix([[p.integer(rng.getrandbits(10**8) | 1) for _ in range(3)] for _ in range(3)])
+for margin in (32, 64, 128, 256):
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    mapped = [int(line.split()[1]) for line in open('/proc/self/status') if line.startswith('VmSize')][0] * 1024
+    resource.setrlimit(resource.RLIMIT_AS, (mapped + margin * 2**20, resource.RLIM_INFINITY))
+    try:
+        m.{op}()
+        print(margin, 'answered', flush=True)
+    except MemoryError as e:
+        print(margin, 'MemoryError', e, flush=True)
+"""
+
+
+@pytest.mark.parametrize("op", INTEGER_METHODS)
+def test_exact_work_on_huge_integers_is_refused_before_its_copies(op):
+    done = subprocess.run([sys.executable, "-c", MARGINS_CHILD.format(op=op)], capture_output=True, text=True,
+                          timeout=600)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
+    lines = done.stdout.strip().splitlines()
+    assert [int(line.split()[0]) for line in lines] == [32, 64, 128, 256], done.stdout
+    for line in lines:
+        margin, verdict = line.split()[:2]
+        if verdict == "answered":
+            continue
+        assert verdict == "MemoryError" and "would need about" in line, line
+        free = int(re.search(r"can allocate about (\d+) MiB more", line).group(1))
+        assert free >= int(margin) - 8, line

@@ -547,6 +547,9 @@ RANDOM_ENTRY_ELIMINATIONS = {
     # cleared rows' lcms and the fraction-free products, each seconds long.
     "inverse of a 3x3 of quotients of 1e7-bit integers": ("inverse", "quotient", 10_000_000, 3),
     "rank of a 4x4 of quotients of 2e7-bit integers": ("rank", "quotient", 20_000_000, 4),
+    # FLINT's minimal polynomial was one call of 42 s at 2^20 bits; the
+    # characteristic polynomial answers it here.
+    "minimal polynomial of a 3x3 of random 2^20-bit integers": ("minimal_polynomial", "integer", 2 ** 20, 3),
 }
 RANDOM_ENTRY_CHILD = (
     "import random, signal\n"
@@ -772,6 +775,22 @@ DEAF_READINGS = {
         "rng = random.Random(7)\n"
         "m = qv.Matrix([[p.integer(rng.getrandbits(100000)) for _ in range(30)] for _ in range(30)])\n",
         "m.inverse()"),
+    # FLINT's characteristic polynomial by images modulo word primes, one
+    # call: heard 10 s after the signal.
+    "characteristic polynomial of a 16x16 of random 50,000-bit integers": (
+        "import random\n"
+        "rng = random.Random(7)\n"
+        "m = qv.Matrix([[p.integer(rng.getrandbits(50000)) for _ in range(16)] for _ in range(16)])\n",
+        "m.characteristic_polynomial_lambda_minus_m()"),
+    # A repeated block: no word prime proves the minimal polynomial the
+    # characteristic one, and FLINT's runs for minutes on the helper.
+    "minimal polynomial of a repeated 2x2 block of random 2^20-bit integers": (
+        "import random\n"
+        "rng = random.Random(7)\n"
+        "b = [[p.integer(rng.getrandbits(2**20)) for _ in range(2)] for _ in range(2)]\n"
+        "z = p.integer(0)\n"
+        "m = qv.Matrix([b[0] + [z, z], b[1] + [z, z], [z, z] + b[0], [z, z] + b[1]])\n",
+        "m.minimal_polynomial()"),
 }
 DEAF_CHILD = (
     "import signal, time\n"
