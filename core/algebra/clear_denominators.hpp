@@ -55,15 +55,17 @@ std::optional<ClearedPolynomial> clear_denominators(std::span<const BigRat> coef
 // and the pivots of matrices with entries of millions of bits). Each lcm,
 // exact quotient and product of large numbers is polled and checked for
 // room (PolledIntegerRing): Ctrl-C stops it during it, and one that does not
-// fit in memory is refused with MemoryError. The matrix is rows × cols
-// rationals, row-major, read in place; a row of a grid may be empty.
+// fit in memory is refused with MemoryError; a row of integers is not
+// multiplied (its multiplier is 1). The matrix is rows × cols rationals,
+// row-major, read in place and copied, or a grid taken over (its rows of
+// integers moved, not copied); a row of a grid may be empty.
 struct ClearedRows {
   std::vector<std::vector<BigInt>> rows;
   std::vector<BigInt> multipliers;
 };
 ClearedRows clear_row_denominators(size_t rows, size_t cols, std::span<const RationalRef> entries,
                                    Budget* budget = nullptr);
-ClearedRows clear_row_denominators(const std::vector<std::vector<BigRat>>& rows, Budget* budget = nullptr);
+ClearedRows clear_row_denominators(std::vector<std::vector<BigRat>> rows, Budget* budget = nullptr);
 
 // A polynomial p in t over Q(x) (an array of RatFn, lowest power of t first)
 // as p = poly / scale exactly, with poly in Z[t, x] and scale a nonzero

@@ -183,6 +183,7 @@ BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, B
   const MinorBits minors = minor_bits(n, n, entries);
   check_minor_size("determinant", minors);
   if (has_large_entry(entries)) {
+    require_room_for_large_entries("a determinant", n, n, entries, budget);
     const PolledIntegerRing z(budget);
     ClearedRows cleared = clear_row_denominators(n, n, entries, budget);
     const std::vector<BigInt>& scales = cleared.multipliers;
@@ -214,6 +215,7 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
   check_minor_size("inverse", minors);
   if (has_large_entry(entries)) {
     // A = S⁻¹·Z with S = diag(scales), so A⁻¹ = Z⁻¹·S = X·S/δ.
+    require_room_for_large_entries("an inverse", n, n, entries, budget);
     const PolledIntegerRing z(budget);
     ClearedRows cleared = clear_row_denominators(n, n, entries, budget);
     const std::vector<BigInt>& scales = cleared.multipliers;

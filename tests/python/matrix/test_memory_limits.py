@@ -2,10 +2,10 @@
 little above what the process maps (ulimit -v, a container's limit): each
 large product, quotient and gcd is estimated before it runs and refused with
 MemoryError where it does not fit, never left to GMP, which ends the process
-("GNU MP: Cannot allocate memory"). Entries just below 2^20 bits go to
-FLINT's single calls (determinant, inverse) and to LU over Q, whose whole
-elimination is estimated first. Each case runs in a child process with its
-own limit."""
+("GNU MP: Cannot allocate memory"); so is the copy of such entries with the
+first product after it. Entries just below 2^20 bits go to FLINT's single
+calls (determinant, inverse) and to LU over Q, whose whole elimination is
+estimated first. Each case runs in a child process with its own limit."""
 import re
 import subprocess
 import sys
@@ -76,13 +76,16 @@ def test_a_library_determinant_that_fits_is_not_refused():
     assert (done.returncode, done.stdout.strip()) == (0, "answered"), done.stderr[-300:]
 
 
-# A 3x3 of 10^8-bit integers (12 MB an entry): the characteristic
-# polynomial's products and FLINT's minimal polynomial were never estimated
-# (aborts from +32 up to +256 MiB). One child per method lowers its soft
-# limit to each margin above what it maps in turn; every margin gives an
-# answer or a MemoryError raised before the entries are copied, whose text
-# shows the whole margin still free.
-INTEGER_METHODS = ["characteristic_polynomial_lambda_minus_m", "eigenvals", "minimal_polynomial"]
+# A 3x3 of 10^8-bit integers (12 MB an entry): their copies were made before
+# any estimate (rank, LU, QR and the spaces aborted at +32 and +64 MiB),
+# the characteristic polynomial's products and FLINT's minimal polynomial
+# were never estimated (aborts up to +256 MiB), nor was the null space's
+# elimination over Q. One child per method lowers its soft limit to each
+# margin above what it maps in turn; every margin gives an answer or a
+# MemoryError raised before the copies, whose text shows the whole margin
+# still free.
+INTEGER_METHODS = ["rank", "lu", "characteristic_polynomial_lambda_minus_m", "eigenvals", "minimal_polynomial",
+                   "nullspace", "qr", "column_space", "row_space"]
 MARGINS_CHILD = """
 import random, resource
 import quorvane as qv
