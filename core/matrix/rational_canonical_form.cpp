@@ -26,14 +26,15 @@
 #include <utility>
 
 #include "core/algebra/factor_q.hpp"
+#include "core/algebra/fraction_free.hpp"
 #include "core/algebra/linear_solve.hpp"
+#include "core/algebra/rat_uni_poly.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/matrix/entry_ops.hpp"
 #include "core/matrix/expr_arith.hpp"
 #include "core/matrix/matrix_error.hpp"
 #include "core/matrix/nullspace.hpp"
-#include "core/algebra/fraction_free.hpp"
 #include "core/matrix/rational_grid.hpp"
 
 namespace quorvane {
@@ -251,23 +252,14 @@ Chain chain_for(const RatUniPoly& f, const Matrix& a, const RationalGrid& grid, 
 
 }  // namespace
 
-RatUniPoly expr_to_constant_poly(ExprId id, const ExprPool& pool) {
-  std::optional<BigRat> q = entry_to_rational(id, pool);
-  if (!q) throw make_linear_algebra_error(LinearAlgebraErrorKind::NonRationalEntry);
-  return RatUniPoly::constant(*q);
-}
-
 RationalCanonicalForm Matrix::rational_canonical_form(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
   const size_t n = a.rows;
-  RationalGrid grid(n);
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t j = 0; j < n; ++j) {
-      const RatUniPoly p = expr_to_constant_poly(a.at(i, j), pool);
-      grid[i].push_back(p.is_zero() ? BigRat() : p.coeffs()[0]);
-    }
-  }
-  check_grid_size(grid, n);
+  // Read as every exact elimination reads its matrix: a matrix of numbers is
+  // measured before its entries are copied.
+  std::optional<RationalGrid> read = rational_grid(a, pool);
+  if (!read) throw make_linear_algebra_error(LinearAlgebraErrorKind::NonRationalEntry);
+  const RationalGrid& grid = *read;
   const std::vector<RatUniPoly> factors = n == 0 ? std::vector<RatUniPoly>{} : invariant_factors(grid, budget);
   std::vector<Matrix> blocks;
   for (const RatUniPoly& f : factors) blocks.push_back(companion_block(f, pool, budget));

@@ -77,7 +77,8 @@ def test_a_library_determinant_that_fits_is_not_refused():
 
 
 # A 3x3 of 10^8-bit integers (12 MB an entry): their copies were made before
-# any estimate (rank, LU, QR and the spaces aborted at +32 and +64 MiB),
+# any estimate (rank, LU, QR and the spaces aborted at +32 and +64 MiB, the
+# rational canonical form up to +256 MiB),
 # the characteristic polynomial's products and FLINT's minimal polynomial
 # were never estimated (aborts up to +256 MiB), nor was the null space's
 # elimination over Q. One child per method lowers its soft limit to each
@@ -85,7 +86,7 @@ def test_a_library_determinant_that_fits_is_not_refused():
 # MemoryError raised before the copies, whose text shows the whole margin
 # still free.
 INTEGER_METHODS = ["rank", "lu", "characteristic_polynomial_lambda_minus_m", "eigenvals", "minimal_polynomial",
-                   "nullspace", "qr", "column_space", "row_space"]
+                   "nullspace", "qr", "column_space", "row_space", "rational_canonical_form"]
 MARGINS_CHILD = """
 import random, resource
 import quorvane as qv
@@ -117,3 +118,15 @@ def test_exact_work_on_huge_integers_is_refused_before_its_copies(op):
         assert verdict == "MemoryError" and "would need about" in line, line
         free = int(re.search(r"can allocate about (\d+) MiB more", line).group(1))
         assert free >= int(margin) - 8, line
+
+
+def test_cholesky_refuses_a_matrix_that_is_not_symmetric_before_asking_room_for_its_copies():
+    # Symmetry is read in place, so such a matrix is refused for what it is
+    # under any limit, not with MemoryError for copies it would never need.
+    script = MARGINS_CHILD.format(op="cholesky").replace(
+        "    except MemoryError as e:", "    except qv.LinearAlgebraError as e:\n        print(margin, e.code, flush=True)\n"
+                                       "    except MemoryError as e:")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
+    assert done.stdout.split() == ["32", "E-LINALG-003", "64", "E-LINALG-003", "128", "E-LINALG-003",
+                                   "256", "E-LINALG-003"], done.stdout
