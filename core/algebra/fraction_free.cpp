@@ -177,6 +177,22 @@ double flint_call_extra_bits(uint64_t bits) {
   return 2.0 * static_cast<double>(bits) + (bits > kLargeOperandBits ? 8.0 * kLargeOperationReserve : 0.0);
 }
 
+// FLINT's call `compute` on the n×n matrix of these entries, whose own work
+// holds about `room` bits: that with the copies and the helper thread
+// checked first, the budget charged what an elimination would be charged
+// row update by row update, polled around it and heard (heard_flint_call).
+template <class Compute>
+auto checked_flint_call(const char* what, double room, size_t n, const std::vector<RationalRef>& entries,
+                        Budget* budget, Compute compute) {
+  const uint64_t bits = entry_bits(entries);
+  require_room_for_elimination(what, room + flint_call_extra_bits(bits), budget);
+  charge(budget, static_cast<uint64_t>(n) * n);
+  poll(budget);
+  auto out = heard_flint_call(budget, bits, entries, std::move(compute));
+  poll(budget);
+  return out;
+}
+
 }  // namespace
 
 BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
@@ -196,17 +212,8 @@ BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, B
     poll(budget);
     return z.fraction(det, scale);
   }
-  // FLINT's call is charged what the elimination would be charged row
-  // update by row update, and polled around.
-  const uint64_t bits = entry_bits(entries);
-  require_room_for_elimination("a determinant", kDeterminantRoom * minors.held + flint_call_extra_bits(bits), budget);
-  charge(budget, static_cast<uint64_t>(n) * n);
-  poll(budget);
-  BigRat det = heard_flint_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
-    return FlintRatMat::determinant(n, refs);
-  });
-  poll(budget);
-  return det;
+  return checked_flint_call("a determinant", kDeterminantRoom * minors.held, n, entries, budget,
+                            [n](const std::vector<RationalRef>& refs) { return FlintRatMat::determinant(n, refs); });
 }
 
 std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const std::vector<RationalRef>& entries,
@@ -231,15 +238,10 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
     }
     return out;
   }
-  const uint64_t bits = entry_bits(entries);
-  require_room_for_elimination("an inverse", kInverseRoom * minors.inverse + flint_call_extra_bits(bits), budget);
-  charge(budget, static_cast<uint64_t>(n) * n);
-  poll(budget);
-  auto inverse = heard_flint_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
-    return FlintRatMat::from_square_refs(n, refs).inverse();
-  });
-  poll(budget);
-  return inverse;
+  return checked_flint_call("an inverse", kInverseRoom * minors.inverse, n, entries, budget,
+                            [n](const std::vector<RationalRef>& refs) {
+                              return FlintRatMat::from_square_refs(n, refs).inverse();
+                            });
 }
 
 void require_room_for_large_entries(const char* what, size_t rows, size_t cols,
@@ -320,15 +322,9 @@ FlintRatMat::ScaledCharpoly rational_charpoly(size_t n, const std::vector<Ration
     }
     return {berkowitz_charpoly(PolledIntegerRing(budget), a, budget), std::move(cleared.multipliers[0])};
   }
-  const uint64_t bits = entry_bits(entries);
-  require_room_for_elimination("a characteristic polynomial",
-                               kCharpolyRoom * minor_bits(n, n, entries).held + flint_call_extra_bits(bits), budget);
-  charge(budget, static_cast<uint64_t>(n) * n);
-  poll(budget);
-  FlintRatMat::ScaledCharpoly p = heard_flint_call(
-      budget, bits, entries, [n](const std::vector<RationalRef>& refs) { return FlintRatMat::integer_charpoly(n, refs); });
-  poll(budget);
-  return p;
+  return checked_flint_call(
+      "a characteristic polynomial", kCharpolyRoom * minor_bits(n, n, entries).held, n, entries, budget,
+      [n](const std::vector<RationalRef>& refs) { return FlintRatMat::integer_charpoly(n, refs); });
 }
 
 std::vector<BigRat> monic_charpoly(FlintRatMat::ScaledCharpoly p, Budget* budget) {
@@ -353,16 +349,10 @@ std::vector<BigRat> rational_minimal_polynomial(size_t n, const std::vector<Rati
   if (n > 0 && FlintRatMat::nonderogatory_modulo_prime(n, entries)) {
     return monic_charpoly(rational_charpoly(n, entries, budget), budget);
   }
-  const uint64_t bits = entry_bits(entries);
-  require_room_for_elimination("a minimal polynomial",
-                               kCharpolyRoom * minor_bits(n, n, entries).held + flint_call_extra_bits(bits), budget);
-  charge(budget, static_cast<uint64_t>(n) * n);
-  poll(budget);
-  std::vector<BigRat> minimal = heard_flint_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
-    return FlintRatMat::from_square_refs(n, refs).minpoly().to_rationals();
-  });
-  poll(budget);
-  return minimal;
+  return checked_flint_call("a minimal polynomial", kCharpolyRoom * minor_bits(n, n, entries).held, n, entries, budget,
+                            [n](const std::vector<RationalRef>& refs) {
+                              return FlintRatMat::from_square_refs(n, refs).minpoly().to_rationals();
+                            });
 }
 
 }  // namespace quorvane

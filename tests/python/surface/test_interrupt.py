@@ -786,7 +786,7 @@ DEAF_READINGS = {
         "m = qv.Matrix([[p.integer(rng.getrandbits(50000)) for _ in range(16)] for _ in range(16)])\n",
         "m.characteristic_polynomial_lambda_minus_m()"),
     # A repeated block: no word prime proves the minimal polynomial the
-    # characteristic one, and FLINT's runs for minutes on the helper.
+    # characteristic one, and FLINT's runs for 18 s on the helper.
     "minimal polynomial of a repeated 2x2 block of random 2^20-bit integers": (
         "import random\n"
         "rng = random.Random(7)\n"
