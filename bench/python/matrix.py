@@ -4,6 +4,9 @@ Workloads:
   * random 30x30 matrices of rationals p/q (|p| <= 99, 1 <= q <= 9): det and
     inverse, against fmpq_mat (FLINT) and SymPy's Matrix (det by Bareiss,
     inverse by Gauss-Jordan);
+  * the characteristic polynomial of rational matrices from 10x10 to 60x60
+    and of integer matrices with long entries (a 4x4 of 10^6 bits, a 5x5 of
+    10^5 bits) against python-flint's fmpq_mat and fmpz_mat charpoly;
   * rank, null space and column space of integer matrices from 20x20 to
     100x100 (full rank, and rank n - 5), against python-flint's fmpz_mat
     rank and nullspace and fmpq_mat rref;
@@ -155,6 +158,30 @@ def charpoly_workload():
                 assert to_fraction(str(value)) == sum(c * t ** k for k, c in enumerate(coefficients)), "charpoly differs"
             peers.append(("fmpq_mat.charpoly", median_time(ref.charpoly)))
         report(f"charpoly {n}x{n} rational", median_time(call), peers)
+
+
+def long_entry_charpoly_workload():
+    # The characteristic polynomial of integer matrices with long entries
+    # (a 4x4 of 10^6-bit integers, a 5x5 of 10^5 bits, and orders 3 to 12
+    # between them), against python-flint's fmpz_mat.charpoly. FLINT 2.9's
+    # rational characteristic polynomial takes images modulo word primes, each
+    # reading every entry: 140 s for the 4x4, where Berkowitz's recurrence
+    # takes 0.4 s; these cases time which one is taken.
+    for n, bits in ((3, 10 ** 6), (4, 10 ** 6), (5, 10 ** 5), (8, 10 ** 4), (12, 2000), (16, 500)):
+        rng = random.Random(9300 + n)
+        rows = [[rng.getrandbits(bits) - (1 << (bits - 1)) for _ in range(n)] for _ in range(n)]
+        pool = qv.ExprPool()
+        m = qv.Matrix([[pool.integer(v) for v in row] for row in rows])
+        call = m.characteristic_polynomial_lambda_minus_m
+        poly, lam = call()
+        peers = []
+        if flint is not None:
+            ref = flint.fmpz_mat(rows)
+            terms = [pool.integer(int(c)) * lam ** k if k else pool.integer(int(c))
+                     for k, c in enumerate(ref.charpoly().coeffs()) if c]
+            assert poly == qv.simplify(pool.add(terms)).value, "charpoly differs from fmpz_mat's"
+            peers.append(("fmpz_mat.charpoly", median_time(ref.charpoly, repeats=3, long_call=1.0)))
+        report(f"charpoly {n}x{n} of {bits}-bit integers", median_time(call, repeats=3, long_call=1.0), peers)
 
 
 def symbolic_matrix(pool, x, y, rows):
@@ -377,6 +404,7 @@ if __name__ == "__main__":
     rational_workload()
     exact_rank_workload()
     charpoly_workload()
+    long_entry_charpoly_workload()
     symbolic_workload()
     symbolic_rank_workload()
     proven_rank_workload()

@@ -1,5 +1,6 @@
 #include "core/algebra/clear_denominators.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/algebra/polled_arithmetic.hpp"
@@ -7,22 +8,47 @@
 
 namespace quorvane {
 
-BigInt denominator_lcm(std::span<const BigRat> q) {
+namespace {
+
+// Z's operations that clearing denominators takes: GMP's own calls in
+// place, or PolledIntegerRing's.
+struct PlainIntegers {
+  static BigInt lcm(const BigInt& a, const BigInt& b) { return BigInt::lcm(a, b); }
+  static BigInt divexact(const BigInt& a, const BigInt& b) { return BigInt::divexact(a, b); }
+  static BigInt mul(const BigInt& a, const BigInt& b) { return a * b; }
+};
+
+template <class Z>
+BigInt lcm_of_denominators(const Z& z, std::span<const BigRat> q) {
   BigInt l(int64_t{1});
   for (const BigRat& c : q) {
-    if (!c.is_integer()) l = BigInt::lcm(l, c.denominator());
+    if (!c.is_integer()) l = z.lcm(l, c.denominator());
   }
   return l;
 }
 
-std::vector<BigInt> scaled_numerators(std::span<const BigRat> q, const BigInt& m) {
+template <class Z>
+std::vector<BigInt> numerators_scaled(const Z& z, std::span<const BigRat> q, const BigInt& m) {
   std::vector<BigInt> out;
   out.reserve(q.size());
-  for (const BigRat& c : q) out.push_back(BigInt::divexact(m, c.denominator()) * c.numerator());
+  for (const BigRat& c : q) out.push_back(z.mul(z.divexact(m, c.denominator()), c.numerator()));
   return out;
 }
 
+}  // namespace
+
+BigInt denominator_lcm(std::span<const BigRat> q) { return lcm_of_denominators(PlainIntegers{}, q); }
+
+std::vector<BigInt> scaled_numerators(std::span<const BigRat> q, const BigInt& m) {
+  return numerators_scaled(PlainIntegers{}, q, m);
+}
+
 std::vector<BigInt> integer_multiple(std::span<const BigRat> q) { return scaled_numerators(q, denominator_lcm(q)); }
+
+std::vector<BigInt> integer_multiple(std::span<const BigRat> q, Budget* budget) {
+  const PolledIntegerRing z(budget);
+  return numerators_scaled(z, q, lcm_of_denominators(z, q));
+}
 
 std::optional<std::vector<BigInt>> primitive_integer_multiple(std::span<const BigRat> q) {
   size_t len = q.size();
@@ -70,6 +96,10 @@ ClearedRows clear_row_denominators(size_t rows, size_t cols, std::span<const Rat
     for (size_t j = 0; j < cols; ++j) {
       const RationalRef& e = entries[i * cols + j];
       if (mpz_sgn(e.num) == 0) continue;
+      if (e.den == nullptr && d == 1) {
+        out.rows[i][j] = value(e.num);
+        continue;
+      }
       const BigInt cofactor = e.den == nullptr ? d : z.divexact(d, value(e.den));
       out.rows[i][j] = z.mul(cofactor, value(e.num));
     }
@@ -77,9 +107,20 @@ ClearedRows clear_row_denominators(size_t rows, size_t cols, std::span<const Rat
   return out;
 }
 
-ClearedRows clear_row_denominators(const std::vector<std::vector<BigRat>>& rows, Budget* budget) {
+ClearedRows clear_row_denominators(std::vector<std::vector<BigRat>> rows, Budget* budget) {
   ClearedRows out;
-  for (const std::vector<BigRat>& row : rows) {
+  out.rows.reserve(rows.size());
+  out.multipliers.reserve(rows.size());
+  for (std::vector<BigRat>& row : rows) {
+    // A row of integers is its own: its numerators are taken, not copied
+    // (entries of 10^8 bits are tens of megabytes each).
+    if (std::all_of(row.begin(), row.end(), [](const BigRat& q) { return q.is_integer(); })) {
+      std::vector<BigInt> integers(row.size());
+      for (size_t j = 0; j < row.size(); ++j) mpz_swap(integers[j].get_mutable(), mpq_numref(row[j].get_mutable()));
+      out.rows.push_back(std::move(integers));
+      out.multipliers.emplace_back(int64_t{1});
+      continue;
+    }
     std::vector<RationalRef> refs;
     refs.reserve(row.size());
     for (const BigRat& q : row) refs.push_back({mpq_numref(q.get()), q.is_integer() ? nullptr : mpq_denref(q.get())});

@@ -27,6 +27,11 @@ BigInt denominator_lcm(std::span<const BigRat> q);
 std::vector<BigInt> scaled_numerators(std::span<const BigRat> q, const BigInt& m);
 // L·q with L = denominator_lcm(q), every entry kept (zeros included).
 std::vector<BigInt> integer_multiple(std::span<const BigRat> q);
+// The same, each lcm, exact quotient and product of large numbers polled and
+// checked for room (PolledIntegerRing). For a monic q (a characteristic or
+// minimal polynomial) L·q is primitive: a prime dividing L divides no
+// numerator of a coefficient whose denominator holds its full power.
+std::vector<BigInt> integer_multiple(std::span<const BigRat> q, Budget* budget);
 // The primitive integer multiple of a rational polynomial: trailing zeros
 // dropped, denominators cleared, divided by the gcd of the coefficients (the
 // sign kept). Absent for the zero polynomial.
@@ -50,15 +55,17 @@ std::optional<ClearedPolynomial> clear_denominators(std::span<const BigRat> coef
 // and the pivots of matrices with entries of millions of bits). Each lcm,
 // exact quotient and product of large numbers is polled and checked for
 // room (PolledIntegerRing): Ctrl-C stops it during it, and one that does not
-// fit in memory is refused with MemoryError. The matrix is rows × cols
-// rationals, row-major, read in place; a row of a grid may be empty.
+// fit in memory is refused with MemoryError; a row of integers is not
+// multiplied (its multiplier is 1). The matrix is rows × cols rationals,
+// row-major, read in place and copied, or a grid taken over (its rows of
+// integers moved, not copied); a row of a grid may be empty.
 struct ClearedRows {
   std::vector<std::vector<BigInt>> rows;
   std::vector<BigInt> multipliers;
 };
 ClearedRows clear_row_denominators(size_t rows, size_t cols, std::span<const RationalRef> entries,
                                    Budget* budget = nullptr);
-ClearedRows clear_row_denominators(const std::vector<std::vector<BigRat>>& rows, Budget* budget = nullptr);
+ClearedRows clear_row_denominators(std::vector<std::vector<BigRat>> rows, Budget* budget = nullptr);
 
 // A polynomial p in t over Q(x) (an array of RatFn, lowest power of t first)
 // as p = poly / scale exactly, with poly in Z[t, x] and scale a nonzero

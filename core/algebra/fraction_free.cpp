@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <flint/flint.h>
 
@@ -174,12 +177,29 @@ double flint_call_extra_bits(uint64_t bits) {
   return 2.0 * static_cast<double>(bits) + (bits > kLargeOperandBits ? 8.0 * kLargeOperationReserve : 0.0);
 }
 
+// FLINT's call `compute` on the n×n matrix of these entries, whose own work
+// holds about `room` bits: that with the copies and the helper thread
+// checked first, the budget charged what an elimination would be charged
+// row update by row update, polled around it and heard (heard_flint_call).
+template <class Compute>
+auto checked_flint_call(const char* what, double room, size_t n, const std::vector<RationalRef>& entries,
+                        Budget* budget, Compute compute) {
+  const uint64_t bits = entry_bits(entries);
+  require_room_for_elimination(what, room + flint_call_extra_bits(bits), budget);
+  charge(budget, static_cast<uint64_t>(n) * n);
+  poll(budget);
+  auto out = heard_flint_call(budget, bits, entries, std::move(compute));
+  poll(budget);
+  return out;
+}
+
 }  // namespace
 
 BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
   const MinorBits minors = minor_bits(n, n, entries);
   check_minor_size("determinant", minors);
   if (has_large_entry(entries)) {
+    require_room_for_large_entries("a determinant", n, n, entries, budget);
     const PolledIntegerRing z(budget);
     ClearedRows cleared = clear_row_denominators(n, n, entries, budget);
     const std::vector<BigInt>& scales = cleared.multipliers;
@@ -192,17 +212,8 @@ BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, B
     poll(budget);
     return z.fraction(det, scale);
   }
-  // FLINT's call is charged what the elimination would be charged row
-  // update by row update, and polled around.
-  const uint64_t bits = entry_bits(entries);
-  require_room_for_elimination("a determinant", kDeterminantRoom * minors.held + flint_call_extra_bits(bits), budget);
-  charge(budget, static_cast<uint64_t>(n) * n);
-  poll(budget);
-  BigRat det = heard_flint_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
-    return FlintRatMat::determinant(n, refs);
-  });
-  poll(budget);
-  return det;
+  return checked_flint_call("a determinant", kDeterminantRoom * minors.held, n, entries, budget,
+                            [n](const std::vector<RationalRef>& refs) { return FlintRatMat::determinant(n, refs); });
 }
 
 std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const std::vector<RationalRef>& entries,
@@ -211,6 +222,7 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
   check_minor_size("inverse", minors);
   if (has_large_entry(entries)) {
     // A = S⁻¹·Z with S = diag(scales), so A⁻¹ = Z⁻¹·S = X·S/δ.
+    require_room_for_large_entries("an inverse", n, n, entries, budget);
     const PolledIntegerRing z(budget);
     ClearedRows cleared = clear_row_denominators(n, n, entries, budget);
     const std::vector<BigInt>& scales = cleared.multipliers;
@@ -226,15 +238,121 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
     }
     return out;
   }
-  const uint64_t bits = entry_bits(entries);
-  require_room_for_elimination("an inverse", kInverseRoom * minors.inverse + flint_call_extra_bits(bits), budget);
-  charge(budget, static_cast<uint64_t>(n) * n);
+  return checked_flint_call("an inverse", kInverseRoom * minors.inverse, n, entries, budget,
+                            [n](const std::vector<RationalRef>& refs) {
+                              return FlintRatMat::from_square_refs(n, refs).inverse();
+                            });
+}
+
+void require_room_for_large_entries(const char* what, size_t rows, size_t cols,
+                                    const std::vector<RationalRef>& entries, Budget* budget) {
+  double all = 0.0, first = 0.0, second = 0.0;
+  for (const RationalRef& e : entries) {
+    const double bits = static_cast<double>(mpz_sizeinbase(e.num, 2) + (e.den != nullptr ? mpz_sizeinbase(e.den, 2) : 0));
+    all += bits;
+    if (bits > first) {
+      second = first;
+      first = bits;
+    } else if (bits > second) {
+      second = bits;
+    }
+  }
+  double need = all;
+  if (rows >= 2 && cols >= 2) need += 8.0 * kLargeOperationReserve + kProductRoom * (first + second);
+  require_room_for_elimination(what, need, budget);
+}
+
+namespace {
+
+// det(x·I − a) of a square integer matrix, lowest degree first, by
+// Berkowitz's division-free recurrence: the polynomial of the leading
+// (k + 1)×(k + 1) block from that of the k×k block A_k by the Toeplitz matrix
+// of 1, −a_kk, −R·C, −R·A_k·C, …, with R and C the new row and column beside
+// the block. O(n⁴) products, each of large operands polled and checked for
+// room by the ring.
+std::vector<BigInt> berkowitz_charpoly(const PolledIntegerRing& z, const std::vector<std::vector<BigInt>>& a,
+                                       Budget* budget) {
+  const size_t n = a.size();
+  auto mul = [&](const BigInt& x, const BigInt& y) {
+    poll(budget);
+    return z.mul(x, y);
+  };
+  std::vector<BigInt> p{BigInt(int64_t{1})};  // highest degree first
+  for (size_t k = 0; k < n; ++k) {
+    charge(budget, (k + 1) * (k + 1));
+    std::vector<BigInt> s{BigInt(int64_t{1}), -a[k][k]};
+    std::vector<BigInt> w(k);
+    for (size_t t = 0; t < k; ++t) w[t] = a[t][k];
+    for (size_t j = 0; j < k; ++j) {
+      BigInt acc;
+      for (size_t t = 0; t < k; ++t) acc += mul(a[k][t], w[t]);
+      s.push_back(-acc);
+      if (j + 1 == k) break;
+      std::vector<BigInt> next(k);
+      for (size_t r = 0; r < k; ++r) {
+        for (size_t t = 0; t < k; ++t) next[r] += mul(a[r][t], w[t]);
+      }
+      w = std::move(next);
+    }
+    std::vector<BigInt> q(k + 2);
+    for (size_t i = 0; i < k + 2; ++i) {
+      for (size_t j = 0; j <= std::min(i, k); ++j) q[i] += mul(s[i - j], p[j]);
+    }
+    p = std::move(q);
+  }
+  std::reverse(p.begin(), p.end());
+  return p;
+}
+
+}  // namespace
+
+FlintRatMat::ScaledCharpoly rational_charpoly(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
+  if (entries.size() != n * n) contract_fail("rational_charpoly: the entries do not make a square matrix");
+  if (has_large_entry(entries)) {
+    // FLINT's call would be one of minutes deaf to Ctrl-C, its FFT scratch
+    // unchecked: the recurrence over Z hears a stop and checks the room of
+    // each product.
+    require_room_for_large_entries("a characteristic polynomial", n, n, entries, budget);
+    // A = d·M: the whole matrix cleared as one row, one d for every entry.
+    ClearedRows cleared = clear_row_denominators(1, n * n, entries, budget);
+    std::vector<std::vector<BigInt>> a(n);
+    for (size_t i = 0; i < n; ++i) {
+      const auto row = cleared.rows[0].begin() + static_cast<std::ptrdiff_t>(i * n);
+      a[i].assign(std::make_move_iterator(row), std::make_move_iterator(row + static_cast<std::ptrdiff_t>(n)));
+    }
+    return {berkowitz_charpoly(PolledIntegerRing(budget), a, budget), std::move(cleared.multipliers[0])};
+  }
+  return checked_flint_call(
+      "a characteristic polynomial", kCharpolyRoom * minor_bits(n, n, entries).held, n, entries, budget,
+      [n](const std::vector<RationalRef>& refs) { return FlintRatMat::integer_charpoly(n, refs); });
+}
+
+std::vector<BigRat> monic_charpoly(FlintRatMat::ScaledCharpoly p, Budget* budget) {
+  std::vector<BigRat> out(p.coefficients.size());
+  if (p.scale == 1) {
+    for (size_t i = 0; i < out.size(); ++i) mpz_swap(mpq_numref(out[i].get_mutable()), p.coefficients[i].get_mutable());
+    return out;
+  }
+  // c_i / d^(n − i) from the top down.
+  const PolledIntegerRing z(budget);
+  BigInt power(int64_t{1});
+  for (size_t i = out.size(); i-- > 0;) {
+    poll(budget);
+    out[i] = z.fraction(p.coefficients[i], power);
+    if (i > 0) power = z.mul(power, p.scale);
+  }
+  return out;
+}
+
+std::vector<BigRat> rational_minimal_polynomial(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
   poll(budget);
-  auto inverse = heard_flint_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
-    return FlintRatMat::from_square_refs(n, refs).inverse();
-  });
-  poll(budget);
-  return inverse;
+  if (n > 0 && FlintRatMat::nonderogatory_modulo_prime(n, entries)) {
+    return monic_charpoly(rational_charpoly(n, entries, budget), budget);
+  }
+  return checked_flint_call("a minimal polynomial", kCharpolyRoom * minor_bits(n, n, entries).held, n, entries, budget,
+                            [n](const std::vector<RationalRef>& refs) {
+                              return FlintRatMat::from_square_refs(n, refs).minpoly().to_rationals();
+                            });
 }
 
 }  // namespace quorvane

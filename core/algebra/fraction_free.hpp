@@ -9,6 +9,12 @@
 // identity), so entries stay in the ring and grow like minors, not like
 // products of them. Work is O(n³) ring operations for an n×n matrix; a
 // Budget, when given, is charged per row update and may stop the work.
+//
+// Beside it, the exact values of a rational matrix built on it and on
+// FLINT (determinant, inverse, characteristic and minimal polynomials) and
+// the memory checks that come before them: each value is the same whatever
+// the route, FLINT's one call where it is fast and can be heard, a polled
+// recurrence over Z on entries past kLargeOperandBits bits.
 #pragma once
 
 #include <cstddef>
@@ -171,10 +177,13 @@ void check_minor_size(const char* op, const MinorBits& bits);
 
 // The memory of an elimination, in units of the `held` (or `inverse`) bits
 // above, measured on FLINT's determinant (2.4), its inverse (2.5 of
-// `inverse`) and LU over Q (5.1), with a margin.
+// `inverse`), LU over Q (5.1) and FLINT's characteristic polynomial of an
+// integer matrix (2.2, Berkowitz's and the multimodular one alike), with a
+// margin.
 inline constexpr double kDeterminantRoom = 3.0;
 inline constexpr double kInverseRoom = 4.0;
 inline constexpr double kLuRoom = 8.0;
+inline constexpr double kCharpolyRoom = 3.0;
 // Refuses (AllocationRefused, MemoryError in Python; naming `what`) an
 // elimination that would hold about `bits` bits at once where the process
 // cannot allocate them: GMP ends the process when an allocation fails
@@ -182,6 +191,14 @@ inline constexpr double kLuRoom = 8.0;
 // at once; else an abandoned operation of the budget's helper is waited for
 // first (polling), so the room read counts what it held.
 void require_room_for_elimination(const char* what, double bits, Budget* budget);
+// The same for exact work on a rows × cols matrix of these entries, some of
+// which hold more than kLargeOperandBits bits: every such route copies the
+// entries (cleared rows, a grid, the integer matrix A = d·M) and then, with
+// two rows and two columns or more, multiplies two of them on the helper
+// thread (kProductRoom, kLargeOperationReserve). What that much takes is
+// checked before the copies, which alone can pass the room left.
+void require_room_for_large_entries(const char* what, size_t rows, size_t cols,
+                                    const std::vector<RationalRef>& entries, Budget* budget);
 
 // Whether some entry holds more than kLargeOperandBits bits (numerator and
 // denominator together). FLINT's eliminations are single calls: on entries
@@ -205,5 +222,24 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(const std::vect
 BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, Budget* budget = nullptr);
 std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const std::vector<RationalRef>& entries,
                                                                   Budget* budget = nullptr);
+
+// The characteristic polynomial det(x·I − M) of the n×n rational matrix of
+// these entries (row-major, read in place), as det(x·I − A) for the integer
+// matrix A = d·M (FlintRatMat::ScaledCharpoly). FLINT's integer
+// characteristic polynomial, checked and heard as the determinant is; on
+// entries past kLargeOperandBits bits each, Berkowitz's division-free
+// recurrence over Z, its large products polled and checked for room.
+FlintRatMat::ScaledCharpoly rational_charpoly(size_t n, const std::vector<RationalRef>& entries,
+                                              Budget* budget = nullptr);
+// det(x·I − M) from it, monic, lowest degree first: c_i / d^(n − i), each
+// fraction in lowest terms polled.
+std::vector<BigRat> monic_charpoly(FlintRatMat::ScaledCharpoly p, Budget* budget = nullptr);
+// The monic minimal polynomial of that matrix, lowest degree first (n ≥ 1):
+// the characteristic polynomial where the minimal polynomial modulo a word
+// prime has degree n already (FlintRatMat::nonderogatory_modulo_prime), else
+// FLINT's, checked and heard as the determinant is (a derogatory matrix of
+// long entries keeps that call busy for minutes).
+std::vector<BigRat> rational_minimal_polynomial(size_t n, const std::vector<RationalRef>& entries,
+                                                Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -60,13 +60,16 @@ struct PolledIntegerRing : IntegerRing {
 
   BigInt mul(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
-    if (bits <= kLargeOperandBits) return a * b;
+    // A factor of 0 or ±1 makes a copy, not a product: no helper, no
+    // scratch (rows of integers are cleared by 1).
+    if (bits <= kLargeOperandBits || is_unit_or_zero(a) || is_unit_or_zero(b)) return a * b;
     return large_operation(budget, bits, kProductRoom, "a product of integers", [a, b] { return a * b; });
   }
   // a / b for b dividing a.
   BigInt divexact(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
-    if (bits <= kLargeOperandBits) return BigInt::divexact(a, b);
+    // The first step of a fraction-free elimination divides by 1.
+    if (bits <= kLargeOperandBits || is_unit_or_zero(b)) return BigInt::divexact(a, b);
     return large_operation(budget, bits, kProductRoom, "an exact quotient of integers",
                            [a, b] { return BigInt::divexact(a, b); });
   }
@@ -83,6 +86,9 @@ struct PolledIntegerRing : IntegerRing {
     return large_operation(budget, bits, kGcdRoom, "a fraction in lowest terms",
                            [num, den] { return BigRat(num, den); });
   }
+
+ private:
+  static bool is_unit_or_zero(const BigInt& a) { return mpz_cmpabs_ui(a.get(), 1) <= 0; }
 };
 
 static_assert(IntegralDomain<PolledIntegerRing>);
@@ -113,6 +119,15 @@ struct PolledRationalField : RationalField {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a / b;
     return large_operation(budget, bits, kGcdRoom, "a quotient of fractions", [a, b] { return a / b; });
+  }
+  // r −= a·b, the step of Gauss–Jordan elimination (FieldRows): in place
+  // on small operands, else the product and the difference each polled.
+  void sub_product(BigRat& r, const BigRat& a, const BigRat& b, BigRat& scratch) const {
+    if (size_bits(r) + size_bits(a) + size_bits(b) <= kLargeOperandBits) {
+      RationalField::sub_product(r, a, b, scratch);
+      return;
+    }
+    r = sub(r, mul(a, b));
   }
 };
 

@@ -3,6 +3,8 @@
 #include <flint/fmpq.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
+#include <flint/fmpz_poly.h>
+#include <flint/fmpz_vec.h>
 #include <flint/nmod.h>
 #include <flint/nmod_mat.h>
 #include <flint/nmod_poly.h>
@@ -16,12 +18,20 @@
 #include "core/base/contract.hpp"
 #include "core/flint/mat.hpp"
 #include "core/flint/nmod_poly.hpp"
+#include "core/flint/poly.hpp"
 
 namespace quorvane {
 
 namespace {
 
 constexpr slong kDixonInverseRows = 20;
+
+// Word primes tried in turn where a prime may fail (divide a denominator, or
+// let two bounds miss each other).
+constexpr std::array<mp_limb_t, 3> kDistinctPrimes = {4611686018427388039ULL, 4611686018427388073ULL,
+                                                      4611686018427388093ULL};
+constexpr std::pair<size_t, size_t> kBerkowitzCharpolyRows = {4, 11};
+constexpr uint64_t kBerkowitzCharpolyBitsPerRow = 8;
 
 void check_square_refs(size_t n, const std::vector<RationalRef>& entries) {
   if (n > static_cast<size_t>(std::numeric_limits<slong>::max()) / (n == 0 ? 1 : n)) {
@@ -107,54 +117,66 @@ class FlintRational : public FlintOwner<FlintRational, FmpqOps> {
 
 }  // namespace
 
+namespace {
+
+// Writes `count` rationals times the least common multiple of their
+// denominators, integers, to out(0), ..., out(count − 1), and that multiple
+// to `scale`.
+template <class Out>
+void write_cleared(const RationalRef* refs, size_t count, Out&& out, FlintInteger& scale) {
+  FlintInteger den, quotient;
+  // The lcm of the denominators, in a word while it fits one (the common
+  // case, and most of the cost of reading the matrix otherwise).
+  ulong word_scale = 1;
+  bool in_word = true;
+  for (size_t k = 0; k < count && in_word; ++k) {
+    if (refs[k].den == nullptr) continue;
+    if (mpz_fits_ulong_p(refs[k].den) == 0) {
+      in_word = false;
+      break;
+    }
+    const ulong d = mpz_get_ui(refs[k].den);
+    in_word = !__builtin_mul_overflow(word_scale, d / n_gcd(word_scale, d), &word_scale);
+  }
+  if (in_word) {
+    fmpz_set_ui(scale.get_mutable(), word_scale);
+  } else {
+    fmpz_one(scale.get_mutable());
+    for (size_t k = 0; k < count; ++k) {
+      if (refs[k].den == nullptr) continue;
+      fmpz_set_mpz(den.get_mutable(), refs[k].den);
+      fmpz_lcm(scale.get_mutable(), scale.get(), den.get());
+    }
+  }
+  for (size_t k = 0; k < count; ++k) {
+    fmpz* target = out(k);
+    const RationalRef& e = refs[k];
+    if (in_word && mpz_fits_slong_p(e.num) != 0) {
+      fmpz_set_si(target, mpz_get_si(e.num));
+      fmpz_mul_ui(target, target, e.den == nullptr ? word_scale : word_scale / mpz_get_ui(e.den));
+      continue;
+    }
+    fmpz_set_mpz(target, e.num);
+    if (e.den == nullptr) {
+      if (!fmpz_is_one(scale.get())) fmpz_mul(target, target, scale.get());
+    } else {
+      fmpz_set_mpz(den.get_mutable(), e.den);
+      fmpz_divexact(quotient.get_mutable(), scale.get(), den.get());
+      fmpz_mul(target, target, quotient.get());
+    }
+  }
+}
+
+}  // namespace
+
 BigRat FlintRatMat::determinant(size_t n, const std::vector<RationalRef>& entries) {
   check_square_refs(n, entries);
   ScaledRows z(n);
-  FlintInteger scale, den, quotient;
+  FlintInteger scale;
   // The product of the row scales: det = det(z) / total_scale.
   FlintInteger total_scale = FlintInteger::from_i64(1);
   for (size_t i = 0; i < n; ++i) {
-    const RationalRef* row = entries.data() + i * n;
-    // The lcm of the row's denominators, in a word while it fits one (the
-    // common case, and most of the cost of reading the matrix otherwise).
-    ulong word_scale = 1;
-    bool in_word = true;
-    for (size_t j = 0; j < n && in_word; ++j) {
-      if (row[j].den == nullptr) continue;
-      if (mpz_fits_ulong_p(row[j].den) == 0) {
-        in_word = false;
-        break;
-      }
-      const ulong d = mpz_get_ui(row[j].den);
-      in_word = !__builtin_mul_overflow(word_scale, d / n_gcd(word_scale, d), &word_scale);
-    }
-    if (in_word) {
-      fmpz_set_ui(scale.get_mutable(), word_scale);
-    } else {
-      fmpz_one(scale.get_mutable());
-      for (size_t j = 0; j < n; ++j) {
-        if (row[j].den == nullptr) continue;
-        fmpz_set_mpz(den.get_mutable(), row[j].den);
-        fmpz_lcm(scale.get_mutable(), scale.get(), den.get());
-      }
-    }
-    for (size_t j = 0; j < n; ++j) {
-      fmpz* out = z.entry(i, j);
-      const RationalRef& e = row[j];
-      if (in_word && mpz_fits_slong_p(e.num) != 0) {
-        fmpz_set_si(out, mpz_get_si(e.num));
-        fmpz_mul_ui(out, out, e.den == nullptr ? word_scale : word_scale / mpz_get_ui(e.den));
-        continue;
-      }
-      fmpz_set_mpz(out, e.num);
-      if (e.den == nullptr) {
-        fmpz_mul(out, out, scale.get());
-      } else {
-        fmpz_set_mpz(den.get_mutable(), e.den);
-        fmpz_divexact(quotient.get_mutable(), scale.get(), den.get());
-        fmpz_mul(out, out, quotient.get());
-      }
-    }
+    write_cleared(entries.data() + i * n, n, [&](size_t j) { return z.entry(i, j); }, scale);
     fmpz_mul(total_scale.get_mutable(), total_scale.get(), scale.get());
   }
   FlintRational d;
@@ -164,6 +186,75 @@ BigRat FlintRatMat::determinant(size_t n, const std::vector<RationalRef>& entrie
   BigRat out;
   fmpq_to_rational(d.get(), out);
   return out;
+}
+
+namespace {
+
+// Whether Berkowitz's division-free recurrence is the faster of FLINT's two
+// characteristic polynomials of this integer matrix: its O(n⁴) products of
+// long entries cost less than the images modulo word primes, each of which
+// reads every entry, from order 4 to 11 on entries of 8·n bits or more (0.1 s
+// against 1.5 s at 5×5 of 100,000 bits, 0.4 s against 140 s at 4×4 of 10^6
+// bits, even at 11×11 of 2000 bits: bench/python/matrix.py and
+// timings of the two calls alone). Below order 4 FLINT's closed forms win,
+// from order 12 on the images.
+bool charpoly_by_berkowitz(size_t n, const fmpz_mat_struct* a) {
+  if (n < kBerkowitzCharpolyRows.first || n > kBerkowitzCharpolyRows.second) return false;
+  slong bits = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bits = std::max(bits, std::abs(_fmpz_vec_max_bits(fmpz_mat_entry(a, static_cast<slong>(i), 0), static_cast<slong>(n))));
+  }
+  return static_cast<uint64_t>(bits) >= kBerkowitzCharpolyBitsPerRow * n;
+}
+
+}  // namespace
+
+FlintRatMat::ScaledCharpoly FlintRatMat::integer_charpoly(size_t n, const std::vector<RationalRef>& entries) {
+  check_square_refs(n, entries);
+  ScaledCharpoly out{{}, BigInt(int64_t{1})};
+  if (n == 0) {
+    out.coefficients.emplace_back(int64_t{1});
+    return out;
+  }
+  ScaledRows a(n);
+  FlintInteger scale;
+  write_cleared(entries.data(), n * n, [&](size_t k) { return a.entry(k / n, k % n); }, scale);
+  FlintPoly p;
+  if (charpoly_by_berkowitz(n, a.get())) {
+    fmpz_mat_charpoly_berkowitz(p.get_mutable(), a.get());
+  } else {
+    fmpz_mat_charpoly_modular(p.get_mutable(), a.get());
+  }
+  out.coefficients.resize(n + 1);
+  for (size_t i = 0; i <= n; ++i) {
+    fmpz_poly_get_coeff_mpz(out.coefficients[i].get_mutable(), p.get(), static_cast<slong>(i));
+  }
+  fmpz_get_mpz(out.scale.get_mutable(), scale.get());
+  return out;
+}
+
+bool FlintRatMat::nonderogatory_modulo_prime(size_t n, const std::vector<RationalRef>& entries) {
+  check_square_refs(n, entries);
+  for (const mp_limb_t p : kDistinctPrimes) {
+    NmodMat image(static_cast<slong>(n), static_cast<slong>(n), p);
+    const nmod_t mod = image.get()->mod;
+    bool defined = true;
+    for (size_t k = 0; k < n * n && defined; ++k) {
+      const RationalRef& e = entries[k];
+      mp_limb_t value = mpz_fdiv_ui(e.num, p);
+      if (e.den != nullptr) {
+        const mp_limb_t den = mpz_fdiv_ui(e.den, p);
+        defined = den != 0;
+        if (defined) value = nmod_mul(value, n_invmod(den, p), mod);
+      }
+      nmod_mat_entry(image.get_mutable(), static_cast<slong>(k / n), static_cast<slong>(k % n)) = value;
+    }
+    if (!defined) continue;
+    NmodPoly minimal(p);
+    nmod_mat_minpoly(minimal.get_mutable(), image.get());
+    return minimal.degree() == static_cast<int64_t>(n);
+  }
+  return false;
 }
 
 std::optional<std::vector<std::vector<BigRat>>> FlintRatMat::inverse() const {
@@ -331,10 +422,6 @@ std::optional<NmodMat> residues(const fmpq_mat_struct* m, mp_limb_t p) {
 std::optional<NmodMat> FlintRatMat::modulo(mp_limb_t p) const { return residues(v_, p); }
 
 namespace {
-
-// The primes tried in turn, each a new chance for the two bounds to meet.
-constexpr std::array<mp_limb_t, 3> kDistinctPrimes = {4611686018427388039ULL, 4611686018427388073ULL,
-                                                      4611686018427388093ULL};
 
 // L_{b_i} modulo p for every basis element of the chain (L_1 = I), from
 // the generators' residues.

@@ -53,6 +53,24 @@ class FlintRatMat : public FlintOwner<FlintRatMat, FmpqMatOps> {
   // copy more.
   static BigRat determinant(size_t n, const std::vector<RationalRef>& entries);
 
+  // det(x·I − A), lowest degree first, for A = d·M, M the n×n matrix of these
+  // entries (as from_square_refs) and d the least common multiple of their
+  // denominators (`scale`): det(x·I − M) = Σ c_i·d^(i−n)·x^i. FLINT's integer
+  // characteristic polynomial, by Berkowitz's recurrence or by images modulo
+  // word primes, whichever is faster at this order and entry size.
+  struct ScaledCharpoly {
+    std::vector<BigInt> coefficients;
+    BigInt scale;
+  };
+  static ScaledCharpoly integer_charpoly(size_t n, const std::vector<RationalRef>& entries);
+
+  // Whether the minimal polynomial of that matrix modulo a word prime (one
+  // dividing no denominator) has degree n: it divides the reduction of the
+  // minimal polynomial over Q, which then has degree n too and is the
+  // characteristic polynomial. True for every matrix with n distinct
+  // eigenvalues but for a few primes; false says nothing.
+  static bool nonderogatory_modulo_prime(size_t n, const std::vector<RationalRef>& entries);
+
   // M⁻¹ row by row, or absent when M is singular.
   std::optional<std::vector<std::vector<BigRat>>> inverse() const;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/fraction_free.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
@@ -57,94 +58,6 @@ std::pair<ExprId, ExprId> order_by_text(ExprId a, ExprId b, const ExprPool& pool
   return {a, b};
 }
 
-// FLINT's characteristic polynomial is one call: on entries of millions of
-// bits it runs for seconds deaf to Ctrl-C. Such a matrix M goes by
-// Berkowitz's division-free recurrence over Z on A = D·M (D the least common
-// multiple of the denominators), polling before every product of large
-// operands: det(λ·I − A) = Σ a_i·λ^(n−i) gives D^n·det(λ·I − M) =
-// Σ a_i·D^(n−i)·λ^(n−i), an integer multiple of the polynomial, lowest
-// degree first. Absent for a matrix without a large entry.
-std::optional<std::vector<BigInt>> polled_charpoly_multiple(const RationalGrid& g, Budget* budget) {
-  if (!has_large_entry(g)) return std::nullopt;
-  const size_t n = g.size();
-  auto mul = [&](const BigInt& x, const BigInt& y) {
-    poll_if_large(budget, x.bit_length() + y.bit_length());
-    return x * y;
-  };
-  BigInt d(int64_t{1});
-  for (const std::vector<BigRat>& row : g) {
-    for (const BigRat& q : row) {
-      poll_if_large(budget, d.bit_length() + q.denominator_bits());
-      d = BigInt::lcm(d, q.denominator());
-    }
-  }
-  std::vector<std::vector<BigInt>> a(n, std::vector<BigInt>(n));
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t j = 0; j < n; ++j) {
-      poll_if_large(budget, d.bit_length() + g[i][j].numerator_bits());
-      if (g[i][j].is_integer()) {
-        a[i][j] = mul(g[i][j].numerator(), d);
-      } else {
-        BigInt cofactor;
-        mpz_divexact(cofactor.get_mutable(), d.get(), g[i][j].denominator().get());
-        a[i][j] = mul(cofactor, g[i][j].numerator());
-      }
-    }
-  }
-  // p: det(λ·I − A_k) of the leading k×k block, highest degree first.
-  std::vector<BigInt> p{BigInt(int64_t{1})};
-  for (size_t k = 0; k < n; ++k) {
-    // The first column of the Toeplitz step: 1, −a_kk, −R·C, −R·A_k·C, …
-    // with R, C the new row and column beside the block A_k.
-    std::vector<BigInt> s{BigInt(int64_t{1}), -a[k][k]};
-    std::vector<BigInt> w(k);
-    for (size_t t = 0; t < k; ++t) w[t] = a[t][k];
-    for (size_t j = 0; j < k; ++j) {
-      BigInt acc;
-      for (size_t t = 0; t < k; ++t) acc += mul(a[k][t], w[t]);
-      s.push_back(-acc);
-      if (j + 1 == k) break;
-      std::vector<BigInt> next(k);
-      for (size_t r = 0; r < k; ++r) {
-        for (size_t t = 0; t < k; ++t) next[r] += mul(a[r][t], w[t]);
-      }
-      w = std::move(next);
-    }
-    std::vector<BigInt> q(k + 2);
-    for (size_t i = 0; i < k + 2; ++i) {
-      for (size_t j = 0; j <= std::min(i, k); ++j) q[i] += mul(s[i - j], p[j]);
-    }
-    p = std::move(q);
-  }
-  std::vector<BigInt> out(n + 1);
-  BigInt power(int64_t{1});
-  for (size_t degree = 0; degree <= n; ++degree) {
-    out[degree] = mul(p[n - degree], power);
-    if (degree < n) power = mul(power, d);
-  }
-  return out;
-}
-
-namespace {
-
-// det(λ·I − M) over Q for a matrix of rational numbers, lowest degree first
-// and monic: FLINT's characteristic polynomial, or Berkowitz's polled
-// recurrence on entries of millions of bits (polled_charpoly_multiple).
-std::vector<BigRat> rational_charpoly(const RationalGrid& grid, Budget* budget) {
-  if (grid.empty()) return {BigRat::from_i64(1)};
-  if (std::optional<std::vector<BigInt>> multiple = polled_charpoly_multiple(grid, budget)) {
-    const BigInt& lead = multiple->back();
-    std::vector<BigRat> c;
-    c.reserve(multiple->size());
-    const PolledIntegerRing z(budget);
-    for (const BigInt& a : *multiple) c.push_back(z.fraction(a, lead));
-    return c;
-  }
-  return FlintRatMat::from_square_rows(grid).charpoly().to_rationals();
-}
-
-}  // namespace
-
 LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget) {
   if (!m.is_square()) throw make_eigen_error(EigenErrorKind::NotSquare);
   refuse_undefined_entries(m, pool, budget);
@@ -153,8 +66,10 @@ LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget) {
   // Rational entries, however written (pool.integer(3), pool.rational(3, 1),
   // 1/3 as a quotient): the polynomial over Q, written as the simplifier
   // writes the expanded determinant.
-  if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
-    return {simplified(qpoly_to_expr(pool, rational_charpoly(*grid, budget), lambda), pool, budget), lambda};
+  RationalGrid grid;
+  if (std::optional<std::vector<RationalRef>> refs = rational_refs(m, pool, grid)) {
+    std::vector<BigRat> c = monic_charpoly(rational_charpoly(n, *refs, budget), budget);
+    return {simplified(qpoly_to_expr(pool, c, lambda), pool, budget), lambda};
   }
   const ExprId minus_one = pool.integer_i64(-1);
   Matrix shifted = m;
@@ -173,8 +88,29 @@ LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget) {
   return {simplified(d, pool, budget), lambda};
 }
 
+namespace {
+
+// A size cap of the exact characteristic polynomial met by an eigen routine:
+// their refusal, with their code.
+EigenError charpoly_size_refusal(const LimitExceeded& e) {
+  EigenError refusal = make_eigen_error(EigenErrorKind::CharPoly, e.what());
+  refusal.set_remediation(
+      "the exact characteristic polynomial of this matrix passes the size cap the message names, and no "
+      "eigenvalue is given from an approximation: use a matrix of smaller entries, or a floating-point "
+      "eigenvalue routine where approximate values serve");
+  return refusal;
+}
+
+}  // namespace
+
 LambdaPolynomial Matrix::characteristic_polynomial_lambda_minus_m(const Matrix& a, ExprPool& pool, Budget* budget) {
-  return charpoly(a, pool, budget);
+  try {
+    return charpoly(a, pool, budget);
+  } catch (const LimitExceeded& e) {
+    // A caller's own budget is its stop, not a cap.
+    if (exhausted(budget)) throw;
+    throw charpoly_size_refusal(e);
+  }
 }
 
 CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Budget* budget) {
@@ -182,13 +118,16 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
   // Eigenvalues, eigenvectors, the Jordan form and the exponential all start
   // here: an entry without a value refuses them all.
   refuse_undefined_entries(m, pool, budget);
-  if (std::optional<RationalGrid> grid = rational_grid(m, pool)) {
+  RationalGrid grid;
+  if (std::optional<std::vector<RationalRef>> refs = rational_refs(m, pool, grid)) {
     const ExprId lambda = fresh_eigen_lambda(pool);
-    // det(λ·I − M) over Q, its denominators cleared.
-    std::optional<std::vector<BigInt>> multiple = polled_charpoly_multiple(*grid, budget);
-    if (!multiple) multiple = integer_multiple(rational_charpoly(*grid, budget));
+    // det(λ·I − M) over Q, its denominators cleared: det(λ·I − A) itself for
+    // an integer matrix A, else the primitive multiple of the monic one.
+    FlintRatMat::ScaledCharpoly p = rational_charpoly(m.rows, *refs, budget);
+    const std::vector<BigInt> multiple =
+        p.scale == 1 ? std::move(p.coefficients) : integer_multiple(monic_charpoly(std::move(p), budget), budget);
     try {
-      return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(*multiple), lambda), budget)};
+      return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(multiple), lambda), budget)};
     } catch (const FactorError& e) {
       throw make_eigen_error(EigenErrorKind::Factorization, e.message());
     }
@@ -232,12 +171,7 @@ std::vector<Eigenvalue> Matrix::eigenvals(const Matrix& a, ExprPool& pool, Budge
     // A size cap of the exact characteristic polynomial is the eigen
     // routines' refusal, with their code; a caller's own budget is its stop.
     if (exhausted(budget)) throw;
-    EigenError refusal = make_eigen_error(EigenErrorKind::CharPoly, e.what());
-    refusal.set_remediation(
-        "the exact characteristic polynomial of this matrix passes the size cap the message names, and no "
-        "eigenvalue is given from an approximation: use a matrix of smaller entries, or a floating-point "
-        "eigenvalue routine where approximate values serve");
-    throw refusal;
+    throw charpoly_size_refusal(e);
   }
   std::vector<Eigenvalue> out;
   for (const auto& [f, k] : factors.factors) {

@@ -5,6 +5,7 @@
 // proven symmetric, with no pivot proven zero where it divides; they get the
 // factor of simplified expressions, with no test of the pivots' signs.
 #include <optional>
+#include <vector>
 
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/matrix/entry_ops.hpp"
@@ -110,6 +111,22 @@ Matrix symbolic_cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
 Matrix Matrix::cholesky(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
   refuse_undefined_entries(a, pool, budget);
+  // A matrix of numbers that is not symmetric is refused as it is read, in
+  // place: before the room for a copy of its entries is asked.
+  if (const std::optional<std::vector<RationalRef>> refs = number_refs(a, pool)) {
+    // Equal numerators over equal denominators, a missing one being 1.
+    auto same = [](const RationalRef& x, const RationalRef& y) {
+      if (mpz_cmp(x.num, y.num) != 0) return false;
+      const bool x_whole = x.den == nullptr || mpz_cmp_ui(x.den, 1) == 0;
+      const bool y_whole = y.den == nullptr || mpz_cmp_ui(y.den, 1) == 0;
+      return x_whole || y_whole ? x_whole == y_whole : mpz_cmp(x.den, y.den) == 0;
+    };
+    for (size_t i = 0; i < a.rows; ++i) {
+      for (size_t j = 0; j < i; ++j) {
+        if (!same((*refs)[i * a.cols + j], (*refs)[j * a.cols + i])) not_positive_definite();
+      }
+    }
+  }
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) return rational_cholesky(*grid, pool, budget);
   return symbolic_cholesky(a, pool, budget);
 }

@@ -62,10 +62,10 @@ LuResult rational_lu(RationalGrid g, size_t m, size_t n, std::vector<size_t> per
 // entry (i, j), for i ≥ k, is b[i][j] / (d·s_i) with d the last pivot of b
 // (1 at first), so the pivot of largest absolute value is chosen by
 // products, never by fractions, and a zero is the same zero.
-LuResult fraction_free_lu(const RationalGrid& g, size_t m, size_t n, std::vector<size_t> perm, ExprPool& pool,
+LuResult fraction_free_lu(RationalGrid g, size_t m, size_t n, std::vector<size_t> perm, ExprPool& pool,
                           Budget* budget) {
   const PolledIntegerRing z(budget);
-  ClearedRows scaled = clear_row_denominators(g, budget);
+  ClearedRows scaled = clear_row_denominators(std::move(g), budget);
   std::vector<std::vector<BigInt>>& b = scaled.rows;
   std::vector<BigInt>& s = scaled.multipliers;
   // Numerator and denominator of each entry of L below the diagonal and of
@@ -171,7 +171,7 @@ LuResult Matrix::lu(const Matrix& a, ExprPool& pool, Budget* budget) {
   std::vector<size_t> perm(m);
   for (size_t i = 0; i < m; ++i) perm[i] = i;
   if (std::optional<RationalGrid> grid = rational_grid(a, pool)) {
-    if (has_large_entry(*grid)) return fraction_free_lu(*grid, m, a.cols, std::move(perm), pool, budget);
+    if (has_large_entry(*grid)) return fraction_free_lu(std::move(*grid), m, a.cols, std::move(perm), pool, budget);
     require_room_for_elimination("an LU decomposition", kLuRoom * minor_bits(m, a.cols, grid_refs(*grid, a.cols)).held,
                                  budget);
     return rational_lu(std::move(*grid), m, a.cols, std::move(perm), pool, budget);

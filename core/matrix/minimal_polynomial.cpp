@@ -2,7 +2,8 @@
 // the characteristic polynomial that annihilates the matrix, as a primitive
 // integer polynomial in a fresh λ.
 //
-// Rational matrices go to FLINT's minimal polynomial of a rational matrix.
+// Rational matrices go to rational_minimal_polynomial (the characteristic
+// polynomial where a word prime proves them nonderogatory, else FLINT's).
 // Other matrices (whose characteristic polynomial must still have rational
 // coefficients) are searched among the products ∏ f_i^(a_i) of the
 // characteristic factors: the minimal polynomial is the unique product of
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/fraction_free.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/matrix/charpoly_eigen.hpp"
@@ -26,12 +28,6 @@
 namespace quorvane {
 
 namespace {
-
-// The minimal polynomial of a rational matrix with integer coefficients:
-// FLINT's monic one times the lcm of its denominators, made primitive.
-std::vector<BigInt> rational_minimal_polynomial(const RationalGrid& grid) {
-  return *primitive_integer_multiple(FlintRatMat::from_square_rows(grid).minpoly().to_rationals());
-}
 
 // p(A) with p's integer coefficients, lowest first; powers of A simplified
 // as they are formed.
@@ -114,11 +110,13 @@ LambdaPolynomial Matrix::minimal_polynomial(const Matrix& a, ExprPool& pool, Bud
   refuse_undefined_entries(a, pool, budget);
   ExprId lambda{};
   std::vector<BigInt> coeffs;
-  if (std::optional<RationalGrid> grid = rational_grid(a, pool)) {
+  RationalGrid grid;
+  if (std::optional<std::vector<RationalRef>> refs = rational_refs(a, pool, grid)) {
     lambda = fresh_eigen_lambda(pool);
     // The 0×0 matrix has no characteristic factor to build one from.
     if (a.rows == 0) throw make_linear_algebra_error(LinearAlgebraErrorKind::NullspaceFailed);
-    coeffs = rational_minimal_polynomial(*grid);
+    // Monic over Q: the lcm of its denominators times it is primitive.
+    coeffs = integer_multiple(rational_minimal_polynomial(a.rows, *refs, budget), budget);
   } else {
     coeffs = minimal_polynomial_by_search(a, pool, budget, lambda);
   }

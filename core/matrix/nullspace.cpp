@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/algebra/fraction_free.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/matrix/entry_ops.hpp"
@@ -94,7 +95,9 @@ std::vector<std::vector<BigRat>> rational_nullspace(RationalGrid rows, size_t co
   if (std::optional<ReducedRowEchelon> echelon = reduced_row_echelon(rows, cols, budget)) {
     return nullspace_from_echelon(*echelon, cols);
   }
-  return field_nullspace(RationalField{}, std::move(rows), cols, budget);
+  // Entries of millions of bits: each operation on their fractions (a gcd
+  // of seconds) hears a stop during it and is checked for room.
+  return field_nullspace(PolledRationalField(budget), std::move(rows), cols, budget);
 }
 
 ExprId imaginary_unit(ExprPool& pool) { return pool.func(FunctionHead::Sqrt, {pool.integer_i64(-1)}); }
@@ -134,8 +137,8 @@ size_t staged_rank(const Matrix& m, ExprPool& pool, Budget* budget) {
     if (std::optional<ReducedRowEchelon> echelon = reduced_row_echelon(*rows, m.cols, budget)) {
       return echelon->pivot_columns.size();
     }
-    const RationalField f;
-    return gauss_jordan(FieldRows<RationalField>{f}, *rows, budget).pivot_columns.size();
+    const PolledRationalField f(budget);
+    return gauss_jordan(FieldRows<PolledRationalField>{f}, *rows, budget).pivot_columns.size();
   }
   if (auto q = exact_quadratic_rows(m, pool)) {
     const QuadraticField f{q->root.d};

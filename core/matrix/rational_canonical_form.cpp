@@ -26,7 +26,9 @@
 #include <utility>
 
 #include "core/algebra/factor_q.hpp"
+#include "core/algebra/fraction_free.hpp"
 #include "core/algebra/linear_solve.hpp"
+#include "core/algebra/rat_uni_poly.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/flint/rat_mat.hpp"
 #include "core/matrix/entry_ops.hpp"
@@ -81,7 +83,7 @@ size_t grid_rank(const RationalGrid& g, Budget* budget) {
 // dividing the next.
 std::vector<RatUniPoly> invariant_factors(const RationalGrid& a, Budget* budget) {
   const size_t n = a.size();
-  const std::vector<BigRat> charpoly = FlintRatMat::from_square_rows(a).charpoly().to_rationals();
+  const std::vector<BigRat> charpoly = monic_charpoly(rational_charpoly(n, square_row_refs(a), budget), budget);
   std::optional<FlintPoly::Factored> factored = factor_over_q(charpoly, budget);
   if (!factored) throw nullspace_failed();
 
@@ -250,23 +252,14 @@ Chain chain_for(const RatUniPoly& f, const Matrix& a, const RationalGrid& grid, 
 
 }  // namespace
 
-RatUniPoly expr_to_constant_poly(ExprId id, const ExprPool& pool) {
-  std::optional<BigRat> q = entry_to_rational(id, pool);
-  if (!q) throw make_linear_algebra_error(LinearAlgebraErrorKind::NonRationalEntry);
-  return RatUniPoly::constant(*q);
-}
-
 RationalCanonicalForm Matrix::rational_canonical_form(const Matrix& a, ExprPool& pool, Budget* budget) {
   if (!a.is_square()) throw make_linear_algebra_error(LinearAlgebraErrorKind::NotSquare);
   const size_t n = a.rows;
-  RationalGrid grid(n);
-  for (size_t i = 0; i < n; ++i) {
-    for (size_t j = 0; j < n; ++j) {
-      const RatUniPoly p = expr_to_constant_poly(a.at(i, j), pool);
-      grid[i].push_back(p.is_zero() ? BigRat() : p.coeffs()[0]);
-    }
-  }
-  check_grid_size(grid, n);
+  // Read as every exact elimination reads its matrix: a matrix of numbers is
+  // measured before its entries are copied.
+  std::optional<RationalGrid> read = rational_grid(a, pool);
+  if (!read) throw make_linear_algebra_error(LinearAlgebraErrorKind::NonRationalEntry);
+  const RationalGrid& grid = *read;
   const std::vector<RatUniPoly> factors = n == 0 ? std::vector<RatUniPoly>{} : invariant_factors(grid, budget);
   std::vector<Matrix> blocks;
   for (const RatUniPoly& f : factors) blocks.push_back(companion_block(f, pool, budget));

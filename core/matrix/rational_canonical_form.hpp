@@ -4,21 +4,14 @@
 // order), P invertible, its columns one Krylov chain per invariant factor.
 //
 // Contract: Matrix::rational_canonical_form reports LinearAlgebraError:
-// NotSquare; NonRationalEntry for the first entry (row-major) that is not a
-// rational number built from Integer and Rational nodes by sums and products
-// (a Pow such as 2^(−1) is refused); NullspaceFailed should no generator be
-// found, which the construction rules out. A chain's first column is a unit
+// NotSquare; NonRationalEntry for a matrix with an entry that is not a
+// rational number as rational_grid reads it (sums, products and Integer
+// powers of Integer and Rational nodes: 2^(−1) is 1/2); NullspaceFailed
+// should no generator be found, which the construction rules out. The
+// matrix is read, measured and checked for room as every exact elimination
+// reads its matrix. A chain's first column is a unit
 // vector, a sum of two, or a vector of Rational nodes; the others are the
 // unsimplified products A·(previous column).
 #pragma once
 
-#include "core/algebra/rat_uni_poly.hpp"
 #include "core/matrix/matrix.hpp"
-
-namespace quorvane {
-
-// The constant polynomial of a rational entry (as entry_to_rational reads
-// it), or LinearAlgebraError::NonRationalEntry.
-RatUniPoly expr_to_constant_poly(ExprId id, const ExprPool& pool);
-
-}  // namespace quorvane

@@ -38,11 +38,14 @@ bool has_large_entry(const RationalGrid& grid) {
 }
 
 std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool, const char* op) {
-  // A matrix of numbers needs no walk.
-  bool numbers = true;
-  for (ExprId e : m.entries) numbers = numbers && (pool.kind(e) == NodeKind::Integer || pool.kind(e) == NodeKind::Rational);
+  // A matrix of numbers needs no walk, and is measured in place before it is
+  // copied: a copy of entries of 10^8 bits takes tens of megabytes each.
+  const std::optional<std::vector<RationalRef>> refs = number_refs(m, pool);
   std::vector<BigRat> values;
-  if (!numbers) {
+  if (refs) {
+    check_minor_size(op, m.rows, m.cols, *refs);
+    if (has_large_entry(*refs)) require_room_for_large_entries(op, m.rows, m.cols, *refs, nullptr);
+  } else {
     // Canonical fractions of millions of bits cost a gcd per sum and product
     // (seconds each): those hear Ctrl-C during them.
     std::optional<std::vector<BigRat>> read =
@@ -55,13 +58,30 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool,
     grid[i].reserve(m.cols);
     for (size_t j = 0; j < m.cols; ++j) {
       const size_t k = i * m.cols + j;
-      std::optional<BigRat> q = numbers ? rational_value(pool, m.entries[k]) : std::move(values[k]);
-      if (!q) return std::nullopt;
-      grid[i].push_back(std::move(*q));
+      if (refs) {
+        const RationalRef& e = (*refs)[k];
+        grid[i].emplace_back();
+        mpz_set(mpq_numref(grid[i].back().get_mutable()), e.num);  // canonical already
+        if (e.den != nullptr) mpz_set(mpq_denref(grid[i].back().get_mutable()), e.den);
+      } else {
+        grid[i].push_back(std::move(values[k]));
+      }
     }
   }
-  check_grid_size(grid, m.cols, op);
+  if (!refs) check_grid_size(grid, m.cols, op);
   return grid;
+}
+
+std::optional<std::vector<RationalRef>> rational_refs(const Matrix& m, const ExprPool& pool, RationalGrid& grid,
+                                                      const char* op) {
+  if (std::optional<std::vector<RationalRef>> refs = number_refs(m, pool)) {
+    check_minor_size(op, m.rows, m.cols, *refs);
+    return refs;
+  }
+  std::optional<RationalGrid> read = rational_grid(m, pool, op);
+  if (!read) return std::nullopt;
+  grid = std::move(*read);
+  return grid_refs(grid, m.cols);
 }
 
 std::vector<RationalRef> grid_refs(const RationalGrid& grid, size_t cols) {

@@ -26,8 +26,18 @@ using RationalGrid = std::vector<std::vector<BigRat>>;
 std::optional<BigRat> entry_to_rational(ExprId id, const ExprPool& pool);
 // rows × cols rationals, or absent at the first entry (row-major) that is not
 // rational. Every caller eliminates over Q, so a grid whose minors could pass
-// the size cap is LimitExceeded here (check_minor_size), before GMP allocates.
+// the size cap is LimitExceeded here (check_minor_size), before GMP allocates;
+// a matrix of numbers is measured before its entries are copied, and where
+// one holds more than kLargeOperandBits bits, the room for the copy and the
+// work after it is checked first (require_room_for_large_entries:
+// MemoryError).
 std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool, const char* op = "exact elimination");
+// The entries of a rational matrix, row-major: read in place from the pool's
+// nodes when every entry is a number (no copy), else from `grid`, which
+// rational_grid fills; absent when some entry is not rational. The size cap
+// is checked as by rational_grid.
+std::optional<std::vector<RationalRef>> rational_refs(const Matrix& m, const ExprPool& pool, RationalGrid& grid,
+                                                      const char* op = "exact elimination");
 // LimitExceeded when some minor of the grid (rows of `cols` entries) could
 // pass the size cap.
 void check_grid_size(const RationalGrid& grid, size_t cols, const char* op = "exact elimination");

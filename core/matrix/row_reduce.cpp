@@ -26,10 +26,10 @@ namespace {
 // Ctrl-C during it. An entry is zero here exactly where Gauss–Jordan's is (each is a
 // nonzero multiple of the other), and the pivots are chosen as there: the
 // first nonzero entry of the column from the current row down.
-RowReduction fraction_free_pivots(const RationalGrid& g, Budget* budget) {
+RowReduction fraction_free_pivots(RationalGrid g, Budget* budget) {
   const size_t r = g.size();
   const size_t n = r == 0 ? 0 : g[0].size();
-  std::vector<std::vector<BigInt>> m = clear_row_denominators(g, budget).rows;
+  std::vector<std::vector<BigInt>> m = clear_row_denominators(std::move(g), budget).rows;
   RowReduction out;
   out.pivot_rows.assign(r, 0);
   std::vector<size_t> origin(r);
@@ -51,8 +51,9 @@ RowReduction fraction_free_pivots(const RationalGrid& g, Budget* budget) {
   return out;
 }
 
+// The grid is taken over on the large route (its integers moved, not copied).
 RowReduction reduce_grid(RationalGrid& grid, Budget* budget) {
-  if (has_large_entry(grid)) return fraction_free_pivots(grid, budget);
+  if (has_large_entry(grid)) return fraction_free_pivots(std::move(grid), budget);
   const RationalField q;
   return gauss_jordan(FieldRows<RationalField>{q}, grid, budget);
 }

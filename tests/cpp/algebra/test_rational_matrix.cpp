@@ -2,7 +2,11 @@
 // routines) against fraction-free elimination over Z, an independent method:
 // random matrices of orders 0 to 12 with 20-bit entries, a third of them
 // singular by construction; every inverse times its matrix is the identity.
+// The characteristic and minimal polynomials on each of their routes against
+// FLINT's rational ones.
 #include <gtest/gtest.h>
+
+#include <gmp.h>
 
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "core/algebra/ratfn.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/contract.hpp"
+#include "core/flint/rat_mat.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 
 namespace quorvane {
@@ -97,6 +102,104 @@ TEST(RationalMatrix, BudgetAndShapeAreCheckedFirst) {
   EXPECT_THROW(rational_inverse(g, &spent_too), LimitExceeded);
   const Grid ragged{{BigRat::from_i64(1), BigRat::from_i64(2)}, {BigRat::from_i64(3)}};
   EXPECT_THROW(rational_determinant(ragged), ContractViolation);
+}
+
+// A rows × rows grid of random integers of `bits` bits (either sign), each
+// over a random denominator below 2^den_bits when den_bits > 0.
+Grid random_grid(gmp_randstate_t state, size_t rows, uint64_t bits, uint64_t den_bits) {
+  Grid g(rows, std::vector<BigRat>(rows));
+  for (auto& row : g) {
+    for (BigRat& e : row) {
+      BigInt num, den(int64_t{1});
+      mpz_urandomb(num.get_mutable(), state, bits);
+      if (gmp_urandomb_ui(state, 1) == 1) num.negate();
+      if (den_bits > 0) {
+        mpz_urandomb(den.get_mutable(), state, den_bits);
+        den += BigInt(int64_t{1});
+      }
+      e = BigRat(num, den);
+    }
+  }
+  return g;
+}
+
+TEST(RationalMatrix, CharacteristicPolynomialIsFlintsRationalOneOnEveryRoute) {
+  // FLINT's rational characteristic polynomial is the reference. Orders 0
+  // to 14 with entries of a few bits (FLINT's images modulo word primes), of
+  // 12·n bits (Berkowitz's recurrence from order 4 to 11) and of 1000 bits,
+  // integers and fractions (one common denominator d, c_i / d^(n − i) made
+  // canonical).
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 8401);
+  for (size_t n = 0; n <= 14; ++n) {
+    for (uint64_t bits : {uint64_t{4}, uint64_t{12} * n + 1, uint64_t{1000}}) {
+      for (uint64_t den_bits : {uint64_t{0}, uint64_t{12}}) {
+        SCOPED_TRACE("order " + std::to_string(n) + ", " + std::to_string(bits) + " bits over " +
+                     std::to_string(den_bits));
+        const Grid g = random_grid(state, n, bits, den_bits);
+        const FlintRatMat::ScaledCharpoly p = rational_charpoly(n, square_row_refs(g));
+        EXPECT_EQ(p.scale == 1, den_bits == 0 || n == 0);
+        EXPECT_EQ(monic_charpoly(p), FlintRatMat::from_square_rows(g).charpoly().to_rationals());
+      }
+    }
+  }
+  // Entries past 2^20 bits: the polled recurrence over Z, against FLINT's
+  // closed forms over the same integer matrix A = d·M.
+  for (size_t n = 1; n <= 3; ++n) {
+    for (uint64_t den_bits : {uint64_t{0}, uint64_t{40}}) {
+      SCOPED_TRACE("order " + std::to_string(n) + " of 2^20 + 64 bits over " + std::to_string(den_bits));
+      const Grid g = random_grid(state, n, (uint64_t{1} << 20) + 64, den_bits);
+      const std::vector<RationalRef> refs = square_row_refs(g);
+      const FlintRatMat::ScaledCharpoly ours = rational_charpoly(n, refs);
+      const FlintRatMat::ScaledCharpoly flint = FlintRatMat::integer_charpoly(n, refs);
+      EXPECT_EQ(ours.coefficients, flint.coefficients);
+      EXPECT_EQ(ours.scale, flint.scale);
+    }
+  }
+  gmp_randclear(state);
+}
+
+TEST(RationalMatrix, MinimalPolynomialIsFlintsWhetherOrNotAPrimeProvesItTheCharacteristicOne) {
+  // Random matrices have n distinct eigenvalues: a word prime proves their
+  // minimal polynomial the characteristic one. Derogatory ones (a repeated
+  // block, a scalar, zero, Jordan blocks sharing an eigenvalue) go to
+  // FLINT's minimal polynomial; both routes against it on the same matrix.
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 8402);
+  std::vector<std::pair<Grid, bool>> cases;  // (matrix, nonderogatory)
+  for (size_t n = 1; n <= 8; ++n) {
+    for (uint64_t bits : {uint64_t{6}, uint64_t{2000}}) cases.push_back({random_grid(state, n, bits, n % 2 ? 0 : 8), true});
+  }
+  for (uint64_t bits : {uint64_t{6}, uint64_t{2000}}) {
+    const Grid b = random_grid(state, 2, bits, 5);
+    Grid twice(4, std::vector<BigRat>(4));
+    for (size_t i = 0; i < 2; ++i) {
+      for (size_t j = 0; j < 2; ++j) twice[i][j] = twice[i + 2][j + 2] = b[i][j];
+    }
+    cases.push_back({twice, false});
+  }
+  auto ints = [](std::vector<std::vector<int64_t>> rows) {
+    Grid g;
+    for (const auto& row : rows) {
+      g.emplace_back();
+      for (int64_t v : row) g.back().push_back(BigRat::from_i64(v));
+    }
+    return g;
+  };
+  cases.push_back({ints({{3, 0, 0}, {0, 3, 0}, {0, 0, 3}}), false});
+  cases.push_back({ints({{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}), false});
+  cases.push_back({ints({{2, 1, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 1}, {0, 0, 0, 2}}), false});
+  cases.push_back({ints({{2, 1, 0}, {0, 2, 1}, {0, 0, 2}}), true});  // one Jordan block
+  for (const auto& [g, nonderogatory] : cases) {
+    const size_t n = g.size();
+    SCOPED_TRACE("order " + std::to_string(n) + ", entry 0 of " + std::to_string(g[0][0].numerator_bits()) + " bits");
+    const std::vector<RationalRef> refs = square_row_refs(g);
+    EXPECT_EQ(FlintRatMat::nonderogatory_modulo_prime(n, refs), nonderogatory);
+    EXPECT_EQ(rational_minimal_polynomial(n, refs), FlintRatMat::from_square_rows(g).minpoly().to_rationals());
+  }
+  gmp_randclear(state);
 }
 
 }  // namespace

@@ -213,6 +213,11 @@ def test_fresh_symbols_are_numbered_in_sequence():
     assert second == first + 1
 
 
+def huge_diagonal():
+    big = P.integer(2) ** P.integer(2 ** 29 + 64)
+    return qv.Matrix([[big, P.integer(2)], [P.integer(3), big]])
+
+
 @pytest.mark.parametrize("call, kind, code", [
     (lambda: mat([[1, 2, 3]]).eigenvals(), qv.EigenError, "E-EIGEN-001"),
     (lambda: mat([[1, 2, 3]]).eigenvects(), qv.EigenError, "E-EIGEN-001"),
@@ -228,6 +233,10 @@ def test_fresh_symbols_are_numbered_in_sequence():
     (lambda: mat([[0, 0, 2], [1, 0, 0], [0, 1, 0]]).jordan_form(), qv.LinearAlgebraError, "E-LINALG-006"),
     (lambda: mat([[0, 0, 2], [1, 0, 0], [0, 1, 0]]).matrix_exp(), qv.LinearAlgebraError, "E-LINALG-006"),
     (lambda: mat([[P.symbol("x"), 1], [0, 1]]).rational_canonical_form(), qv.LinearAlgebraError, "E-LINALG-009"),
+    # Past the size cap of exact elimination (rows of 2^29 + 64 bits): the
+    # characteristic polynomial raised a ValueError without a code.
+    (lambda: huge_diagonal().characteristic_polynomial_lambda_minus_m(), qv.EigenError, "E-EIGEN-002"),
+    (lambda: huge_diagonal().eigenvals(), qv.EigenError, "E-EIGEN-002"),
 ])
 def test_errors_carry_their_codes(call, kind, code):
     with pytest.raises(kind) as info:
@@ -328,3 +337,35 @@ def test_characteristic_polynomial_of_rational_entries_is_flints_however_they_ar
                      for k, c in enumerate(coefficients) if c]
             expected = qv.simplify(pool.add(terms)).value
             assert poly == expected, (seed, trial, str(poly), str(expected))
+
+
+@pytest.mark.skipif(flint is None, reason="python-flint is not installed")
+@pytest.mark.parametrize("size, bits, fractions", [
+    (2, 100_000, False), (3, 100_000, False), (4, 100_000, False), (5, 100_000, False), (4, 3_000, True),
+    (8, 3_000, False), (12, 1_500, False), (13, 1_000, False), (16, 64, False), (6, 40, True),
+    (3, 2 ** 20 + 64, False), (3, 2 ** 20 + 64, True)])
+def test_characteristic_polynomial_of_long_entries_is_flints(size, bits, fractions):
+    # Entries of thousands to a million bits went to FLINT's rational
+    # characteristic polynomial by images modulo word primes, each reading
+    # every entry (1.5 s for a 5x5 of 100,000 bits, minutes at 4x4 of 10^6):
+    # integer matrices now take Berkowitz's recurrence where it is faster,
+    # from order 4 to 11, fractions over one common denominator, entries
+    # past 2^20 bits the polled recurrence. The polynomial is FLINT's.
+    rng = random.Random(8400 + size * 7 + bits % 97)
+
+    def value():
+        v = rng.getrandbits(bits) - (1 << (bits - 1))
+        return Fraction(v, rng.getrandbits(min(bits // 2, 64)) | 1) if fractions else v
+
+    values = [[value() for _ in range(size)] for _ in range(size)]
+    pool = qv.ExprPool()
+    poly, lam = qv.Matrix([[pool.rational(v.numerator, v.denominator) if fractions else pool.integer(v)
+                            for v in row] for row in values]).characteristic_polynomial_lambda_minus_m()
+    if fractions:
+        ref = flint.fmpq_mat(size, size, [flint.fmpq(v.numerator, v.denominator) for row in values for v in row])
+        coefficients = [Fraction(int(c.p), int(c.q)) for c in ref.charpoly().coeffs()]
+    else:
+        coefficients = [Fraction(int(c)) for c in flint.fmpz_mat(values).charpoly().coeffs()]
+    terms = [pool.rational(c.numerator, c.denominator) * lam ** k if k else pool.rational(c.numerator, c.denominator)
+             for k, c in enumerate(coefficients) if c]
+    assert poly == qv.simplify(pool.add(terms)).value

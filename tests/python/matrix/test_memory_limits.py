@@ -2,10 +2,11 @@
 little above what the process maps (ulimit -v, a container's limit): each
 large product, quotient and gcd is estimated before it runs and refused with
 MemoryError where it does not fit, never left to GMP, which ends the process
-("GNU MP: Cannot allocate memory"). Entries just below 2^20 bits go to
-FLINT's single calls (determinant, inverse) and to LU over Q, whose whole
-elimination is estimated first. Each case runs in a child process with its
-own limit."""
+("GNU MP: Cannot allocate memory"); so is the copy of such entries with the
+first product after it. Entries just below 2^20 bits go to FLINT's single
+calls (determinant, inverse) and to LU over Q, whose whole elimination is
+estimated first. Each case runs in a child process with its own limit."""
+import re
 import subprocess
 import sys
 
@@ -73,3 +74,59 @@ def test_a_library_determinant_that_fits_is_not_refused():
     script = CHILD.format(fractions=False, n=12, bits=50_000, op="det", margin=256)
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
     assert (done.returncode, done.stdout.strip()) == (0, "answered"), done.stderr[-300:]
+
+
+# A 3x3 of 10^8-bit integers (12 MB an entry): their copies were made before
+# any estimate (rank, LU, QR and the spaces aborted at +32 and +64 MiB, the
+# rational canonical form up to +256 MiB),
+# the characteristic polynomial's products and FLINT's minimal polynomial
+# were never estimated (aborts up to +256 MiB), nor was the null space's
+# elimination over Q. One child per method lowers its soft limit to each
+# margin above what it maps in turn; every margin gives an answer or a
+# MemoryError raised before the copies, whose text shows the whole margin
+# still free.
+INTEGER_METHODS = ["rank", "lu", "characteristic_polynomial_lambda_minus_m", "eigenvals", "minimal_polynomial",
+                   "nullspace", "qr", "column_space", "row_space", "rational_canonical_form"]
+MARGINS_CHILD = """
+import random, resource
+import quorvane as qv
+p, rng = qv.ExprPool(), random.Random(5)
+m = qv.Matrix([[p.integer(rng.getrandbits(10**8) | 1) for _ in range(3)] for _ in range(3)])
+for margin in (32, 64, 128, 256):
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    mapped = [int(line.split()[1]) for line in open('/proc/self/status') if line.startswith('VmSize')][0] * 1024
+    resource.setrlimit(resource.RLIMIT_AS, (mapped + margin * 2**20, resource.RLIM_INFINITY))
+    try:
+        m.{op}()
+        print(margin, 'answered', flush=True)
+    except MemoryError as e:
+        print(margin, 'MemoryError', e, flush=True)
+"""
+
+
+@pytest.mark.parametrize("op", INTEGER_METHODS)
+def test_exact_work_on_huge_integers_is_refused_before_its_copies(op):
+    done = subprocess.run([sys.executable, "-c", MARGINS_CHILD.format(op=op)], capture_output=True, text=True,
+                          timeout=600)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
+    lines = done.stdout.strip().splitlines()
+    assert [int(line.split()[0]) for line in lines] == [32, 64, 128, 256], done.stdout
+    for line in lines:
+        margin, verdict = line.split()[:2]
+        if verdict == "answered":
+            continue
+        assert verdict == "MemoryError" and "would need about" in line, line
+        free = int(re.search(r"can allocate about (\d+) MiB more", line).group(1))
+        assert free >= int(margin) - 8, line
+
+
+def test_cholesky_refuses_a_matrix_that_is_not_symmetric_before_asking_room_for_its_copies():
+    # Symmetry is read in place, so such a matrix is refused for what it is
+    # under any limit, not with MemoryError for copies it would never need.
+    script = MARGINS_CHILD.format(op="cholesky").replace(
+        "    except MemoryError as e:", "    except qv.LinearAlgebraError as e:\n        print(margin, e.code, flush=True)\n"
+                                       "    except MemoryError as e:")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
+    assert done.stdout.split() == ["32", "E-LINALG-003", "64", "E-LINALG-003", "128", "E-LINALG-003",
+                                   "256", "E-LINALG-003"], done.stdout

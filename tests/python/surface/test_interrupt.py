@@ -547,6 +547,12 @@ RANDOM_ENTRY_ELIMINATIONS = {
     # cleared rows' lcms and the fraction-free products, each seconds long.
     "inverse of a 3x3 of quotients of 1e7-bit integers": ("inverse", "quotient", 10_000_000, 3),
     "rank of a 4x4 of quotients of 2e7-bit integers": ("rank", "quotient", 20_000_000, 4),
+    # The null space eliminated over Q without polling the gcds of its
+    # fractions: heard 43.7 s after the signal. FLINT's minimal polynomial
+    # was one call of 42 s at 2^20 bits; the characteristic polynomial
+    # answers it here.
+    "nullspace of a 3x3 of random 1e8-bit integers": ("nullspace", "integer", 100_000_000, 3),
+    "minimal polynomial of a 3x3 of random 2^20-bit integers": ("minimal_polynomial", "integer", 2 ** 20, 3),
 }
 RANDOM_ENTRY_CHILD = (
     "import random, signal\n"
@@ -785,6 +791,22 @@ DEAF_READINGS = {
         "rng = random.Random(7)\n"
         "m = qv.Matrix([[p.integer(rng.getrandbits(100000)) for _ in range(30)] for _ in range(30)])\n",
         "m.inverse()"),
+    # FLINT's characteristic polynomial by images modulo word primes, one
+    # call: heard 10 s after the signal.
+    "characteristic polynomial of a 16x16 of random 50,000-bit integers": (
+        "import random\n"
+        "rng = random.Random(7)\n"
+        "m = qv.Matrix([[p.integer(rng.getrandbits(50000)) for _ in range(16)] for _ in range(16)])\n",
+        "m.characteristic_polynomial_lambda_minus_m()"),
+    # A repeated block: no word prime proves the minimal polynomial the
+    # characteristic one, and FLINT's runs for 18 s on the helper.
+    "minimal polynomial of a repeated 2x2 block of random 2^20-bit integers": (
+        "import random\n"
+        "rng = random.Random(7)\n"
+        "b = [[p.integer(rng.getrandbits(2**20)) for _ in range(2)] for _ in range(2)]\n"
+        "z = p.integer(0)\n"
+        "m = qv.Matrix([b[0] + [z, z], b[1] + [z, z], [z, z] + b[0], [z, z] + b[1]])\n",
+        "m.minimal_polynomial()"),
 }
 DEAF_CHILD = (
     "import signal, time\n"
@@ -836,6 +858,20 @@ def run_ready_child(name, script, delay=1.0, limit=5.0, cpu_hog=False):
 def test_a_long_reading_or_library_call_hears_sigint(name):
     build, call = DEAF_READINGS[name]
     out = run_ready_child(name, DEAF_CHILD.format(build=build, call=call))
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
+def test_the_null_space_of_long_fractions_hears_sigint_during_its_operations():
+    # Gauss–Jordan over Q did not poll inside its gcds: on entries a/(a + 1)
+    # of 10^7 bits (pool.rational, each built by one Euclidean step) the
+    # signal was heard 4 to 8 s late. Each operation now runs on the helper.
+    build = ("import random\n"
+             "rng = random.Random(5)\n"
+             "def entry():\n"
+             "    a = rng.getrandbits(10**7) | 1\n"
+             "    return p.rational(a, a + 1)\n"
+             "m = qv.Matrix([[entry() for _ in range(3)] for _ in range(3)])\n")
+    out = run_ready_child("nullspace", DEAF_CHILD.format(build=build, call="m.nullspace()"), limit=2.5)
     assert out.strip() in {"answered", "interrupted"}, out
 
 
