@@ -81,7 +81,7 @@ std::optional<Head> head_of(std::string_view text) {
 struct Value {
   ExprId id = 0;
   NodeKind pending = NodeKind::Symbol;  // Add or Mul while still a list
-  std::vector<ExprId> operands;
+  std::vector<ExprId> operands{};
 };
 
 struct Frame {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "core/base/contract.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/value_rules.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -235,6 +236,8 @@ std::optional<Program> Program::build(const Snapshot& snapshot) {
     case Operand::Absent: p.constant_ = std::numeric_limits<double>::quiet_NaN(); return p;
     case Operand::Constant: p.constant_ = root.constant; return p;
     case Operand::Computed: break;
+    // A fold emits its pending 0.0 + v when it ends: no node gives one.
+    case Operand::FromZero: contract_fail("Program::build: an unfinished sum reached the root");
   }
   // Every instruction feeds the root here: an absent value anywhere would
   // have made the root absent. Registers are reused once their last reader

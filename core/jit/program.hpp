@@ -54,7 +54,7 @@ class Program {
     uint32_t a;  // a register, or the input position of Input (Constant reads none)
     uint32_t b;
     double constant;
-    PointKernel kernel;                              // Unary (its unary kernel) and Call
+    PointKernel kernel{};                            // Unary (its unary kernel) and Call
     uint32_t args[PointKernel::kMaxArgs] = {};       // Call: its arguments' registers
     uint32_t n_args = 0;
   };

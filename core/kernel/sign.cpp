@@ -40,8 +40,8 @@ uint8_t times(uint8_t a, uint8_t b) {
 uint8_t plus(uint8_t a, uint8_t b) {
   if (((a | b) & kSignUnknown) != 0) return kSignAnyReal | kSignUnknown;
   const uint8_t both_zero = (a & b & kSignZero);
-  if (((a | b) & kSignNegative) == 0) return both_zero | kSignPositive & (a | b);
-  if (((a | b) & kSignPositive) == 0) return both_zero | kSignNegative & (a | b);
+  if (((a | b) & kSignNegative) == 0) return both_zero | (kSignPositive & (a | b));
+  if (((a | b) & kSignPositive) == 0) return both_zero | (kSignNegative & (a | b));
   return kSignAnyReal;
 }
 

@@ -228,8 +228,8 @@ IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId
   const std::optional<ExprId> g = rewrite(pool, f, x, x_of, true, radical, budget);
   if (!g) return IntegrationNotApplicable{};
   const ExprId back = root_power(pool, rad->radicand, 1, index, common->real_cube_root);
-  const std::optional<ExprId> cube_radicand =
-      common->real_cube_root ? std::optional<ExprId>(rad->radicand) : std::nullopt;
+  std::optional<ExprId> cube_radicand;
+  if (common->real_cube_root) cube_radicand = rad->radicand;
   const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, s, back, cube_radicand, budget, run);
   if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
   return done(f, *F, "algebraic_genus0_parametrize");

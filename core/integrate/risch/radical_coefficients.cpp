@@ -39,7 +39,6 @@ std::optional<AlgField::Element> read_with_radicals(const ExprPool& pool, ExprId
   FieldReading<AlgField>::Atoms atoms;
   for (ExprId id : reading_atoms(pool, e, kRadicalRules)) {
     std::optional<AlgField::Element> value;
-    const ExprNode& n = pool.node(id);
     if (id == x) {
       value = f.from_ratfn(RatFn::from_poly(QPoly{BigRat(), BigRat::from_i64(1)}));
     } else if (const std::optional<RadicalRead> r = read_radical(pool, id)) {

@@ -56,8 +56,8 @@ void push_radicand_poly(const ExprPool& pool, ExprId e, ExprId x, std::vector<QP
 struct Radical {
   uint64_t index;
   QPoly radicand;
-  bool real_cube_root;
-  ExprId written;
+  bool real_cube_root = false;
+  ExprId written{};
 };
 std::optional<Radical> collect_radicals(const ExprPool& pool, ExprId e, ExprId x);
 

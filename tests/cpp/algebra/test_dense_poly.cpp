@@ -161,8 +161,8 @@ TYPED_TEST(DensePolyIdentities, DivisionGcdAndInverse) {
     EXPECT_TRUE(poly_rem(f, b, x.g).empty());
     const int64_t dg = poly_degree(f, x.g);
     EXPECT_GE(dg, dh);  // the planted factor divides the gcd
-    if (poly_degree(f, b) > dg) EXPECT_LT(poly_degree(f, x.s), poly_degree(f, b) - dg);
-    if (poly_degree(f, a) > dg) EXPECT_LT(poly_degree(f, x.t), poly_degree(f, a) - dg);
+    if (poly_degree(f, b) > dg) { EXPECT_LT(poly_degree(f, x.s), poly_degree(f, b) - dg); }
+    if (poly_degree(f, a) > dg) { EXPECT_LT(poly_degree(f, x.t), poly_degree(f, a) - dg); }
     EXPECT_TRUE(poly_eq(f, *poly_try_gcd(f, a, b), x.g));
     // Inverse modulo: a/g is invertible modulo b/g.
     auto ag = poly_divrem(f, a, x.g).quotient, bg = poly_divrem(f, b, x.g).quotient;
@@ -171,7 +171,7 @@ TYPED_TEST(DensePolyIdentities, DivisionGcdAndInverse) {
       ASSERT_TRUE(u.has_value());
       EXPECT_LT(poly_degree(f, *u), poly_degree(f, bg));
       EXPECT_TRUE(poly_eq(f, poly_rem(f, poly_mul(f, *u, ag), bg), DensePoly<decltype(instance.field)>{f.one()}));
-      if (dg >= 1) EXPECT_FALSE(poly_inv_mod(f, a, b).has_value());
+      if (dg >= 1) { EXPECT_FALSE(poly_inv_mod(f, a, b).has_value()); }
     }
     // Calculus: the derivative undoes the antiderivative; powers multiply out.
     EXPECT_TRUE(poly_eq(f, poly_derivative(f, poly_integrate(f, a)), a));

@@ -50,7 +50,7 @@ TEST_F(ExprConvert, ExpandedPolynomials) {
     SCOPED_TRACE(c.name);
     std::optional<QPoly> got = expr_to_qpoly(pool, c.e, x);
     ASSERT_EQ(got.has_value(), c.want.has_value());
-    if (got) EXPECT_EQ(*got, *c.want) << qpoly_text(*got);
+    if (got) { EXPECT_EQ(*got, *c.want) << qpoly_text(*got); }
   }
   // The accumulator gains the polynomial; a failure leaves it as it was.
   QPoly acc = qp_int({1, 1});

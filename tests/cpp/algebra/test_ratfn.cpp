@@ -101,7 +101,7 @@ TEST(RatFn, OperationsAgreeWithEvaluation) {
     EXPECT_EQ(eval(RatFn::add(a, b), x), eval(a, x) + eval(b, x));
     EXPECT_EQ(eval(RatFn::sub(a, b), x), eval(a, x) - eval(b, x));
     EXPECT_EQ(eval(RatFn::mul(a, b), x), eval(a, x) * eval(b, x));
-    if (!b.is_zero() && !eval(b, x).is_zero()) EXPECT_EQ(eval(*f.inv(b), x), BigRat::from_i64(1) / eval(b, x));
+    if (!b.is_zero() && !eval(b, x).is_zero()) { EXPECT_EQ(eval(*f.inv(b), x), BigRat::from_i64(1) / eval(b, x)); }
     EXPECT_EQ(eval(RatFn::pow(a, 3), x), eval(a, x) * eval(a, x) * eval(a, x));
     const BigRat alpha = r.nonzero(5), beta = r.next();
     if (!eval(a.denominator(), alpha * x + beta).is_zero()) {
@@ -141,7 +141,7 @@ TEST(RatFn, PolynomialGcdKernelAgreesWithEuclid) {
     EXPECT_EQ(*ratfn_poly_gcd(ah, bh), want);
     EXPECT_FALSE(certify_coprime(k, ah, bh));
     const bool coprime = poly_degree(plain, *poly_try_gcd(plain, a, b)) == 0;
-    if (coprime) EXPECT_TRUE(certify_coprime(k, a, b));
+    if (coprime) { EXPECT_TRUE(certify_coprime(k, a, b)); }
     EXPECT_EQ(*poly_try_gcd(k, a, b), *poly_try_gcd(plain, a, b));
   }
   // A denominator that vanishes at the certificate's first point is skipped.

@@ -66,7 +66,7 @@ TEST(SquarefreeFactorization, RandomProductsComeBackTogether) {
       const SquarefreeFactor& s = (*got)[i];
       EXPECT_TRUE(qpoly_eq(s.factor, qpoly_monic(s.factor)));
       EXPECT_EQ(qpoly_degree(qpoly_gcd(s.factor, qpoly_derivative(s.factor))), 0) << "not squarefree";
-      if (i > 0) EXPECT_GT(s.multiplicity, (*got)[i - 1].multiplicity);
+      if (i > 0) { EXPECT_GT(s.multiplicity, (*got)[i - 1].multiplicity); }
       for (size_t j = 0; j < i; ++j) EXPECT_EQ(qpoly_degree(qpoly_gcd(s.factor, (*got)[j].factor)), 0);
       back = qpoly_mul(back, qpoly_pow(s.factor, static_cast<uint32_t>(s.multiplicity)));
     }
@@ -129,7 +129,7 @@ TEST(PartialFractions, RandomSplitsSumBackToTheFraction) {
     // Σ A_i·∏_{j≠i} F_j = A, and deg A_i < deg F_i.
     QPoly sum;
     for (size_t i = 0; i < factors.size(); ++i) {
-      if (proper || i + 1 < factors.size()) EXPECT_LT(qpoly_degree((*got)[i]), qpoly_degree(factors[i]));
+      if (proper || i + 1 < factors.size()) { EXPECT_LT(qpoly_degree((*got)[i]), qpoly_degree(factors[i])); }
       sum = qpoly_add(sum, qpoly_mul((*got)[i], qpoly_quo(d, factors[i])));
     }
     EXPECT_TRUE(qpoly_eq(sum, a)) << "round " << round;

@@ -388,7 +388,7 @@ TEST(BigInt, ModularOperationsSatisfyTheirDefinitions) {
     // Inverse and power modulo m.
     auto inv = BigInt::invert_mod(a, m);
     EXPECT_EQ(inv.has_value(), BigInt::gcd(a, m) == int64_t{1} || m == int64_t{1});
-    if (inv && m != int64_t{1}) EXPECT_EQ((a * *inv).reduce_mod(m), BigInt(1));
+    if (inv && m != int64_t{1}) { EXPECT_EQ((a * *inv).reduce_mod(m), BigInt(1)); }
     const BigInt e = BigInt::from_u64(r.rng()() % 50);
     EXPECT_EQ(BigInt::pow_mod(a, e, m), BigInt::pow(a, e.to_u64()).reduce_mod(m));
   }

@@ -111,7 +111,7 @@ TEST(FindOrderHelpers, PlacesMapOntoTheModel) {
       ASSERT_EQ(y * y, v);
       EXPECT_TRUE(m->curve.contains(map_place(*m, place(x, y, q(1)))));
     }
-    if (c.kind == 0) EXPECT_TRUE(map_place(*m, at_infinity(q(1))).is_infinity());
+    if (c.kind == 0) { EXPECT_TRUE(map_place(*m, at_infinity(q(1))).is_infinity()); }
   }
   // A place above infinity of a quartic recorded without its sign cannot be
   // mapped; with it, it can.
@@ -162,7 +162,7 @@ TEST(FindOrderHelpers, PrincipalDivisorsMapToZero) {
     const std::optional<Genus1Model> m = genus1_model(c.p, c.divisor);
     ASSERT_TRUE(m.has_value());
     ASSERT_EQ(m->map.index(), c.kind);
-    if (c.kind == 2) EXPECT_EQ(std::get<Genus1Model::QuarticPoint>(m->map).reversed, c.reversed);
+    if (c.kind == 2) { EXPECT_EQ(std::get<Genus1Model::QuarticPoint>(m->map).reversed, c.reversed); }
     CurvePoint sum = CurvePoint::at_infinity();
     for (const PlaceResidue& e : c.divisor) {
       const CurvePoint point = map_place(*m, e);

@@ -82,7 +82,7 @@ TEST(JacobianTorsion, VerdictsOnDivisorsOfKnownOrder) {
     SCOPED_TRACE(c.name);
     const TorsionVerdict v = jacobian_torsion_points(c.n, c.p, c.places);
     EXPECT_EQ(v.code, c.code) << show(v);
-    if (c.code == kTorsion) EXPECT_EQ(v.order, c.order) << show(v);
+    if (c.code == kTorsion) { EXPECT_EQ(v.order, c.order) << show(v); }
   }
 }
 

@@ -108,7 +108,7 @@ TEST(PolynomialPell, SolutionsAreLeast) {
     const bool in_range = std::all_of(out.solution.b.begin(), out.solution.b.end(), [](const BigRat& c) {
       return c.denominator() == BigInt(1) && BigRat::from_i64(-2) <= c && c <= BigRat::from_i64(2);
     });
-    if (in_range) EXPECT_TRUE(smaller_solution_exists(p, m + 1)) << test::qpoly_text(p);
+    if (in_range) { EXPECT_TRUE(smaller_solution_exists(p, m + 1)) << test::qpoly_text(p); }
   }
 }
 

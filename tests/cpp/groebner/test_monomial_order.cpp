@@ -27,7 +27,7 @@ TEST(MonomialOrder, ParseNamesInAnyCaseAndNothingElse) {
   for (const Case& c : cases) {
     auto got = MonomialOrder::parse(c.text);
     ASSERT_EQ(got.has_value(), c.want.has_value()) << c.text;
-    if (got) EXPECT_EQ(got->value, c.want->value) << c.text;
+    if (got) { EXPECT_EQ(got->value, c.want->value) << c.text; }
   }
 }
 

@@ -317,7 +317,7 @@ TEST(LogPartDecision, SquarefreeKernel) {
 // from a script.
 struct RecordingTorsion {
   std::vector<TorsionAnswer> script;
-  std::vector<std::vector<BigInt>> divisors;  // rational multiplicities, then algebraic ones
+  std::vector<std::vector<BigInt>> divisors{};  // rational multiplicities, then algebraic ones
   JacobianTorsionTest test() {
     return [this](uint64_t, const QPoly&, const std::vector<PlaceResidue>& rational,
                   const std::vector<AlgebraicPlace>& algebraic) {

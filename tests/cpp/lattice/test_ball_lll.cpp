@@ -120,12 +120,12 @@ TEST(BallLll, RandomLatticesRunAsTheExactEngine) {
       const BallLllStats stats = expect_same_run(rows, c.delta, name);
       // Entries of a few bits put mu on half-integers by chance; otherwise the
       // balls settle every decision themselves.
-      if (c.shape != Shape::Small) EXPECT_FALSE(stats.handed_over) << name;
+      if (c.shape != Shape::Small) { EXPECT_FALSE(stats.handed_over) << name; }
       // The exact reduction first, the balls once its data grow wide: square
       // bases of a dozen rows and more change engines within the run.
       const BallLllStats mixed = expect_same_run(rows, c.delta, name + ", exact first", false);
-      if (c.shape == Shape::Square && c.n >= 12) EXPECT_NE(mixed.balls_from_pass, BallLllStats::kNever) << name;
-      if (c.shape == Shape::Knapsack) EXPECT_EQ(mixed.balls_from_pass, BallLllStats::kNever) << name;
+      if (c.shape == Shape::Square && c.n >= 12) { EXPECT_NE(mixed.balls_from_pass, BallLllStats::kNever) << name; }
+      if (c.shape == Shape::Knapsack) { EXPECT_EQ(mixed.balls_from_pass, BallLllStats::kNever) << name; }
     }
   }
 }

@@ -91,7 +91,7 @@ TEST_F(LimitFixture, TableOfLimitsByEveryStrategy) {
     const std::optional<double> value = eval_expr(got, {}, pool);
     ASSERT_TRUE(value.has_value()) << text(got);
     EXPECT_NEAR(*value, *eval_expr(c.expected, {}, pool), 1e-12) << text(got);
-    if (c.near != 0) EXPECT_NEAR(at(c.expr, c.near), *value, 1e-3);
+    if (c.near != 0) { EXPECT_NEAR(at(c.expr, c.near), *value, 1e-3); }
   }
 }
 

@@ -158,7 +158,7 @@ TEST_F(Eigen, EigenvaluesAreTheExactRootsWithTheirMultiplicities) {
     const std::vector<Eigenvalue> values = Matrix::eigenvals(a, pool);
     size_t total = 0;
     for (size_t i = 0; i < values.size(); ++i) {
-      if (i > 0) EXPECT_LT(text(values[i - 1].value), text(values[i].value)) << "text order";
+      if (i > 0) { EXPECT_LT(text(values[i - 1].value), text(values[i].value)) << "text order"; }
       std::optional<Acb> v = acb_value(pool, values[i].value);
       ASSERT_TRUE(v) << text(values[i].value);
       size_t matching = 0;

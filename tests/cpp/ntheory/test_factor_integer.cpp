@@ -185,7 +185,7 @@ TEST(FactorInteger, RandomIntegersMultiplyBackIntoProbablePrimes) {
     ASSERT_EQ(multiply_back(f), n) << n.to_string(10);
     for (size_t k = 0; k < f.size(); ++k) {
       ASSERT_TRUE(is_probable_prime(f[k].prime)) << f[k].prime.to_string(10);
-      if (k > 0) ASSERT_LT(f[k - 1].prime, f[k].prime);
+      if (k > 0) { ASSERT_LT(f[k - 1].prime, f[k].prime); }
     }
   }
 }

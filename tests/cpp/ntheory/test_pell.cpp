@@ -18,7 +18,6 @@ namespace quorvane {
 namespace {
 
 BigInt bi(int64_t v) { return BigInt(v); }
-BigInt big(const char* text) { return *BigInt::from_string(text); }
 std::string text(const IntegerPair& p) { return "(" + p.x.to_string() + ", " + p.y.to_string() + ")"; }
 BigInt norm(const IntegerPair& p, const BigInt& d) { return p.x * p.x - d * p.y * p.y; }
 
@@ -88,7 +87,7 @@ TEST(PellUnit, KnownUnitsAndLargeD) {
     ASSERT_TRUE(u.has_value());
     EXPECT_EQ(norm(u->unit, d), bi(1)) << d.to_string();
     EXPECT_TRUE(u->unit.y.sign() > 0);
-    if (u->negative) EXPECT_EQ(norm(*u->negative, d), bi(-1));
+    if (u->negative) { EXPECT_EQ(norm(*u->negative, d), bi(-1)); }
   }
 }
 

@@ -234,7 +234,7 @@ TEST(GuessIntegerRelation, RecoversMinimalPolynomialsOfAlgebraicNumbers) {
     };
     Relation r = guess_integer_relation(powers(664), 664, std::nullopt);
     EXPECT_TRUE(equal_up_to_sign(r, c.minimal_polynomial)) << text(r);
-    if (r) EXPECT_LT(residual_exponent(*r, powers(4000)), -3900);
+    if (r) { EXPECT_LT(residual_exponent(*r, powers(4000)), -3900); }
   }
 }
 

@@ -81,7 +81,7 @@ TEST(LimitColumns, NamedSingularitiesBreakContinuity) {
         // K has its pole at 1; the rows of two and three arguments are
         // held singular there conservatively (F is finite at m = 1 for
         // φ < π/2), which only keeps a limit from substituting.
-        if (row.arity.max == 1) EXPECT_TRUE(breaks_at(row, 1.0));
+        if (row.arity.max == 1) { EXPECT_TRUE(breaks_at(row, 1.0)); }
         break;
       case RealSingularities::CutOnNegativeAxis: {
         const std::optional<double> above = value(row, std::array{1e-12, -1.0});

@@ -58,7 +58,7 @@ TEST(PuiseuxExpansions, Table) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(describe_all(puiseux_expansions(c.f, rat(c.a), c.n)), c.records) << "a = " << c.a;
-    if (std::string(c.a) == "0") EXPECT_EQ(describe_all(newton_puiseux(c.f, c.n)), c.records);
+    if (std::string(c.a) == "0") { EXPECT_EQ(describe_all(newton_puiseux(c.f, c.n)), c.records); }
   }
 }
 

@@ -43,7 +43,7 @@ void check_against_reference(const std::vector<FlintPoly>& polys, const std::str
       EXPECT_LT(roots[k].compare(s.hi), 0) << label << " section " << k;
       // No other root in the closed hull.
       for (size_t m = 0; m < roots.size(); ++m) {
-        if (m != k) EXPECT_TRUE(roots[m].compare(s.lo) < 0 || roots[m].compare(s.hi) > 0) << label << " " << k;
+        if (m != k) { EXPECT_TRUE(roots[m].compare(s.lo) < 0 || roots[m].compare(s.hi) > 0) << label << " " << k; }
       }
     }
     for (size_t j = 0; j < polys.size(); ++j) {
@@ -65,8 +65,8 @@ void check_against_reference(const std::vector<FlintPoly>& polys, const std::str
   }
   for (size_t k = 0; k <= roots.size(); ++k) {
     const BigRat& s = line.sector_sample(k);
-    if (k > 0) EXPECT_LT(roots[k - 1].compare(s), 0) << label << " sector " << k;
-    if (k < roots.size()) EXPECT_GT(roots[k].compare(s), 0) << label << " sector " << k;
+    if (k > 0) { EXPECT_LT(roots[k - 1].compare(s), 0) << label << " sector " << k; }
+    if (k < roots.size()) { EXPECT_GT(roots[k].compare(s), 0) << label << " sector " << k; }
     // The sector is sign-invariant: its sign is the sign between its ends.
     const RealAlgebraic inside = roots.empty()             ? RealAlgebraic(BigRat())
                                  : k == 0                  ? roots[0].plus(-1)

@@ -137,7 +137,7 @@ TEST(RationalRde, PolesHiddenBehindIntegerResidues) {
     expect_solves(got, f, g);
     // With c ≠ 0 the homogeneous solution d^(−k)·e^(−∫c) is not rational, so
     // the solution is unique.
-    if (got.is_solved() && !c.empty()) EXPECT_EQ(fraction_of(got.value()), y);
+    if (got.is_solved() && !c.empty()) { EXPECT_EQ(fraction_of(got.value()), y); }
     solved += got.is_solved();
     const RatFn pole(QPoly{r.nonzero(6)}, qpoly_mul(qp_int({-7, 1}), qp_int({1})));
     if (qpoly_degree(qpoly_gcd(den, qp_int({-7, 1}))) == 0) {
@@ -172,7 +172,7 @@ TEST(RationalRde, SeveralIntegerResidues) {
     const RatFn g = rde_image(f, y);
     const QAnswer got = solve_general(f, g);
     expect_solves(got, f, g);
-    if (got.is_solved()) EXPECT_EQ(fraction_of(got.value()), y);
+    if (got.is_solved()) { EXPECT_EQ(fraction_of(got.value()), y); }
   }
 }
 
@@ -206,7 +206,7 @@ TEST(RationalRde, DegreesSetByTheResidueAtInfinity) {
     const RatFn y2 = RatFn::from_poly(r.poly(static_cast<int>(n), 8));
     const QAnswer got2 = solve_general(f2, rde_image(f2, y2));
     expect_solves(got2, f2, rde_image(f2, y2));
-    if (got2.is_solved()) EXPECT_EQ(fraction_of(got2.value()), y2);
+    if (got2.is_solved()) { EXPECT_EQ(fraction_of(got2.value()), y2); }
 
     const RatFn f3(qp_int({0, -n}), qp_int({1, 0, 1}));
     const RatFn y3(r.poly(static_cast<int>(n) + 1, 8), qp_int({3, 1}));
@@ -228,7 +228,7 @@ TEST(RationalRde, ZeroFWithAPolynomialPartInG) {
     for (const QAnswer& got : {solve_rational_rde(QPoly{}, g.numerator(), g.denominator()),
                                solve_rational_rde_general(QPoly{}, qp_int({0, 1}), g.numerator(), g.denominator())}) {
       expect_solves(got, RatFn(), g);
-      if (got.is_solved()) EXPECT_TRUE(RatFn::derivative(RatFn::sub(fraction_of(got.value()), y)).is_zero());
+      if (got.is_solved()) { EXPECT_TRUE(RatFn::derivative(RatFn::sub(fraction_of(got.value()), y)).is_zero()); }
     }
     // g with a simple pole has no rational antiderivative.
     const RatFn log_term(qp_int({1}), qp_int({5, 1}));
@@ -254,7 +254,7 @@ TEST(RationalRde, ConstructedOverQ) {
     const RatFn g = rde_image(f, y);
     const QAnswer got = solve_rational_rde(fp, g.numerator(), g.denominator());
     expect_solves(got, f, g);
-    if (got.is_solved() && !qpoly_is_zero(fp)) EXPECT_EQ(fraction_of(got.value()), y);
+    if (got.is_solved() && !qpoly_is_zero(fp)) { EXPECT_EQ(fraction_of(got.value()), y); }
     // The general entry agrees on a polynomial f written over a constant.
     const QAnswer general = solve_rational_rde_general(qpoly_scale(fp, rat(3)), qp_int({3}), g.numerator(),
                                                        g.denominator());
@@ -277,7 +277,7 @@ TEST(RationalRde, LargeDegrees) {
     const RatFn g = rde_image(f, y);
     const QAnswer got = solve_rational_rde(fp, g.numerator(), g.denominator());
     expect_solves(got, f, g);
-    if (got.is_solved()) EXPECT_EQ(fraction_of(got.value()), y);
+    if (got.is_solved()) { EXPECT_EQ(fraction_of(got.value()), y); }
   }
   {
     const RatFn f = RatFn::add(rf(qp_int({30}), qp_int({0, 1})), RatFn::constant(1));
@@ -285,7 +285,7 @@ TEST(RationalRde, LargeDegrees) {
     const RatFn g = rde_image(f, y);
     const QAnswer got = solve_general(f, g);
     expect_solves(got, f, g);
-    if (got.is_solved()) EXPECT_EQ(fraction_of(got.value()), y);
+    if (got.is_solved()) { EXPECT_EQ(fraction_of(got.value()), y); }
   }
   {
     const RatFn f(qp_int({2, -60}), qp_int({0, 0, 1}));
@@ -293,7 +293,7 @@ TEST(RationalRde, LargeDegrees) {
     const RatFn g = rde_image(f, y);
     const QAnswer got = solve_general(f, g);
     expect_solves(got, f, g);
-    if (got.is_solved()) EXPECT_EQ(fraction_of(got.value()), y);
+    if (got.is_solved()) { EXPECT_EQ(fraction_of(got.value()), y); }
   }
 }
 

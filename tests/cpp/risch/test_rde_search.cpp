@@ -101,7 +101,7 @@ TEST(RationalRdeSearch, NoSolutionAgreesWithAnIndependentSearch) {
     ASSERT_FALSE(got.is_undecided());
     if (got.is_solved()) {
       expect_solves(got, f, g);
-      if (solved < 20) EXPECT_TRUE(search_finds_solution(f, g, 6, 16)) << "the search sees the solutions it rules out";
+      if (solved < 20) { EXPECT_TRUE(search_finds_solution(f, g, 6, 16)) << "the search sees the solutions it rules out"; }
       ++solved;
       continue;
     }

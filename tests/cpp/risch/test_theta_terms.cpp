@@ -37,7 +37,7 @@ int agreements_at_random_points(ExprPool& pool, std::mt19937_64& rng, ExprId e, 
     if (!want) continue;
     std::optional<BigRat> got = testing::exact_eval(pool, rebuilt, at);
     EXPECT_TRUE(got.has_value());
-    if (got) EXPECT_EQ(*got, *want);
+    if (got) { EXPECT_EQ(*got, *want); }
     ++checked;
   }
   return checked;

@@ -193,7 +193,7 @@ void check_against_arb(const FlintPoly& p, const std::string& label) {
   for (size_t k = 0; k < roots.size(); ++k) {
     const RootInterval& r = roots[k];
     ASSERT_LE(r.lo, r.hi) << label;
-    if (k > 0) EXPECT_LE(roots[k - 1].lo, r.lo) << label;
+    if (k > 0) { EXPECT_LE(roots[k - 1].lo, r.lo) << label; }
     EXPECT_TRUE(ball_meets(arb.real()[k], r)) << label << " root " << k << " " << r.to_string();
     if (r.is_exact()) {
       EXPECT_EQ(sign_at(q, r.lo), 0) << label << " " << r.to_string();

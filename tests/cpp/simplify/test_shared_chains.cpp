@@ -85,8 +85,8 @@ TEST_F(SharedChains, PartialProductsStayNestedFromTheThresholdOn) {
     const ExprId s = simplify(e, pool).value;
     EXPECT_EQ(nests(s), c.nested) << c.terms;
     // Flat, the terms hold n²/2 factors; nested, about the sum's own size.
-    if (c.nested) EXPECT_LT(dag_size(s), 3 * dag_size(e)) << c.terms;
-    if (!c.nested) EXPECT_GT(dag_size(s), size_t(c.terms) * c.terms / 2) << c.terms;
+    if (c.nested) { EXPECT_LT(dag_size(s), 3 * dag_size(e)) << c.terms; }
+    if (!c.nested) { EXPECT_GT(dag_size(s), size_t(c.terms) * c.terms / 2) << c.terms; }
     EvalBindings at{{x, near_one(rng)}};
     for (ExprId y : symbols) at.emplace(y, near_one(rng));
     EXPECT_NEAR(value(s, at), value(e, at), 1e-9 * std::abs(value(e, at))) << c.terms;

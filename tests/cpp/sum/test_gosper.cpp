@@ -79,7 +79,7 @@ TEST(Gosper, CertificatesOfClassicRatios) {
   for (const Case& c : cases) {
     const std::optional<RatFnK> r = gosper(c.ratio);
     ASSERT_EQ(r.has_value(), c.certificate.has_value()) << c.term;
-    if (r) EXPECT_EQ(*r, *c.certificate) << c.term << ": " << text(*r);
+    if (r) { EXPECT_EQ(*r, *c.certificate) << c.term << ": " << text(*r); }
   }
 }
 

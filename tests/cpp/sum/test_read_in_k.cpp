@@ -57,7 +57,7 @@ TEST_F(ReadInK, SumsAreReadAsWrittenWithTheirValue) {
       const std::optional<BigRat> want = testing::exact_eval(pool, e, {{k, v}});
       const BigRat den = qpoly_eval(pair.denominator, v);
       EXPECT_EQ(den.is_zero(), !want.has_value()) << v.to_string();
-      if (want) EXPECT_EQ(qpoly_eval(pair.numerator, v) / den, *want) << v.to_string();
+      if (want) { EXPECT_EQ(qpoly_eval(pair.numerator, v) / den, *want) << v.to_string(); }
     }
   }
   // 1/k + 1/k is 2k/k² as written: the pole at 0 stays in the denominator.
@@ -184,7 +184,7 @@ TEST_F(ReadInK, TermExponents) {
   for (const Case& c : cases) {
     int64_t v = 0;
     EXPECT_EQ(read_term_exponent(pool, c.exponent, v), c.fault) << text(c.exponent);
-    if (c.fault == TermExponentFault::None) EXPECT_EQ(v, c.value);
+    if (c.fault == TermExponentFault::None) { EXPECT_EQ(v, c.value); }
   }
 }
 

@@ -356,7 +356,7 @@ TEST_F(SumFixture, TermPolesAreTheIntegersWhereTheTermIsUndefined) {
     for (const BigInt& p : poles.points) points.push_back(p.to_i64());
     EXPECT_EQ(points, c.points) << c.what;
     EXPECT_EQ(poles.every_integer_up_to.has_value(), c.up_to.has_value()) << c.what;
-    if (c.up_to && poles.every_integer_up_to) EXPECT_EQ(poles.every_integer_up_to->to_i64(), *c.up_to) << c.what;
+    if (c.up_to && poles.every_integer_up_to) { EXPECT_EQ(poles.every_integer_up_to->to_i64(), *c.up_to) << c.what; }
   }
   // The first pole of a range: the least one from a lower bound, the nearest
   // one below an upper bound alone.
