@@ -227,7 +227,8 @@ FlintRatMat::ScaledCharpoly FlintRatMat::integer_charpoly(size_t n, const std::v
   }
   out.coefficients.resize(n + 1);
   for (size_t i = 0; i <= n; ++i) {
-    fmpz_poly_get_coeff_mpz(out.coefficients[i].get_mutable(), p.get(), static_cast<slong>(i));
+    // A characteristic polynomial is monic of degree n: every coefficient is there.
+    fmpz_get_mpz(out.coefficients[i].get_mutable(), fmpz_poly_get_coeff_ptr(p.get(), static_cast<slong>(i)));
   }
   fmpz_get_mpz(out.scale.get_mutable(), scale.get());
   return out;
