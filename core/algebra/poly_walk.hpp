@@ -245,7 +245,7 @@ class PolyWalk {
     } else {
       *f.acc = alg_.mul(*f.acc, v);
     }
-    Value spent(std::move(v));
+    [[maybe_unused]] Value spent(std::move(v));
   }
 
   bool is_one(const Value& v) const {

@@ -43,13 +43,6 @@ void set_rational(acb_ptr out, const BigRat& q, slong prec) {
   arb_zero(acb_imagref(out));
 }
 
-// An upper bound of |z|, +∞ past the doubles.
-double abs_upper(acb_srcptr z) {
-  MagValue m;
-  acb_get_mag(m.get_mutable(), z);
-  return mag_get_d(m.get());
-}
-
 double mid_f64(arb_srcptr x) { return arf_get_d(arb_midref(x), ARF_RND_NEAR); }
 Complex mid_complex(acb_srcptr z) { return Complex{mid_f64(acb_realref(z)), mid_f64(acb_imagref(z))}; }
 
