@@ -95,6 +95,17 @@ constexpr double kRealShare = 1e-6;
 
 bool is_real_end(const ComplexPoint& z) {
   return std::all_of(z.begin(), z.end(),
+// How far Newton in balls may move an end, as a share of its size (of 1
+// below 1), for the root it reaches to count as the end's: the ends of
+// height-1000 systems that alpha refused at doubles lie 10^-8 of their size
+// from their roots.
+constexpr double kPolishedReach = 1e-3;
+
+// The widest enclosure about 0, as a share of the point's largest
+// coordinate (of 1 below 1), whose coordinate is Newton's noise about a
+// root at 0.
+constexpr double kNoiseShare = 0x1p-26;
+
                      [](const Complex& c) { return std::fabs(c.im) < kRealShare * std::max(1.0, std::fabs(c.re)); });
 }
 
@@ -170,13 +181,27 @@ void ProvenRoots::add_ends(const PreparedSystem& prepared, const std::vector<Com
         continue;
       }
     }
-    const AlphaTest test = alpha_test(prepared.scaled.system, z, budget);
+    AlphaTest test = alpha_test(prepared.scaled.system, z, budget);
+    ComplexPoint at = z;
+    if (!test.certified()) {
+      // Newton in balls where the doubles' evaluation stalled short of the
+      // step alpha needs (a root whose coefficients cancel to far below
+      // their size); a multiple root's stays unproven, and so does an end
+      // that Newton carries off to some root far from it (no root's end).
+      ComplexPoint polished = polish_in_balls(prepared.scaled.system, z, budget);
+      const bool near = max_distance(polished, z) <= kPolishedReach * std::max(1.0, largest_modulus(z));
+      AlphaTest there = near ? alpha_test(prepared.scaled.system, polished, budget) : AlphaTest{};
+      if (there.certified()) {
+        test = there;
+        at = std::move(polished);
+      }
+    }
     if (!test.certified()) {
       ++tally.unresolved;
-    } else if (off_the_real_line(z, test.radius)) {
-      keep(nonreal_, nonreal_reached_, nonreal_root(prepared.scaled, z, test.radius), tally);
-    } else if (std::optional<CertifiedSolution> s = real_certificate(prepared, compiled, z, opts, budget);
-               s && inside(*s, prepared.scaled, z, test.radius)) {
+    } else if (off_the_real_line(at, test.radius)) {
+      keep(nonreal_, nonreal_reached_, nonreal_root(prepared.scaled, at, test.radius), tally);
+    } else if (std::optional<CertifiedSolution> s = real_certificate(prepared, compiled, at, opts, budget);
+               s && inside(*s, prepared.scaled, at, test.radius)) {
       keep(real_, real_reached_, std::move(*s), tally);
     } else {
       ++tally.unresolved;
@@ -205,7 +230,7 @@ AfterRun judge_run(const SolutionCount* count, const SettledRun& settled, const 
   const bool unproven = tally.unresolved > 0;
   if (count != nullptr) {
     if (proven.distinct() == count->with_multiplicity()) return AfterRun::Answer;
-    return unproven ? AfterRun::Exact : AfterRun::Retry;
+    return unproven || settled.lost > 0 ? AfterRun::Exact : AfterRun::Retry;
   }
   if (unproven) return AfterRun::Widen;
   return settled.lost == 0 && tally.duplicates == 0 ? AfterRun::Answer : AfterRun::Retry;

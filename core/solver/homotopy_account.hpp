@@ -9,7 +9,9 @@
 //   max_newton_iters), brought to the caller's variables and certified;
 //   any other end, or a real one alpha does not certify, is tested by alpha
 //   at the complex point itself (alpha_test, core/solver/smale_certify.hpp),
-//   on the scaled system: its polydisc of radius 2β holds exactly one root.
+//   on the scaled system, and where that fails at the point Newton in balls
+//   reaches from it (polish_in_balls) when within 10^-3 of its size: its
+//   polydisc of radius 2β holds exactly one root.
 //   A polydisc without a real point holds a root off the real line (kept in
 //   the caller's variables, its radii widened by their rounding); one that
 //   meets the real line is taken for the real root that alpha certifies at
@@ -29,8 +31,10 @@
 //     solution is then simple and proven, and the real ones are all the
 //     real solutions. Otherwise Exact where an end is at a root no proof
 //     made simple (a multiple root, one too ill-conditioned for the
-//     doubles): the answer is the quotient's exact real solutions; Retry
-//     where paths were only lost or met (another run may prove the rest).
+//     doubles), or where paths were lost: the answer is the quotient's
+//     exact real solutions (within the runs' guard; another run where they
+//     are out of its reach); Retry where ends only met (another run may
+//     prove the rest).
 //   - Without one: Answer when no path failed and every finite end is a
 //     proven simple root, no two ends at one (a path that jumped onto
 //     another's leaves a root unreached). Widen when some end is at a root
