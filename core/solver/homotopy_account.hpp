@@ -49,7 +49,8 @@
 //   is certified by certify_real_root there, or else by certify_exact_point
 //   at the middles themselves, when the region proven holds no other
 //   solution's balls (it holds one real root, then this one); the point
-//   stays the nearest doubles, its enclosures the region widened to them.
+//   stays the nearest doubles, its enclosures the region narrowed to the
+//   solution's exact balls (both hold it) and widened to the point.
 //   Any other point (a multiple root, solutions sharing the point, a simple
 //   root alpha does not prove this one's) is uncertified, its enclosures
 //   the hull of its solutions' balls widened to the point. Alpha is not
@@ -58,7 +59,9 @@
 //   (homotopy_past_double_range): no double stands for it.
 // - finished(solutions, system, opts, budget): enclosures at
 //   certify_prec_bits (widened where the midpoint needs it), a coordinate
-//   whose enclosure holds 0 at 0.0 (not the noise Newton left there), the
+//   whose enclosure holds 0 and is no wider than 2^-26 of the point's
+//   largest coordinate (of 1 below 1) at 0.0 (not the noise Newton left
+//   there; a wider one says nothing of where its root lies), the
 //   residual of the caller's equations at each point (exact_point_residual),
 //   sorted by coordinates lexicographically and stably (a NaN compares as
 //   equal).

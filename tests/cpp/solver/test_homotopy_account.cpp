@@ -298,5 +298,19 @@ TEST(HomotopyAccount, FinishingZeroesNoiseInsideAnEnclosureSortsAndKeepsTheRoot)
   }
 }
 
+TEST(HomotopyAccount, FinishingLeavesACoordinateWhoseWideEnclosureHoldsZero) {
+  // Only noise comes to 0.0: y = -15.1 in an enclosure of radius 10^25 (a
+  // region that weighs y lightly) stayed a root's value, not 0.0.
+  test::PolyText p({"x", "y"});
+  const std::vector<GbPoly> system = p({"x + 19", "10*y + 151"});
+  std::vector<CertifiedSolution> points(1);
+  points[0].coordinates = {-19.0, -15.1};
+  points[0].smale_certified = true;
+  points[0].enclosures.emplace_back(-19.0, 1e-15, 128);
+  points[0].enclosures.emplace_back(-15.1, 1.7e25, 128);
+  const std::vector<CertifiedSolution> out = finished(std::move(points), system, HomotopyOpts{}, nullptr);
+  EXPECT_EQ(out[0].coordinates, (std::vector<double>{-19.0, -15.1}));
+}
+
 }  // namespace
 }  // namespace quorvane
