@@ -4,10 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
-#include <thread>
 #include <utility>
-
-#include <flint/flint.h>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/integer_ring.hpp"
@@ -15,6 +12,7 @@
 #include "core/algebra/rational_field.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
+#include "core/flint/heard_call.hpp"
 #include "core/flint/rat_mat.hpp"
 
 namespace quorvane {
@@ -137,13 +135,11 @@ uint64_t entry_bits(const std::vector<RationalRef>& entries) {
 // FLINT's determinant and inverse are single calls that cannot be stopped
 // inside: on a matrix of tens of millions of bits (a 20×20 of 200,000-bit
 // integers) they run for minutes. Past kLargeOperandBits bits of entries in
-// all the call is a polled_call on copies of the entries (it must own what
-// it reads), so Ctrl-C ends it at once; every FLINT object it makes lives
-// and dies on the helper thread, which then frees FLINT's caches of its own
-// (they would outlive it). `compute` reads the entries and returns GMP
-// values only.
+// all the call is a heard FLINT call (core/flint/heard_call.hpp) on copies of
+// the entries (it must own what it reads), so Ctrl-C ends it at once.
+// `compute` reads the entries and returns GMP values only.
 template <class Compute>
-auto heard_flint_call(Budget* budget, uint64_t bits, const std::vector<RationalRef>& entries, Compute compute) {
+auto heard_rational_call(Budget* budget, uint64_t bits, const std::vector<RationalRef>& entries, Compute compute) {
   if (bits <= kLargeOperandBits) return compute(entries);
   std::vector<BigRat> copies(entries.size());
   for (size_t e = 0; e < entries.size(); ++e) {
@@ -151,19 +147,10 @@ auto heard_flint_call(Budget* budget, uint64_t bits, const std::vector<RationalR
     mpz_set(mpq_numref(q), entries[e].num);  // canonical already
     if (entries[e].den != nullptr) mpz_set(mpq_denref(q), entries[e].den);
   }
-  const std::thread::id caller = std::this_thread::get_id();
-  return polled_call(budget, bits, [copies = std::move(copies), compute = std::move(compute), caller] {
+  return heard_flint_call(budget, bits, [copies = std::move(copies), compute = std::move(compute)] {
     std::vector<RationalRef> refs;
     refs.reserve(copies.size());
     for (const BigRat& q : copies) refs.push_back({mpq_numref(q.get()), mpq_denref(q.get())});
-    // FLINT's caches of the helper go with the call, whether it returns or
-    // throws (its own objects are gone by then).
-    struct CleanupOnHelper {
-      bool on_helper;
-      ~CleanupOnHelper() {
-        if (on_helper) flint_cleanup();
-      }
-    } cleanup{std::this_thread::get_id() != caller};
     return compute(refs);
   });
 }
@@ -198,7 +185,7 @@ BigRat rational_determinant(size_t n, const std::vector<RationalRef>& entries, B
   require_room_for_elimination("a determinant", kDeterminantRoom * minors.held + flint_call_extra_bits(bits), budget);
   charge(budget, static_cast<uint64_t>(n) * n);
   poll(budget);
-  BigRat det = heard_flint_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
+  BigRat det = heard_rational_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
     return FlintRatMat::determinant(n, refs);
   });
   poll(budget);
@@ -230,7 +217,7 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
   require_room_for_elimination("an inverse", kInverseRoom * minors.inverse + flint_call_extra_bits(bits), budget);
   charge(budget, static_cast<uint64_t>(n) * n);
   poll(budget);
-  auto inverse = heard_flint_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
+  auto inverse = heard_rational_call(budget, bits, entries, [n](const std::vector<RationalRef>& refs) {
     return FlintRatMat::from_square_refs(n, refs).inverse();
   });
   poll(budget);
