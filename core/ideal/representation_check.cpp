@@ -51,10 +51,10 @@ uint64_t total_degree(const ExponentView& e) {
 // generator's degree, is one such product; generators share most of them).
 class HomogeneousProducts {
  public:
-  HomogeneousProducts(std::vector<FlintRatPoly> bases, FlintRatPoly phi)
-      : bases_(std::move(bases)), phi_(std::move(phi)) {}
+  HomogeneousProducts(std::vector<FlintRatPoly> bases, const FlintRatPoly& phi, Budget* budget)
+      : bases_(std::move(bases)), phi_(phi), budget_(budget) {}
 
-  const FlintRatPoly& of(const std::vector<uint32_t>& e, Budget* budget) {
+  const FlintRatPoly& of(const std::vector<uint32_t>& e) {
     if (auto it = known_.find(e); it != known_.end()) return it->second;
     const auto first = std::find_if(e.begin(), e.end(), [](uint32_t k) { return k != 0; });
     FlintRatPoly value;
@@ -63,36 +63,36 @@ class HomogeneousProducts {
     } else {
       std::vector<uint32_t> lower = e;
       --lower[static_cast<size_t>(first - e.begin())];
-      value = times_modulo(of(lower, budget), bases_[static_cast<size_t>(first - e.begin())], phi_, budget);
+      value = times_modulo(of(lower), bases_[static_cast<size_t>(first - e.begin())], phi_, budget_);
     }
     return known_.emplace(e, std::move(value)).first->second;
   }
-  size_t variables() const noexcept { return bases_.size() - 1; }
 
  private:
   std::vector<FlintRatPoly> bases_;  // g_0, g_1, ..., g_n modulo φ
-  FlintRatPoly phi_;
+  const FlintRatPoly& phi_;
+  Budget* budget_;
   std::map<std::vector<uint32_t>, FlintRatPoly> known_;
 };
 
 // Whether g_0^d·F(g/g_0) ≡ 0 modulo φ for every generator F of total degree
-// d from `next` on, the products those of φ; `next` moves past each
-// generator proven.
-bool generators_vanish_modulo(const std::vector<GbPoly>& generators, HomogeneousProducts& products, size_t& next,
-                              Budget* budget) {
-  const size_t n = products.variables();
-  for (; next < generators.size(); ++next) {
-    const GbPoly& g = generators[next];
+// d, the g already reduced modulo φ.
+bool generators_vanish_modulo(const std::vector<GbPoly>& generators, const std::vector<FlintRatPoly>& numerators,
+                              const FlintRatPoly& denominator, const FlintRatPoly& phi, Budget* budget) {
+  std::vector<FlintRatPoly> bases{denominator};
+  bases.insert(bases.end(), numerators.begin(), numerators.end());
+  HomogeneousProducts products(std::move(bases), phi, budget);
+  for (const GbPoly& g : generators) {
     uint64_t d = 0;
     for (size_t t = 0; t < g.term_count(); ++t) d = std::max(d, total_degree(g.exponents(t)));
     FlintRatPoly sum;
     FlintInteger num, den;
-    std::vector<uint32_t> e(n + 1);
+    std::vector<uint32_t> e(numerators.size() + 1);
     for (size_t t = 0; t < g.term_count(); ++t) {
       const ExponentView x = g.exponents(t);
       e[0] = static_cast<uint32_t>(d - total_degree(x));
-      for (size_t k = 0; k < n; ++k) e[k + 1] = k < x.size() ? x[k] : 0;
-      FlintRatPoly term = products.of(e, budget);
+      for (size_t k = 0; k < numerators.size(); ++k) e[k + 1] = k < x.size() ? x[k] : 0;
+      FlintRatPoly term = products.of(e);
       // By numerator and denominator: FLINT 3 deprecates the GMP-rational form.
       mpq_srcptr c = g.coefficient(t).get();
       fmpz_set_mpz(num.get_mutable(), mpq_numref(c));
@@ -125,60 +125,40 @@ bool well_formed(const UnivariateRepresentation& r) {
   return reduced(form_value - r.denominator * FlintRatPoly::from_rationals(t), f).is_zero();
 }
 
-}  // namespace
-
-// The traces of one factor as far as they have come: X and the power sums
-// once formed, the values b(X) and their traces up to `next`.
-struct FactorTraceState {
-  bool ready = false;
-  std::vector<FlintRatPoly> x;
-  FlintRatPoly power_sums;
-  std::vector<FlintRatPoly> value;
-  std::vector<BigRat> out;
-  size_t next = 0;
-};
-
-namespace {
-
 // Σ over the roots θ of φ of b(x(θ)) for every standard monomial b, in the
 // chain's order: traces in Q[T]/(φ) of b(X(T)), X_k = g_k·g_0^(−1) modulo φ
-// (for a linear φ, values at its rational root). A stop leaves `st` where
-// it was, to go on from.
+// (for a linear φ, values at its rational root).
 std::vector<BigRat> factor_traces(const UnivariateRepresentation& r, const FlintRatPoly& phi,
-                                  const std::vector<std::pair<size_t, size_t>>& chain, FactorTraceState& st,
-                                  Budget* budget) {
-  if (!st.ready) {
-    const FlintRatPoly inverse = FlintRatPoly::xgcd(reduced(r.denominator, phi), phi).s;
-    st.x.clear();
-    for (const FlintRatPoly& g : r.numerators) st.x.push_back(times_modulo(g, inverse, phi, budget));
-    // Power sums p_k of φ's roots (k < e) over one denominator, FLINT's
-    // Newton identities: each trace is then one integer dot product with
-    // v's numerators over v's denominator, canonicalised once, where a sum
-    // of rationals would take a gcd of thousands of bits per term.
-    fmpq_poly_power_sums(st.power_sums.get_mutable(), phi.get(), phi.degree());
-    st.value.assign(chain.size(), FlintRatPoly());
-    st.value[0] = constant_poly(BigRat::from_i64(1));
-    st.out.assign(chain.size(), BigRat());
-    st.ready = true;
-  }
+                                  const std::vector<std::pair<size_t, size_t>>& chain, Budget* budget) {
+  const FlintRatPoly inverse = FlintRatPoly::xgcd(reduced(r.denominator, phi), phi).s;
+  std::vector<FlintRatPoly> x;
+  for (const FlintRatPoly& g : r.numerators) x.push_back(times_modulo(g, inverse, phi, budget));
+  // Power sums p_k of φ's roots (k < e) over one denominator, FLINT's
+  // Newton identities: each trace is then one integer dot product with
+  // v's numerators over v's denominator, canonicalised once, where a sum of
+  // rationals would take a gcd of thousands of bits per term.
+  const int64_t e = phi.degree();
+  FlintRatPoly power_sums;
+  fmpq_poly_power_sums(power_sums.get_mutable(), phi.get(), e);
+  std::vector<FlintRatPoly> value(chain.size());
+  value[0] = constant_poly(BigRat::from_i64(1));
+  std::vector<BigRat> out(chain.size());
   FlintInteger sum, denominator;
-  for (; st.next < chain.size(); ++st.next) {
-    const size_t i = st.next;
-    if (i > 0) st.value[i] = times_modulo(st.value[chain[i].first], st.x[chain[i].second], phi, budget);
-    const FlintRatPoly& v = st.value[i];
-    const slong terms = std::min(fmpq_poly_length(v.get()), fmpq_poly_length(st.power_sums.get()));
-    charge(budget, (static_cast<uint64_t>(terms) + 1) * ((v.height_bits() + st.power_sums.height_bits()) / 64 + 1));
+  for (size_t i = 0; i < chain.size(); ++i) {
+    if (i > 0) value[i] = times_modulo(value[chain[i].first], x[chain[i].second], phi, budget);
+    const slong terms = std::min(fmpq_poly_length(value[i].get()), fmpq_poly_length(power_sums.get()));
+    charge(budget, (static_cast<uint64_t>(terms) + 1) * ((value[i].height_bits() + power_sums.height_bits()) / 64 + 1));
     fmpz_zero(sum.get_mutable());
     for (slong k = 0; k < terms; ++k) {
-      fmpz_addmul(sum.get_mutable(), fmpq_poly_numref(v.get()) + k, fmpq_poly_numref(st.power_sums.get()) + k);
+      fmpz_addmul(sum.get_mutable(), fmpq_poly_numref(value[i].get()) + k, fmpq_poly_numref(power_sums.get()) + k);
     }
-    fmpz_mul(denominator.get_mutable(), fmpq_poly_denref(v.get()), fmpq_poly_denref(st.power_sums.get()));
-    mpq_ptr q = st.out[i].get_mutable();
+    fmpz_mul(denominator.get_mutable(), fmpq_poly_denref(value[i].get()), fmpq_poly_denref(power_sums.get()));
+    mpq_ptr q = out[i].get_mutable();
     fmpz_get_mpz(mpq_numref(q), sum.get());
     fmpz_get_mpz(mpq_denref(q), denominator.get());
     mpq_canonicalize(q);
   }
-  return st.out;
+  return out;
 }
 
 // log2 of an upper bound of |q| (−∞ for 0).
@@ -265,36 +245,17 @@ std::optional<std::vector<NmodMat>> MatrixImages::modulo(mp_limb_t p) const {
   return out;
 }
 
-struct VanishingProgress::State {
-  size_t factor = 0;     // factors proven
-  size_t generator = 0;  // generators proven at the next one
-  std::optional<HomogeneousProducts> products;  // formed there
-};
-
-VanishingProgress::VanishingProgress() : state_(std::make_unique<State>()) {}
-VanishingProgress::~VanishingProgress() = default;
-
-bool vanishes_on_representation(UnivariateRepresentation& r, const std::vector<GbPoly>& generators, Budget* budget,
-                                VanishingProgress* progress) {
-  VanishingProgress own;
-  VanishingProgress::State& at = *(progress != nullptr ? progress : &own)->state_;
-  if (at.factor == 0 && !at.products && !well_formed(r)) return false;
-  if (r.factors.empty()) {
-    std::vector<FlintRatPoly> factors;
-    for (const MonicFactor& m : monic_factors_over_q(r.eliminant.to_rationals(), budget)) {
-      factors.push_back(FlintRatPoly::from_rationals(m.coefficients));
-    }
-    if (factors.empty()) factors.push_back(r.eliminant);
-    r.factors = std::move(factors);
+bool vanishes_on_representation(UnivariateRepresentation& r, const std::vector<GbPoly>& generators, Budget* budget) {
+  if (!well_formed(r)) return false;
+  r.factors.clear();
+  for (const MonicFactor& m : monic_factors_over_q(r.eliminant.to_rationals(), budget)) {
+    r.factors.push_back(FlintRatPoly::from_rationals(m.coefficients));
   }
-  for (; at.factor < r.factors.size(); ++at.factor, at.generator = 0, at.products.reset()) {
-    const FlintRatPoly& phi = r.factors[at.factor];
-    if (!at.products) {
-      std::vector<FlintRatPoly> bases{reduced(r.denominator, phi)};
-      for (const FlintRatPoly& g : r.numerators) bases.push_back(reduced(g, phi));
-      at.products.emplace(std::move(bases), phi);
-    }
-    if (!generators_vanish_modulo(generators, *at.products, at.generator, budget)) return false;
+  if (r.factors.empty()) r.factors.push_back(r.eliminant);
+  for (const FlintRatPoly& phi : r.factors) {
+    std::vector<FlintRatPoly> numerators;
+    for (const FlintRatPoly& g : r.numerators) numerators.push_back(reduced(g, phi));
+    if (!generators_vanish_modulo(generators, numerators, reduced(r.denominator, phi), phi, budget)) return false;
   }
   return true;
 }
@@ -321,17 +282,14 @@ std::vector<mp_limb_t> trace_residues(const std::vector<NmodMat>& by_variable,
 }
 
 bool accounts_for_every_solution(const UnivariateRepresentation& r, const QuotientMultiplications& m,
-                                 const MatrixImages& images, TraceCheckProgress& progress, Budget* budget) {
+                                 const MatrixImages& images, std::vector<TraceResidues> residues,
+                                 Budget* budget) {
   if (r.multiplicities.size() != r.factors.size()) return false;
-  std::vector<BigRat>& right = progress.right;
-  if (progress.factors == 0) right.assign(m.dimension(), BigRat());
-  for (; progress.factors < r.factors.size(); ++progress.factors, progress.under_way.reset()) {
-    const size_t f = progress.factors;
-    if (!progress.under_way) progress.under_way = std::make_shared<FactorTraceState>();
-    const std::vector<BigRat> traces = factor_traces(r, r.factors[f], m.chain, *progress.under_way, budget);
+  std::vector<BigRat> right(m.dimension());
+  for (size_t f = 0; f < r.factors.size(); ++f) {
+    const std::vector<BigRat> traces = factor_traces(r, r.factors[f], m.chain, budget);
     for (size_t j = 0; j < right.size(); ++j) right[j] += BigRat::from_i64(r.multiplicities[f]) * traces[j];
   }
-  std::vector<TraceResidues>& residues = progress.residues;
   const std::vector<double> bits = identity_bits(m, right);
   const double needed = *std::max_element(bits.begin(), bits.end());
   double have = 0.0;

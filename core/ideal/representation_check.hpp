@@ -7,13 +7,10 @@
 //   g_0 coprime to it, Σ form_k·g_k ≡ T·g_0 modulo f, and every generator F
 //   of total degree d, homogenised as g_0^d·F(g_1/g_0, ..., g_n/g_0), ≡ 0
 //   modulo each irreducible factor φ of f (FLINT's factorisation, written
-//   to r.factors unless they are given there; a rational root is a
-//   rational point to substitute). With `progress`, a check a stop cut
-//   short goes on from where it stopped (the factors and generators proven
-//   stay proven, the products formed stay formed); r is then the same r.
+//   to r.factors: a rational root is a rational point to substitute).
 //   True makes every root θ of f a solution x(θ), with ℓ(x(θ)) = θ, so
 //   distinct roots give distinct solutions.
-// - accounts_for_every_solution(r, m, images, progress, budget): with multiplicity
+// - accounts_for_every_solution(r, m, residues, budget): with multiplicity
 //   m_φ for each factor φ (r.multiplicities), whether the trace form of the
 //   quotient is that of those points: tr(L_b) = Σ_φ m_φ·Σ_(θ: φ(θ) = 0)
 //   b(x(θ)) for every standard monomial b. Both sides of every identity are
@@ -21,10 +18,7 @@
 //   denominators that b's exponents take and the right side's own
 //   denominator, is an integer Z_b of known size (|tr(L_b)| is at most
 //   dim·Π‖M_k‖^(e_k)): the left side is formed modulo word primes
-//   (`progress.residues` holds the rows of traces modulo the primes
-//   already met; the rows the check adds and the right sides of the
-//   factors done stay there, so a check a stop cut short goes on from
-//   them, r and m the same)
+//   (`residues` holds the rows of traces modulo the primes already met)
 //   until their product passes every |Z_b|, and checked to vanish modulo
 //   each. True proves the representation's points are all the solutions,
 //   with those multiplicities: the functional g ↦ Σ_s μ_s·g(s) that the
@@ -36,7 +30,6 @@
 #include <flint/nmod_mat.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -47,24 +40,7 @@
 
 namespace quorvane {
 
-// How far a vanishing check has come: the factors proven, the generators
-// proven at the next one and the products formed there.
-class VanishingProgress {
- public:
-  VanishingProgress();
-  ~VanishingProgress();
-  VanishingProgress(const VanishingProgress&) = delete;
-  VanishingProgress& operator=(const VanishingProgress&) = delete;
-
- private:
-  friend bool vanishes_on_representation(UnivariateRepresentation&, const std::vector<GbPoly>&, Budget*,
-                                         VanishingProgress*);
-  struct State;
-  std::unique_ptr<State> state_;
-};
-
-bool vanishes_on_representation(UnivariateRepresentation& r, const std::vector<GbPoly>& generators, Budget* budget,
-                                VanishingProgress* progress = nullptr);
+bool vanishes_on_representation(UnivariateRepresentation& r, const std::vector<GbPoly>& generators, Budget* budget);
 
 // The multiplication matrices read once as integer matrices over one
 // denominator each, for their images modulo word primes.
@@ -95,18 +71,8 @@ struct TraceResidues {
 std::vector<mp_limb_t> trace_residues(const std::vector<NmodMat>& by_variable,
                                       const std::vector<std::pair<size_t, size_t>>& chain, Budget* budget);
 
-// How far a completeness check has come: the rows of traces modulo the
-// primes met (the lift's, and those the check adds), the right sides
-// summed over the factors done, and the traces of the one under way.
-struct FactorTraceState;  // the traces of the factor under way
-struct TraceCheckProgress {
-  std::vector<TraceResidues> residues;
-  std::vector<BigRat> right;
-  size_t factors = 0;
-  std::shared_ptr<FactorTraceState> under_way;
-};
-
 bool accounts_for_every_solution(const UnivariateRepresentation& r, const QuotientMultiplications& m,
-                                 const MatrixImages& images, TraceCheckProgress& progress, Budget* budget);
+                                 const MatrixImages& images, std::vector<TraceResidues> residues,
+                                 Budget* budget);
 
 }  // namespace quorvane

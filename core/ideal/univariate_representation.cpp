@@ -253,132 +253,83 @@ std::optional<std::vector<uint32_t>> factor_multiplicities(const UnivariateRepre
   return std::nullopt;
 }
 
-}  // namespace
-
-// The lift over one form, as far as it has come: its primes' images, the
-// traces the completeness check reads, and the last candidate.
-struct RepresentationSearch::FormLift {
-  FormLift(std::vector<int64_t> f, size_t d, size_t variables)
-      : form(std::move(f)), degree(d), lift((d + 1) + (variables + 1) * d) {}
-  std::vector<int64_t> form;
-  size_t degree;
-  Lift lift;
-  TraceCheckProgress trace_check;  // the rows of traces the lift met, then the check's
-  std::optional<std::vector<BigRat>> last;
-  bool agreed = false;  // two attempts gave `last`: its checks remain
-  // `last` read as a representation, its factors once formed; `vanishing`
-  // once it vanishes on the generators and has its multiplicities: only the
-  // completeness check remains.
-  std::optional<UnivariateRepresentation> candidate;
-  VanishingProgress vanishing_progress;
-  bool vanishing = false;
-  size_t used = 0, next_attempt = 1, tried = 0;
-};
-
-struct RepresentationSearch::State {
-  State(const QuotientMultiplications& quotient, const std::vector<GbPoly>& equations)
-      : m(quotient), generators(equations), matrices(quotient) {}
-  const QuotientMultiplications& m;
-  const std::vector<GbPoly>& generators;
-  MatrixImages matrices;
-  PrimeStream primes;
-  // Each form of the list with the degree of its square-free eliminant
-  // modulo the separation primes met so far, and where that reading is.
-  std::vector<std::pair<std::vector<int64_t>, size_t>> forms;
-  int tries = 0;
-  std::optional<std::vector<NmodMat>> images;  // of the try under way
-  size_t read = 0;                             // forms read at it
-  bool ordered = false;
-  size_t at = 0;  // the form being lifted
-  std::optional<FormLift> current;
-};
-
 // Each form of the list with the degree its square-free eliminant has
 // modulo the primes tried (the largest: a prime can only lower it, so the
 // largest over the forms is at most the number of distinct solutions, and
 // a separating form reaches it at a prime that is not unlucky), the
-// largest degree first, the list's order kept among equals. A stop leaves
-// the degrees read so far.
-void RepresentationSearch::order_forms(Budget* budget) {
-  State& s = *state_;
-  if (s.forms.empty()) {
-    for (std::vector<int64_t>& form : candidate_forms(s.matrices.count())) s.forms.emplace_back(std::move(form), 0);
-  }
-  for (; s.tries < kSeparationPrimes; ++s.tries, s.images.reset(), s.read = 0) {
-    if (!s.images) {
-      s.images = s.matrices.modulo(s.primes.next());
-      if (!s.images) continue;
-    }
-    for (; s.read < s.forms.size(); ++s.read) {
-      auto& [form, degree] = s.forms[s.read];
-      const NmodMat multiply = form_image(*s.images, form, (*s.images)[0].get()->mod.n);
+// largest degree first, the list's order kept among equals.
+std::vector<std::pair<std::vector<int64_t>, size_t>> forms_by_degree(const MatrixImages& matrices,
+                                                                     PrimeStream& primes, Budget* budget) {
+  std::vector<std::pair<std::vector<int64_t>, size_t>> out;
+  for (std::vector<int64_t>& form : candidate_forms(matrices.count())) out.emplace_back(std::move(form), 0);
+  for (int tries = 0; tries < kSeparationPrimes; ++tries) {
+    const std::optional<std::vector<NmodMat>> images = matrices.modulo(primes.next());
+    if (!images) continue;
+    for (auto& [form, degree] : out) {
+      const NmodMat multiply = form_image(*images, form, (*images)[0].get()->mod.n);
       const Eliminant e = eliminant_of(multiply, multiply.get()->mod.n, budget);
       degree = std::max(degree, static_cast<size_t>(e.square_free.degree()));
     }
   }
-  std::stable_sort(s.forms.begin(), s.forms.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-  s.ordered = true;
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  return out;
 }
 
-RepresentationSearch::RepresentationSearch(const QuotientMultiplications& m, const std::vector<GbPoly>& generators)
-    : state_(std::make_unique<State>(m, generators)) {}
-RepresentationSearch::~RepresentationSearch() = default;
-
-// One form's lift continued: reconstruction is tried whenever the primes
-// have grown by half, and a candidate that two attempts agree on is checked
-// exactly. The representation; absent when the checks fail (ℓ does not
-// separate the solutions: the lift settles on the quotients of sums of
-// traces, which are no points of the system) or the lift passes
-// kMostPrimes. A stop leaves the lift as it was before the prime it met
-// (that prime is passed over), and the checks of an agreed candidate go on
-// from where they stopped.
-std::optional<UnivariateRepresentation> RepresentationSearch::continue_lift(FormLift& f, Budget* budget) {
-  State& s = *state_;
-  for (; !f.agreed && f.tried < kMostPrimes; ++f.tried) {
-    const mp_limb_t p = s.primes.next();
-    std::optional<PrimeImage> image = image_modulo(s.matrices, s.m.chain, f.form, f.degree, p, budget);
+// The representation over the form ℓ, proven; absent when the checks fail
+// (ℓ does not separate the solutions: the lift settles on the quotients of
+// sums of traces, which are no points of the system) or the lift passes
+// kMostPrimes.
+std::optional<UnivariateRepresentation> representation_over(const QuotientMultiplications& m,
+                                                            const MatrixImages& matrices,
+                                                            const std::vector<GbPoly>& generators,
+                                                            const std::vector<int64_t>& form, size_t degree,
+                                                            PrimeStream& primes, Budget* budget) {
+  Lift lift((degree + 1) + (matrices.count() + 1) * degree);
+  std::vector<TraceResidues> residues;
+  std::optional<std::vector<BigRat>> last;
+  // Reconstruction is tried whenever the primes have grown by half, and a
+  // candidate that two attempts agree on is checked exactly.
+  size_t used = 0, next_attempt = 1;
+  for (size_t tried = 0; tried < kMostPrimes; ++tried) {
+    const mp_limb_t p = primes.next();
+    std::optional<PrimeImage> image = image_modulo(matrices, m.chain, form, degree, p, budget);
     if (!image) continue;
-    f.lift.add(flattened(*image), p);
-    f.trace_check.residues.push_back(std::move(image->traces));
-    if (++f.used < f.next_attempt) continue;
-    f.next_attempt = f.used + std::max<size_t>(1, f.used / 2);
-    std::optional<std::vector<BigRat>> candidate = f.lift.rationals();
+    lift.add(flattened(*image), p);
+    residues.push_back(std::move(image->traces));
+    if (++used < next_attempt) continue;
+    next_attempt = used + std::max<size_t>(1, used / 2);
+    std::optional<std::vector<BigRat>> candidate = lift.rationals();
     if (!candidate) continue;
-    f.agreed = f.last && *f.last == *candidate;
-    f.last = std::move(candidate);
+    if (last && *last == *candidate) {
+      UnivariateRepresentation r = unflattened(*candidate, form, degree);
+      if (!vanishes_on_representation(r, generators, budget)) return std::nullopt;
+      std::optional<std::vector<uint32_t>> multiplicities = factor_multiplicities(r, matrices, primes, budget);
+      if (!multiplicities) return std::nullopt;
+      r.multiplicities = std::move(*multiplicities);
+      if (accounts_for_every_solution(r, m, matrices, std::move(residues), budget)) return r;
+      return std::nullopt;
+    }
+    last = std::move(candidate);
   }
-  if (!f.agreed) return std::nullopt;
-  if (!f.candidate) f.candidate = unflattened(*f.last, f.form, f.degree);
-  UnivariateRepresentation& r = *f.candidate;
-  if (!f.vanishing) {
-    if (!vanishes_on_representation(r, s.generators, budget, &f.vanishing_progress)) return std::nullopt;
-    std::optional<std::vector<uint32_t>> multiplicities = factor_multiplicities(r, s.matrices, s.primes, budget);
-    if (!multiplicities) return std::nullopt;
-    r.multiplicities = std::move(*multiplicities);
-    f.vanishing = true;
-  }
-  if (accounts_for_every_solution(r, s.m, s.matrices, f.trace_check, budget)) return std::move(r);
   return std::nullopt;
 }
 
-std::optional<UnivariateRepresentation> RepresentationSearch::run(Budget* budget) {
-  State& s = *state_;
-  if (s.m.dimension() == 0 || s.m.by_variable.empty()) return std::nullopt;
-  if (!s.ordered) order_forms(budget);
-  for (; s.at < s.forms.size(); ++s.at) {
-    const auto& [form, degree] = s.forms[s.at];
-    if (degree == 0) break;
-    if (!s.current) s.current.emplace(form, degree, s.matrices.count());
-    if (std::optional<UnivariateRepresentation> r = continue_lift(*s.current, budget)) return r;
-    s.current.reset();
-  }
-  return std::nullopt;
-}
+}  // namespace
 
 std::optional<UnivariateRepresentation> univariate_representation(const QuotientMultiplications& m,
                                                                   const std::vector<GbPoly>& generators,
                                                                   Budget* budget) {
-  return RepresentationSearch(m, generators).run(budget);
+  if (m.dimension() == 0 || m.by_variable.empty()) return std::nullopt;
+  const MatrixImages matrices(m);
+  PrimeStream primes;
+  for (const auto& [form, degree] : forms_by_degree(matrices, primes, budget)) {
+    if (degree == 0) break;
+    if (std::optional<UnivariateRepresentation> r =
+            representation_over(m, matrices, generators, form, degree, primes, budget)) {
+      return r;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorvane

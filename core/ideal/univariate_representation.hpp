@@ -34,7 +34,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,27 +56,5 @@ struct UnivariateRepresentation {
 std::optional<UnivariateRepresentation> univariate_representation(const QuotientMultiplications& m,
                                                                   const std::vector<GbPoly>& generators,
                                                                   Budget* budget = nullptr);
-
-// The same search, kept between calls: a work limit that stops run() leaves
-// the primes' images and the lift where they were, and the next run()
-// continues from there (an allowance that runs out costs nothing when a
-// larger one follows). m and the generators are the caller's, alive as long
-// as the search.
-class RepresentationSearch {
- public:
-  RepresentationSearch(const QuotientMultiplications& m, const std::vector<GbPoly>& generators);
-  ~RepresentationSearch();
-  RepresentationSearch(const RepresentationSearch&) = delete;
-  RepresentationSearch& operator=(const RepresentationSearch&) = delete;
-
-  std::optional<UnivariateRepresentation> run(Budget* budget = nullptr);
-
- private:
-  struct FormLift;
-  struct State;
-  void order_forms(Budget* budget);
-  std::optional<UnivariateRepresentation> continue_lift(FormLift& f, Budget* budget);
-  std::unique_ptr<State> state_;
-};
 
 }  // namespace quorvane

@@ -131,7 +131,6 @@ std::optional<std::vector<CertifiedSolution>> one_run(Attempt& a, StartSystem st
   const SettledRun settled =
       settle_ends(compiled, std::move(run.ends), std::move(run.stops), run.failed, a.opts, a.budget);
   a.stats.ended_by_newton += settled.ended_by_newton;
-  const bool first_loss = settled.lost > 0 && !a.paths_lost;
   a.paths_lost = a.paths_lost || settled.lost > 0;
   const ProvenRoots::RunTally tally = a.proven.add(a.prepared, settled, a.opts, a.budget);
   a.stats.nonreal = a.proven.nonreal();
@@ -140,17 +139,6 @@ std::optional<std::vector<CertifiedSolution>> one_run(Attempt& a, StartSystem st
   const AfterRun next = judge_run(counted ? &*a.count : nullptr, settled, tally, a.proven);
   if (next == AfterRun::Answer) return std::move(a.proven).take_real();
   if (settled.lost > 0 && moved) a.prepared.scaled = ScaledSystem(a.system, *moved);
-  if (next == AfterRun::Retry && counted && first_loss && !a.count->none()) {
-    // Paths lost where a proof had been expected (the ends at complex
-    // roots of height-1000 systems, once unproven, sent these to the exact
-    // solutions at once, where the runs after prove no more): the exact
-    // solutions within a multiple of this run's work, once, before the
-    // runs go on.
-    std::optional<std::vector<CertifiedSolution>> exact =
-        exact_answer(*a.count, a.prepared, a.opts, runs_multiple(a.budget->used() - a.start), a.budget);
-    a.stats.exact = exact.has_value();
-    return exact;
-  }
   if (next == AfterRun::Retry || (next == AfterRun::Widen && !widen_count(a, false))) return std::nullopt;
   if (a.count->none()) return std::vector<CertifiedSolution>{};
   std::optional<std::vector<CertifiedSolution>> exact =

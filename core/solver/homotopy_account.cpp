@@ -238,7 +238,7 @@ AfterRun judge_run(const SolutionCount* count, const SettledRun& settled, const 
   const bool unproven = tally.unresolved > 0;
   if (count != nullptr) {
     if (proven.distinct() == count->with_multiplicity()) return AfterRun::Answer;
-    return unproven ? AfterRun::Exact : AfterRun::Retry;
+    return unproven || settled.lost > 0 ? AfterRun::Exact : AfterRun::Retry;
   }
   if (unproven) return AfterRun::Widen;
   return settled.lost == 0 && tally.duplicates == 0 ? AfterRun::Answer : AfterRun::Retry;

@@ -31,8 +31,10 @@
 //     solution is then simple and proven, and the real ones are all the
 //     real solutions. Otherwise Exact where an end is at a root no proof
 //     made simple (a multiple root, one too ill-conditioned for the
-//     doubles): the answer is the quotient's exact real solutions; Retry
-//     where paths were only lost or met (another run may prove the rest).
+//     doubles), or where paths were lost: the answer is the quotient's
+//     exact real solutions (within the runs' guard; another run where they
+//     are out of its reach); Retry where ends only met (another run may
+//     prove the rest).
 //   - Without one: Answer when no path failed and every finite end is a
 //     proven simple root, no two ends at one (a path that jumped onto
 //     another's leaves a root unreached). Widen when some end is at a root

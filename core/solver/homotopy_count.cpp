@@ -115,66 +115,45 @@ std::optional<std::vector<RootInterval>> real_roots_of(const FlintPoly& phi, Bud
   return once;
 }
 
-}  // namespace
-
-// The multiplications, once formed, and the representation's search over
-// them, which reads them and its own copy of the equations (a count may
-// move; this stays put).
-struct SolutionCount::Progress {
-  std::vector<GbPoly> generators;
-  std::optional<QuotientMultiplications> m;
-  std::unique_ptr<RepresentationSearch> search;
-  std::optional<std::optional<UnivariateRepresentation>> representation;
-  // The real solutions so far: the factors of the eliminant done, and at
-  // the next one its integer multiple, its real roots and those done.
-  std::optional<Coordinates> coordinates;
-  std::vector<ExactRealSolution> solutions;
-  size_t factor = 0;
-  std::optional<FlintPoly> phi;
-  std::optional<std::vector<RootInterval>> roots;
-  size_t root = 0;
-};
-
-std::optional<std::vector<ExactRealSolution>> SolutionCount::exact_solutions(Progress& progress,
-                                                                              const std::vector<GbPoly>& basis,
-                                                                              Budget* budget) {
-  if (!progress.m) {
-    const size_t n = progress.generators.front().n_vars();
-    std::optional<QuotientMultiplications> m = quotient_multiplications(basis, n, budget);
-    if (!m) return std::nullopt;
-    progress.m = std::move(m);
-    progress.search = std::make_unique<RepresentationSearch>(*progress.m, progress.generators);
+// The real solutions at the roots of one irreducible factor of the
+// eliminant, in increasing order of the root.
+bool add_solutions_of_factor(const Coordinates& c, const FlintRatPoly& factor, std::vector<ExactRealSolution>& out,
+                             Budget* budget) {
+  const std::vector<BigRat> coefficients = factor.to_rationals();
+  if (coefficients.size() == 2) {  // T − θ
+    out.push_back(solution_at_rational(c, -coefficients[0], budget));
+    return true;
   }
-  if (!progress.representation) progress.representation = progress.search->run(budget);
-  const std::optional<UnivariateRepresentation>& r = *progress.representation;
-  if (!r) return std::nullopt;
-  if (!progress.coordinates) progress.coordinates.emplace(*r);
-  const Coordinates& c = *progress.coordinates;
-  // Factor by factor, each one's real solutions in increasing order of the
-  // root; a stop leaves the solutions found so far.
-  for (; progress.factor < r->factors.size();
-       ++progress.factor, progress.phi.reset(), progress.roots.reset(), progress.root = 0) {
-    const FlintRatPoly& factor = r->factors[progress.factor];
-    const uint32_t multiplicity = r->multiplicities[progress.factor];
-    if (factor.degree() == 1) {  // T − θ, monic
-      ExactRealSolution s = solution_at_rational(c, -factor.coefficient(0), budget);
-      s.multiplicity = multiplicity;
-      progress.solutions.push_back(std::move(s));
-      continue;
-    }
-    if (!progress.phi) progress.phi = to_flint_integer_poly(factor.to_rationals());
-    if (!progress.phi) return std::nullopt;
-    if (!progress.roots) progress.roots = real_roots_of(*progress.phi, budget);
-    if (!progress.roots) return std::nullopt;
-    for (; progress.root < progress.roots->size(); ++progress.root) {
-      std::optional<ExactRealSolution> s = solution_at(c, *progress.phi, (*progress.roots)[progress.root], budget);
-      if (!s) return std::nullopt;
-      s->multiplicity = multiplicity;
-      progress.solutions.push_back(std::move(*s));
-    }
+  const std::optional<FlintPoly> phi = to_flint_integer_poly(coefficients);
+  if (!phi) return false;
+  const std::optional<std::vector<RootInterval>> roots = real_roots_of(*phi, budget);
+  if (!roots) return false;
+  for (const RootInterval& root : *roots) {
+    std::optional<ExactRealSolution> s = solution_at(c, *phi, root, budget);
+    if (!s) return false;
+    out.push_back(std::move(*s));
   }
-  return std::move(progress.solutions);
+  return true;
 }
+
+std::optional<std::vector<ExactRealSolution>> exact_real_solutions(const std::vector<GbPoly>& system,
+                                                                   const std::vector<GbPoly>& basis, Budget* budget) {
+  const size_t n = system.front().n_vars();
+  const std::optional<QuotientMultiplications> m = quotient_multiplications(basis, n, budget);
+  if (!m) return std::nullopt;
+  const std::optional<UnivariateRepresentation> r = univariate_representation(*m, system, budget);
+  if (!r) return std::nullopt;
+  const Coordinates c(*r);
+  std::vector<ExactRealSolution> out;
+  for (size_t f = 0; f < r->factors.size(); ++f) {
+    const size_t first = out.size();
+    if (!add_solutions_of_factor(c, r->factors[f], out, budget)) return std::nullopt;
+    for (size_t k = first; k < out.size(); ++k) out[k].multiplicity = r->multiplicities[f];
+  }
+  return out;
+}
+
+}  // namespace
 
 uint64_t count_allowance(uint64_t paths) {
   if (paths <= kExactCountPaths) return Budget::kUnlimited;
@@ -203,10 +182,6 @@ uint64_t guarded_allowance(uint64_t usual, uint64_t runs_work) {
   return std::min(usual, std::max(kGuardFloor, guard));
 }
 
-uint64_t runs_multiple(uint64_t runs_work) {
-  return runs_work > UINT64_MAX / kAfterLossRatio ? UINT64_MAX : runs_work * kAfterLossRatio;
-}
-
 const std::optional<std::vector<ExactRealSolution>>& SolutionCount::real_solutions(Budget* budget,
                                                                                    uint64_t most_work) const {
   const uint64_t limit = std::min(most_work, static_cast<uint64_t>(with_multiplicity_) > UINT64_MAX / kExactWorkPerSolution
@@ -222,12 +197,8 @@ const std::optional<std::vector<ExactRealSolution>>& SolutionCount::real_solutio
   }
   Budget* caller = budget_or_current(budget);
   Budget phase = caller != nullptr ? caller->with_work_limit(limit) : Budget(limit);
-  if (!progress_) {
-    progress_ = std::make_shared<Progress>();
-    progress_->generators = system_;
-  }
   try {
-    *real_ = exact_solutions(*progress_, basis_, &phase);
+    *real_ = exact_real_solutions(system_, basis_, &phase);
   } catch (const LimitExceeded&) {
     // Out of reach: the count stays without its real solutions.
   } catch (const RealRootError&) {

@@ -30,8 +30,7 @@
 //   of the trace form). Formed once, within kExactWorkPerSolution units for
 //   each solution counted with its multiplicity and within `most_work`;
 //   absent past that allowance or past 16384 bits of precision. A later
-//   call with a larger allowance tries again where they were absent, the
-//   representation's search continuing where the last allowance ran out.
+//   call with a larger allowance tries again where they were absent.
 // - guarded_allowance(usual, runs_work): the work an exact step may take
 //   while another run may still stand in for it: `usual`, but no more than
 //   kGuardRatio times the runs' own work (at least kGuardFloor), so that
@@ -41,17 +40,10 @@
 //   After the last run the usual allowance alone bounds them: there a
 //   guard would refuse what the wait answers (a height-10^6 system of
 //   three equations answers in about a minute).
-// - runs_multiple(runs_work): kAfterLossRatio times the runs' work,
-//   without guarded_allowance's floor: what the exact solutions may cost
-//   after a counted first run that lost paths, whose next runs may answer
-//   instead (a height-1000 system's take 4 to 10 times its first run's
-//   work, a height-10^6 one's 50: the attempt then stops, and the search
-//   goes on from there after the runs).
 // - The budget's interrupts propagate; its work limit is the caller's.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -78,13 +70,11 @@ inline constexpr uint64_t kExactWorkPerSolution = 10'000'000;
 // of the random height-1000 systems' exact solutions took 2.7 times their
 // runs' units.
 inline constexpr uint64_t kGuardRatio = 8;
-inline constexpr uint64_t kAfterLossRatio = 16;
 // About 1.5 s: the exact steps of a system whose runs are cheap.
 inline constexpr uint64_t kGuardFloor = 50'000'000;
 
 uint64_t count_allowance(uint64_t paths);
 uint64_t guarded_allowance(uint64_t usual, uint64_t runs_work);
-uint64_t runs_multiple(uint64_t runs_work);
 
 // One real solution, each coordinate in a ball that holds it, with its
 // multiplicity.
@@ -111,12 +101,6 @@ class SolutionCount {
   size_t with_multiplicity_;
   mutable std::optional<std::optional<std::vector<ExactRealSolution>>> real_;
   mutable uint64_t tried_ = 0;  // the allowance real_ was formed within
-  // The exact solutions' work so far, kept when an allowance runs out.
-  struct Progress;
-  mutable std::shared_ptr<Progress> progress_;
-  static std::optional<std::vector<ExactRealSolution>> exact_solutions(Progress& progress,
-                                                                      const std::vector<GbPoly>& basis,
-                                                                      Budget* budget);
 };
 
 }  // namespace quorvane

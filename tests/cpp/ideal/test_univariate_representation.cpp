@@ -176,19 +176,16 @@ TEST(UnivariateRepresentation, TheTraceCheckRefusesMissingPointsAndWrongMultipli
   const std::optional<UnivariateRepresentation> r = univariate_representation(*m, generators);
   ASSERT_TRUE(r.has_value());
   const MatrixImages by_variable(*m);
-  TraceCheckProgress none;
-  EXPECT_TRUE(accounts_for_every_solution(*r, *m, by_variable, none, nullptr));
+  EXPECT_TRUE(accounts_for_every_solution(*r, *m, by_variable, {}, nullptr));
   ASSERT_GE(r->factors.size(), 2u);
   for (size_t f = 0; f < r->factors.size(); ++f) {
     UnivariateRepresentation missing = *r;
     missing.factors.erase(missing.factors.begin() + static_cast<std::ptrdiff_t>(f));
     missing.multiplicities.erase(missing.multiplicities.begin() + static_cast<std::ptrdiff_t>(f));
-    TraceCheckProgress fresh;
-    EXPECT_FALSE(accounts_for_every_solution(missing, *m, by_variable, fresh, nullptr)) << f;
+    EXPECT_FALSE(accounts_for_every_solution(missing, *m, by_variable, {}, nullptr)) << f;
     UnivariateRepresentation heavier = *r;
     ++heavier.multiplicities[f];
-    TraceCheckProgress again;
-    EXPECT_FALSE(accounts_for_every_solution(heavier, *m, by_variable, again, nullptr)) << f;
+    EXPECT_FALSE(accounts_for_every_solution(heavier, *m, by_variable, {}, nullptr)) << f;
   }
 }
 
@@ -229,51 +226,6 @@ TEST(UnivariateRepresentation, TraceResiduesAreTheTracesOfEveryStandardMonomial)
       EXPECT_EQ(traces[i], expected) << i;
     }
   }
-}
-
-}  // namespace
-}  // namespace quorvane
-
-namespace quorvane {
-namespace {
-
-// A search stopped by a work limit again and again continues where it
-// stopped: with allowances of a third of what one uninterrupted search
-// takes, each too small for a fresh search, it answers after a few, with
-// the same representation.
-TEST(UnivariateRepresentation, ASearchStoppedByItsWorkLimitGoesOnWhereItStopped) {
-  test::PolyText p({"x", "y"});
-  const std::vector<GbPoly> generators = p({"(x - 1)^2*(x^3 - 2*x + 7)*(x + 5/3)", "y^2 - x*y - 11*x + 3"});
-  const std::vector<GbPoly> basis = buchberger(generators, MonomialOrder::Grevlex);
-  const std::optional<QuotientMultiplications> m = quotient_multiplications(basis, 2);
-  ASSERT_TRUE(m.has_value());
-  Budget whole;
-  const std::optional<UnivariateRepresentation> once = RepresentationSearch(*m, generators).run(&whole);
-  ASSERT_TRUE(once.has_value());
-  const uint64_t allowance = whole.used() / 3;
-  {
-    Budget fresh(allowance);
-    EXPECT_THROW(RepresentationSearch(*m, generators).run(&fresh), LimitExceeded);
-  }
-  RepresentationSearch search(*m, generators);
-  std::optional<UnivariateRepresentation> resumed;
-  int stops = 0;
-  for (; stops < 12; ++stops) {
-    Budget phase(allowance);
-    try {
-      resumed = search.run(&phase);
-      break;
-    } catch (const LimitExceeded&) {
-    }
-  }
-  EXPECT_GE(stops, 2);
-  EXPECT_LT(stops, 12);
-  ASSERT_TRUE(resumed.has_value());
-  EXPECT_EQ(resumed->form, once->form);
-  EXPECT_EQ(resumed->eliminant, once->eliminant);
-  EXPECT_EQ(resumed->denominator, once->denominator);
-  EXPECT_EQ(resumed->numerators, once->numerators);
-  EXPECT_EQ(resumed->multiplicities, once->multiplicities);
 }
 
 }  // namespace

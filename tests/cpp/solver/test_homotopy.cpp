@@ -184,20 +184,6 @@ TEST_F(HomotopyTest, PathsThatJumpOntoAnotherPathsRootAreNeverASilentlyShorterLi
   EXPECT_FALSE(stats.exact);
 }
 
-TEST_F(HomotopyTest, ACountedRunThatLostPathsGoesToTheExactSolutionsAtOnce) {
-  // Two roots 1.9·10^-8 apart on a line of slope 10^8: the first run loses
-  // two of the three paths and proves one root; two more runs proved no
-  // more before the exact solutions answered. Now they answer after the
-  // first run, within a multiple of its work.
-  HomotopyStats stats;
-  const std::vector<CertifiedSolution> s =
-      solve({"x*(x + 19)*(x + 19 - 19/1000000000)", "y - 100000000*(x + 19) + 17"}, {x, y}, HomotopyOpts{}, &stats);
-  ASSERT_EQ(s.size(), 3u);
-  EXPECT_EQ(stats.paths, 3u);
-  EXPECT_TRUE(stats.exact);
-  EXPECT_EQ(s[1].coordinates, (std::vector<double>{-18.999999981, -15.1}));
-}
-
 TEST_F(HomotopyTest, AConstantEquationHasNoSolutionAndTracksNoPath) {
   HomotopyStats stats;
   EXPECT_TRUE(solve({"x - 1", "3"}, {x, y}, HomotopyOpts{}, &stats).empty());

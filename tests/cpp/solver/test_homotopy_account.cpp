@@ -223,7 +223,8 @@ TEST(HomotopyAccount, WhatFollowsARunAgainstTheCounts) {
       {true, 2, 1, 2, 0, 0, AfterRun::Answer},  // paths lost, every root proven
       {true, 0, 2, 0, 2, 0, AfterRun::Exact},   // short of the count by a multiple root
       {true, 0, 2, 0, 1, 1, AfterRun::Exact},   // or one too ill-conditioned to prove
-      {true, 1, 2, 0, 0, 1, AfterRun::Retry},   // paths lost or met: another run
+      {true, 1, 2, 0, 0, 1, AfterRun::Exact},   // paths lost: the exact solutions first
+      {true, 0, 2, 0, 0, 1, AfterRun::Retry},   // paths only met: another run
       {false, 0, 2, 4, 0, 0, AfterRun::Answer},
       {false, 0, 2, 0, 2, 0, AfterRun::Widen},  // a multiple root, or a curve
       {false, 1, 2, 0, 0, 0, AfterRun::Retry},  // a path lost
