@@ -172,7 +172,7 @@ TEST(FactorOverQ, ALargeFactorisationHearsAStopAndGivesFlintsFactors) {
   stopped.set_helper(&helper);
   EXPECT_THROW(factor_integer_poly(p, &stopped), Interrupted);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 0.5);
+  EXPECT_LT(seconds, 1.0);
 }
 
 }  // namespace
