@@ -201,6 +201,33 @@ def height_1000_system(pool, seed):
     return as_expressions(pool, (n, polys), "h")
 
 
+def run_height_1000_pair():
+    """Two systems of height 1000 past 64 paths (homotopy_height1000.json)
+    whose ends at complex roots alpha refused at doubles: each answered by
+    the exact solutions after the wider count (17 s and 84 s CPU) before
+    Newton in balls proved those ends."""
+    import json
+    import os
+    import re
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "homotopy_height1000.json")) as f:
+        cases = json.load(f)
+    for i, case in enumerate(cases):
+        pool = qv.ExprPool()
+        vs = [pool.symbol(v) for v in case["variables"]]
+        env = dict(zip(case["variables"], vs))
+        eqs = [eval(re.sub(r"(\d+)", r"I(\1)", e), {"I": pool.integer, **env}) for e in case["equations"]]
+        solutions = qv.solve_numerical(eqs, vs)
+        # Coefficients of 10^20 and more: the residuals are large in
+        # absolute terms; the certificates and the count are the check.
+        count = len({tuple(s.coordinates) for s in solutions})
+        assert count == len(solutions) == case["real_roots"] and all(s.smale_certified for s in solutions), \
+            f"pair #{i}: {count}"
+        start = time.process_time()
+        qv.solve_numerical(eqs, vs)
+        print(f"{f'height 1000 pair #{i}':<24} real {count:>4}  quorvane {(time.process_time() - start) * 1e3:9.1f} ms"
+              f"  ({case['what']})", flush=True)
+
+
 def run_height_1000_family(count=50):
     """The whole family's CPU time, and the slowest call's."""
     pool = qv.ExprPool()
@@ -312,6 +339,7 @@ def run_mignotte(d, a):
 
 def main():
     pool = qv.ExprPool()
+    run_height_1000_pair()
     run_height_1000_family()
     for name, (eqs, vars), real in (("katsura-5", katsura(pool, 5), 16), ("katsura-6", katsura(pool, 6), 32),
                                     ("katsura-7", katsura(pool, 7), None),

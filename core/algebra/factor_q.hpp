@@ -9,7 +9,9 @@
 // FLINT's order, with multiplicities, the content the sign; absent for the
 // zero polynomial. monic_factors_over_q gives the same factors divided by
 // their leading coefficients. A budget, when given, is polled before and
-// after the FLINT call (FLINT cannot be stopped inside it). Before it, a
+// after the FLINT call (FLINT cannot be stopped inside it), and a large
+// one (its degree squared times its bits past kLargeOperandBits) is a
+// heard call (core/flint/heard_call.hpp): Ctrl-C ends it at once. Before it, a
 // polynomial whose lifting would pass the size cap is refused with
 // LimitExceeded (check_factor_size, core/algebra/size_caps.hpp): past it
 // FLINT's allocation would stop the process.

@@ -6,11 +6,8 @@
 #include <functional>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
-
-#include <flint/flint.h>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/integer_ring.hpp"
@@ -18,6 +15,7 @@
 #include "core/algebra/rational_field.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/contract.hpp"
+#include "core/flint/heard_call.hpp"
 #include "core/flint/rat_mat.hpp"
 
 namespace quorvane {
@@ -140,13 +138,11 @@ uint64_t entry_bits(const std::vector<RationalRef>& entries) {
 // FLINT's determinant and inverse are single calls that cannot be stopped
 // inside: on a matrix of tens of millions of bits (a 20×20 of 200,000-bit
 // integers) they run for minutes. Past kLargeOperandBits bits of entries in
-// all the call is a polled_call on copies of the entries (it must own what
-// it reads), so Ctrl-C ends it at once; every FLINT object it makes lives
-// and dies on the helper thread, which then frees FLINT's caches of its own
-// (they would outlive it). `compute` reads the entries and returns GMP
-// values only.
+// all the call is a heard FLINT call (core/flint/heard_call.hpp) on copies of
+// the entries (it must own what it reads), so Ctrl-C ends it at once.
+// `compute` reads the entries and returns GMP values only.
 template <class Compute>
-auto heard_flint_call(Budget* budget, uint64_t bits, const std::vector<RationalRef>& entries, Compute compute) {
+auto heard_rational_call(Budget* budget, uint64_t bits, const std::vector<RationalRef>& entries, Compute compute) {
   if (bits <= kLargeOperandBits) return compute(entries);
   std::vector<BigRat> copies(entries.size());
   for (size_t e = 0; e < entries.size(); ++e) {
@@ -154,19 +150,10 @@ auto heard_flint_call(Budget* budget, uint64_t bits, const std::vector<RationalR
     mpz_set(mpq_numref(q), entries[e].num);  // canonical already
     if (entries[e].den != nullptr) mpz_set(mpq_denref(q), entries[e].den);
   }
-  const std::thread::id caller = std::this_thread::get_id();
-  return polled_call(budget, bits, [copies = std::move(copies), compute = std::move(compute), caller] {
+  return heard_flint_call(budget, bits, [copies = std::move(copies), compute = std::move(compute)] {
     std::vector<RationalRef> refs;
     refs.reserve(copies.size());
     for (const BigRat& q : copies) refs.push_back({mpq_numref(q.get()), mpq_denref(q.get())});
-    // FLINT's caches of the helper go with the call, whether it returns or
-    // throws (its own objects are gone by then).
-    struct CleanupOnHelper {
-      bool on_helper;
-      ~CleanupOnHelper() {
-        if (on_helper) flint_cleanup();
-      }
-    } cleanup{std::this_thread::get_id() != caller};
     return compute(refs);
   });
 }
@@ -180,7 +167,7 @@ double flint_call_extra_bits(uint64_t bits) {
 // FLINT's call `compute` on the n×n matrix of these entries, whose own work
 // holds about `room` bits: that with the copies and the helper thread
 // checked first, the budget charged what an elimination would be charged
-// row update by row update, polled around it and heard (heard_flint_call).
+// row update by row update, polled around it and heard (heard_rational_call).
 template <class Compute>
 auto checked_flint_call(const char* what, double room, size_t n, const std::vector<RationalRef>& entries,
                         Budget* budget, Compute compute) {
@@ -188,7 +175,7 @@ auto checked_flint_call(const char* what, double room, size_t n, const std::vect
   require_room_for_elimination(what, room + flint_call_extra_bits(bits), budget);
   charge(budget, static_cast<uint64_t>(n) * n);
   poll(budget);
-  auto out = heard_flint_call(budget, bits, entries, std::move(compute));
+  auto out = heard_rational_call(budget, bits, entries, std::move(compute));
   poll(budget);
   return out;
 }

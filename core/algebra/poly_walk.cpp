@@ -49,6 +49,28 @@ std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
 
 }  // namespace
 
+SignedExponent signed_pow_exponent(const ExprPool& pool, ExprId exponent) {
+  const auto* n = pool.node(exponent).get_if<IntegerNode>();
+  if (n == nullptr) {
+    throw_conversion_error(ConversionErrorKind::NonConstantExponent, "exponent is not a constant integer");
+  }
+  const BigInt e = n->value.abs();
+  const uint64_t magnitude = e.fits_u64() ? e.to_u64() : UINT64_MAX;
+  const bool negative = n->value.sign() < 0;
+  if (!negative && magnitude > kMaxExponent) {
+    throw_conversion_error(ConversionErrorKind::ExponentTooLarge,
+                           "exponent exceeds the largest unsigned 32-bit value (4294967295)");
+  }
+  return SignedExponent{magnitude, negative, exponent};
+}
+
+const PowNode* negative_integer_power(const ExprPool& pool, const ExprNode& node) {
+  const auto* p = node.get_if<PowNode>();
+  if (p == nullptr) return nullptr;
+  const auto* e = pool.node(p->exponent).get_if<IntegerNode>();
+  return e != nullptr && e->value.sign() < 0 ? p : nullptr;
+}
+
 uint32_t pow_node_exponent(const ExprPool& pool, ExprId base, ExprId exponent) {
   const ExprNode& node = pool.node(exponent);
   auto* n = node.get_if<IntegerNode>();

@@ -63,6 +63,7 @@
 #include "core/base/budget.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/walk.hpp"
 
 namespace quorvane {
@@ -79,6 +80,54 @@ namespace quorvane {
 // other number NonIntegerCoefficient (x/2 is x·2^-1: its coefficient 1/2 is
 // what no integer polynomial holds).
 uint32_t pow_node_exponent(const ExprPool& pool, ExprId base, ExprId exponent);
+
+// A power's Integer exponent with its sign, for an algebra that reads a
+// negative power of a number as the number it is. `node` is the exponent's
+// node (its exact value for a message); a magnitude past 64 bits saturates.
+struct SignedExponent {
+  uint64_t magnitude = 0;
+  bool negative = false;
+  ExprId node{};
+};
+
+// The exponent of a Pow node with its sign, or the conversion error:
+// NonConstantExponent, or ExponentTooLarge for a positive one past
+// kMaxExponent. A negative one is the caller's to judge.
+SignedExponent signed_pow_exponent(const ExprPool& pool, ExprId exponent);
+
+// The Pow node when `node` is a power to a negative Integer.
+const PowNode* negative_integer_power(const ExprPool& pool, const ExprNode& node);
+
+// Whether e is a number however it is written: Integer, Rational and finite
+// Float nodes under sums, products and powers to Integer exponents (3^2,
+// 2·3, (2^52)^-1, nested), no node `listed` names (a conversion's
+// indeterminates). A negative power of such a base is a number, not a
+// rational function. The answers of one conversion are kept by id in
+// `answers`, so a shared subexpression is searched once; the budget is
+// charged per node searched.
+template <class Listed>
+bool is_number_expression(const ExprPool& pool, ExprId e, const Listed& listed,
+                          std::unordered_map<ExprId, bool>& answers, Budget* budget) {
+  const auto not_a_number = [&](ExprId id, const ExprNode& n) {
+    if (listed(id)) return SearchAnswer::Found;
+    switch (n.kind()) {
+      case NodeKind::Integer:
+      case NodeKind::Rational:
+        return SearchAnswer::Absent;
+      case NodeKind::Float:
+        return n.as<FloatNode>().value.is_finite() ? SearchAnswer::Absent : SearchAnswer::Found;
+      case NodeKind::Add:
+      case NodeKind::Mul:
+        return SearchAnswer::Look;
+      case NodeKind::Pow:
+        return pool.kind(n.as<PowNode>().exponent) == NodeKind::Integer ? SearchAnswer::LookFirst
+                                                                         : SearchAnswer::Found;
+      default:
+        return SearchAnswer::Found;
+    }
+  };
+  return !search_dag(pool, e, not_a_number, answers, budget);
+}
 
 // What an algebra's pow takes: what its exponent() returns, else uint32_t.
 template <class Algebra>
@@ -245,7 +294,7 @@ class PolyWalk {
     } else {
       *f.acc = alg_.mul(*f.acc, v);
     }
-    Value spent(std::move(v));
+    [[maybe_unused]] Value spent(std::move(v));
   }
 
   bool is_one(const Value& v) const {

@@ -194,26 +194,20 @@ template <class C>
 class UniAlgebra {
  public:
   using Value = ShiftedMap<C>;
-  UniAlgebra(const ExprPool& pool, ExprId var, SparseProducts products) : pool_(pool), var_(var), products_(products) {}
+  UniAlgebra(const ExprPool& pool, ExprId var, SparseProducts products, Budget* budget)
+      : pool_(pool), var_(var), products_(products), budget_(budget) {}
 
-  // In the rational pass a nonzero number to a negative Integer power (x/2
-  // holds 2^-1) is a rational constant, read whole; the integer pass refuses
-  // it through the exponent's reading.
-  bool is_leaf(ExprId, const ExprNode& node) const {
-    if constexpr (!std::is_same_v<C, RationalCoeffs>) {
-      return false;
-    } else {
-      const auto* p = node.get_if<PowNode>();
-      if (p == nullptr) return false;
-      const NodeKind base = pool_.kind(p->base);
-      const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
-      return (base == NodeKind::Integer || base == NodeKind::Rational) && e != nullptr && e->value.sign() < 0;
-    }
-  }
+  // A negative power of anything but a number is refused whole, its
+  // exponent judged before its base; a number's negative power (x/2 holds
+  // 2^-1, 1/3^2 is (3^2)^-1) is the number it is, formed by pow: the
+  // rational pass takes it, the integer pass refuses it as a non-integer
+  // coefficient (so that the rational pass runs).
+  bool is_leaf(ExprId, const ExprNode& node) const { return refused_reciprocal(node) != nullptr; }
 
   Value leaf(ExprId id, const ExprNode& node) const {
-    if constexpr (std::is_same_v<C, RationalCoeffs>) {
-      if (const auto* p = node.get_if<PowNode>()) return reciprocal_power(*p);
+    if (refused_reciprocal(node) != nullptr) {
+      throw_conversion_error(ConversionErrorKind::NegativeExponent,
+                             "negative exponent yields a rational function, not a polynomial");
     }
     switch (node.kind()) {
       case NodeKind::Symbol: {
@@ -285,7 +279,11 @@ class UniAlgebra {
     if (products_ == SparseProducts::MonomialOnly) refuse_product();
     acc = unsettled<C>(mul_map<C>(settle<C>(std::move(acc)), settle<C>(std::move(v))));
   }
-  Value pow(const Value& a, uint32_t e) const {
+  SignedExponent exponent(ExprId e) const { return signed_pow_exponent(pool_, e); }
+
+  Value pow(const Value& a, const SignedExponent& k) const {
+    if (k.negative) return reciprocal_power(a, k.magnitude);
+    const auto e = static_cast<uint32_t>(k.magnitude);  // below 2^32: signed_pow_exponent
     const bool unit_monomial = a.terms.size() == 1 && a.terms.begin()->second == C::one();
     if (products_ == SparseProducts::MonomialOnly && e > 1 && !unit_monomial && !a.terms.empty()) refuse_product();
     return unsettled<C>(pow_map<C>(settle<C>(Value(a)), e));
@@ -296,27 +294,46 @@ class UniAlgebra {
     throw_conversion_error(ConversionErrorKind::UnsupportedFunction, "a product of sums, outside monomial products");
   }
 
-  // b^-n for a number b and n > 0 (is_leaf's nodes): (1/b)^n.
-  Value reciprocal_power(const PowNode& p) const
-    requires std::is_same_v<C, RationalCoeffs>
-  {
-    auto base = C::from_node(pool_.node(p.base));
-    if (C::is_zero(*base)) throw_conversion_error(ConversionErrorKind::ZeroDenominator, "division by zero in polynomial");
-    const BigInt n = pool_.node(p.exponent).as<IntegerNode>().value.abs();
-    check_exponent(n.fits_u64() ? n.to_u64() : UINT64_MAX);
-    CoeffMap<C> inverse{{0u, C::div(C::one(), *base)}};
-    return unsettled<C>(pow_map<C>(inverse, static_cast<uint32_t>(n.to_u64())));
+  const PowNode* refused_reciprocal(const ExprNode& node) const {
+    const PowNode* p = negative_integer_power(pool_, node);
+    if (p == nullptr) return nullptr;
+    const auto listed = [this](ExprId id) { return id == var_; };
+    return is_number_expression(pool_, p->base, listed, not_numbers_, budget_) ? nullptr : p;
+  }
+
+  // c^-n for the number c a base's value is: (1/c)^n in the rational pass;
+  // the integer pass takes only c = ±1.
+  Value reciprocal_power(const Value& base, uint64_t n) const {
+    if (base.terms.empty()) {
+      throw_conversion_error(ConversionErrorKind::ZeroDenominator, "division by zero in polynomial");
+    }
+    const typename C::T& c = base.terms.begin()->second;
+    const bool unit = c == C::one() || -c == C::one();
+    if constexpr (!std::is_same_v<C, RationalCoeffs>) {
+      if (!unit) throw_non_integer_coefficient();
+    }
+    check_exponent(unit ? n % 2 : n);
+    CoeffMap<C> inverse;
+    if constexpr (std::is_same_v<C, RationalCoeffs>) {
+      inverse.emplace(0u, C::div(C::one(), c));
+    } else {
+      inverse.emplace(0u, c);
+    }
+    return unsettled<C>(pow_map<C>(inverse, static_cast<uint32_t>(unit ? n % 2 : n)));
   }
 
   const ExprPool& pool_;
   ExprId var_;
   SparseProducts products_;
+  Budget* budget_;
+  // Bases searched for whether they are numbers (true where one is not).
+  mutable std::unordered_map<ExprId, bool> not_numbers_;
 };
 
 template <class C>
 CoeffMap<C> convert(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget,
                     SparseProducts products = SparseProducts::Any) {
-  UniAlgebra<C> algebra(pool, var, products);
+  UniAlgebra<C> algebra(pool, var, products, budget);
   return settle<C>(PolyWalk<UniAlgebra<C>>(pool, algebra, budget).run(expr));
 }
 

@@ -2,12 +2,12 @@
 // rational coefficients, as sparse maps of exponent to coefficient.
 //
 // Contract:
-// - Leaves are `var`, Integers (and in rational_terms_in Rationals and
-//   nonzero Integers or Rationals to negative Integer powers, as x/2 holds
-//   2^-1); sums, products and powers to constant exponents 0 .. 2^32 − 1 of
-//   those. Any other symbol, a function, any other negative or a symbolic
-//   exponent, a Float, or (in integer_terms_in) a Rational is refused with
-//   ConversionError.
+// - Leaves are `var`, Integers (and in rational_terms_in Rationals); sums,
+//   products and powers to constant exponents 0 .. 2^32 − 1 of those, and
+//   in rational_terms_in negative Integer powers of nonzero numbers however
+//   written (x/2 holds 2^-1, 1/3^2 is (3^2)^-1). Any other symbol, a
+//   function, any other negative or a symbolic exponent, a Float, or (in
+//   integer_terms_in) a Rational is refused with ConversionError.
 // - The walk is the conversion walk (poly_walk.hpp): each distinct node once,
 //   no recursion, a Budget charged per node. Each value carries a pending
 //   power of `var`, so a Horner chain ((… x + c) x + c) … costs one insertion

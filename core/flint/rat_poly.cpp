@@ -5,6 +5,7 @@
 #include <flint/fmpz_vec.h>
 
 #include "core/base/contract.hpp"
+#include "core/flint/integer.hpp"
 
 namespace quorvane {
 
@@ -59,6 +60,29 @@ BigRat FlintRatPoly::coefficient(int64_t i) const {
   fmpz_get_mpz(mpq_denref(q), fmpq_poly_denref(v_));
   mpq_canonicalize(q);
   return c;
+}
+
+BigRat FlintRatPoly::evaluate(const BigRat& t) const {
+  BigRat out;
+  const slong n = fmpq_poly_length(v_);
+  if (n == 0) return out;
+  // q^(n-1)·N(p/q) = Σ a_i·p^i·q^(n-1-i) for t = p/q and the numerator N.
+  FlintInteger p, q, sum, power;
+  fmpz_set_mpz(p.get_mutable(), mpq_numref(t.get()));
+  fmpz_set_mpz(q.get_mutable(), mpq_denref(t.get()));
+  fmpz_set(sum.get_mutable(), fmpq_poly_numref(v_) + n - 1);
+  fmpz_one(power.get_mutable());
+  for (slong i = n - 2; i >= 0; --i) {
+    fmpz_mul(power.get_mutable(), power.get(), q.get());
+    fmpz_mul(sum.get_mutable(), sum.get(), p.get());
+    fmpz_addmul(sum.get_mutable(), fmpq_poly_numref(v_) + i, power.get());
+  }
+  fmpz_mul(power.get_mutable(), power.get(), fmpq_poly_denref(v_));
+  mpq_ptr value = out.get_mutable();
+  fmpz_get_mpz(mpq_numref(value), sum.get());
+  fmpz_get_mpz(mpq_denref(value), power.get());
+  mpq_canonicalize(value);
+  return out;
 }
 
 bool FlintRatPoly::coefficient_is_zero(int64_t i) const noexcept {

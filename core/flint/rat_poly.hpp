@@ -53,6 +53,10 @@ class FlintRatPoly : public FlintOwner<FlintRatPoly, FmpqPolyOps> {
 
   // Coefficient i (zero past the degree).
   BigRat coefficient(int64_t i) const;
+  // The value at t, exactly: Horner in integers over t's denominator, one
+  // canonical form at the end (a Horner over rationals takes a gcd of the
+  // growing value at every step).
+  BigRat evaluate(const BigRat& t) const;
   bool coefficient_is_zero(int64_t i) const noexcept;
   // The widest numerator coefficient plus the common denominator, in bits:
   // with the length, what one more product or power of this series costs.

@@ -33,8 +33,10 @@
 //      (homotopy_settle.hpp), certify (homotopy_certify.hpp) and account
 //      (homotopy_account.hpp): a counted system answers with its proven real
 //      roots when its proven roots are all its solutions, and otherwise
-//      with its exact real solutions (the quotient's univariate
-//      representation); a system without a count answers when its run
+//      (an end at a root no proof makes simple, or paths lost) with its
+//      exact real solutions (the quotient's univariate representation),
+//      another run where they are out of reach; a system without a count
+//      answers when its run
 //      proved every end a distinct simple root and lost no path, and forms
 //      its count with a wider allowance (kWiderCountWork) where an end is at
 //      a root no proof makes simple, or before it gives up. Between runs

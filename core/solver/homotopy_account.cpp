@@ -67,6 +67,14 @@ ArbBall hull(const std::vector<ExactRealSolution>& exact, const std::vector<size
   return ArbBall::from_endpoints(lo, hi, bits);
 }
 
+// The ball of `bits` over the common part of two balls that both hold one
+// point.
+ArbBall meet(const ArbBall& a, const ArbBall& b, uint32_t bits) {
+  const BigFloat lo = a.lo() < b.lo() ? b.lo() : a.lo();
+  const BigFloat hi = b.hi() < a.hi() ? b.hi() : a.hi();
+  return ArbBall::from_endpoints(lo, hi, bits);
+}
+
 }  // namespace
 
 bool RealShape::meet(const CertifiedSolution& a, const CertifiedSolution& b) {
@@ -86,6 +94,17 @@ bool NonrealShape::meet(const NonrealRoot& a, const NonrealRoot& b) {
 }
 
 namespace {
+
+// How far Newton in balls may move an end, as a share of its size (of 1
+// below 1), for the root it reaches to count as the end's: the ends of
+// height-1000 systems that alpha refused at doubles lie 10^-8 of their size
+// from their roots.
+constexpr double kPolishedReach = 1e-3;
+
+// The widest enclosure about 0, as a share of the point's largest
+// coordinate (of 1 below 1), whose coordinate is Newton's noise about a
+// root at 0.
+constexpr double kNoiseShare = 0x1p-26;
 
 // An end is real when every coordinate's imaginary part is below this share
 // of its size (of 1 below 1): the scaled variables make that relative to the
@@ -170,13 +189,27 @@ void ProvenRoots::add_ends(const PreparedSystem& prepared, const std::vector<Com
         continue;
       }
     }
-    const AlphaTest test = alpha_test(prepared.scaled.system, z, budget);
+    AlphaTest test = alpha_test(prepared.scaled.system, z, budget);
+    ComplexPoint at = z;
+    if (!test.certified()) {
+      // Newton in balls where the doubles' evaluation stalled short of the
+      // step alpha needs (a root whose coefficients cancel to far below
+      // their size); a multiple root's stays unproven, and so does an end
+      // that Newton carries off to some root far from it (no root's end).
+      ComplexPoint polished = polish_in_balls(prepared.scaled.system, z, budget);
+      const bool near = max_distance(polished, z) <= kPolishedReach * std::max(1.0, largest_modulus(z));
+      AlphaTest there = near ? alpha_test(prepared.scaled.system, polished, budget) : AlphaTest{};
+      if (there.certified()) {
+        test = there;
+        at = std::move(polished);
+      }
+    }
     if (!test.certified()) {
       ++tally.unresolved;
-    } else if (off_the_real_line(z, test.radius)) {
-      keep(nonreal_, nonreal_reached_, nonreal_root(prepared.scaled, z, test.radius), tally);
-    } else if (std::optional<CertifiedSolution> s = real_certificate(prepared, compiled, z, opts, budget);
-               s && inside(*s, prepared.scaled, z, test.radius)) {
+    } else if (off_the_real_line(at, test.radius)) {
+      keep(nonreal_, nonreal_reached_, nonreal_root(prepared.scaled, at, test.radius), tally);
+    } else if (std::optional<CertifiedSolution> s = real_certificate(prepared, compiled, at, opts, budget);
+               s && inside(*s, prepared.scaled, at, test.radius)) {
       keep(real_, real_reached_, std::move(*s), tally);
     } else {
       ++tally.unresolved;
@@ -205,7 +238,7 @@ AfterRun judge_run(const SolutionCount* count, const SettledRun& settled, const 
   const bool unproven = tally.unresolved > 0;
   if (count != nullptr) {
     if (proven.distinct() == count->with_multiplicity()) return AfterRun::Answer;
-    return unproven ? AfterRun::Exact : AfterRun::Retry;
+    return unproven || settled.lost > 0 ? AfterRun::Exact : AfterRun::Retry;
   }
   if (unproven) return AfterRun::Widen;
   return settled.lost == 0 && tally.duplicates == 0 ? AfterRun::Answer : AfterRun::Retry;
@@ -240,7 +273,11 @@ std::vector<CertifiedSolution> answer_from_quotient(const std::vector<ExactRealS
     }
     CertifiedSolution s;
     if (proven) {
+      // The region and the solution's exact balls both hold the root: the
+      // enclosure is where they meet, as narrow as the exact balls however
+      // wide the region is in a coordinate its scaling weighs lightly.
       s = std::move(*proven);
+      for (size_t k = 0; k < x.size(); ++k) s.enclosures[k] = meet(s.enclosures[k], e.coordinates[k], bits);
     } else {
       s.enclosures.clear();
       for (size_t k = 0; k < x.size(); ++k) s.enclosures.push_back(hull(exact, sharing, k, bits));
@@ -260,8 +297,14 @@ std::vector<CertifiedSolution> finished(std::vector<CertifiedSolution> solutions
     for (size_t k = 0; k < s.coordinates.size() && k < s.enclosures.size(); ++k) {
       // A coordinate whose enclosure holds 0 comes to 0.0, not to the noise
       // Newton left there (4.4e-323, -1.9e-47), which would otherwise order
-      // the solutions; the enclosure, which holds the root, stays.
-      if (s.coordinates[k] != 0.0 && s.enclosures[k].contains_zero()) s.coordinates[k] = 0.0;
+      // the solutions; the enclosure, which holds the root, stays. Only
+      // noise: an enclosure far wider than the point's rounding says
+      // nothing of where in it the root lies (-15.1 within 10^25 of a
+      // region), and the coordinate stays.
+      if (s.coordinates[k] != 0.0 && s.enclosures[k].contains_zero() &&
+          s.enclosures[k].rad_f64() <= kNoiseShare * std::max(1.0, largest_abs(s.coordinates))) {
+        s.coordinates[k] = 0.0;
+      }
       if (opts.certify_prec_bits < s.enclosures[k].prec()) {
         s.enclosures[k] = ArbBall::from_endpoints(s.enclosures[k].lo(), s.enclosures[k].hi(), opts.certify_prec_bits);
       }

@@ -9,7 +9,9 @@
 //   max_newton_iters), brought to the caller's variables and certified;
 //   any other end, or a real one alpha does not certify, is tested by alpha
 //   at the complex point itself (alpha_test, core/solver/smale_certify.hpp),
-//   on the scaled system: its polydisc of radius 2β holds exactly one root.
+//   on the scaled system, and where that fails at the point Newton in balls
+//   reaches from it (polish_in_balls) when within 10^-3 of its size: its
+//   polydisc of radius 2β holds exactly one root.
 //   A polydisc without a real point holds a root off the real line (kept in
 //   the caller's variables, its radii widened by their rounding); one that
 //   meets the real line is taken for the real root that alpha certifies at
@@ -29,8 +31,10 @@
 //     solution is then simple and proven, and the real ones are all the
 //     real solutions. Otherwise Exact where an end is at a root no proof
 //     made simple (a multiple root, one too ill-conditioned for the
-//     doubles): the answer is the quotient's exact real solutions; Retry
-//     where paths were only lost or met (another run may prove the rest).
+//     doubles), or where paths were lost: the answer is the quotient's
+//     exact real solutions (within the runs' guard; another run where they
+//     are out of its reach); Retry where ends only met (another run may
+//     prove the rest).
 //   - Without one: Answer when no path failed and every finite end is a
 //     proven simple root, no two ends at one (a path that jumped onto
 //     another's leaves a root unreached). Widen when some end is at a root
@@ -45,7 +49,8 @@
 //   is certified by certify_real_root there, or else by certify_exact_point
 //   at the middles themselves, when the region proven holds no other
 //   solution's balls (it holds one real root, then this one); the point
-//   stays the nearest doubles, its enclosures the region widened to them.
+//   stays the nearest doubles, its enclosures the region narrowed to the
+//   solution's exact balls (both hold it) and widened to the point.
 //   Any other point (a multiple root, solutions sharing the point, a simple
 //   root alpha does not prove this one's) is uncertified, its enclosures
 //   the hull of its solutions' balls widened to the point. Alpha is not
@@ -54,7 +59,9 @@
 //   (homotopy_past_double_range): no double stands for it.
 // - finished(solutions, system, opts, budget): enclosures at
 //   certify_prec_bits (widened where the midpoint needs it), a coordinate
-//   whose enclosure holds 0 at 0.0 (not the noise Newton left there), the
+//   whose enclosure holds 0 and is no wider than 2^-26 of the point's
+//   largest coordinate (of 1 below 1) at 0.0 (not the noise Newton left
+//   there; a wider one says nothing of where its root lies), the
 //   residual of the caller's equations at each point (exact_point_residual),
 //   sorted by coordinates lexicographically and stably (a NaN compares as
 //   equal).

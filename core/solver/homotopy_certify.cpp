@@ -14,30 +14,71 @@ namespace quorvane {
 namespace {
 
 constexpr uint32_t kRegionPrecision = 53;
+// A certified region no wider than this share of the point's largest
+// scaled coordinate (of 1 below 1), in the scaled variables (scaled_width),
+// is at the doubles' rounding: no Newton step narrows it much.
+constexpr double kAtRounding = 0x1p-48;
+// Rounds of Newton from the best point so far while its region is wider.
+constexpr int kPolishRounds = 3;
 
-// The widest enclosure of a certified solution.
-double enclosure_width(const CertifiedSolution& s) {
-  double width = 0.0;
-  for (const ArbBall& b : s.enclosures) width = std::max(width, b.hi_f64() - b.lo_f64());
-  return width;
+// Alpha at x on the scaled system `scaled`, its region brought back to the
+// caller's variables (balls about x): absent where it does not certify, or
+// where the image of x is not exact or a radius leaves the doubles.
+std::optional<CertifiedSolution> certify_in(const ScaledSystem& scaled, const std::vector<double>& x, uint32_t bits,
+                                            Budget* budget) {
+  std::vector<double> z(x.size());
+  for (size_t k = 0; k < z.size(); ++k) {
+    z[k] = std::ldexp(x[k], -static_cast<int>(scaled.scales[k]));
+    if (scaled.unscaled(z[k], k) != x[k]) return std::nullopt;  // the image rounded
+  }
+  CertifiedSolution there = certify_solution(scaled.system, z, bits, budget);
+  if (!there.smale_certified) return std::nullopt;
+  for (size_t k = 0; k < z.size(); ++k) {
+    const double radius = scaled.unscaled(there.enclosures[k].rad_f64(), k);
+    if (!std::isfinite(radius)) return std::nullopt;
+    there.enclosures[k] = ArbBall(x[k], radius, bits);
+  }
+  there.coordinates = x;
+  return there;
 }
 
-// The test again on the scaled system at the exact image of the point: a
-// certificate there, its region brought back, or the first attempt.
-CertifiedSolution certify_scaled(const PreparedSystem& prepared, CertifiedSolution first, uint32_t bits,
-                                 Budget* budget) {
-  const std::vector<int64_t>& scales = prepared.scaled.scales;
-  std::vector<double> z(first.coordinates.size());
-  for (size_t k = 0; k < z.size(); ++k) z[k] = std::ldexp(first.coordinates[k], -static_cast<int>(scales[k]));
-  CertifiedSolution there = certify_solution(prepared.scaled.system, z, bits, budget);
-  if (!there.smale_certified) return first;
-  for (size_t k = 0; k < z.size(); ++k) {
-    const double radius = std::ldexp(there.enclosures[k].rad_f64(), static_cast<int>(scales[k]));
-    if (!std::isfinite(radius)) return first;
-    there.enclosures[k] = ArbBall(first.coordinates[k], radius, bits);
+// The test again on the scaled systems at the exact image of the point of
+// s: the coefficients' scales, and the tracking's where runs moved them.
+// Each certificate at a point proves that Newton's iterates from it, the
+// same in every scaling, converge to a root inside its region, so that root
+// lies in every such region: s's enclosures become the narrower in each
+// coordinate (a scaling that weighs one coordinate far above the others
+// leaves the others' radii wide), and an s no test certified takes the
+// first scaled certificate.
+void narrow_by_scaled(const PreparedSystem& prepared, CertifiedSolution& s, uint32_t bits, Budget* budget) {
+  const auto narrow = [&](std::optional<CertifiedSolution> other) {
+    if (!other) return;
+    if (!s.smale_certified) {
+      other->max_residual = s.max_residual;  // the caller's equations', not the scaled ones'
+      s = std::move(*other);
+      return;
+    }
+    for (size_t k = 0; k < s.enclosures.size(); ++k) {
+      if (other->enclosures[k].rad_f64() < s.enclosures[k].rad_f64()) {
+        s.enclosures[k] = std::move(other->enclosures[k]);
+      }
+    }
+  };
+  narrow(certify_in(prepared.by_coefficients, s.coordinates, bits, budget));
+  if (prepared.scaled.scales != prepared.by_coefficients.scales) {
+    narrow(certify_in(prepared.scaled, s.coordinates, bits, budget));
   }
-  there.coordinates = std::move(first.coordinates);
-  return there;
+}
+
+// The widest radius of a certified region in the variables of the
+// coefficients' scales, max_k r_k·2^-s_k: the measure regions are compared
+// by, each coordinate weighed as the solutions' sizes are.
+double scaled_width(const CertifiedSolution& s, const ScaledSystem& weights) {
+  double width = 0.0;
+  for (size_t k = 0; k < s.enclosures.size(); ++k) {
+    width = std::max(width, std::ldexp(s.enclosures[k].rad_f64(), -static_cast<int>(weights.scales[k])));
+  }
+  return width;
 }
 
 // The system in u with x_k = c_k + u_k, exactly: each power of each shifted
@@ -104,6 +145,16 @@ std::optional<std::vector<GbPoly>> preconditioned(const std::vector<GbPoly>& sys
   return out;
 }
 
+// Whether s is certified in a region at the doubles' rounding.
+bool at_rounding(const CertifiedSolution& s, const ScaledSystem& weights) {
+  if (!s.smale_certified) return false;
+  double size = 1.0;
+  for (size_t k = 0; k < s.coordinates.size(); ++k) {
+    size = std::max(size, std::fabs(std::ldexp(s.coordinates[k], -static_cast<int>(weights.scales[k]))));
+  }
+  return scaled_width(s, weights) <= kAtRounding * size;
+}
+
 }  // namespace
 
 CertifiedSolution certify_exact_point(const std::vector<GbPoly>& system, const std::vector<BigRat>& c, uint32_t bits,
@@ -138,20 +189,48 @@ uint32_t region_bits(const HomotopyOpts& opts) { return std::max(opts.certify_pr
 
 CertifiedSolution certify_real_root(const PreparedSystem& prepared, std::vector<double> x, uint32_t bits,
                                     Budget* budget) {
-  CertifiedSolution solution = certify_solution(prepared.balanced, x, bits, budget);
+  const ScaledSystem& weights = prepared.by_coefficients;
+  CertifiedSolution best = certify_solution(prepared.balanced, x, bits, budget);
+  const auto take = [&](CertifiedSolution s) {
+    if (s.smale_certified && (!best.smale_certified || scaled_width(s, weights) <= scaled_width(best, weights))) {
+      best = std::move(s);
+    }
+  };
   // Newton in balls where the doubles' rounding hid the root: a root the
   // doubles knew only to a few digits (3.7001953125 for 3.7 beside terms of
   // 10^12) or a few units of the last place comes to its nearest doubles.
   const std::vector<double> y = polish_in_balls(prepared.balanced, x, budget);
-  if (y != x) {
-    CertifiedSolution there = certify_solution(prepared.balanced, y, bits, budget);
-    if (there.smale_certified &&
-        (!solution.smale_certified || enclosure_width(there) <= enclosure_width(solution))) {
-      return there;
+  if (y != x) take(certify_solution(prepared.balanced, y, bits, budget));
+
+  if (at_rounding(best, weights)) return best;
+  // Not proven, or proven only in a region wider than the rounding: the
+  // point is short of the root Newton's iterates from it converge to
+  // (9.09418000039 for 9.09418 on a line of slope 9·10^10, a region of 70
+  // about y; 12 units of the last place from a root 1.7·10^-9 from another,
+  // where sixteen steps only halve the distance). The scaled systems' tests
+  // at the point; then Newton again from the best point, in the caller's
+  // variables and in the coefficients' scaled ones (where such a line's
+  // steep coordinate weighs as much as the other), and the tests there,
+  // while a narrower region comes.
+  narrow_by_scaled(prepared, best, bits, budget);
+  for (int round = 0; round < kPolishRounds && !at_rounding(best, weights); ++round) {
+    const std::vector<double> from = best.coordinates;
+    std::vector<std::vector<double>> points;
+    if (from != x) points.push_back(polish_in_balls(prepared.balanced, from, budget));
+    std::vector<double> z(from.size());
+    for (size_t k = 0; k < z.size(); ++k) z[k] = std::ldexp(from[k], -static_cast<int>(weights.scales[k]));
+    z = polish_in_balls(weights.system, std::move(z), budget);
+    for (size_t k = 0; k < z.size(); ++k) z[k] = weights.unscaled(z[k], k);
+    points.push_back(std::move(z));
+    for (const std::vector<double>& w : points) {
+      if (w == from || !std::all_of(w.begin(), w.end(), [](double v) { return std::isfinite(v); })) continue;
+      CertifiedSolution there = certify_solution(prepared.balanced, w, bits, budget);
+      narrow_by_scaled(prepared, there, bits, budget);
+      take(std::move(there));
     }
+    if (best.coordinates == from) break;  // no narrower region elsewhere
   }
-  if (solution.smale_certified) return solution;
-  return certify_scaled(prepared, std::move(solution), bits, budget);
+  return best;
 }
 
 }  // namespace quorvane

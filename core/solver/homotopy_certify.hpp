@@ -12,11 +12,13 @@
 //   with an enclosure wider than the rounding, Newton in balls from x
 //   (polish_in_balls) and the test again there, whose point is kept when it
 //   certifies with an enclosure no wider; where both fail, the test on the
-//   scaled system at x's exact image 2^(−s_k)·x_k (alpha measures in the
+//   scaled systems at x's exact image 2^(−s_k)·x_k (alpha measures in the
 //   max norm, and the scales weigh the coordinates as the solutions' sizes
-//   do), its region brought back by 2^(s_k). A certified point is a simple
-//   real root inside its enclosures (the only root in that region), whatever
-//   the doubles' rounding.
+//   do): the coefficients' scales, and the tracking's where runs moved
+//   them, each region brought back by 2^(s_k) and the narrower taken in
+//   each coordinate (both hold the root Newton's iterates from x converge
+//   to). A certified point is a simple real root inside its enclosures (the
+//   only root in that region), whatever the doubles' rounding.
 // - certify_exact_point(system, c, bits, budget): the same test at the exact
 //   rational point c, on the system translated there exactly and multiplied
 //   by A, the inverse of its Jacobian at c rounded to 256-bit rationals

@@ -44,27 +44,32 @@ bool settled(const ArbBall& b) {
   return std::isfinite(rad) && (rad <= std::ldexp(mid, -kSettledBits) || rad <= std::ldexp(1.0, kBelowDoubles));
 }
 
-// The representation's polynomials as coefficient lists, read once.
+// The representation's polynomials, and their coefficient lists read once
+// (for the balls).
 struct Coordinates {
+  const UnivariateRepresentation& r;
   std::vector<BigRat> denominator;
   std::vector<std::vector<BigRat>> numerators;
 
-  explicit Coordinates(const UnivariateRepresentation& r) : denominator(r.denominator.to_rationals()) {
-    for (const FlintRatPoly& g : r.numerators) numerators.push_back(g.to_rationals());
+  explicit Coordinates(const UnivariateRepresentation& rep) : r(rep), denominator(rep.denominator.to_rationals()) {
+    for (const FlintRatPoly& g : rep.numerators) numerators.push_back(g.to_rationals());
   }
 };
 
 // The solution at the rational root θ: each coordinate g_k(θ)/g_0(θ)
-// exactly, then in a ball.
-ExactRealSolution solution_at_rational(const Coordinates& c, const BigRat& theta) {
-  const auto exact_value = [&](const std::vector<BigRat>& p) {
-    BigRat sum;
-    for (size_t i = p.size(); i-- > 0;) sum = sum * theta + p[i];
-    return sum;
+// exactly, then in a ball. Each value is charged by its Horner's products
+// (a coefficient of thousands of bits times powers of θ's parts), so that
+// a stop is heard between them.
+ExactRealSolution solution_at_rational(const Coordinates& c, const BigRat& theta, Budget* budget) {
+  const uint64_t theta_bits = theta.numerator_bits() + theta.denominator_bits();
+  const auto exact_value = [&](const FlintRatPoly& p) {
+    const uint64_t degree = static_cast<uint64_t>(std::max<int64_t>(p.degree(), 0));
+    charge(budget, (degree + 1) * ((p.height_bits() + degree * theta_bits) / 64 + 1));
+    return p.evaluate(theta);
   };
-  const BigRat g0 = exact_value(c.denominator);
+  const BigRat g0 = exact_value(c.r.denominator);
   ExactRealSolution out;
-  for (const std::vector<BigRat>& g : c.numerators) {
+  for (const FlintRatPoly& g : c.r.numerators) {
     out.coordinates.push_back(ArbBall::from_rational(exact_value(g) / g0, kFirstBits));
   }
   return out;
@@ -116,7 +121,7 @@ bool add_solutions_of_factor(const Coordinates& c, const FlintRatPoly& factor, s
                              Budget* budget) {
   const std::vector<BigRat> coefficients = factor.to_rationals();
   if (coefficients.size() == 2) {  // T − θ
-    out.push_back(solution_at_rational(c, -coefficients[0]));
+    out.push_back(solution_at_rational(c, -coefficients[0], budget));
     return true;
   }
   const std::optional<FlintPoly> phi = to_flint_integer_poly(coefficients);

@@ -200,7 +200,9 @@ double ScaledSystem::unscaled(double z, size_t k) const { return std::ldexp(z, s
 PreparedSystem prepare_system(const std::vector<GbPoly>& system, const HomotopyOpts& opts, Budget* budget) {
   refuse_common_factor(system);
   const bool none = no_solution_or_refused(system, opts, budget);
-  return PreparedSystem{none, ScaledSystem(system), balanced_equations(system)};
+  ScaledSystem scaled(system);
+  ScaledSystem by_coefficients = scaled;
+  return PreparedSystem{none, std::move(scaled), std::move(by_coefficients), balanced_equations(system)};
 }
 
 std::optional<std::vector<int64_t>> moved_scales(const ScaledSystem& scaled, const std::vector<ComplexPoint>& where) {

@@ -31,8 +31,10 @@
 //   of solutions) and dependent equations (a Jacobian singular everywhere,
 //   generic_jacobian.hpp) unless their Grevlex basis is the unit ideal,
 //   which, like a nonzero constant equation, means no solution at all
-//   (no_solution). Otherwise it holds the scaled system and the balanced
-//   equations in the caller's variables (the certificates').
+//   (no_solution). Otherwise it holds the scaled system (twice: the
+//   tracking's, which runs may move, and the coefficients' own, which the
+//   certificates weigh by) and the balanced equations in the caller's
+//   variables (the certificates').
 // - Exact throughout; the budget is charged by the bases it forms.
 #pragma once
 
@@ -63,7 +65,12 @@ struct ScaledSystem {
 
 struct PreparedSystem {
   bool no_solution = false;
-  ScaledSystem scaled;
+  ScaledSystem scaled;  // the tracking's, which a run that loses paths moves
+  // The scales from the coefficients alone, never moved: the weights that
+  // the certificates on a scaled system measure coordinates by (a run's
+  // moved scales follow where paths stopped, 2^-101 for a root at 0 beside
+  // one at 19, and a region in them can span 10^25 in another coordinate).
+  ScaledSystem by_coefficients;
   std::vector<GbPoly> balanced;  // the caller's variables
 };
 

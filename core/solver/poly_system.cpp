@@ -110,19 +110,21 @@ class GbAlgebra {
  public:
   using Value = Partial;
 
-  GbAlgebra(const ExprPool& pool, const std::vector<ExprId>& vars) : pool_(pool), n_(vars.size()) {
+  GbAlgebra(const ExprPool& pool, const std::vector<ExprId>& vars, Budget* budget)
+      : pool_(pool), n_(vars.size()), budget_(budget) {
     for (size_t i = 0; i < vars.size(); ++i) position_.try_emplace(vars[i], i);
   }
 
-  // A listed id, or a negative power of a nonzero number (x/2 is x·2^-1):
-  // a constant the walk must not judge as a power of a polynomial.
+  // A listed id, or a negative power of anything but a number: a node the
+  // walk must not take apart. A number's negative power (x/2 is x·2^-1,
+  // 1/3^2 is (3^2)^-1) is the number it is, formed by pow.
   bool is_leaf(ExprId id, const ExprNode& node) const {
-    return position_.count(id) != 0 || number_reciprocal_power(node) != nullptr;
+    return position_.count(id) != 0 || refused_reciprocal(node) != nullptr;
   }
 
   Value leaf(ExprId id, const ExprNode& node) const {
     if (auto it = position_.find(id); it != position_.end()) return variable(it->second);
-    if (const PowNode* p = number_reciprocal_power(node)) return constant(reciprocal_power(*p));
+    if (const PowNode* p = refused_reciprocal(node)) fail_negative_exponent(p->exponent);
     switch (node.kind()) {
       case NodeKind::Symbol:
         fail("free symbol '" + node.as<SymbolNode>().name + "' not in variable list",
@@ -140,14 +142,16 @@ class GbAlgebra {
     }
   }
 
-  uint32_t exponent(ExprId exponent_id) const {
+  // A negative exponent reaches here only over a number (is_leaf takes the
+  // others).
+  SignedExponent exponent(ExprId exponent_id) const {
     auto* n = pool_.node(exponent_id).get_if<IntegerNode>();
     if (n == nullptr) fail("symbolic or non-integer exponent");
-    if (n->value.sign() < 0) fail("negative exponent " + n->value.to_string(10) + " in polynomial");
-    if (!n->value.fits_u64() || n->value.to_u64() > kMaxExponent) {
+    if (n->value.sign() >= 0 && (!n->value.fits_u64() || n->value.to_u64() > kMaxExponent)) {
       fail("exponent " + n->value.to_string(10) + " exceeds the 32-bit range of an exponent vector");
     }
-    return static_cast<uint32_t>(n->value.to_u64());
+    const BigInt magnitude = n->value.abs();
+    return SignedExponent{magnitude.fits_u64() ? magnitude.to_u64() : UINT64_MAX, n->value.sign() < 0, exponent_id};
   }
 
   Value zero() const { return Value{GbPoly(n_), {}, {}}; }
@@ -173,12 +177,13 @@ class GbAlgebra {
     check_product(a.poly, b.poly);
     return Value{GbPoly::mul(a.poly, b.poly), {}, {}};
   }
-  Value pow(const Value& a, uint32_t e) const {
+  Value pow(const Value& a, const SignedExponent& e) const {
+    if (e.negative) return constant(reciprocal_power(a, e));
     Value result = one();
-    if (e == 0) return result;
+    if (e.magnitude == 0) return result;
     Value base{a.poly, {}, {}};
     // Square-and-multiply from the lowest bit; every product is checked.
-    for (uint32_t k = e;;) {
+    for (uint64_t k = e.magnitude;;) {
       if (k & 1u) result = is_one(result) ? base : mul(result, base);
       k >>= 1;
       if (k == 0) break;
@@ -188,42 +193,27 @@ class GbAlgebra {
   }
 
  private:
-  // The exact value of a number node: an Integer, a Rational or a finite
-  // Float (its double's binary value); absent for anything else.
-  std::optional<BigRat> number_value(ExprId id) const {
-    const ExprNode& n = pool_.node(id);
-    switch (n.kind()) {
-      case NodeKind::Integer: return BigRat(n.as<IntegerNode>().value);
-      case NodeKind::Rational: return n.as<RationalNode>().value;
-      case NodeKind::Float: {
-        double d = n.as<FloatNode>().value.to_double();
-        if (!std::isfinite(d)) return std::nullopt;
-        return BigFloat(d, 53).to_rational();
-      }
-      default: return std::nullopt;
-    }
+  [[noreturn]] void fail_negative_exponent(ExprId exponent_id) const {
+    fail("negative exponent " + pool_.node(exponent_id).as<IntegerNode>().value.to_string(10) + " in polynomial");
   }
 
-  // The Pow node when `node` is b^e with b a nonzero number and e a negative
-  // Integer; 0^-e stays a refused negative exponent.
-  const PowNode* number_reciprocal_power(const ExprNode& node) const {
-    const auto* p = node.get_if<PowNode>();
+  // The node when it is a power of anything but a number to a negative
+  // Integer (of a variable, of a call): refused as a negative exponent.
+  const PowNode* refused_reciprocal(const ExprNode& node) const {
+    const PowNode* p = negative_integer_power(pool_, node);
     if (p == nullptr) return nullptr;
-    const auto* e = pool_.node(p->exponent).get_if<IntegerNode>();
-    if (e == nullptr || e->value.sign() >= 0) return nullptr;
-    std::optional<BigRat> b = number_value(p->base);
-    return b && !b->is_zero() ? p : nullptr;
+    const auto listed = [this](ExprId id) { return position_.count(id) != 0; };
+    return is_number_expression(pool_, p->base, listed, not_numbers_, budget_) ? nullptr : p;
   }
 
-  // b^e for b^e as number_reciprocal_power finds it, refused past the size
-  // caps before it is built.
-  BigRat reciprocal_power(const PowNode& p) const {
-    BigRat b = *number_value(p.base);
-    BigInt e = pool_.node(p.exponent).as<IntegerNode>().value.abs();
-    if (b.abs().is_one()) return e.is_even() ? b * b : b;  // (±1)^e without the power
-    const uint64_t n = e.fits_u64() ? e.to_u64() : UINT64_MAX;
-    check_power_size(0, 1, b.numerator_log2_abs() + b.denominator_log2(), n);
-    BigRat r = BigRat::pow(b, n);
+  // c^-k for the number c a base's value is, refused past the size caps
+  // before it is built; 0^-k stays a refused negative exponent.
+  BigRat reciprocal_power(const Value& base, const SignedExponent& e) const {
+    if (base.poly.is_zero()) fail_negative_exponent(e.node);
+    BigRat c = base.poly.coefficient(0);
+    if (c.abs().is_one()) return e.magnitude % 2 == 0 ? c * c : c;  // (±1)^-k without the power
+    check_power_size(0, 1, c.numerator_log2_abs() + c.denominator_log2(), e.magnitude);
+    BigRat r = BigRat::pow(c, e.magnitude);
     return std::move(r.invert());
   }
 
@@ -236,13 +226,16 @@ class GbAlgebra {
 
   const ExprPool& pool_;
   size_t n_;
+  Budget* budget_;
   std::unordered_map<ExprId, size_t> position_;
+  // Bases searched for whether they are numbers (true where one is not).
+  mutable std::unordered_map<ExprId, bool> not_numbers_;
 };
 
 }  // namespace
 
 GbPoly expr_to_gbpoly(const ExprPool& pool, ExprId id, const std::vector<ExprId>& vars, Budget* budget) {
-  GbAlgebra algebra(pool, vars);
+  GbAlgebra algebra(pool, vars, budget);
   try {
     return PolyWalk<GbAlgebra>(pool, algebra, budget).run(id).poly;
   } catch (const ConversionError& e) {

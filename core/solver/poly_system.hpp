@@ -10,10 +10,12 @@
 //   and an id listed twice is the variable of its first position.
 // - Integers and rationals are exact constants; a finite Float is the exact
 //   binary value of its nearest double (0.5 is 1/2). A negative Integer power
-//   of a nonzero number is the rational constant it stands for: x/2, which
-//   Python writes x·2^-1, is x/2 (0^-1 and a negative power of anything else
-//   are refused). Sums and products are exact, so cancelled terms disappear;
-//   x^0 is 1, also for a zero base.
+//   of a nonzero number, however the number is written (sums, products and
+//   Integer powers of numbers, nested), is the rational constant it stands
+//   for: x/2, which Python writes x·2^-1, is x/2, and x - 1/3^2 is x - 1/9
+//   (0^-1 and a negative power of anything else are refused). Sums and
+//   products are exact, so cancelled terms disappear; x^0 is 1, also for a
+//   zero base.
 // - Failures throw SolverError::NotPolynomial, "not a polynomial: " and the
 //   reason: "free symbol '{name}' not in variable list", "symbolic or
 //   non-integer exponent", "negative exponent {e} in polynomial", "function

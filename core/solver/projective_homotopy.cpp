@@ -339,7 +339,7 @@ std::optional<ProjectiveEnd> descend_to_regular_end(const ProjectiveHomotopy& h,
     ComplexPoint probe = z;
     const PolishAtOne polish = polish_at_one(h, probe, budget);
     if (polish.regular && (!closing || max_distance(probe, z) <= kClosingShare * stretch)) {
-      return ProjectiveEnd{std::move(probe), 1, true, false, polish.accuracy};
+      return ProjectiveEnd{std::move(probe), 1, true, false, polish.accuracy, {}};
     }
     const double next = r * kDescentRatio;
     if (next < kDescentSmallest) return std::nullopt;
@@ -376,7 +376,7 @@ ProjectiveOutcome cauchy_endgame(const ProjectiveHomotopy& h, ComplexPoint z, co
           accuracy <= kEndgameTrust * size &&
           (rounding_alone_at_one(h, here->mean) ||
            newton_reach_at_one(h, here->mean) <= kNoiseMultiple * apart + kEndgameAgreement * size)) {
-        ProjectiveEnd end{here->mean, here->cycle, false, true, accuracy};
+        ProjectiveEnd end{here->mean, here->cycle, false, true, accuracy, {}};
         if (end.cycle == 1) {
           ComplexPoint polished = end.point;
           const PolishAtOne polish = polish_at_one(h, polished, budget);
@@ -398,7 +398,8 @@ ProjectiveOutcome cauchy_endgame(const ProjectiveHomotopy& h, ComplexPoint z, co
       const double size = std::max(1.0, largest_modulus(here->mean));
       const double w = modulus(here->mean.back()), w_before = modulus(last->mean.back());
       if (w <= kInfinityShare * size && w <= 0.5 * w_before) {
-        return ProjectiveEnd{here->mean, here->cycle, false, true, std::max(w_before, max_distance(here->mean, last->mean))};
+        return ProjectiveEnd{here->mean, here->cycle, false, true,
+                             std::max(w_before, max_distance(here->mean, last->mean)), {}};
       }
     }
     last = std::move(here);
@@ -563,13 +564,13 @@ ProjectiveOutcome track_projective_path(const ProjectiveHomotopy& h, const Compl
   if (ComplexPoint* end = std::get_if<ComplexPoint>(&last)) {
     stop.x = *end;
     const PolishAtOne polish = polish_at_one(h, *end, budget);
-    if (polish.regular) return entered(ProjectiveEnd{std::move(*end), 1, true, false, polish.accuracy});
+    if (polish.regular) return entered(ProjectiveEnd{std::move(*end), 1, true, false, polish.accuracy, {}});
     // Where the endgame cannot settle (loops that go round the branch
     // points of two double roots 10^-3 apart, which no radius in doubles
     // parts), the point the tracker reached at t = 1 stands: an end known
     // to the rounding's reach of a multiple root, no better.
     const double size = std::max(1.0, largest_modulus(*end));
-    reached = ProjectiveEnd{*end, 1, false, false, std::max(polish.accuracy, kReachedAccuracy * size)};
+    reached = ProjectiveEnd{*end, 1, false, false, std::max(polish.accuracy, kReachedAccuracy * size), {}};
   }
   if (!endgame) {
     if (stopped != nullptr) *stopped = std::move(stop.x);

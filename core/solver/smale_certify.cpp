@@ -43,13 +43,6 @@ void set_rational(acb_ptr out, const BigRat& q, slong prec) {
   arb_zero(acb_imagref(out));
 }
 
-// An upper bound of |z|, +∞ past the doubles.
-double abs_upper(acb_srcptr z) {
-  MagValue m;
-  acb_get_mag(m.get_mutable(), z);
-  return mag_get_d(m.get());
-}
-
 double mid_f64(arb_srcptr x) { return arf_get_d(arb_midref(x), ARF_RND_NEAR); }
 Complex mid_complex(acb_srcptr z) { return Complex{mid_f64(acb_realref(z)), mid_f64(acb_imagref(z))}; }
 
@@ -502,7 +495,22 @@ double exact_point_residual(const std::vector<GbPoly>& system, const std::vector
   return largest_abs(residual);
 }
 
-std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vector<double> x, Budget* budget) {
+namespace {
+
+// What the Newton steps in balls read of a value at a real point (the real
+// part: the imaginary one is exactly 0) or at a complex one.
+double ball_midpoint(acb_srcptr z, double) { return mid_f64(acb_realref(z)); }
+Complex ball_midpoint(acb_srcptr z, const Complex&) { return mid_complex(z); }
+bool finite_value(double v) { return std::isfinite(v); }
+bool finite_value(const Complex& c) { return std::isfinite(c.re) && std::isfinite(c.im); }
+double size_of(double v) { return std::fabs(v); }
+double size_of(const Complex& c) { return modulus(c); }
+bool same(double a, double b) { return a == b; }
+bool same(const Complex& a, const Complex& b) { return a.re == b.re && a.im == b.im; }
+ComplexPoint as_complex(const ComplexPoint& z) { return z; }
+
+template <class Scalar>
+std::vector<Scalar> newton_in_balls(const std::vector<GbPoly>& system, std::vector<Scalar> x, Budget* budget) {
   // Newton closes in quadratically on a simple root; steps that shrink by
   // less than half are a multiple root's (or no root's), which more steps
   // would not certify: stop there.
@@ -512,22 +520,22 @@ std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vect
   for (int step = 0; step < kPolishSteps; ++step) {
     BallValues data(system.size(), n, true);
     evaluate_balls(system, as_complex(x), kBoundPrecision, budget, data);
-    RealMatrix jacobian(system.size(), std::vector<double>(n, 0.0));
-    std::vector<double> residual(system.size());
+    std::vector<std::vector<Scalar>> jacobian(system.size(), std::vector<Scalar>(n, Scalar{}));
+    std::vector<Scalar> residual(system.size());
     for (size_t i = 0; i < system.size(); ++i) {
-      residual[i] = -data.residual(i);
-      for (size_t v = 0; v < n; ++v) jacobian[i][v] = mid_f64(acb_realref(data.entry(i, v)));
+      residual[i] = -ball_midpoint(data.value[i].get(), Scalar{});
+      for (size_t v = 0; v < n; ++v) jacobian[i][v] = ball_midpoint(data.entry(i, v), Scalar{});
     }
-    const std::optional<std::vector<double>> delta = solve_scaled(std::move(jacobian), std::move(residual));
+    const std::optional<std::vector<Scalar>> delta = solve_scaled(std::move(jacobian), std::move(residual));
     if (!delta) break;
     bool moved = false;
     double length = 0.0;
-    std::vector<double> next = x;
+    std::vector<Scalar> next = x;
     for (size_t k = 0; k < n; ++k) {
       next[k] = x[k] + (*delta)[k];
-      if (!std::isfinite(next[k])) return x;
-      moved = moved || next[k] != x[k];
-      length = std::max(length, std::fabs((*delta)[k]));
+      if (!finite_value(next[k])) return x;
+      moved = moved || !same(next[k], x[k]);
+      length = std::max(length, size_of((*delta)[k]));
     }
     if (!moved) break;
     x = std::move(next);
@@ -540,6 +548,16 @@ std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vect
     last_step = length;
   }
   return x;
+}
+
+}  // namespace
+
+std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vector<double> x, Budget* budget) {
+  return newton_in_balls(system, std::move(x), budget);
+}
+
+ComplexPoint polish_in_balls(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget) {
+  return newton_in_balls(system, std::move(z), budget);
 }
 
 }  // namespace quorvane

@@ -61,9 +61,13 @@ double exact_point_residual(const std::vector<GbPoly>& system, const std::vector
 // Up to sixteen Newton steps from x with F and J evaluated in 128-bit balls at
 // the exact point, while they move it: where the rounding of a double
 // evaluation exceeds the distance between roots (terms of 10^15 beside
-// roots 10^-5 apart), these steps still reach an approximate zero. x itself
-// when J is singular or a step leaves the doubles. Charged per term.
+// roots 10^-5 apart), or the size of the step alpha needs (a complex root
+// of a system of height 1000, its coefficients cancelling to 10^-10 of
+// their size), these steps still reach an approximate zero. x itself when J
+// is singular or a step leaves the doubles. Charged per term. The same at a
+// point of C^n.
 std::vector<double> polish_in_balls(const std::vector<GbPoly>& system, std::vector<double> x,
                                     Budget* budget = nullptr);
+ComplexPoint polish_in_balls(const std::vector<GbPoly>& system, ComplexPoint z, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -5,12 +5,14 @@
 // multiplicities, give the monic polynomial).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
 #include <vector>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/factor_q.hpp"
 #include "core/algebra/squarefree.hpp"
+#include "core/base/polled_call.hpp"
 #include "core/flint/integer.hpp"
 #include "tests/cpp/support/field_fixtures.hpp"
 
@@ -118,6 +120,59 @@ TEST(FactorOverQ, ProductsComeBack) {
   // The budget's poll is asked before FLINT is called.
   Budget stop(Budget::kUnlimited, [](void*) { return true; }, nullptr);
   EXPECT_THROW(factor_over_q(qp_int({-1, 0, 1}), &stop), Interrupted);
+}
+
+// Sixty linear and twenty quadratic factors of 200-bit coefficients: a
+// polynomial of degree 100 FLINT factors in one call of about two seconds
+// (an eliminant of the homotopy's exact route is such a polynomial).
+FlintPoly many_factor_product() {
+  std::mt19937_64 rng(81);
+  const auto coefficient = [&rng] {
+    BigInt c(int64_t{1});
+    for (int word = 0; word < 3; ++word) c = c * BigInt::from_u64(rng()) + BigInt::from_u64(rng() % 255 + 1);
+    return rng() % 2 == 0 ? c : -c;
+  };
+  FlintPoly p = zpoly({1});
+  for (int k = 0; k < 80; ++k) {
+    std::vector<BigInt> factor;
+    for (int i = 0; i < (k < 60 ? 2 : 3); ++i) factor.push_back(coefficient());
+    p = p * FlintPoly::from_integer_coeffs(factor);
+  }
+  return p;
+}
+
+// Answers "stop" from a moment on.
+struct StopAfter {
+  std::chrono::steady_clock::time_point at;
+  static bool poll(void* self) { return std::chrono::steady_clock::now() >= static_cast<StopAfter*>(self)->at; }
+};
+
+TEST(FactorOverQ, ALargeFactorisationHearsAStopAndGivesFlintsFactors) {
+  const FlintPoly p = many_factor_product();
+  const std::optional<FlintPoly::Factored> in_place = p.factor();
+  ASSERT_TRUE(in_place.has_value());
+  // On the helper thread: FLINT's factors, in its order, and its content.
+  PolledHelper helper;
+  StopAfter never{std::chrono::steady_clock::time_point::max()};
+  Budget patient(Budget::kUnlimited, &StopAfter::poll, &never);
+  patient.set_helper(&helper);
+  const std::optional<FlintPoly::Factored> heard = factor_integer_poly(p, &patient);
+  ASSERT_TRUE(heard.has_value());
+  EXPECT_EQ(heard->content, in_place->content);
+  ASSERT_EQ(heard->factors.size(), in_place->factors.size());
+  for (size_t i = 0; i < heard->factors.size(); ++i) {
+    EXPECT_EQ(heard->factors[i].first, in_place->factors[i].first);
+    EXPECT_EQ(heard->factors[i].second, in_place->factors[i].second);
+  }
+  // A stop 50 ms in ends the call within moments, not when FLINT returns
+  // (it ran on, deaf, for the whole factorisation).
+  const auto start = std::chrono::steady_clock::now();
+  StopAfter soon{start + std::chrono::milliseconds(50)};
+  Budget stopped(Budget::kUnlimited, &StopAfter::poll, &soon);
+  stopped.set_helper(&helper);
+  EXPECT_THROW(factor_integer_poly(p, &stopped), Interrupted);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 1.0);
 }
 
 }  // namespace

@@ -518,7 +518,9 @@ TEST_F(HomotopyTest, OneVariableRootsOfDifferentFactorsNeverShareAnInterval) {
       EXPECT_LE(r.lo, r.hi);
       EXPECT_EQ(nearest_double(r.lo), r.value) << text << " " << i;
       EXPECT_EQ(nearest_double(r.hi), r.value) << text << " " << i;
-      if (i + 1 < got->size()) EXPECT_LT(r.hi, (*got)[i + 1].lo) << text << " " << i;
+      if (i + 1 < got->size()) {
+        EXPECT_LT(r.hi, (*got)[i + 1].lo) << text << " " << i;
+      }
     }
     EXPECT_EQ((*got)[0].value, -7.4);
     EXPECT_EQ((*got)[1].value, -7.4);

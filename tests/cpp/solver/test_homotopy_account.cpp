@@ -90,6 +90,120 @@ TEST(HomotopyAccount, ProvenRootsAreDistinctAndCountedOnce) {
   }
 }
 
+// Three equations in three variables of degrees 4, 5 and 4, coefficients of
+// height 1000 (80 paths, 40 real solutions): seven of the ends at complex
+// roots sat where the doubles' evaluation stalls, alpha 0.16 to 1.2, and the
+// call formed the wider count and the exact solutions instead (17 s where
+// one run takes 0.3 s).
+const std::vector<std::string>& height_1000_system() {
+  static const std::vector<std::string> texts = {
+      "(-14017040960)*x^4 + (90501834056)*x^3*y + (-225832864584)*x^3*z + "
+      "(-26735849134208822600/254807271)*x^3 + (-79792339220)*x^2*y^2 + (267928205122)*x^2*y*z + "
+      "(322178427701251636400/1104164841)*x^2*y + (-107679652548)*x^2*z^2 + "
+      "(-106893331106133426800/194852619)*x^2*z + (-2341309242204882500000/62937395937)*x^2 + "
+      "(-51652106548)*x*y^3 + (369564973260)*x*y^2*z + (-1109534562658002973550/3312494523)*x*y^2 + "
+      "(-849340654756)*x*y*z^2 + (30521926620634384050/21650291)*x*y*z + "
+      "(-2304224893259400000/189001189)*x*y + (593348737536)*x*z^3 + "
+      "(-4694706511891116633500/3312494523)*x*z^2 + (5011696942837239085000/20979131979)*x*z + "
+      "(3041162821191651500000/6993043993)*x + (54167777838)*y^4 + (-408437392856)*y^3*z + "
+      "(197562440690475824900/1104164841)*y^3 + (1090583562404)*y^2*z^2 + "
+      "(-191344610395735430450/194852619)*y^2*z + (-14477194813969441705000/62937395937)*y^2 + "
+      "(-1207438722302)*y*z^3 + (1612640117326924386650/1104164841)*y*z^2 + "
+      "(38302037689135765000/43615659)*y*z + (-4159798777297801500000/6993043993)*y + (456701676620)*z^4 + "
+      "(-92244931413858261500/194852619)*z^3 + (-27087558502847197555000/20979131979)*z^2 + "
+      "(71272352941167506000000/62937395937)*z + (138053183592700000000/254807271)",
+      "(-28161711141200)*x^5 + (-105318062664570)*x^4*y + (-25744512446100)*x^4*z + "
+      "(-516555218576768260/3813)*x^4 + (-20832777315410)*x^3*y^2 + (-157920093536105)*x^3*y*z + "
+      "(-471350186923479031633/907494)*x^3*y + (41046546924554)*x^3*z^2 + "
+      "(208298194712815411324006199/755673430029)*x^3*z + (256254604756475349950/453747)*x^3 + "
+      "(249078615814110)*x^2*y^3 + (-289193596074781)*x^2*y^2*z + (-57095017682520456989/129642)*x^2*y^2 + "
+      "(-11805619007268)*x^2*y*z^2 + (-1621360583527305655425874640/3274584863459)*x^2*y*z + "
+      "(-3172944629727314322590/3176229)*x^2*y + (56605854344356)*x^2*z^3 + "
+      "(2373838913990829998985152242/3274584863459)*x^2*z^2 + "
+      "(3832487761339495813686811764580/1306559360520141)*x^2*z + (12669069309358511684000/3176229)*x^2 + "
+      "(177972335795650)*x*y^4 + (-60235531199323)*x*y^3*z + (501999818632212429505/907494)*x*y^3 + "
+      "(-144121258588400)*x*y^2*z^2 + (-15028335138853916267714423185/9823754590377)*x*y^2*z + "
+      "(-7790885217562674210790/3176229)*x*y^2 + (43053831878469)*x*y*z^3 + "
+      "(2383565972972764332496469685/6549169726918)*x*y*z^2 + "
+      "(10813941114347964757530520850/35312415149193)*x*y*z + (-444019550485990169750/453747)*x*y + "
+      "(20273922465726)*x*z^4 + (3703038362319688364871438665/9823754590377)*x*z^3 + "
+      "(65745838835106633460949195990/25618810990591)*x*z^2 + "
+      "(9379460795303446005899735747500/1306559360520141)*x*z + (22100120038492873975000/3176229)*x + "
+      "(-26716847722500)*y^5 + (99894412385743)*y^4*z + (5261120614788851375/9758)*y^4 + "
+      "(-63856139309716)*y^3*z^2 + (-4153512338013737618497259300/9823754590377)*y^3*z + "
+      "(-87195214622912262450/1058743)*y^3 + (-15626036108841)*y^2*z^3 + "
+      "(-7298771554170177213295350325/19647509180754)*y^2*z^2 + "
+      "(-3029680057333196591589932444650/1306559360520141)*y^2*z + (-576072452384528593250/151249)*y^2 + "
+      "(10941089058838)*y*z^4 + (2008013278146115446279762200/9823754590377)*y*z^3 + "
+      "(2926396671423819257317329350/2716339626861)*y*z^2 + "
+      "(106687572967436936548614360000/62217112405721)*y*z + (-40992957682295625000/151249)*y + "
+      "(2369834879720)*z^5 + (70206258887940833777165750/1403393512911)*z^4 + "
+      "(94451515884639634159248994300/186651337217163)*z^3 + "
+      "(183653912323582297126192541000/76856432971773)*z^2 + "
+      "(9051504341020502030126050000/1763238003401)*z + (4062565628685190000000/1058743)",
+      "(-7008838200)*x^4 + (45251064498)*x^3*y + (-112915467672)*x^3*z + (-87477357581056400/1665407)*x^3 "
+      "+ (-39896443065)*x^2*y^2 + (133964157081)*x^2*y*z + (3159255190143629550/21650291)*x^2*y + "
+      "(-53840560494)*x^2*z^2 + (-5931586378494056100/21650291)*x^2*z + "
+      "(-48361584648290515000/1234066587)*x^2 + (-25825905804)*x*y^3 + (184783451250)*x*y^2*z + "
+      "(-3625731447839109075/21650291)*x*y^2 + (-424670179908)*x*y*z^2 + "
+      "(15259922277724748025/21650291)*x*y*z + (117811686335420000/33353151)*x*y + (296675333388)*x*z^3 + "
+      "(-15352328508695614650/21650291)*x*z^2 + (74888446118095407500/411355529)*x*z + "
+      "(293688952908478750000/1234066587)*x + (27083933184)*y^4 + (-204218641908)*y^3*z + "
+      "(1936891273610132300/21650291)*y^3 + (545291408967)*y^2*z^2 + "
+      "(-10630635809781216525/21650291)*y^2*z + (-138382281643335407500/1234066587)*y^2 + "
+      "(-603719306631)*y*z^3 + (15809729679323303925/21650291)*y*z^2 + (378468178413647500/855209)*y*z + "
+      "(-349997423563862500000/1234066587)*y + (228350421810)*z^4 + (-5121107810032772250/21650291)*z^3 + "
+      "(-276728458663528687500/411355529)*z^2 + (237398630349792500000/411355529)*z + "
+      "(1435991736875000000/4996221)",
+  };
+  return texts;
+}
+
+// A sum of terms "(c)*x^a*y^b*z^c" or "(c)", c an integer or a fraction of
+// any length (the expression parser takes integers of 64 bits).
+GbPoly sum_of_terms(const std::string& text) {
+  std::vector<uint32_t> exponents;
+  std::vector<BigRat> coefficients;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t close = text.find(')', at);
+    const std::string c = text.substr(text.find('(', at) + 1, close - text.find('(', at) - 1);
+    const size_t slash = c.find('/');
+    coefficients.push_back(slash == std::string::npos
+                               ? BigRat(*BigInt::from_string(c))
+                               : BigRat(*BigInt::from_string(c.substr(0, slash)), *BigInt::from_string(c.substr(slash + 1))));
+    size_t end = text.find(" + ", close);
+    if (end == std::string::npos) end = text.size();
+    std::vector<uint32_t> e(3, 0);
+    for (size_t k = close + 1; k < end; ++k) {
+      if (text[k] != 'x' && text[k] != 'y' && text[k] != 'z') continue;
+      const size_t v = static_cast<size_t>(text[k] - 'x');
+      e[v] += k + 2 < end && text[k + 1] == '^' ? static_cast<uint32_t>(text[k + 2] - '0') : 1;
+    }
+    exponents.insert(exponents.end(), e.begin(), e.end());
+    at = end + 3;
+  }
+  return GbPoly::from_terms(3, std::move(exponents), std::move(coefficients));
+}
+
+TEST(HomotopyAccount, EndsWhereTheDoublesStallAreProvenByNewtonInBalls) {
+  std::vector<GbPoly> system;
+  for (const std::string& text : height_1000_system()) system.push_back(sum_of_terms(text));
+  const PreparedSystem prepared = prepare_system(system, HomotopyOpts{}, nullptr);
+  // A run's end at a complex root, in the scaled variables: alpha 0.42 there.
+  const ComplexPoint end{Complex{-17.075885546284521, -96.084894500394199},
+                         Complex{-13.377207458952048, -78.132791034501651},
+                         Complex{-3.6427930053468889, -20.438579927985341}};
+  ProvenRoots proven;
+  const ProvenRoots::RunTally tally = proven.add(prepared, {end}, HomotopyOpts{}, nullptr);
+  EXPECT_EQ(tally.unresolved, 0u);
+  EXPECT_EQ(proven.nonreal(), 1u);
+  // An end Newton carries far off stays unresolved: no root's end.
+  ProvenRoots far;
+  const ComplexPoint nowhere{Complex{-10.0, -60.0}, Complex{-8.0, -50.0}, Complex{-2.0, -12.0}};
+  EXPECT_EQ(far.add(prepared, {nowhere}, HomotopyOpts{}, nullptr).unresolved, 1u);
+}
+
 TEST(HomotopyAccount, WhatFollowsARunAgainstTheCounts) {
   test::PolyText p({"x", "y"});
   const std::optional<SolutionCount> three = SolutionCount::of(p({"x^3 - x", "y"}), Budget::kUnlimited, nullptr);
@@ -109,7 +223,8 @@ TEST(HomotopyAccount, WhatFollowsARunAgainstTheCounts) {
       {true, 2, 1, 2, 0, 0, AfterRun::Answer},  // paths lost, every root proven
       {true, 0, 2, 0, 2, 0, AfterRun::Exact},   // short of the count by a multiple root
       {true, 0, 2, 0, 1, 1, AfterRun::Exact},   // or one too ill-conditioned to prove
-      {true, 1, 2, 0, 0, 1, AfterRun::Retry},   // paths lost or met: another run
+      {true, 1, 2, 0, 0, 1, AfterRun::Exact},   // paths lost: the exact solutions first
+      {true, 0, 2, 0, 0, 1, AfterRun::Retry},   // paths only met: another run
       {false, 0, 2, 4, 0, 0, AfterRun::Answer},
       {false, 0, 2, 0, 2, 0, AfterRun::Widen},  // a multiple root, or a curve
       {false, 1, 2, 0, 0, 0, AfterRun::Retry},  // a path lost
@@ -181,6 +296,20 @@ TEST(HomotopyAccount, FinishingZeroesNoiseInsideAnEnclosureSortsAndKeepsTheRoot)
     EXPECT_EQ(s.enclosures[0].prec(), 16u);
     EXPECT_TRUE(s.enclosures[0].contains(s.coordinates[0] == 0.0 ? rat(0) : rat(2)));
   }
+}
+
+TEST(HomotopyAccount, FinishingLeavesACoordinateWhoseWideEnclosureHoldsZero) {
+  // Only noise comes to 0.0: y = -15.1 in an enclosure of radius 10^25 (a
+  // region that weighs y lightly) stayed a root's value, not 0.0.
+  test::PolyText p({"x", "y"});
+  const std::vector<GbPoly> system = p({"x + 19", "10*y + 151"});
+  std::vector<CertifiedSolution> points(1);
+  points[0].coordinates = {-19.0, -15.1};
+  points[0].smale_certified = true;
+  points[0].enclosures.emplace_back(-19.0, 1e-15, 128);
+  points[0].enclosures.emplace_back(-15.1, 1.7e25, 128);
+  const std::vector<CertifiedSolution> out = finished(std::move(points), system, HomotopyOpts{}, nullptr);
+  EXPECT_EQ(out[0].coordinates, (std::vector<double>{-19.0, -15.1}));
 }
 
 }  // namespace

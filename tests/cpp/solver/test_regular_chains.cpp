@@ -26,7 +26,9 @@ void check_chains(const std::vector<GbPoly>& input, const std::vector<RegularCha
     for (const GbPoly& p : C.polys) {
       std::optional<size_t> v = p.main_variable();
       ASSERT_TRUE(v.has_value());
-      if (last) EXPECT_LT(*last, *v);
+      if (last) {
+        EXPECT_LT(*last, *v);
+      }
       last = v;
       EXPECT_EQ(p, p.monic(MonomialOrder::Lex));
     }

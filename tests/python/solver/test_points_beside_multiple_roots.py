@@ -5,6 +5,7 @@ certificate only for a simple solution alone at its point, every enclosure
 holding the solutions it stands for. The solutions are found independently
 from the two resultants, their real roots isolated by python-flint, and
 checked by substitution at 300 bits."""
+import random
 import re
 from fractions import Fraction
 
@@ -122,3 +123,92 @@ def test_a_simple_solution_beside_a_multiple_one_is_certified_at_its_nearest_dou
                               [x, y])
     assert [(s.coordinates, s.smale_certified) for s in sols] == [([-13.00000013, -25.00000026], True),
                                                                   ([-13.0, -25.0], False)]
+
+
+# --- points beside near-double roots on steep lines ------------------------------------------------
+#
+# f = (x - a)(x - a - gap)(x - b), g = y - slope·(x - a) + c: the solutions
+# (r, slope·(r - a) - c) for r in a, a + gap, b, known exactly. Where the
+# gap is below the doubles' reach of x, y is fixed by x's double only to
+# |slope|·ulp(x): a certified point is the root's to that, and its region no
+# wider than a few times it. A region of 10^25 about y's root, at y = 0.0,
+# was certified before.
+
+
+def steep_case_roots(a, gap, slope, c, b):
+    return sorted({(r, slope * (r - a) - c) for r in (a, a + gap, b)})
+
+
+def steep_case_equations(pool, x, y, a, gap, slope, c, b):
+    R = lambda q: pool.integer(q.numerator) / pool.integer(q.denominator)  # noqa: E731
+    return (x - R(a)) * (x - R(a + gap)) * (x - R(b)), y - R(slope) * (x - R(a)) + R(c)
+
+
+def root_tolerances(root, slope):
+    """How near a certified point is to its root: 2^-40 of each coordinate's
+    size, and for y also |slope| times x's share."""
+    tx = 2.0**-40 * max(1.0, abs(float(root[0])))
+    return tx, 2.0**-40 * max(1.0, abs(float(root[1]))) + abs(float(slope)) * tx
+
+
+def check_steep_answers(pool, x, y, case, check_with_mpmath=False):
+    a, gap, slope, c, b = case
+    roots = steep_case_roots(*case)
+    f, g = steep_case_equations(pool, x, y, *case)
+    for eqs in ([f, g], [g, f]):
+        for variables, flip in (([x, y], False), ([y, x], True)):
+            sols = qv.solve_numerical(eqs, variables)
+            points = [tuple(s.coordinates[::-1]) if flip else tuple(s.coordinates) for s in sols]
+            for s, point in zip(sols, points):
+                balls = s.enclosures()[::-1] if flip else s.enclosures()
+                # The root this point stands for: the one its enclosures hold
+                # (two roots can share x's double; y tells them apart).
+                held = [r for r in roots if all(Fraction(b.lo) <= v <= Fraction(b.hi) for b, v in zip(balls, r))]
+                assert held, (case, point)
+                if not s.smale_certified:
+                    continue
+                assert len(held) == 1, (case, point)
+                tolerances = root_tolerances(held[0], slope)
+                for v, r, b, t in zip(point, held[0], balls, tolerances):
+                    assert abs(Fraction(v) - r) <= t and b.rad <= 16 * t, (case, point, [b.rad for b in balls])
+                if check_with_mpmath:
+                    # Newton at 60 digits from the point, an independent
+                    # reading of the root: the one the enclosures hold.
+                    mpmath.mp.dps = 60
+                    A, G, S, C, B = (mpmath.mpf(q.numerator) / q.denominator for q in case)
+                    system = lambda u, w: [(u - A) * (u - A - G) * (u - B), w - S * (u - A) + C]  # noqa: E731
+                    found = mpmath.findroot(system, (mpmath.mpf(point[0]), mpmath.mpf(point[1])),
+                                            tol=mpmath.mpf(10) ** -100)
+                    for value, r in zip(found, held[0]):
+                        assert abs(Fraction(str(value)) - r) <= Fraction(1, 10**30) * max(1, abs(r)), (case, found)
+            homotopy = [tuple(d[v] for v in variables) for d in qv.solve(eqs, variables, method="homotopy")]
+            assert homotopy == [tuple(s.coordinates) for s in sols], case
+
+
+STEEP_CASES = {
+    # The audit's: y came back 0.0 with a region of 1.7·10^25 about -15.1.
+    "gap 1.9e-8, slope 1e8": (Fraction(-19), Fraction(19, 10**9), Fraction(10**8), Fraction(17), Fraction(0)),
+    # (-0.057, 0.0) and (-0.056999999999943, 0.0) certified; the roots' y
+    # are -4 and -3.99943.
+    "gap 5.7e-14, slope 1e10": (Fraction(-57, 1000), Fraction(57, 10**15), Fraction(10**10), Fraction(4),
+                                Fraction(0)),
+}
+
+
+@pytest.mark.parametrize("name", list(STEEP_CASES))
+def test_a_certified_point_beside_a_near_double_root_holds_its_roots_value(pool, x, y, name):
+    check_steep_answers(pool, x, y, STEEP_CASES[name], check_with_mpmath=True)
+
+
+def test_near_double_roots_on_steep_lines_over_many_scales(pool, x, y):
+    # Seeded: slopes 10^2 .. 10^12, gaps 10^-3 .. 10^-15, roots from 10^-5
+    # to 10^6, in every order of equations and variables.
+    rng = random.Random(8101)
+    for _ in range(40):
+        sign = lambda: rng.choice([-1, 1])  # noqa: E731
+        case = (Fraction(rng.randint(-10**6, 10**6), 10**rng.randint(0, 5)),
+                sign() * Fraction(rng.randint(1, 99), 10**rng.randint(4, 16)),
+                sign() * Fraction(rng.randint(1, 9) * 10**rng.randint(2, 12)),
+                Fraction(rng.randint(-100, 100), rng.randint(1, 10)),
+                Fraction(rng.randint(-10**4, 10**4), rng.randint(1, 100)))
+        check_steep_answers(pool, x, y, case)

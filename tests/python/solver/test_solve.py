@@ -3,6 +3,7 @@ cross-checked against SymPy: every value substituted into every equation at
 50 digits, and the same solution set as SymPy's solve."""
 import math
 import random
+from fractions import Fraction
 
 import pytest
 import sympy
@@ -55,6 +56,48 @@ def test_division_is_a_rational_coefficient(pool, x, y):
     assert len(qv.triangularize([x / 3 - 1], [x])) == 1
     with pytest.raises(qv.SolverError, match="negative exponent -1"):
         qv.solve([x**-1 - 2], [x])
+
+
+# Numbers written as powers and products of numbers, nested, each with its
+# value: x minus the number is a polynomial with that root.
+WRITTEN_NUMBERS = [
+    ("1/3^2", lambda i: 1 / i(3) ** 2, Fraction(1, 9)),
+    ("1/(2*3)", lambda i: 1 / (i(2) * i(3)), Fraction(1, 6)),
+    ("1/2^52", lambda i: 1 / i(2) ** 52, Fraction(1, 2**52)),
+    ("1/(3 - 1)", lambda i: 1 / (i(3) - i(1)), Fraction(1, 2)),
+    ("5/2^3", lambda i: i(5) * (i(2) ** i(3)) ** -1, Fraction(5, 8)),
+    ("((1/3)^2)^-1", lambda i: ((i(1) / i(3)) ** 2) ** -1, Fraction(9)),
+    ("(2*3)^-2 * 7", lambda i: (i(2) * i(3)) ** -2 * 7, Fraction(7, 36)),
+    ("(-1)^-3 * 1/3", lambda i: i(-1) ** -3 / i(3), Fraction(-1, 3)),
+]
+
+
+@pytest.mark.parametrize("name", [n for n, _, _ in WRITTEN_NUMBERS])
+def test_a_number_written_as_a_power_or_product_of_numbers_is_a_coefficient(pool, x, y, name):
+    # 1/3^2 is (3^2)^-1: it was refused as a negative exponent by every
+    # solver while 1/3 answered.
+    _, build, value = next(row for row in WRITTEN_NUMBERS if row[0] == name)
+    c = build(pool.integer)
+    assert [{k: Fraction(str(v)) for k, v in s.items()} for s in qv.solve([x - c], [x])] == [{x: value}]
+    assert qv.solve([x - c], [x], numeric=True) == [{x: float(value)}]
+    [point] = qv.solve_numerical([x - c], [x])
+    assert point.coordinates == [float(value)] and point.enclosures()[0].contains(float(value))
+    [root] = qv.real_roots(x - c, x)
+    assert Fraction(*map(int, root.lo_exact())) == Fraction(*map(int, root.hi_exact())) == value
+    # In a system, and through the Groebner basis, the same conversion.
+    assert qv.solve([x - c, y - x * c], [x, y]) != []
+    assert qv.GroebnerBasis.compute([x - c], [x]).contains(x - pool.integer(value.numerator) / value.denominator)
+
+
+def test_a_negative_power_of_anything_but_a_number_stays_refused(pool, x, y):
+    for equation, shown in ((x**-2 - 1, "negative exponent -2"), ((x + 1) ** -1 - 2, "negative exponent -1"),
+                            (pool.func("sin", [x]) ** -1 - 2, "negative exponent -1"),
+                            ((x * pool.integer(2)) ** -1 - 2, "negative exponent -1"),
+                            ((y * pool.integer(2)) ** -1 + x, "negative exponent -1")):
+        with pytest.raises(qv.SolverError, match=shown):
+            qv.solve_numerical([equation], [x])
+    with pytest.raises(qv.RealRootError, match="negative exponent"):
+        qv.real_roots(x**-1 - 2, x)
 
 
 def test_outcomes_of_the_small_cases(pool, x, y):

@@ -1854,7 +1854,9 @@ def test_a_system_of_planes_with_double_points_answers_within_a_bound(tmp_path):
     # 64 paths of products of planes, one factor squared: the distinct count
     # formed the radical for minutes (Buchberger on coefficients of 10^5
     # bits); it now takes a fraction of a second and the call answers, every
-    # simple root certified. Run apart, with a generous limit.
+    # simple root certified. Run apart, with a generous limit. The ends go
+    # through JSON as floats, which read back exactly (a shortest decimal
+    # read as a fraction is not the float's value: 3.142857142857143 > 22/7).
     script = textwrap.dedent("""
         import itertools, json
         import quorvane as qv
@@ -1866,7 +1868,7 @@ def test_a_system_of_planes_with_double_points_answers_within_a_bound(tmp_path):
         out = []
         for order in [(0, 1, 2), (1, 2, 0), (2, 0, 1)]:
             sols = qv.solve_numerical([eqs[i] for i in order], [x, y, z])
-            out.append([[s.coordinates, s.smale_certified, [[str(b.lo), str(b.hi)] for b in s.enclosures()]]
+            out.append([[s.coordinates, s.smale_certified, [[b.lo, b.hi] for b in s.enclosures()]]
                         for s in sols])
         print(json.dumps(out))
     """)
