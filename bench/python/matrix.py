@@ -195,12 +195,15 @@ def long_fraction_charpoly_workload():
     # orders 1 to 5: the sums of principal minors over rows cleared of their
     # own denominators against Berkowitz's recurrence or FLINT on the matrix
     # cleared by one common denominator, whose coefficients carry its powers.
-    # The 5x5 cases time the crossover between the two (kPrincipalMinorCharpolyOrders).
+    # The 5x5 cases time the crossover between the two (kPrincipalMinorCharpolyOrders),
+    # and the short entries (30 over 15 bits, 100 over 50) that of FLINT's
+    # images modulo primes (kPrincipalMinorShortestEntryBits).
     # FLINT's fmpq_mat.charpoly is the check up to order 3 (a 4x4 of these
     # takes it 96 s); above, det(t*I - M) at n + 1 points is (fmpq_mat.det).
     for n, bits, den_bits in ((1, 10 ** 6, 5 * 10 ** 5), (2, 10 ** 5, 5 * 10 ** 4), (2, 10 ** 6, 5 * 10 ** 5),
                               (3, 10 ** 4, 5 * 10 ** 3), (3, 10 ** 5, 5 * 10 ** 4), (3, 2 ** 20, 2 ** 19),
-                              (3, 10 ** 6, 8), (4, 10 ** 5, 5 * 10 ** 4), (5, 10 ** 5, 5 * 10 ** 4), (5, 10 ** 5, 8)):
+                              (3, 10 ** 6, 8), (4, 10 ** 5, 5 * 10 ** 4), (5, 10 ** 5, 5 * 10 ** 4), (5, 10 ** 5, 8),
+                              (3, 30, 15), (5, 30, 15), (5, 100, 50)):
         rng = random.Random(9400 + n + bits + den_bits)
         rows = [[Fraction(rng.getrandbits(bits) - (1 << (bits - 1)), rng.getrandbits(den_bits) | 1) for _ in range(n)]
                 for _ in range(n)]

@@ -342,18 +342,28 @@ class MinorTable {
 // integers), which the row clearing repays once the denominators hold as many
 // bits in all as the longest numerator (1.5 s against 4.2 s at 10^5 bits
 // over 5·10^4; 0.10 s against 0.10 s over 8 bits). The 4^n minors a
-// MinorTable may hold keep it to these orders.
+// MinorTable may hold keep it to these orders. Entries that all fit a word
+// are FLINT's to take: its images modulo primes are as fast at orders 2 to
+// 4 and up to four times as fast at order 5 (30 against 125 µs on numerators
+// of 4 to 30 bits; from 100-bit numerators over 50-bit denominators on,
+// this route is the faster one at every order).
 constexpr size_t kPrincipalMinorCharpolyOrders = 5;
+constexpr uint64_t kPrincipalMinorShortestEntryBits = 64;
 
 bool charpoly_by_principal_minors(size_t n, const std::vector<RationalRef>& entries) {
   if (n > kPrincipalMinorCharpolyOrders) return false;
-  uint64_t denominators = 0, longest = 0;
+  uint64_t denominators = 0, longest_numerator = 0, longest = 0;
   for (const RationalRef& e : entries) {
-    if (e.den != nullptr && mpz_cmp_ui(e.den, 1) != 0) denominators += mpz_sizeinbase(e.den, 2);
-    longest = std::max<uint64_t>(longest, mpz_sizeinbase(e.num, 2));
+    if (e.den != nullptr && mpz_cmp_ui(e.den, 1) != 0) {
+      const uint64_t bits = mpz_sizeinbase(e.den, 2);
+      denominators += bits;
+      longest = std::max(longest, bits);
+    }
+    longest_numerator = std::max<uint64_t>(longest_numerator, mpz_sizeinbase(e.num, 2));
   }
-  if (denominators == 0) return false;
-  return n < kPrincipalMinorCharpolyOrders || denominators >= longest;
+  longest = std::max(longest, longest_numerator);
+  if (denominators == 0 || longest <= kPrincipalMinorShortestEntryBits) return false;
+  return n < kPrincipalMinorCharpolyOrders || denominators >= longest_numerator;
 }
 
 std::vector<BigRat> principal_minor_charpoly(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {

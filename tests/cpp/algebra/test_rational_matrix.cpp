@@ -150,12 +150,17 @@ TEST(RationalMatrix, CharacteristicPolynomialIsFlintsRationalOneOnEveryRoute) {
 TEST(RationalMatrix, CharacteristicPolynomialByPrincipalMinorsOnStructuredMatrices) {
   // Zero entries (terms the expansion skips), one denominator shared by a
   // row or the whole matrix (lcms smaller than the products), rows of
-  // integers beside rows of fractions, and coefficients that vanish.
-  auto grid = [](std::vector<std::vector<std::pair<int64_t, int64_t>>> rows) {
+  // integers beside rows of fractions, and coefficients that vanish. Each
+  // numerator is scaled by a 101-bit odd number, as entries that fit a word
+  // are FLINT's; the structure stays.
+  BigInt scale(int64_t{1});
+  scale.mul_2exp(100);
+  scale += BigInt(int64_t{27});
+  auto grid = [&scale](std::vector<std::vector<std::pair<int64_t, int64_t>>> rows) {
     Grid g;
     for (const auto& row : rows) {
       g.emplace_back();
-      for (const auto& [p, q] : row) g.back().push_back(BigRat(BigInt(p), BigInt(q)));
+      for (const auto& [p, q] : row) g.back().push_back(BigRat(BigInt(p) * scale, BigInt(q)));
     }
     return g;
   };
