@@ -225,10 +225,10 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
 
 // The characteristic polynomial det(x·I − M) of the n×n rational matrix of
 // these entries (row-major, read in place), monic, lowest degree first.
-// Orders up to 5 by sums of principal minors over the rows cleared of their
-// denominators, each product of large operands polled and checked for room;
-// larger ones as det(x·I − A) for the integer matrix A = d·M, d the common
-// denominator: FLINT's integer characteristic polynomial, checked and heard
+// Fractions past a word, orders up to 5, by sums of principal minors over
+// the rows cleared of their denominators, each product of large operands
+// polled and checked for room; other matrices as det(x·I − A) for the
+// integer matrix A = d·M, d the common denominator: FLINT's integer characteristic polynomial, checked and heard
 // as the determinant is, or on entries past kLargeOperandBits bits each
 // Berkowitz's division-free recurrence over Z, polled likewise.
 std::vector<BigRat> rational_charpoly(size_t n, const std::vector<RationalRef>& entries, Budget* budget = nullptr);
