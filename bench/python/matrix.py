@@ -5,8 +5,10 @@ Workloads:
     inverse, against fmpq_mat (FLINT) and SymPy's Matrix (det by Bareiss,
     inverse by Gauss-Jordan);
   * the characteristic polynomial of rational matrices from 10x10 to 60x60
-    and of integer matrices with long entries (a 4x4 of 10^6 bits, a 5x5 of
-    10^5 bits) against python-flint's fmpq_mat and fmpz_mat charpoly;
+    and of matrices with long entries (integers of orders 1 to 16, from 10^7
+    bits at order 1 to 500 at order 16; fractions of orders 1 to 5 over long
+    and short denominators) against python-flint's fmpq_mat and fmpz_mat
+    charpoly;
   * rank, null space and column space of integer matrices from 20x20 to
     100x100 (full rank, and rank n - 5), against python-flint's fmpz_mat
     rank and nullspace and fmpq_mat rref;
@@ -167,8 +169,11 @@ def long_entry_charpoly_workload():
     # rational characteristic polynomial takes images modulo word primes, each
     # reading every entry: 140 s for the 4x4, where Berkowitz's recurrence
     # takes 0.4 s; these cases time which one is taken.
-    for n, bits in ((3, 10 ** 6), (4, 10 ** 6), (5, 10 ** 5), (8, 10 ** 4), (12, 2000), (16, 500)):
-        rng = random.Random(9300 + n)
+    # The small orders (1 to 3, 10^4 to 10^7 bits) are a dozen products of
+    # the entries at most, each past a millisecond: GMP's product time.
+    for n, bits in ((1, 10 ** 7), (2, 10 ** 6), (2, 10 ** 7), (3, 10 ** 4), (3, 10 ** 5), (3, 10 ** 6), (3, 10 ** 7),
+                    (4, 10 ** 6), (5, 10 ** 5), (8, 10 ** 4), (12, 2000), (16, 500)):
+        rng = random.Random(9300 + n + bits)
         rows = [[rng.getrandbits(bits) - (1 << (bits - 1)) for _ in range(n)] for _ in range(n)]
         pool = qv.ExprPool()
         m = qv.Matrix([[pool.integer(v) for v in row] for row in rows])
@@ -182,6 +187,48 @@ def long_entry_charpoly_workload():
             assert poly == qv.simplify(pool.add(terms)).value, "charpoly differs from fmpz_mat's"
             peers.append(("fmpz_mat.charpoly", median_time(ref.charpoly, repeats=3, long_call=1.0)))
         report(f"charpoly {n}x{n} of {bits}-bit integers", median_time(call, repeats=3, long_call=1.0), peers)
+
+
+def long_fraction_charpoly_workload():
+    # The characteristic polynomial of matrices of long fractions (numerators
+    # of 10^4 to 2^20 bits over denominators of half as many, or of 8 bits),
+    # orders 1 to 5: the sums of principal minors over rows cleared of their
+    # own denominators against Berkowitz's recurrence or FLINT on the matrix
+    # cleared by one common denominator, whose coefficients carry its powers.
+    # The 5x5 cases time the crossover between the two (kPrincipalMinorCharpolyOrders),
+    # and the short entries (30 over 15 bits, 100 over 50) that of FLINT's
+    # images modulo primes (kPrincipalMinorShortestEntryBits).
+    # FLINT's fmpq_mat.charpoly is the check up to order 3 (a 4x4 of these
+    # takes it 96 s); above, det(t*I - M) at n + 1 points is (fmpq_mat.det).
+    for n, bits, den_bits in ((1, 10 ** 6, 5 * 10 ** 5), (2, 10 ** 5, 5 * 10 ** 4), (2, 10 ** 6, 5 * 10 ** 5),
+                              (3, 10 ** 4, 5 * 10 ** 3), (3, 10 ** 5, 5 * 10 ** 4), (3, 2 ** 20, 2 ** 19),
+                              (3, 10 ** 6, 8), (4, 10 ** 5, 5 * 10 ** 4), (5, 10 ** 5, 5 * 10 ** 4), (5, 10 ** 5, 8),
+                              (3, 30, 15), (5, 30, 15), (5, 100, 50)):
+        rng = random.Random(9400 + n + bits + den_bits)
+        rows = [[Fraction(rng.getrandbits(bits) - (1 << (bits - 1)), rng.getrandbits(den_bits) | 1) for _ in range(n)]
+                for _ in range(n)]
+        pool = qv.ExprPool()
+        m = qv.Matrix([[pool.rational(v.numerator, v.denominator) for v in row] for row in rows])
+        call = m.characteristic_polynomial_lambda_minus_m
+        poly, lam = call()
+        peers = []
+        if flint is not None:
+            ref = flint.fmpq_mat(n, n, [flint.fmpq(v.numerator, v.denominator) for row in rows for v in row])
+            if n <= 3:
+                coefficients = [Fraction(int(c.p), int(c.q)) for c in ref.charpoly().coeffs()]
+                terms = [pool.rational(c.numerator, c.denominator) * lam ** k if k else
+                         pool.rational(c.numerator, c.denominator) for k, c in enumerate(coefficients) if c]
+                assert poly == qv.simplify(pool.add(terms)).value, "charpoly differs from fmpq_mat's"
+                peers.append(("fmpq_mat.charpoly", median_time(ref.charpoly, repeats=3, long_call=1.0)))
+            else:
+                for t in range(n + 1):
+                    shifted = flint.fmpq_mat(n, n, [(t if i == j else 0) - rows[i][j].numerator * flint.fmpq(1, rows[i][j].denominator)
+                                                    for i in range(n) for j in range(n)])
+                    value = qv.simplify(qv.subs(poly, {lam: pool.integer(t)})).value
+                    det = shifted.det()
+                    assert value == pool.rational(int(det.p), int(det.q)), "charpoly differs from fmpq_mat's det"
+        report(f"charpoly {n}x{n} of {bits}/{den_bits}-bit fractions", median_time(call, repeats=3, long_call=1.0),
+               peers)
 
 
 def symbolic_matrix(pool, x, y, rows):
@@ -405,6 +452,7 @@ if __name__ == "__main__":
     exact_rank_workload()
     charpoly_workload()
     long_entry_charpoly_workload()
+    long_fraction_charpoly_workload()
     symbolic_workload()
     symbolic_rank_workload()
     proven_rank_workload()

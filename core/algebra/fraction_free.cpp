@@ -1,10 +1,12 @@
 #include "core/algebra/fraction_free.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -251,7 +253,147 @@ void require_room_for_large_entries(const char* what, size_t rows, size_t cols,
 
 namespace {
 
-// det(x·I − a) of a square integer matrix, lowest degree first, by
+// det(λ·I − M) = Σ c_i λ^i with M = A / d, from the coefficients a_i of
+// det(λ·I − A): c_i = a_i / d^(n − i), from the top down, each fraction in
+// lowest terms polled.
+std::vector<BigRat> monic_from_scaled(FlintRatMat::ScaledCharpoly p, Budget* budget) {
+  std::vector<BigRat> out(p.coefficients.size());
+  if (p.scale == 1) {
+    for (size_t i = 0; i < out.size(); ++i) mpz_swap(mpq_numref(out[i].get_mutable()), p.coefficients[i].get_mutable());
+    return out;
+  }
+  const PolledIntegerRing z(budget);
+  BigInt power(int64_t{1});
+  for (size_t i = out.size(); i-- > 0;) {
+    poll(budget);
+    out[i] = z.fraction(p.coefficients[i], power);
+    if (i > 0) power = z.mul(power, p.scale);
+  }
+  return out;
+}
+
+// The minors det(a[rows, cols]) of a small square integer matrix, rows and
+// cols sets of indices as bit masks (bit i: row or column i), each by
+// Laplace's expansion along its first row and computed once: the principal
+// minors of every order share their smaller minors. At most 4^n of them are
+// held, so this serves orders up to kPrincipalMinorCharpolyOrders only.
+class MinorTable {
+ public:
+  MinorTable(const PolledIntegerRing& z, const std::vector<std::vector<BigInt>>& a, Budget* budget)
+      : z_(z), a_(a), budget_(budget), n_(a.size()), memo_(size_t{1} << (2 * a.size())) {}
+
+  const BigInt& minor(uint32_t rows, uint32_t cols) {
+    const uint32_t r0 = static_cast<uint32_t>(std::countr_zero(rows));
+    if ((rows & (rows - 1)) == 0) return a_[r0][static_cast<uint32_t>(std::countr_zero(cols))];
+    std::optional<BigInt>& slot = memo_[(size_t{rows} << n_) | cols];
+    if (slot) return *slot;
+    charge(budget_, std::popcount(cols));
+    const uint32_t below = rows & (rows - 1);
+    BigInt sum;
+    bool negative = false;  // the sign of the next column's term
+    for (uint32_t left = cols; left != 0; left &= left - 1) {
+      const uint32_t c = static_cast<uint32_t>(std::countr_zero(left));
+      const BigInt& entry = a_[r0][c];
+      if (!entry.is_zero()) {
+        const BigInt& rest = minor(below, cols & ~(uint32_t{1} << c));
+        poll(budget_);
+        BigInt term = z_.mul(entry, rest);
+        sum = negative ? z_.sub(sum, term) : z_.add(sum, term);
+      }
+      negative = !negative;
+    }
+    slot = std::move(sum);
+    return *slot;
+  }
+
+ private:
+  const PolledIntegerRing& z_;
+  const std::vector<std::vector<BigInt>>& a_;
+  Budget* budget_;
+  size_t n_;
+  std::vector<std::optional<BigInt>> memo_;
+};
+
+// det(λ·I − M) by its principal minors: the coefficient of λ^(n − m) is
+// (−1)^m times the sum of the principal minors of order m. Cleared row by
+// row (M = diag(d)⁻¹·Z), det(M_S) is det(Z_S) / Π_{i∈S} d_i, so each
+// coefficient is one integer over Π d_i, made lowest terms once, and the
+// entries grow by their own row's denominators only. Clearing the whole
+// matrix by one common denominator d instead (FLINT's integer routes)
+// multiplies every entry by all n² denominators, and the coefficients carry
+// d^(n − i), whose gcds cost most of the time: a 3×3 of 10^6-bit fractions
+// over 5·10^5-bit denominators took 6.3 s, 2.6 s this way. Up to order 4
+// any denominator makes it the faster route (bench/python/matrix.py, orders
+// 1 to 5 over denominators of 0 to 5·10^5 bits); at order 5 the expansion
+// makes more products than Berkowitz's recurrence (1.25 times the time on
+// integers), which the row clearing repays once the denominators hold as many
+// bits in all as the longest numerator (1.5 s against 4.2 s at 10^5 bits
+// over 5·10^4; 0.10 s against 0.10 s over 8 bits). The 4^n minors a
+// MinorTable may hold keep it to these orders. Entries that all fit a word
+// are FLINT's to take: its images modulo primes are as fast at orders 2 to
+// 4 and up to four times as fast at order 5 (30 against 125 µs on numerators
+// of 4 to 30 bits; from 100-bit numerators over 50-bit denominators on,
+// this route is the faster one at every order).
+constexpr size_t kPrincipalMinorCharpolyOrders = 5;
+constexpr uint64_t kPrincipalMinorShortestEntryBits = 64;
+
+bool charpoly_by_principal_minors(size_t n, const std::vector<RationalRef>& entries) {
+  if (n > kPrincipalMinorCharpolyOrders) return false;
+  uint64_t denominators = 0, longest_numerator = 0, longest = 0;
+  for (const RationalRef& e : entries) {
+    if (e.den != nullptr && mpz_cmp_ui(e.den, 1) != 0) {
+      const uint64_t bits = mpz_sizeinbase(e.den, 2);
+      denominators += bits;
+      longest = std::max(longest, bits);
+    }
+    longest_numerator = std::max<uint64_t>(longest_numerator, mpz_sizeinbase(e.num, 2));
+  }
+  longest = std::max(longest, longest_numerator);
+  if (denominators == 0 || longest <= kPrincipalMinorShortestEntryBits) return false;
+  return n < kPrincipalMinorCharpolyOrders || denominators >= longest_numerator;
+}
+
+std::vector<BigRat> principal_minor_charpoly(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
+  const PolledIntegerRing z(budget);
+  ClearedRows cleared = clear_row_denominators(n, n, entries, budget);
+  const std::vector<BigInt>& d = cleared.multipliers;
+  MinorTable minors(z, cleared.rows, budget);
+  std::vector<BigRat> out(n + 1);
+  out[n] = BigRat::from_i64(1);
+  // The trace as a sum of the diagonal's fractions, whose gcds are of
+  // denominators, not of the whole product Π d_i.
+  const PolledRationalField q(budget);
+  BigRat trace;
+  for (size_t i = 0; i < n; ++i) {
+    const RationalRef& e = entries[i * n + i];
+    BigRat entry;
+    mpz_set(mpq_numref(entry.get_mutable()), e.num);
+    if (e.den != nullptr) mpz_set(mpq_denref(entry.get_mutable()), e.den);
+    trace = q.add(trace, entry);
+  }
+  out[n - 1] = q.neg(trace);
+  // outside[S] = Π_{i∉S} d_i, the factor that puts det(M_S) over Π d_i.
+  const uint32_t all = static_cast<uint32_t>((size_t{1} << n) - 1);
+  std::vector<BigInt> outside(size_t{1} << n, BigInt(int64_t{1}));
+  for (uint32_t s = all; s-- > 0;) {
+    const uint32_t i = static_cast<uint32_t>(std::countr_zero(~s & all));
+    outside[s] = z.mul(outside[s | (uint32_t{1} << i)], d[i]);
+  }
+  for (size_t m = 2; m <= n; ++m) {
+    BigInt sum;
+    for (uint32_t s = 1; s <= all; ++s) {
+      if (static_cast<size_t>(std::popcount(s)) != m) continue;
+      const BigInt& minor = minors.minor(s, s);
+      poll(budget);
+      sum = z.add(sum, m == n ? minor : z.mul(minor, outside[s]));
+    }
+    if (m % 2 == 1) sum.negate();
+    out[n - m] = z.fraction(sum, outside[0]);
+  }
+  return out;
+}
+
+// det(λ·I − A), lowest degree first, of a square integer matrix by
 // Berkowitz's division-free recurrence: the polynomial of the leading
 // (k + 1)×(k + 1) block from that of the k×k block A_k by the Toeplitz matrix
 // of 1, −a_kk, −R·C, −R·A_k·C, …, with R and C the new row and column beside
@@ -293,48 +435,40 @@ std::vector<BigInt> berkowitz_charpoly(const PolledIntegerRing& z, const std::ve
 
 }  // namespace
 
-FlintRatMat::ScaledCharpoly rational_charpoly(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
+std::vector<BigRat> rational_charpoly(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
   if (entries.size() != n * n) contract_fail("rational_charpoly: the entries do not make a square matrix");
-  if (has_large_entry(entries)) {
+  if (n == 0) return {BigRat::from_i64(1)};
+  const bool large = has_large_entry(entries);
+  if (large) require_room_for_large_entries("a characteristic polynomial", n, n, entries, budget);
+  if (charpoly_by_principal_minors(n, entries)) {
+    if (!large) require_room_for_elimination("a characteristic polynomial", kCharpolyRoom * minor_bits(n, n, entries).held, budget);
+    return principal_minor_charpoly(n, entries, budget);
+  }
+  if (large) {
     // FLINT's call would be one of minutes deaf to Ctrl-C, its FFT scratch
     // unchecked: the recurrence over Z hears a stop and checks the room of
-    // each product.
-    require_room_for_large_entries("a characteristic polynomial", n, n, entries, budget);
-    // A = d·M: the whole matrix cleared as one row, one d for every entry.
+    // each product. A = d·M: the whole matrix cleared as one row, one d for
+    // every entry.
     ClearedRows cleared = clear_row_denominators(1, n * n, entries, budget);
     std::vector<std::vector<BigInt>> a(n);
     for (size_t i = 0; i < n; ++i) {
       const auto row = cleared.rows[0].begin() + static_cast<std::ptrdiff_t>(i * n);
       a[i].assign(std::make_move_iterator(row), std::make_move_iterator(row + static_cast<std::ptrdiff_t>(n)));
     }
-    return {berkowitz_charpoly(PolledIntegerRing(budget), a, budget), std::move(cleared.multipliers[0])};
+    return monic_from_scaled({berkowitz_charpoly(PolledIntegerRing(budget), a, budget), std::move(cleared.multipliers[0])},
+                             budget);
   }
-  return checked_flint_call(
-      "a characteristic polynomial", kCharpolyRoom * minor_bits(n, n, entries).held, n, entries, budget,
-      [n](const std::vector<RationalRef>& refs) { return FlintRatMat::integer_charpoly(n, refs); });
-}
-
-std::vector<BigRat> monic_charpoly(FlintRatMat::ScaledCharpoly p, Budget* budget) {
-  std::vector<BigRat> out(p.coefficients.size());
-  if (p.scale == 1) {
-    for (size_t i = 0; i < out.size(); ++i) mpz_swap(mpq_numref(out[i].get_mutable()), p.coefficients[i].get_mutable());
-    return out;
-  }
-  // c_i / d^(n − i) from the top down.
-  const PolledIntegerRing z(budget);
-  BigInt power(int64_t{1});
-  for (size_t i = out.size(); i-- > 0;) {
-    poll(budget);
-    out[i] = z.fraction(p.coefficients[i], power);
-    if (i > 0) power = z.mul(power, p.scale);
-  }
-  return out;
+  return monic_from_scaled(
+      checked_flint_call("a characteristic polynomial", kCharpolyRoom * minor_bits(n, n, entries).held, n, entries,
+                         budget,
+                         [n](const std::vector<RationalRef>& refs) { return FlintRatMat::integer_charpoly(n, refs); }),
+      budget);
 }
 
 std::vector<BigRat> rational_minimal_polynomial(size_t n, const std::vector<RationalRef>& entries, Budget* budget) {
   poll(budget);
   if (n > 0 && FlintRatMat::nonderogatory_modulo_prime(n, entries)) {
-    return monic_charpoly(rational_charpoly(n, entries, budget), budget);
+    return rational_charpoly(n, entries, budget);
   }
   return checked_flint_call("a minimal polynomial", kCharpolyRoom * minor_bits(n, n, entries).held, n, entries, budget,
                             [n](const std::vector<RationalRef>& refs) {

@@ -224,16 +224,14 @@ std::optional<std::vector<std::vector<BigRat>>> rational_inverse(size_t n, const
                                                                   Budget* budget = nullptr);
 
 // The characteristic polynomial det(x·I − M) of the n×n rational matrix of
-// these entries (row-major, read in place), as det(x·I − A) for the integer
-// matrix A = d·M (FlintRatMat::ScaledCharpoly). FLINT's integer
-// characteristic polynomial, checked and heard as the determinant is; on
-// entries past kLargeOperandBits bits each, Berkowitz's division-free
-// recurrence over Z, its large products polled and checked for room.
-FlintRatMat::ScaledCharpoly rational_charpoly(size_t n, const std::vector<RationalRef>& entries,
-                                              Budget* budget = nullptr);
-// det(x·I − M) from it, monic, lowest degree first: c_i / d^(n − i), each
-// fraction in lowest terms polled.
-std::vector<BigRat> monic_charpoly(FlintRatMat::ScaledCharpoly p, Budget* budget = nullptr);
+// these entries (row-major, read in place), monic, lowest degree first.
+// Fractions past a word, orders up to 5, by sums of principal minors over
+// the rows cleared of their denominators, each product of large operands
+// polled and checked for room; other matrices as det(x·I − A) for the
+// integer matrix A = d·M, d the common denominator: FLINT's integer characteristic polynomial, checked and heard
+// as the determinant is, or on entries past kLargeOperandBits bits each
+// Berkowitz's division-free recurrence over Z, polled likewise.
+std::vector<BigRat> rational_charpoly(size_t n, const std::vector<RationalRef>& entries, Budget* budget = nullptr);
 // The monic minimal polynomial of that matrix, lowest degree first (n ≥ 1):
 // the characteristic polynomial where the minimal polynomial modulo a word
 // prime has degree n already (FlintRatMat::nonderogatory_modulo_prime), else

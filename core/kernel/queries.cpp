@@ -112,7 +112,10 @@ std::optional<BigRat> rational_value(const ExprPool& pool, ExprId id) {
 
 ExprId rational_to_expr(ExprPool& pool, const BigRat& q) {
   if (q.is_integer()) return pool.integer(q.numerator());
-  return pool.rational(q.numerator(), q.denominator());
+  // A BigRat is in lowest terms already: interned as it is, without the gcd
+  // that a node built from a numerator and a denominator pays (a second for
+  // a coefficient of millions of bits).
+  return pool.intern(RationalNode{q});
 }
 
 std::optional<int64_t> as_i64(const ExprPool& pool, ExprId id) {

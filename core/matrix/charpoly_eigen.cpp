@@ -68,8 +68,7 @@ LambdaPolynomial charpoly(const Matrix& m, ExprPool& pool, Budget* budget) {
   // writes the expanded determinant.
   RationalGrid grid;
   if (std::optional<std::vector<RationalRef>> refs = rational_refs(m, pool, grid)) {
-    std::vector<BigRat> c = monic_charpoly(rational_charpoly(n, *refs, budget), budget);
-    return {simplified(qpoly_to_expr(pool, c, lambda), pool, budget), lambda};
+    return {simplified(qpoly_to_expr(pool, rational_charpoly(n, *refs, budget), lambda), pool, budget), lambda};
   }
   const ExprId minus_one = pool.integer_i64(-1);
   Matrix shifted = m;
@@ -121,11 +120,17 @@ CharacteristicFactors characteristic_factors(const Matrix& m, ExprPool& pool, Bu
   RationalGrid grid;
   if (std::optional<std::vector<RationalRef>> refs = rational_refs(m, pool, grid)) {
     const ExprId lambda = fresh_eigen_lambda(pool);
-    // det(λ·I − M) over Q, its denominators cleared: det(λ·I − A) itself for
-    // an integer matrix A, else the primitive multiple of the monic one.
-    FlintRatMat::ScaledCharpoly p = rational_charpoly(m.rows, *refs, budget);
-    const std::vector<BigInt> multiple =
-        p.scale == 1 ? std::move(p.coefficients) : integer_multiple(monic_charpoly(std::move(p), budget), budget);
+    // det(λ·I − M) over Q, its denominators cleared: the primitive multiple
+    // of the monic polynomial, whose numerators are taken over where it has
+    // integer coefficients (each may be hundreds of megabytes).
+    std::vector<BigRat> monic = rational_charpoly(m.rows, *refs, budget);
+    std::vector<BigInt> multiple;
+    if (std::all_of(monic.begin(), monic.end(), [](const BigRat& c) { return c.is_integer(); })) {
+      multiple.resize(monic.size());
+      for (size_t i = 0; i < monic.size(); ++i) mpz_swap(multiple[i].get_mutable(), mpq_numref(monic[i].get_mutable()));
+    } else {
+      multiple = integer_multiple(monic, budget);
+    }
     try {
       return {lambda, factor_z(UniPoly(FlintPoly::from_integer_coeffs(multiple), lambda), budget)};
     } catch (const FactorError& e) {

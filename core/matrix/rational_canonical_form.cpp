@@ -83,7 +83,7 @@ size_t grid_rank(const RationalGrid& g, Budget* budget) {
 // dividing the next.
 std::vector<RatUniPoly> invariant_factors(const RationalGrid& a, Budget* budget) {
   const size_t n = a.size();
-  const std::vector<BigRat> charpoly = monic_charpoly(rational_charpoly(n, square_row_refs(a), budget), budget);
+  const std::vector<BigRat> charpoly = rational_charpoly(n, square_row_refs(a), budget);
   std::optional<FlintPoly::Factored> factored = factor_over_q(charpoly, budget);
   if (!factored) throw nullspace_failed();
 

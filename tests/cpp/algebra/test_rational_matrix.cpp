@@ -125,37 +125,87 @@ Grid random_grid(gmp_randstate_t state, size_t rows, uint64_t bits, uint64_t den
 
 TEST(RationalMatrix, CharacteristicPolynomialIsFlintsRationalOneOnEveryRoute) {
   // FLINT's rational characteristic polynomial is the reference. Orders 0
-  // to 14 with entries of a few bits (FLINT's images modulo word primes), of
-  // 12·n bits (Berkowitz's recurrence from order 4 to 11) and of 1000 bits,
-  // integers and fractions (one common denominator d, c_i / d^(n − i) made
-  // canonical).
+  // to 14: sums of principal minors up to order 5, FLINT's images modulo
+  // word primes or Berkowitz's recurrence above (entries of a few bits, of
+  // 12·n bits, of 1000 bits), integers and fractions over short
+  // denominators, and up to order 7 over long ones (FLINT's reference
+  // clears them all at once: seconds at order 14).
   gmp_randstate_t state;
   gmp_randinit_default(state);
   gmp_randseed_ui(state, 8401);
   for (size_t n = 0; n <= 14; ++n) {
     for (uint64_t bits : {uint64_t{4}, uint64_t{12} * n + 1, uint64_t{1000}}) {
-      for (uint64_t den_bits : {uint64_t{0}, uint64_t{12}}) {
+      for (uint64_t den_bits : {uint64_t{0}, uint64_t{12}, uint64_t{300}}) {
+        if (den_bits > 12 && n > 7) continue;
         SCOPED_TRACE("order " + std::to_string(n) + ", " + std::to_string(bits) + " bits over " +
                      std::to_string(den_bits));
         const Grid g = random_grid(state, n, bits, den_bits);
-        const FlintRatMat::ScaledCharpoly p = rational_charpoly(n, square_row_refs(g));
-        EXPECT_EQ(p.scale == 1, den_bits == 0 || n == 0);
-        EXPECT_EQ(monic_charpoly(p), FlintRatMat::from_square_rows(g).charpoly().to_rationals());
+        EXPECT_EQ(rational_charpoly(n, square_row_refs(g)), FlintRatMat::from_square_rows(g).charpoly().to_rationals());
       }
     }
   }
-  // Entries past 2^20 bits: the polled recurrence over Z, against FLINT's
-  // closed forms over the same integer matrix A = d·M.
+  gmp_randclear(state);
+}
+
+TEST(RationalMatrix, CharacteristicPolynomialByPrincipalMinorsOnStructuredMatrices) {
+  // Zero entries (terms the expansion skips), one denominator shared by a
+  // row or the whole matrix (lcms smaller than the products), rows of
+  // integers beside rows of fractions, and coefficients that vanish. Each
+  // numerator is scaled by a 101-bit odd number, as entries that fit a word
+  // are FLINT's; the structure stays.
+  BigInt scale(int64_t{1});
+  scale.mul_2exp(100);
+  scale += BigInt(int64_t{27});
+  auto grid = [&scale](std::vector<std::vector<std::pair<int64_t, int64_t>>> rows) {
+    Grid g;
+    for (const auto& row : rows) {
+      g.emplace_back();
+      for (const auto& [p, q] : row) g.back().push_back(BigRat(BigInt(p) * scale, BigInt(q)));
+    }
+    return g;
+  };
+  const std::vector<Grid> cases = {
+      grid({{{0, 1}, {0, 1}}, {{0, 1}, {0, 1}}}),
+      grid({{{1, 3}, {2, 3}, {1, 3}}, {{5, 3}, {0, 1}, {4, 3}}, {{2, 3}, {7, 3}, {1, 3}}}),
+      grid({{{1, 2}, {1, 3}, {1, 5}}, {{4, 1}, {0, 1}, {-6, 1}}, {{0, 1}, {1, 7}, {0, 1}}}),
+      grid({{{0, 1}, {1, 1}, {0, 1}, {0, 1}}, {{0, 1}, {0, 1}, {1, 1}, {0, 1}}, {{0, 1}, {0, 1}, {0, 1}, {1, 1}},
+            {{-5, 6}, {0, 1}, {0, 1}, {0, 1}}}),
+      grid({{{3, 4}, {0, 1}, {0, 1}, {0, 1}, {1, 9}}, {{0, 1}, {-3, 4}, {0, 1}, {2, 9}, {0, 1}},
+            {{0, 1}, {0, 1}, {5, 1}, {0, 1}, {0, 1}}, {{0, 1}, {1, 6}, {0, 1}, {3, 4}, {0, 1}},
+            {{1, 6}, {0, 1}, {0, 1}, {0, 1}, {-3, 4}}}),
+  };
+  for (const Grid& g : cases) {
+    SCOPED_TRACE("order " + std::to_string(g.size()));
+    EXPECT_EQ(rational_charpoly(g.size(), square_row_refs(g)),
+              FlintRatMat::from_square_rows(g).charpoly().to_rationals());
+  }
+}
+
+TEST(RationalMatrix, CharacteristicPolynomialOfEntriesPastTwoToTheTwentyBits) {
+  // Past 2^20 bits an entry's products are polled: the principal minors up to
+  // order 5, Berkowitz's recurrence on d·M above (one such entry among small
+  // ones keeps the order-6 case quick), against FLINT's rational one.
+  gmp_randstate_t state;
+  gmp_randinit_default(state);
+  gmp_randseed_ui(state, 8403);
   for (size_t n = 1; n <= 3; ++n) {
     for (uint64_t den_bits : {uint64_t{0}, uint64_t{40}}) {
       SCOPED_TRACE("order " + std::to_string(n) + " of 2^20 + 64 bits over " + std::to_string(den_bits));
       const Grid g = random_grid(state, n, (uint64_t{1} << 20) + 64, den_bits);
-      const std::vector<RationalRef> refs = square_row_refs(g);
-      const FlintRatMat::ScaledCharpoly ours = rational_charpoly(n, refs);
-      const FlintRatMat::ScaledCharpoly flint = FlintRatMat::integer_charpoly(n, refs);
-      EXPECT_EQ(ours.coefficients, flint.coefficients);
-      EXPECT_EQ(ours.scale, flint.scale);
+      EXPECT_EQ(rational_charpoly(n, square_row_refs(g)), FlintRatMat::from_square_rows(g).charpoly().to_rationals());
     }
+  }
+  for (uint64_t den_bits : {uint64_t{0}, uint64_t{40}}) {
+    SCOPED_TRACE("order 6, one entry of 2^20 + 64 bits, over " + std::to_string(den_bits));
+    Grid g = random_grid(state, 6, 30, den_bits);
+    g[2][4] = random_grid(state, 1, (uint64_t{1} << 20) + 64, den_bits)[0][0];
+    // FLINT's multimodular polynomial takes minutes on such an entry; its
+    // Berkowitz recurrence over the same A = d·M is quick.
+    const FlintRatMat::ScaledCharpoly a = FlintRatMat::integer_charpoly(6, square_row_refs(g));
+    std::vector<BigRat> monic(a.coefficients.size());
+    BigInt power(int64_t{1});
+    for (size_t i = monic.size(); i-- > 0; power *= a.scale) monic[i] = BigRat(a.coefficients[i], power);
+    EXPECT_EQ(rational_charpoly(6, square_row_refs(g)), monic);
   }
   gmp_randclear(state);
 }

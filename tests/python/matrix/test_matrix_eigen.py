@@ -340,22 +340,28 @@ def test_characteristic_polynomial_of_rational_entries_is_flints_however_they_ar
 
 
 @pytest.mark.skipif(flint is None, reason="python-flint is not installed")
-@pytest.mark.parametrize("size, bits, fractions", [
-    (2, 100_000, False), (3, 100_000, False), (4, 100_000, False), (5, 100_000, False), (4, 3_000, True),
-    (8, 3_000, False), (12, 1_500, False), (13, 1_000, False), (16, 64, False), (6, 40, True),
-    (3, 2 ** 20 + 64, False), (3, 2 ** 20 + 64, True)])
-def test_characteristic_polynomial_of_long_entries_is_flints(size, bits, fractions):
+@pytest.mark.parametrize("size, bits, den_bits", [
+    (2, 100_000, 0), (3, 100_000, 0), (4, 100_000, 0), (5, 100_000, 0), (4, 3_000, 64),
+    (8, 3_000, 0), (12, 1_500, 0), (13, 1_000, 0), (16, 64, 0), (6, 40, 20),
+    (3, 2 ** 20 + 64, 0), (3, 2 ** 20 + 64, 64),
+    (1, 200_000, 100_000), (2, 100_000, 50_000), (3, 30_000, 15_000), (4, 3_000, 1_500), (5, 5_000, 2_500),
+    (5, 3_000, 8)])
+def test_characteristic_polynomial_of_long_entries_is_flints(size, bits, den_bits):
     # Entries of thousands to a million bits went to FLINT's rational
     # characteristic polynomial by images modulo word primes, each reading
     # every entry (1.5 s for a 5x5 of 100,000 bits, minutes at 4x4 of 10^6):
     # integer matrices now take Berkowitz's recurrence where it is faster,
-    # from order 4 to 11, fractions over one common denominator, entries
-    # past 2^20 bits the polled recurrence. The polynomial is FLINT's.
+    # from order 4 to 11, entries past 2^20 bits the polled recurrence.
+    # Fractions up to order 5 take the sums of principal minors over rows
+    # cleared each of its own denominators (at order 5 only over
+    # denominators as long as the numerators), others one common
+    # denominator. The polynomial is FLINT's.
     rng = random.Random(8400 + size * 7 + bits % 97)
+    fractions = den_bits > 0
 
     def value():
         v = rng.getrandbits(bits) - (1 << (bits - 1))
-        return Fraction(v, rng.getrandbits(min(bits // 2, 64)) | 1) if fractions else v
+        return Fraction(v, rng.getrandbits(den_bits) | 1) if fractions else v
 
     values = [[value() for _ in range(size)] for _ in range(size)]
     pool = qv.ExprPool()
