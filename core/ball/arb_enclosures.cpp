@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include <flint/flint.h>
 
@@ -21,6 +23,7 @@
 #endif
 
 #include "core/ball/arb_ball.hpp"
+#include "core/ball/extended_interval.hpp"
 #include "core/base/polled_call.hpp"
 #include "core/flint/arb.hpp"
 
@@ -38,10 +41,23 @@ bool to_arb(const ArbBall& x, arb_t out) {
   return true;
 }
 
+// The ends of a finite Arb ball as MPFR floats, outward. Arb's exponents
+// have no bound and it writes them into MPFR unchecked (Γ(3·10^8) came back
+// as a float of exponent 8·10^9, past MPFR's range, on which MPFR's
+// arithmetic gave NaN): an end past the range becomes the largest float or
+// +∞ below and above, one below it 0 or the least float. Whether each end
+// was moved so (no value of the ball reaches it then) comes back.
+std::pair<bool, bool> get_interval(mpfr_ptr lo, mpfr_ptr hi, const arb_t y) {
+  arb_get_interval_mpfr(lo, hi, y);
+  const bool lo_moved = mpfr_check_range(lo, 0, MPFR_RNDD) != 0;
+  const bool hi_moved = mpfr_check_range(hi, 0, MPFR_RNDU) != 0;
+  return {lo_moved, hi_moved};
+}
+
 std::optional<ArbBall> from_arb(const arb_t y, uint32_t prec) {
   if (!arb_is_finite(y)) return std::nullopt;
   BigFloat lo(static_cast<mpfr_prec_t>(prec)), hi(static_cast<mpfr_prec_t>(prec));
-  arb_get_interval_mpfr(lo.get_mutable(), hi.get_mutable(), y);
+  get_interval(lo.get_mutable(), hi.get_mutable(), y);
   return ArbBall::from_endpoints(lo, hi, prec);
 }
 
@@ -62,12 +78,12 @@ bool below_one(const ArbBall& x, bool or_equal) {
 constexpr uint32_t kHeardPrecision = uint32_t(1) << 14;
 
 template <class Compute>
-std::optional<ArbBall> heard_during(uint32_t prec, Compute compute) {
+auto heard_during(uint32_t prec, Compute compute) -> decltype(compute()) {
   if (prec < kHeardPrecision) return compute();
   const std::thread::id caller = std::this_thread::get_id();
   // Weighted so that the operand size passes polled_call's threshold.
   return polled_call(nullptr, kLargeOperandBits + prec, [compute = std::move(compute), caller]() mutable {
-    std::optional<ArbBall> out = compute();
+    auto out = compute();
     if (std::this_thread::get_id() != caller) flint_cleanup();
     return out;
   });
@@ -120,19 +136,35 @@ std::optional<ArbBall> real_value(const acb_t w, uint32_t prec) {
 
 }  // namespace
 
-std::optional<ArbBall> elliptic_f_enclosure(const ArbBall& phi, const ArbBall& m) {
+namespace {
+
+using AcbIncomplete = void (*)(acb_t, const acb_t, const acb_t, int, slong);
+
+// F or E of the amplitude and the parameter where m·sin²θ stays below 1 on
+// the path.
+std::optional<ArbBall> incomplete_enclosure(const ArbBall& phi, const ArbBall& m, AcbIncomplete f) {
   const uint32_t prec = std::max(phi.prec(), m.prec());
   AcbValue zphi, zm;
   if (!to_arb(phi, acb_realref(zphi.get_mutable())) || !to_arb(m, acb_realref(zm.get_mutable()))) return std::nullopt;
   const arb_struct* p = acb_realref(zphi.get());
   if (!off_the_pole(acb_realref(zm.get()), p, inside_quarter_period(p, prec), prec)) return std::nullopt;
-  return heard_during(prec, [phi = phi.clone(), m = m.clone(), prec] {
+  return heard_during(prec, [phi = phi.clone(), m = m.clone(), prec, f] {
     AcbValue zphi, zm, w;
     to_arb(phi, acb_realref(zphi.get_mutable()));
     to_arb(m, acb_realref(zm.get_mutable()));
-    acb_elliptic_f(w.get_mutable(), zphi.get(), zm.get(), 0, static_cast<slong>(prec));
+    f(w.get_mutable(), zphi.get(), zm.get(), 0, static_cast<slong>(prec));
     return real_value(w.get(), prec);
   });
+}
+
+}  // namespace
+
+std::optional<ArbBall> elliptic_f_enclosure(const ArbBall& phi, const ArbBall& m) {
+  return incomplete_enclosure(phi, m, acb_elliptic_f);
+}
+
+std::optional<ArbBall> elliptic_e_enclosure(const ArbBall& phi, const ArbBall& m) {
+  return incomplete_enclosure(phi, m, acb_elliptic_e_inc);
 }
 
 std::optional<ArbBall> elliptic_pi_enclosure(const ArbBall& n, const ArbBall& phi, const ArbBall& m) {
@@ -166,6 +198,52 @@ std::optional<ArbBall> ArbBall::gamma() const {
   });
 }
 
+namespace {
+
+// Γ(x) from below for x ≥ 2, rounded down (past the exponent range, the
+// largest float): log Γ(x) ≥ (x − 1/2)·log x − x, Stirling's series less its
+// positive terms ½·log 2π and the remainder.
+BigFloat gamma_lower_bound(const BigFloat& x, uint32_t prec) {
+  BigFloat t(static_cast<mpfr_prec_t>(prec)), l(static_cast<mpfr_prec_t>(prec));
+  if (x.is_inf()) {
+    mpfr_set_inf(l.get_mutable(), 1);
+    return l;
+  }
+  mpfr_sub_d(t.get_mutable(), x.get(), 0.5, MPFR_RNDD);
+  mpfr_log(l.get_mutable(), x.get(), MPFR_RNDD);
+  mpfr_mul(t.get_mutable(), t.get(), l.get(), MPFR_RNDD);
+  mpfr_sub(t.get_mutable(), t.get(), x.get(), MPFR_RNDD);
+  mpfr_exp(l.get_mutable(), t.get(), MPFR_RNDD);
+  return l;
+}
+
+}  // namespace
+
+std::optional<ExtendedInterval> extended_enclosures::gamma(std::span<const ExtendedInterval> args) {
+  if (args.size() != 1) return std::nullopt;
+  const ExtendedInterval& x = args[0];
+  const uint32_t prec = x.prec;
+  if (x.is_finite()) {
+    // Arb's enclosure, read with its ends past the exponent range kept.
+    std::optional<ExtendedInterval> r =
+        heard_during(prec, [lo = x.lo, hi = x.hi, prec]() -> std::optional<ExtendedInterval> {
+          ArbValue a, y;
+          arb_set_interval_mpfr(a.get_mutable(), lo.get(), hi.get(), static_cast<slong>(prec));
+          arb_gamma(y.get_mutable(), a.get(), static_cast<slong>(prec));
+          if (!arb_is_finite(y.get())) return std::nullopt;
+          ExtendedInterval out{BigFloat(static_cast<mpfr_prec_t>(prec)), BigFloat(static_cast<mpfr_prec_t>(prec)), prec};
+          std::tie(out.lo_open, out.hi_open) = get_interval(out.lo.get_mutable(), out.hi.get_mutable(), y.get());
+          return out;
+        });
+    if (r) return r;
+  }
+  // Where Γ increases, [2, +∞], Stirling's bound from below at the lower end.
+  if (x.lo.is_nan() || mpfr_cmp_ui(x.lo.get(), 2) < 0) return std::nullopt;
+  BigFloat upper(static_cast<mpfr_prec_t>(prec));
+  mpfr_set_inf(upper.get_mutable(), 1);
+  return ExtendedInterval{gamma_lower_bound(x.lo, prec), std::move(upper), prec, false, true};
+}
+
 std::optional<ArbBall> atan2_enclosure(const ArbBall& y, const ArbBall& x) {
   const uint32_t prec = std::max(y.prec(), x.prec());
   ArbValue ay, ax, w;
@@ -189,5 +267,44 @@ std::optional<double> settled_double(const ArbBall& ball) {
 
 std::optional<ArbBall> ArbBall::elliptic_k() const { return elliptic(*this, acb_elliptic_k, false); }
 std::optional<ArbBall> ArbBall::elliptic_e() const { return elliptic(*this, acb_elliptic_e, true); }
+
+namespace {
+
+// K or E of the parameter over an interval of the extended line, each
+// monotone on its real domain (K increasing on (−∞, 1) from 0, E decreasing
+// on (−∞, 1] from +∞): Arb's value at each finite end, the limit at −∞.
+std::optional<ExtendedInterval> monotone_elliptic(std::span<const ExtendedInterval> args, AcbUnary f, bool at_one) {
+  if (args.size() != 1) return std::nullopt;
+  const ExtendedInterval& m = args[0];
+  const uint32_t prec = m.prec;
+  const bool increasing = !at_one;
+  if (!m.hi.is_finite()) return std::nullopt;
+  std::optional<ArbBall> at_lo, at_hi = elliptic(ArbBall::from_float(m.hi, prec), f, at_one);
+  if (!at_hi) return std::nullopt;
+  BigFloat limit(static_cast<mpfr_prec_t>(prec));
+  if (mpfr_inf_p(m.lo.get())) {
+    if (increasing) {
+      mpfr_set_zero(limit.get_mutable(), 1);
+    } else {
+      mpfr_set_inf(limit.get_mutable(), 1);
+    }
+  } else {
+    at_lo = elliptic(ArbBall::from_float(m.lo, prec), f, at_one);
+    if (!at_lo) return std::nullopt;
+  }
+  // The limit at −∞ is reached by no parameter.
+  if (increasing) return ExtendedInterval{at_lo ? at_lo->lo() : limit, at_hi->hi(), prec, !at_lo, false};
+  return ExtendedInterval{at_hi->lo(), at_lo ? at_lo->hi() : limit, prec, false, !at_lo};
+}
+
+}  // namespace
+
+std::optional<ExtendedInterval> extended_enclosures::elliptic_k(std::span<const ExtendedInterval> args) {
+  return monotone_elliptic(args, acb_elliptic_k, false);
+}
+
+std::optional<ExtendedInterval> extended_enclosures::elliptic_e(std::span<const ExtendedInterval> args) {
+  return monotone_elliptic(args, acb_elliptic_e, true);
+}
 
 }  // namespace quorvane

@@ -195,6 +195,7 @@ std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindin
     for (const auto& [id, v] : bindings) evaluator.bind(id, ArbBall::from_f64(v, prec));
     const BallEvaluator::Reading reading = evaluator.eval_reading(expr, pool, budget);
     if (reading.not_real) return std::numeric_limits<double>::quiet_NaN();
+    if (reading.interval) return settled_double(*reading.interval);
     if (!reading.ball) return std::nullopt;
     return settled_double(*reading.ball);
   };

@@ -21,7 +21,10 @@
 //   the exact ball of its double; a NaN or infinite binding gives absent):
 //   the first ball that settles a double gives it, and NaN where the
 //   evaluator proves the value not real (BallEvaluator::eval_reading:
-//   sqrt(−10^-400), as sqrt(−1) is NaN in doubles). Absent where the
+//   sqrt(−10^-400), as sqrt(−1) is NaN in doubles); a value no ball holds,
+//   past MPFR's exponent range, settles by its interval of the extended
+//   line (exp(10^20) is inf, its reciprocal 0). The budget is polled
+//   before each precision. Absent where the
 //   evaluator has no value at every precision (a function it has no ball
 //   for, a domain violation) or none settles it and no exact reading does.
 // - rounded_complex_value reads a constant expression (no symbol) in Arb's

@@ -176,3 +176,104 @@ def test_a_zero_of_the_function_is_no_underflow(p):
         (call(p, "sign", qv.exp(-x)), {x: 1000.0}, 1.0),
     ]
     assert [qv.eval_expr(e, b) for e, b, _ in cases] == [v for _, _, v in cases]
+
+
+def nearest(v):
+    """The double nearest a real mpmath value (an infinity past the range)."""
+    return float(v)
+
+
+def same_double(a, b):
+    return a == b or (math.isnan(a) and math.isnan(b))
+
+
+def test_values_past_a_balls_exponent_range_are_their_nearest_double(p):
+    # Past 2^(2^30) a ball is the whole line, which gave NaN where the sign
+    # and the side of the double range decide the value: exp(10^9) is +inf
+    # whatever its size, its reciprocal 0, atan of it pi/2. Against mpmath,
+    # whose exponents have no bound.
+    x = p.symbol("x")
+    I = p.integer
+    c = lambda name, *a: call(p, name, *a)
+    mp = mpmath
+    cases = [
+        (qv.exp(x), 1e9, lambda v: mp.exp(v)),
+        (I(1) / qv.exp(x), 1e20, lambda v: 1 / mp.exp(v)),
+        (qv.atan(qv.exp(x)), 1e20, lambda v: mp.atan(mp.exp(v))),
+        (qv.cosh(x), 1e10, mp.cosh),
+        (qv.sinh(-x), 1e10, lambda v: mp.sinh(-v)),
+        (qv.gamma(x), 1e8, mp.gamma),
+        (qv.gamma(x), 3e8, mp.gamma),
+        (x ** x, 1e8, lambda v: v ** v),
+        (I(2) ** x, 1.07e9, lambda v: mp.mpf(2) ** v),
+        (c("ceil", qv.tanh(c("ceil", x * x))), 1e300, lambda v: mp.mpf(1)),
+        (c("sign", qv.cosh(x)) * qv.abs(x) / x, -1e15, lambda v: mp.mpf(-1)),
+        ((c("max", x, qv.tan(x)) / qv.cosh(x)) ** -2, 1.5e17, lambda v: (v / mp.cosh(v)) ** -2),
+        (c("min", qv.gamma(x), qv.tanh(p.rational(23, 28))), 1.5e10, lambda v: mp.tanh(mp.mpf(23) / 28)),
+        (qv.elliptic_k(I(-5) - x * qv.cos(I(-9)) / qv.exp(x)), 3e9, lambda v: mp.ellipk(-5)),
+        (qv.erfc(qv.sinh(x)), 1e300, lambda v: mp.mpf(0)),
+        (c("atan2", qv.exp(x), I(-9)), 1e20, lambda v: mp.pi / 2),
+        (qv.sqrt(qv.sinh(x)) ** 2, 1e18, mp.sinh),
+    ]
+    with mp.workdps(40):
+        for e, at, ref in cases:
+            ours = qv.eval_expr(e, {x: at})
+            assert same_double(ours, nearest(ref(mp.mpf(at)))), (str(e), at, ours)
+    assert qv.eval_expr(qv.exp(I(10 ** 371)), {}) == math.inf
+    # Doubled past the range (exp of exp(10^9)) and still settled by the side.
+    assert qv.eval_expr(qv.sinh(qv.exp(x)), {x: 4.5e206}) == math.inf
+    assert qv.eval_expr(qv.exp(-qv.cosh(x)), {x: 1e20}) == 0.0
+    # Still NaN where nothing settles it: log of a value past the range, and
+    # what is not real.
+    assert math.isnan(qv.eval_expr(qv.log(qv.sinh(x)), {x: 1e20}))
+    assert math.isnan(qv.eval_expr(qv.sqrt(-qv.exp(x)), {x: 1e20}))
+
+
+def test_random_values_past_a_balls_range_against_mpmath(p):
+    # Arguments drawn from 10^8 to 10^300 and from exact integers past the
+    # double range, under the functions that leave the range (exp, cosh,
+    # sinh, gamma, powers) and those that bring a value back (reciprocals,
+    # atan, tanh, erf, erfc, sign, min and max, products with ordinary
+    # numbers). mpmath at 60 digits is the reference.
+    seed = 9337
+    rng = random.Random(seed)
+    x, y = p.symbol("x"), p.symbol("y")
+    mp = mpmath
+    def limit_past(f, at_infinity):
+        # mpmath's own tanh and erf cannot take an argument past 2^(10^6)
+        # (its integers overflow); there they are their limits to the last bit.
+        return lambda v: f(v) if abs(v) < mp.mpf(2) ** 10000 else at_infinity(mp.sign(v))
+
+    outer = [
+        (lambda e: p.integer(1) / e, lambda v: 1 / v),
+        (qv.atan, limit_past(mp.atan, lambda s: s * mp.pi / 2)), (qv.tanh, limit_past(mp.tanh, lambda s: s)),
+        (qv.erf, limit_past(mp.erf, lambda s: s)), (qv.erfc, limit_past(mp.erfc, lambda s: 1 - s)),
+        (lambda e: call(p, "sign", e), mp.sign),
+        (lambda e: call(p, "min", e, y), lambda v: min(v, YV[0])),
+        (lambda e: call(p, "max", e, y), lambda v: max(v, YV[0])),
+        (lambda e: e * y, lambda v: v * YV[0]),
+        (lambda e: e + y, lambda v: v + YV[0]),
+        (lambda e: e ** 2, lambda v: v ** 2),
+        (lambda e: p.integer(3) / (p.integer(1) + e), lambda v: 3 / (1 + v)),
+    ]
+    inner = [
+        (qv.exp, mp.exp), (qv.cosh, mp.cosh), (qv.sinh, mp.sinh), (lambda e: qv.exp(-e), lambda v: mp.exp(-v)),
+        (qv.gamma, mp.gamma), (lambda e: p.integer(3) ** e, lambda v: mp.mpf(3) ** v),
+    ]
+    YV = [None]
+    wrong = []
+    with mp.workdps(60):
+        for trial in range(300):
+            f, fr = rng.choice(inner)
+            g, gr = rng.choice(outer)
+            xv = rng.choice([-1, 1]) * 10.0 ** rng.uniform(8, 300)
+            if f is qv.gamma:
+                xv = abs(xv)
+            YV[0] = mp.mpf(rng.choice([-1, 1]) * 10.0 ** rng.uniform(-300, 300))
+            e = g(f(x))
+            ours = qv.eval_expr(e, {x: xv, y: float(YV[0])})
+            ref = nearest(gr(fr(mp.mpf(xv))))
+            if not same_double(ours, ref):
+                wrong.append((trial, str(e), xv, float(YV[0]), ours, ref))
+    assert not wrong, (seed, len(wrong), wrong[:5])
+

@@ -1,0 +1,418 @@
+#include "core/ball/extended_interval.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ball/rounding.hpp"
+
+namespace quorvane {
+
+namespace {
+
+using ball_detail::MpfrUnary;
+
+BigFloat new_float(uint32_t prec) { return BigFloat(static_cast<mpfr_prec_t>(prec)); }
+
+// One end of a result: its value and whether no value reaches it.
+struct End {
+  BigFloat value;
+  bool open;
+};
+
+std::optional<ExtendedInterval> ordered(End lo, End hi, uint32_t prec) {
+  if (lo.value.is_nan() || hi.value.is_nan() || mpfr_greater_p(lo.value.get(), hi.value.get())) return std::nullopt;
+  // Ends that met hold that one value (an open end there would leave none).
+  const bool point = mpfr_equal_p(lo.value.get(), hi.value.get()) != 0;
+  return ExtendedInterval{std::move(lo.value), std::move(hi.value), prec, lo.open && !point, hi.open && !point};
+}
+
+// The least (or largest) of candidate ends, rounded down for a lower end
+// and up for an upper one; open only where every candidate at that value
+// is.
+class Bound {
+ public:
+  enum Pick : bool { Least = true, Largest = false };
+  enum Side : bool { LowerEnd = true, UpperEnd = false };
+
+  Bound(uint32_t prec, Pick pick, Side side) : value_(new_float(prec)), least_(pick), lower_end_(side) {}
+  // The usual ends: the least of lower ends, the largest of upper ones.
+  Bound(uint32_t prec, Side side) : Bound(prec, side == LowerEnd ? Least : Largest, side) {}
+
+  void offer(mpfr_srcptr v, bool open) {
+    if (mpfr_nan_p(v)) {
+      nan_ = true;
+      return;
+    }
+    if (first_ || (least_ ? mpfr_less_p(v, value_.get()) : mpfr_greater_p(v, value_.get()))) {
+      const int t = mpfr_set(value_.get_mutable(), v, lower_end_ ? MPFR_RNDD : MPFR_RNDU);
+      open_ = open || t != 0;
+      first_ = false;
+    } else if (mpfr_equal_p(v, value_.get())) {
+      open_ = open_ && open;
+    }
+  }
+  bool nan() const noexcept { return nan_; }
+  End end() { return End{std::move(value_), open_}; }
+
+ private:
+  BigFloat value_;
+  bool least_;
+  bool lower_end_;
+  bool first_ = true;
+  bool open_ = false;
+  bool nan_ = false;
+};
+
+std::optional<ExtendedInterval> bounded(Bound& lower, Bound& upper, uint32_t prec) {
+  if (lower.nan() || upper.nan()) return std::nullopt;
+  return ordered(lower.end(), upper.end(), prec);
+}
+
+// f over the interval for f monotone (strictly where `strict`, so an open
+// end stays open).
+std::optional<ExtendedInterval> monotone(const ExtendedInterval& x, MpfrUnary f, bool increasing, bool strict) {
+  BigFloat lower = new_float(x.prec), upper = new_float(x.prec);
+  const BigFloat& from_lower = increasing ? x.lo : x.hi;
+  const BigFloat& from_upper = increasing ? x.hi : x.lo;
+  const bool lower_input_open = increasing ? x.lo_open : x.hi_open;
+  const bool upper_input_open = increasing ? x.hi_open : x.lo_open;
+  const int tl = f(lower.get_mutable(), from_lower.get(), MPFR_RNDD);
+  const int tu = f(upper.get_mutable(), from_upper.get(), MPFR_RNDU);
+  return ordered(End{std::move(lower), tl != 0 || (strict && lower_input_open)},
+                 End{std::move(upper), tu != 0 || (strict && upper_input_open)}, x.prec);
+}
+
+// The one argument of a function of one argument.
+const ExtendedInterval* single(std::span<const ExtendedInterval> args) { return args.size() == 1 ? &args[0] : nullptr; }
+
+bool below(const BigFloat& v, long bound) { return mpfr_cmp_si(v.get(), bound) < 0; }
+bool above(const BigFloat& v, long bound) { return mpfr_cmp_si(v.get(), bound) > 0; }
+
+// Whether the interval holds 0 (as a value some point takes).
+bool holds_zero(const ExtendedInterval& x) {
+  const int l = mpfr_sgn(x.lo.get()), h = mpfr_sgn(x.hi.get());
+  return (l < 0 || (l == 0 && !x.lo_open)) && (h > 0 || (h == 0 && !x.hi_open));
+}
+
+// The product of two ends rounded in `rnd`, with its ternary value; 0 times
+// an infinite end is 0 (the half-line stands for finite values), except
+// between two points, where it is IEEE's NaN (0 times a pole's infinity).
+int end_product(mpfr_ptr out, mpfr_srcptr a, mpfr_srcptr b, bool points, mpfr_rnd_t rnd) {
+  if ((mpfr_zero_p(a) && mpfr_inf_p(b)) || (mpfr_inf_p(a) && mpfr_zero_p(b))) {
+    if (points) {
+      mpfr_set_nan(out);
+    } else {
+      mpfr_set_zero(out, 1);
+    }
+    return 0;
+  }
+  return mpfr_mul(out, a, b, rnd);
+}
+
+// The least and largest of the four corners corner(a end, b end, rnd),
+// which returns the ternary value and says through `strict_in_a` and
+// `strict_in_b` whether it moves strictly with each operand there (an open
+// operand end then leaves the corner open).
+template <class Corner>
+std::optional<ExtendedInterval> corners(const ExtendedInterval& a, const ExtendedInterval& b, uint32_t prec,
+                                        Corner&& corner) {
+  const mpfr_srcptr as[2] = {a.lo.get(), a.hi.get()};
+  const bool a_open[2] = {a.lo_open, a.hi_open};
+  const mpfr_srcptr bs[2] = {b.lo.get(), b.hi.get()};
+  const bool b_open[2] = {b.lo_open, b.hi_open};
+  Bound lower(prec, Bound::LowerEnd), upper(prec, Bound::UpperEnd);
+  BigFloat t = new_float(prec);
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      for (const mpfr_rnd_t rnd : {MPFR_RNDD, MPFR_RNDU}) {
+        bool strict_in_a = true, strict_in_b = true;
+        const int ternary = corner(t.get_mutable(), as[i], bs[j], rnd, strict_in_a, strict_in_b);
+        const bool open = ternary != 0 || (strict_in_a && a_open[i]) || (strict_in_b && b_open[j]);
+        (rnd == MPFR_RNDD ? lower : upper).offer(t.get(), open);
+      }
+    }
+  }
+  return bounded(lower, upper, prec);
+}
+
+}  // namespace
+
+ExtendedInterval ExtendedInterval::of(const ArbBall& ball) { return ExtendedInterval{ball.lo(), ball.hi(), ball.prec()}; }
+
+bool ExtendedInterval::is_point() const noexcept { return !lo_open && !hi_open && mpfr_equal_p(lo.get(), hi.get()) != 0; }
+
+std::optional<ArbBall> ExtendedInterval::to_ball() const {
+  if (!is_finite()) return std::nullopt;
+  return ArbBall::from_endpoints(lo, hi, prec);
+}
+
+std::optional<ExtendedInterval> extended_add(const ExtendedInterval& a, const ExtendedInterval& b) {
+  const uint32_t prec = std::max(a.prec, b.prec);
+  BigFloat lower = new_float(prec), upper = new_float(prec);
+  const int tl = mpfr_add(lower.get_mutable(), a.lo.get(), b.lo.get(), MPFR_RNDD);
+  const int tu = mpfr_add(upper.get_mutable(), a.hi.get(), b.hi.get(), MPFR_RNDU);
+  return ordered(End{std::move(lower), tl != 0 || a.lo_open || b.lo_open},
+                 End{std::move(upper), tu != 0 || a.hi_open || b.hi_open}, prec);
+}
+
+std::optional<ExtendedInterval> extended_mul(const ExtendedInterval& a, const ExtendedInterval& b) {
+  const bool points = a.is_point() && b.is_point();
+  return corners(a, b, std::max(a.prec, b.prec),
+                 [points](mpfr_ptr out, mpfr_srcptr x, mpfr_srcptr y, mpfr_rnd_t rnd, bool& in_x, bool& in_y) {
+                   // x·y moves with x only where y is not 0, and the other way round.
+                   in_x = !mpfr_zero_p(y);
+                   in_y = !mpfr_zero_p(x);
+                   return end_product(out, x, y, points, rnd);
+                 });
+}
+
+std::optional<ExtendedInterval> extended_pow_integer(const ExtendedInterval& base, const BigInt& n) {
+  const uint32_t prec = base.prec;
+  if (n.sign() == 0) return ExtendedInterval::of(ArbBall::from_f64(1.0, prec));
+  // A negative power of an interval holding 0 has a pole there: only the
+  // exact point 0 has a value, IEEE's infinity.
+  if (n.sign() < 0 && holds_zero(base) && !base.is_point()) return std::nullopt;
+  // x^n moves strictly on each side of 0: its extremes are at the ends, or
+  // 0 for an even power of an interval across 0.
+  Bound lower(prec, Bound::LowerEnd), upper(prec, Bound::UpperEnd);
+  BigFloat t = new_float(prec);
+  const mpfr_srcptr ends[2] = {base.lo.get(), base.hi.get()};
+  const bool open[2] = {base.lo_open, base.hi_open};
+  for (int i = 0; i < 2; ++i) {
+    const bool rounded_down = mpfr_pow_z(t.get_mutable(), ends[i], n.get(), MPFR_RNDD) != 0;
+    lower.offer(t.get(), rounded_down || open[i]);
+    const bool rounded_up = mpfr_pow_z(t.get_mutable(), ends[i], n.get(), MPFR_RNDU) != 0;
+    upper.offer(t.get(), rounded_up || open[i]);
+  }
+  if (n.sign() > 0 && mpz_even_p(n.get()) && mpfr_sgn(base.lo.get()) < 0 && mpfr_sgn(base.hi.get()) > 0) {
+    mpfr_set_zero(t.get_mutable(), 1);
+    lower.offer(t.get(), false);
+  }
+  return bounded(lower, upper, prec);
+}
+
+std::optional<ExtendedInterval> extended_pow(const ExtendedInterval& base, const ExtendedInterval& exponent) {
+  if (exponent.is_point() && mpfr_integer_p(exponent.lo.get())) {
+    BigInt n;
+    mpfr_get_z(n.get_mutable(), exponent.lo.get(), MPFR_RNDN);
+    return extended_pow_integer(base, n);
+  }
+  if (mpfr_sgn(base.lo.get()) < 0) return std::nullopt;  // a negative base to a fraction: not real
+  // 0 to a power reaching below 0 is a pole.
+  if (holds_zero(base) && mpfr_sgn(exponent.lo.get()) < 0) return std::nullopt;
+  return corners(base, exponent, base.prec,
+                 [](mpfr_ptr out, mpfr_srcptr b, mpfr_srcptr e, mpfr_rnd_t rnd, bool& in_b, bool& in_e) {
+                   // b^e moves with b where e is not 0, with e where b is neither 0 nor 1.
+                   in_b = !mpfr_zero_p(e);
+                   in_e = !mpfr_zero_p(b) && mpfr_cmp_ui(b, 1) != 0;
+                   return mpfr_pow(out, b, e, rnd);
+                 });
+}
+
+ExtendedInterval extended_hull(std::span<const ExtendedInterval* const> parts) {
+  uint32_t prec = 0;
+  for (const ExtendedInterval* p : parts) prec = std::max(prec, p->prec);
+  Bound lower(prec, Bound::LowerEnd), upper(prec, Bound::UpperEnd);
+  for (const ExtendedInterval* p : parts) {
+    lower.offer(p->lo.get(), p->lo_open);
+    upper.offer(p->hi.get(), p->hi_open);
+  }
+  End lo = lower.end(), hi = upper.end();
+  return ExtendedInterval{std::move(lo.value), std::move(hi.value), prec, lo.open, hi.open};
+}
+
+std::optional<bool> extended_less(const ExtendedInterval& a, const ExtendedInterval& b, bool or_equal) {
+  const bool meet = mpfr_equal_p(a.hi.get(), b.lo.get()) != 0 && (a.hi_open || b.lo_open);
+  if (mpfr_less_p(a.hi.get(), b.lo.get()) || (or_equal ? mpfr_equal_p(a.hi.get(), b.lo.get()) != 0 : meet)) return true;
+  if (or_equal ? mpfr_greater_p(a.lo.get(), b.hi.get()) : mpfr_greaterequal_p(a.lo.get(), b.hi.get())) return false;
+  return std::nullopt;
+}
+
+std::optional<double> settled_double(const ExtendedInterval& x) { return settled_ends(x.lo.to_double(), x.hi.to_double()); }
+
+namespace extended_enclosures {
+
+namespace {
+
+std::optional<ExtendedInterval> unary(std::span<const ExtendedInterval> args, MpfrUnary f, bool increasing) {
+  const ExtendedInterval* x = single(args);
+  if (x == nullptr) return std::nullopt;
+  return monotone(*x, f, increasing, true);
+}
+
+// f strictly monotone on [−1, 1], its real domain.
+std::optional<ExtendedInterval> inside_one(std::span<const ExtendedInterval> args, MpfrUnary f, bool increasing) {
+  const ExtendedInterval* x = single(args);
+  if (x == nullptr || below(x->lo, -1) || above(x->hi, 1)) return std::nullopt;
+  return monotone(*x, f, increasing, true);
+}
+
+// f strictly increasing on [0, +∞], its real domain (log at an exact 0 is −∞).
+std::optional<ExtendedInterval> non_negative(std::span<const ExtendedInterval> args, MpfrUnary f) {
+  const ExtendedInterval* x = single(args);
+  if (x == nullptr || mpfr_sgn(x->lo.get()) < 0) return std::nullopt;
+  return monotone(*x, f, true, true);
+}
+
+// The value of a non-decreasing step function just beside a step v, from
+// above (side +1) or below (−1); absent where v is no step of it.
+using BesideStep = bool (*)(mpfr_ptr out, mpfr_srcptr v, int side);
+
+// A non-decreasing step function: its value at each end, or at an open end
+// on a step the value beside it (ceil of (0, 1] is 1). Its values are
+// reached, so the ends are closed, except an infinite one.
+std::optional<ExtendedInterval> step(std::span<const ExtendedInterval> args, MpfrUnary f, BesideStep beside) {
+  const ExtendedInterval* x = single(args);
+  if (x == nullptr) return std::nullopt;
+  BigFloat lower = new_float(x->prec), upper = new_float(x->prec);
+  int tl = 0, tu = 0;
+  if (!(x->lo_open && x->lo.is_finite() && beside(lower.get_mutable(), x->lo.get(), 1))) {
+    tl = f(lower.get_mutable(), x->lo.get(), MPFR_RNDD);
+  }
+  if (!(x->hi_open && x->hi.is_finite() && beside(upper.get_mutable(), x->hi.get(), -1))) {
+    tu = f(upper.get_mutable(), x->hi.get(), MPFR_RNDU);
+  }
+  const bool lower_open = tl != 0 || (lower.is_inf() && x->lo_open);
+  const bool upper_open = tu != 0 || (upper.is_inf() && x->hi_open);
+  return ordered(End{std::move(lower), lower_open}, End{std::move(upper), upper_open}, x->prec);
+}
+
+bool set_integer_beside(mpfr_ptr out, mpfr_srcptr v, long offset) {
+  if (!mpfr_integer_p(v)) return false;
+  mpfr_add_si(out, v, offset, MPFR_RNDN);
+  return true;
+}
+
+// floor is v − 1 just below an integer v; ceil is v + 1 just above one.
+bool floor_beside(mpfr_ptr out, mpfr_srcptr v, int side) { return side < 0 && set_integer_beside(out, v, -1); }
+bool ceil_beside(mpfr_ptr out, mpfr_srcptr v, int side) { return side > 0 && set_integer_beside(out, v, 1); }
+
+// round (half away from 0) steps at n + 1/2: just below one above 0 it is n,
+// just above one below 0 it is −n.
+bool round_beside(mpfr_ptr out, mpfr_srcptr v, int side) {
+  BigFloat twice(mpfr_get_prec(v) + 1);
+  mpfr_mul_2ui(twice.get_mutable(), v, 1, MPFR_RNDN);
+  if (mpfr_integer_p(v) || !mpfr_integer_p(twice.get())) return false;
+  if (side < 0 && mpfr_sgn(v) > 0) {
+    mpfr_rint_floor(out, v, MPFR_RNDN);
+    return true;
+  }
+  if (side > 0 && mpfr_sgn(v) < 0) {
+    mpfr_rint_ceil(out, v, MPFR_RNDN);
+    return true;
+  }
+  return false;
+}
+
+// sign is 1 just above 0 and −1 just below.
+bool sign_beside(mpfr_ptr out, mpfr_srcptr v, int side) {
+  if (!mpfr_zero_p(v)) return false;
+  mpfr_set_si(out, side, MPFR_RNDN);
+  return true;
+}
+
+// min or max of two intervals, end by end.
+std::optional<ExtendedInterval> pair(std::span<const ExtendedInterval> args, bool smaller) {
+  if (args.size() != 2) return std::nullopt;
+  const uint32_t prec = std::max(args[0].prec, args[1].prec);
+  // min's lower end is the least of the lower ends, its upper end the least
+  // of the upper ends; max the largest of each.
+  const Bound::Pick pick = smaller ? Bound::Least : Bound::Largest;
+  Bound lower(prec, pick, Bound::LowerEnd), upper(prec, pick, Bound::UpperEnd);
+  for (const ExtendedInterval& a : args) {
+    lower.offer(a.lo.get(), a.lo_open);
+    upper.offer(a.hi.get(), a.hi_open);
+  }
+  return bounded(lower, upper, prec);
+}
+
+}  // namespace
+
+std::optional<ExtendedInterval> exp(std::span<const ExtendedInterval> args) { return unary(args, mpfr_exp, true); }
+std::optional<ExtendedInterval> log(std::span<const ExtendedInterval> args) { return non_negative(args, mpfr_log); }
+std::optional<ExtendedInterval> sqrt(std::span<const ExtendedInterval> args) { return non_negative(args, mpfr_sqrt); }
+std::optional<ExtendedInterval> sinh(std::span<const ExtendedInterval> args) { return unary(args, mpfr_sinh, true); }
+std::optional<ExtendedInterval> tanh(std::span<const ExtendedInterval> args) { return unary(args, mpfr_tanh, true); }
+std::optional<ExtendedInterval> asin(std::span<const ExtendedInterval> args) { return inside_one(args, mpfr_asin, true); }
+std::optional<ExtendedInterval> acos(std::span<const ExtendedInterval> args) { return inside_one(args, mpfr_acos, false); }
+std::optional<ExtendedInterval> atan(std::span<const ExtendedInterval> args) { return unary(args, mpfr_atan, true); }
+std::optional<ExtendedInterval> erf(std::span<const ExtendedInterval> args) { return unary(args, mpfr_erf, true); }
+std::optional<ExtendedInterval> erfc(std::span<const ExtendedInterval> args) { return unary(args, mpfr_erfc, false); }
+std::optional<ExtendedInterval> sign(std::span<const ExtendedInterval> args) {
+  return step(args, ball_detail::sign_of, sign_beside);
+}
+std::optional<ExtendedInterval> floor(std::span<const ExtendedInterval> args) {
+  return step(args, ball_detail::floor_rounded, floor_beside);
+}
+std::optional<ExtendedInterval> ceil(std::span<const ExtendedInterval> args) {
+  return step(args, ball_detail::ceil_rounded, ceil_beside);
+}
+std::optional<ExtendedInterval> round(std::span<const ExtendedInterval> args) {
+  return step(args, ball_detail::round_rounded, round_beside);
+}
+
+std::optional<ExtendedInterval> cosh(std::span<const ExtendedInterval> args) {
+  const ExtendedInterval* x = single(args);
+  if (x == nullptr) return std::nullopt;
+  BigFloat lower = new_float(x->prec), upper = new_float(x->prec);
+  ball_detail::cosh_ends(lower.get_mutable(), upper.get_mutable(), x->lo.get(), x->hi.get());
+  // An infinite upper end is reached only from a closed infinite end (a
+  // pole's value); otherwise it is cosh past the exponent range.
+  const bool closed_infinity = (x->lo.is_inf() && !x->lo_open) || (x->hi.is_inf() && !x->hi_open);
+  const bool upper_open = upper.is_inf() && !closed_infinity;
+  return ordered(End{std::move(lower), false}, End{std::move(upper), upper_open}, x->prec);
+}
+
+std::optional<ExtendedInterval> abs(std::span<const ExtendedInterval> args) {
+  const ExtendedInterval* x = single(args);
+  if (x == nullptr) return std::nullopt;
+  // |x| is exact; its extremes are at the ends, or 0 for an interval across 0.
+  BigFloat a = new_float(x->prec), b = new_float(x->prec);
+  mpfr_abs(a.get_mutable(), x->lo.get(), MPFR_RNDN);
+  mpfr_abs(b.get_mutable(), x->hi.get(), MPFR_RNDN);
+  Bound lower(x->prec, Bound::LowerEnd), upper(x->prec, Bound::UpperEnd);
+  lower.offer(a.get(), x->lo_open);
+  lower.offer(b.get(), x->hi_open);
+  upper.offer(a.get(), x->lo_open);
+  upper.offer(b.get(), x->hi_open);
+  if (mpfr_sgn(x->lo.get()) < 0 && mpfr_sgn(x->hi.get()) > 0) {
+    mpfr_set_zero(a.get_mutable(), 1);
+    lower.offer(a.get(), false);
+  }
+  return bounded(lower, upper, x->prec);
+}
+
+std::optional<ExtendedInterval> tan(std::span<const ExtendedInterval> args) {
+  const ExtendedInterval* x = single(args);
+  if (x == nullptr) return std::nullopt;
+  BigFloat lower = new_float(x->prec), upper = new_float(x->prec);
+  if (!ball_detail::tan_ends(lower.get_mutable(), upper.get_mutable(), x->lo, x->hi, x->prec)) return std::nullopt;
+  return ordered(End{std::move(lower), false}, End{std::move(upper), false}, x->prec);
+}
+
+// The angle over a box that neither holds the origin nor crosses the cut
+// (the negative x-axis, where atan2 jumps from −π to π; y ≥ 0 there takes
+// π) lies between the angles of its corners.
+std::optional<ExtendedInterval> atan2(std::span<const ExtendedInterval> args) {
+  if (args.size() != 2) return std::nullopt;
+  const ExtendedInterval &y = args[0], &x = args[1];
+  const bool y_holds_zero = mpfr_sgn(y.lo.get()) <= 0 && mpfr_sgn(y.hi.get()) >= 0;
+  if (y_holds_zero && mpfr_sgn(x.lo.get()) <= 0 && (mpfr_sgn(x.hi.get()) >= 0 || mpfr_sgn(y.lo.get()) < 0)) {
+    return std::nullopt;
+  }
+  ExtendedInterval upper_half{y.lo, y.hi, y.prec, y.lo_open, y.hi_open};
+  if (mpfr_zero_p(upper_half.lo.get())) mpfr_set_zero(upper_half.lo.get_mutable(), 1);  // the side of the cut y ≥ 0 takes
+  return corners(upper_half, x, std::max(x.prec, y.prec),
+                 [](mpfr_ptr out, mpfr_srcptr b, mpfr_srcptr a, mpfr_rnd_t rnd, bool& in_b, bool& in_a) {
+                   in_b = false;
+                   in_a = false;
+                   return mpfr_atan2(out, b, a, rnd);
+                 });
+}
+
+std::optional<ExtendedInterval> min(std::span<const ExtendedInterval> args) { return pair(args, true); }
+std::optional<ExtendedInterval> max(std::span<const ExtendedInterval> args) { return pair(args, false); }
+
+}  // namespace extended_enclosures
+
+}  // namespace quorvane
