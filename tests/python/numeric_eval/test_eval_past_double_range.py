@@ -277,3 +277,102 @@ def test_random_values_past_a_balls_range_against_mpmath(p):
                 wrong.append((trial, str(e), xv, float(YV[0]), ours, ref))
     assert not wrong, (seed, len(wrong), wrong[:5])
 
+
+def test_a_zero_reached_through_a_rounding_is_read_again(p):
+    # log and acos give 0 at 1.0; where the argument only rounded onto 1.0
+    # the value is read again in balls (log(1 + 1e-20) is 1e-20), where it is
+    # exactly 1 (cos of an exact 0) the 0 is exact and stays.
+    x, a, b = p.symbol("x"), p.symbol("a"), p.symbol("b")
+    av, bv = 2.896291447549257e-137, -2.3878411039078146e-56
+    mp = mpmath
+    with mp.workdps(80):
+        cases = [
+            (qv.log(p.integer(1) + x), {x: 1e-20}, nearest(mp.log1p(mp.mpf(1e-20)))),
+            (qv.log(qv.cos(x)) / x ** 2, {x: 1e-10}, nearest(mp.log(mp.cos(mp.mpf(1e-10))) / mp.mpf(1e-10) ** 2)),
+            (qv.acos(qv.cos(x)), {x: 1e-10}, 1e-10),
+            (qv.acos(qv.cos(x)), {x: 9.575432598273405e-71}, 9.575432598273405e-71),
+            (qv.log(qv.erfc(x) - qv.abs(x)), {x: 3e-20}, nearest(mp.log(mp.erfc(mp.mpf(3e-20)) - mp.mpf(3e-20)))),
+            (qv.log(-(a * qv.log(qv.exp(b)) * a) ** 3), {a: av, b: bv},
+             nearest(mp.log(-(mp.mpf(av) * mp.mpf(bv) * mp.mpf(av)) ** 3))),
+            # Exact zeros stay exact.
+            (qv.acos(qv.cos(x)), {x: 0.0}, 0.0),
+            (qv.log(qv.exp(x)), {x: 0.0}, 0.0),
+            (qv.acos(x * x), {x: 1.0}, 0.0),
+            (qv.log(x * x), {x: -1.0}, 0.0),
+        ]
+    for e, bindings, value in cases:
+        assert qv.eval_expr(e, bindings) == value, (str(e), bindings)
+
+
+def test_random_zeros_of_log_and_acos_near_one_against_mpmath(p):
+    # 1 + t and cos(t) round onto 1.0 for |t| below about 1e-16 and 1e-8:
+    # log and acos at such arguments, against mpmath. (Above that the
+    # double walk's cancellation is its own, as in compiled functions.)
+    seed = 7213
+    rng = random.Random(seed)
+    x = p.symbol("x")
+    mp = mpmath
+    forms = [
+        # (the form, its value, the largest |t| at which its argument
+        # rounds onto 1.0 in doubles)
+        (lambda t: qv.log(p.integer(1) + t), lambda t: mp.log(1 + t), 1e-17),
+        (lambda t: qv.log(qv.cos(t)), lambda t: mp.log(mp.cos(t)), 1e-9),
+        (lambda t: qv.acos(qv.cos(t)), lambda t: mp.acos(mp.cos(t)), 1e-9),
+        (lambda t: qv.log(qv.exp(t)) / t, lambda t: mp.mpf(1), 1e-17),
+        (lambda t: qv.acos(p.integer(1) - t * t), lambda t: mp.acos(1 - t * t), 1e-9),
+    ]
+    wrong = []
+    with mp.workdps(700):  # t^2 down to 1e-600 must not round away
+        for trial in range(200):
+            make, ref, largest = rng.choice(forms)
+            t = rng.choice([-1, 1]) * 10.0 ** rng.uniform(-300, math.log10(largest))
+            if make is forms[4][0]:
+                t = abs(t)
+            ours = qv.eval_expr(make(x), {x: t})
+            want = nearest(ref(mp.mpf(t)))
+            if not (ours == want or abs(ours - want) <= 2 * abs(want) * 2 ** -52):
+                wrong.append((trial, t, ours, want))
+    assert not wrong, (seed, wrong[:5])
+
+
+def test_an_exact_zero_from_numbers_past_the_range_is_exact(p):
+    # t − t, 0·t and E(0 | t) are exactly 0 however t = 10^-400 rounds: the
+    # exact reading (tanh(0) = 0, sign(0) = 0), the exact zero ball and E's
+    # ball settle them where the double walk's 0 was taken for an underflow.
+    I = p.integer
+    t = I(1) / I(10 ** 400)
+    N = I(10 ** 1500 + 7)
+    cases = [
+        (call(p, "sign", qv.tanh(t - t)), 0.0),
+        (qv.elliptic_e(I(0), t), 0.0),
+        (qv.elliptic_e(t, p.rational(-7, 16)), 0.0),
+        (qv.erf(N * N), 1.0),
+        (qv.log(I(0) * t), -math.inf),
+        (qv.exp(qv.log(I(0) * t)), 0.0),
+        (call(p, "floor", qv.cos(t - t)), 1.0),
+    ]
+    for e, value in cases:
+        assert qv.eval_expr(e, {}) == value, str(e)
+
+
+def test_a_rational_beside_the_end_of_a_cut_is_placed_by_its_exact_value(p):
+    # Just past ±1 (or E's 1) the value is not real, however near the
+    # rational lies to the end its double rounds onto; just inside it is
+    # the function of the exact rational.
+    q = p.rational
+    mp = mpmath
+    with mp.workdps(120):
+        inside = nearest(mp.acos(1 - mp.mpf(10) ** -94))
+    cases = [
+        (qv.asin(q(10 ** 94 + 1, 10 ** 94)), math.nan),
+        (qv.acos(-q(10 ** 878 + 1, 10 ** 878)), math.nan),
+        (qv.elliptic_e(q(10 ** 94 + 1, 10 ** 94)), math.nan),
+        (qv.acos(qv.sqrt(q((10 ** 18 + 1) ** 2, 10 ** 36))) ** 2, math.nan),
+        (qv.asin(q(10 ** 94 - 1, 10 ** 94)), math.pi / 2),
+        (qv.acos(q(10 ** 94 - 1, 10 ** 94)), inside),
+        (qv.elliptic_e(q(10 ** 94 - 1, 10 ** 94)), 1.0),
+        (qv.asin(p.integer(1)), math.pi / 2),
+    ]
+    for e, value in cases:
+        assert same_double(qv.eval_expr(e, {}), value), str(e)
+
