@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -76,17 +77,46 @@ bool below_one(const ArbBall& x, bool or_equal) {
 // so Ctrl-C ends it at once; the helper then frees FLINT's caches of its
 // own thread, which would otherwise outlive it.
 constexpr uint32_t kHeardPrecision = uint32_t(1) << 14;
+// The elliptic integrals take seconds already at a few thousand bits where
+// an argument is large (Π(−10^1500; 400 | 0): 0.4 s at 4096 bits, 1.1 s at
+// 8192; at −10^4000 0.03 s at 2048, 2.6 s at 8192): from kHeardEllipticPrecision
+// bits on they are heard once precision and the arguments' magnitude
+// together reach kHeardEllipticBits. (A heard call pays for a helper thread
+// and Arb's constants afresh there, so the cheap ones run in place.)
+constexpr uint32_t kHeardEllipticPrecision = uint32_t(1) << 12;
+constexpr uint64_t kHeardEllipticBits = uint64_t(1) << 13;
 
 template <class Compute>
-auto heard_during(uint32_t prec, Compute compute) -> decltype(compute()) {
-  if (prec < kHeardPrecision) return compute();
+auto heard_during(uint64_t work_bits, uint64_t threshold, Compute compute) -> decltype(compute()) {
+  if (work_bits < threshold) return compute();
   const std::thread::id caller = std::this_thread::get_id();
   // Weighted so that the operand size passes polled_call's threshold.
-  return polled_call(nullptr, kLargeOperandBits + prec, [compute = std::move(compute), caller]() mutable {
+  return polled_call(nullptr, kLargeOperandBits + work_bits, [compute = std::move(compute), caller]() mutable {
     auto out = compute();
     if (std::this_thread::get_id() != caller) flint_cleanup();
     return out;
   });
+}
+
+template <class Compute>
+auto heard_during(uint32_t prec, Compute compute) -> decltype(compute()) {
+  return heard_during(prec, kHeardPrecision, std::move(compute));
+}
+
+// The binary exponent of the ball's midpoint in magnitude (how far from 1
+// it lies), 0 for 0 and for what is not finite.
+uint64_t magnitude_bits(const ArbBall& x) {
+  if (!x.mid().is_finite() || x.mid().is_zero()) return 0;
+  const long e = x.mid().exponent();
+  return static_cast<uint64_t>(e < 0 ? -e : e);
+}
+
+// The work of an elliptic integral at these arguments, for heard_during.
+uint64_t elliptic_work(uint32_t prec, std::initializer_list<const ArbBall*> args) {
+  if (prec < kHeardEllipticPrecision) return 0;
+  uint64_t magnitude = 0;
+  for (const ArbBall* a : args) magnitude = std::max(magnitude, magnitude_bits(*a));
+  return prec + magnitude;
 }
 
 using AcbUnary = void (*)(acb_t, const acb_t, slong);
@@ -94,7 +124,7 @@ using AcbUnary = void (*)(acb_t, const acb_t, slong);
 // A real ball of the parameter where the integral is real: its real part.
 std::optional<ArbBall> elliptic(const ArbBall& m, AcbUnary f, bool at_one) {
   if (!below_one(m, at_one)) return std::nullopt;
-  return heard_during(m.prec(), [m = m.clone(), f] {
+  return heard_during(elliptic_work(m.prec(), {&m}), kHeardEllipticBits, [m = m.clone(), f] {
     AcbValue z, w;
     if (!to_arb(m, acb_realref(z.get_mutable()))) return std::optional<ArbBall>();
     f(w.get_mutable(), z.get(), static_cast<slong>(m.prec()));
@@ -148,7 +178,7 @@ std::optional<ArbBall> incomplete_enclosure(const ArbBall& phi, const ArbBall& m
   if (!to_arb(phi, acb_realref(zphi.get_mutable())) || !to_arb(m, acb_realref(zm.get_mutable()))) return std::nullopt;
   const arb_struct* p = acb_realref(zphi.get());
   if (!off_the_pole(acb_realref(zm.get()), p, inside_quarter_period(p, prec), prec)) return std::nullopt;
-  return heard_during(prec, [phi = phi.clone(), m = m.clone(), prec, f] {
+  return heard_during(elliptic_work(prec, {&phi, &m}), kHeardEllipticBits, [phi = phi.clone(), m = m.clone(), prec, f] {
     AcbValue zphi, zm, w;
     to_arb(phi, acb_realref(zphi.get_mutable()));
     to_arb(m, acb_realref(zm.get_mutable()));
@@ -179,7 +209,8 @@ std::optional<ArbBall> elliptic_pi_enclosure(const ArbBall& n, const ArbBall& ph
   if (!off_the_pole(acb_realref(zm.get()), p, inside, prec) || !off_the_pole(acb_realref(zn.get()), p, inside, prec)) {
     return std::nullopt;
   }
-  return heard_during(prec, [n = n.clone(), phi = phi.clone(), m = m.clone(), prec] {
+  return heard_during(elliptic_work(prec, {&n, &phi, &m}), kHeardEllipticBits,
+                      [n = n.clone(), phi = phi.clone(), m = m.clone(), prec] {
     AcbValue zn, zphi, zm, w;
     to_arb(n, acb_realref(zn.get_mutable()));
     to_arb(phi, acb_realref(zphi.get_mutable()));

@@ -118,6 +118,8 @@ bool may_leave_range(const ArbBall& a, const ArbBall& b, bool sum) {
 }
 
 constexpr uint32_t kValueMode = 0;
+// The precision from which a call of several arguments polls first.
+constexpr uint32_t kPolledCallPrecision = 1024;
 constexpr uint32_t kTruthMode = 1;
 
 // The memo of the ball walk: the slots in one deque in the order they were
@@ -390,6 +392,10 @@ class BallRun {
   // row's enclosure of their balls.
   Step general_call(const PrimitiveRow& row, const std::vector<const BallSlot*>& args) const {
     charge(budget_, ev_.prec() >> 8);
+    // The incomplete elliptic integrals take a tenth of a second at a few
+    // thousand bits, below the precision their calls are heard during:
+    // the poll comes before each.
+    if (Budget* b = budget_or_current(budget_); b != nullptr && ev_.prec() >= kPolledCallPrecision) b->check();
     if (extended_ && row.extended_enclosure != nullptr) {
       std::vector<ExtendedInterval> xs;
       xs.reserve(args.size());

@@ -191,6 +191,8 @@ std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindin
     if (!std::isfinite(v)) return std::nullopt;
   }
   auto attempt = [&](uint32_t prec) -> std::optional<double> {
+    // Each step costs about four times the last: the poll comes between them.
+    if (Budget* b = budget_or_current(budget)) b->check();
     BallEvaluator evaluator(prec);
     for (const auto& [id, v] : bindings) evaluator.bind(id, ArbBall::from_f64(v, prec));
     const BallEvaluator::Reading reading = evaluator.eval_reading(expr, pool, budget);
