@@ -376,3 +376,16 @@ def test_a_rational_beside_the_end_of_a_cut_is_placed_by_its_exact_value(p):
     for e, value in cases:
         assert same_double(qv.eval_expr(e, {}), value), str(e)
 
+
+def test_an_int_binding_past_the_double_range_names_subs(p):
+    # Bindings are floats; an int no float holds is refused with the way to
+    # give it exactly, which then evaluates.
+    x, y = p.symbol("x"), p.symbol("y")
+    with pytest.raises(OverflowError, match=r"bound to x is past the double range.*subs\(expr, \{x: value\}\)"):
+        qv.eval_expr(x * 3, {x: 10 ** 400})
+    with pytest.raises(OverflowError, match=r"bound to y "):
+        qv.eval_expr(x * y, {x: 1.0, y: -(10 ** 309)})
+    assert qv.eval_expr(qv.subs(x * 3, {x: 10 ** 400}), {}) == math.inf
+    assert qv.eval_expr(qv.subs(x / p.integer(10 ** 399), {x: 10 ** 400}), {}) == 10.0
+    # An int a float holds is its nearest float, as before.
+    assert qv.eval_expr(x, {x: 10 ** 300}) == 1e300
