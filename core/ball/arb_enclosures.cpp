@@ -268,6 +268,16 @@ std::optional<ExtendedInterval> extended_enclosures::gamma(std::span<const Exten
         });
     if (r) return r;
   }
+  // Just above 0, where Γ decreases (to 1.46), from Γ at the upper end up:
+  // Γ of a value that only underflowed to (0, ε] passes the range.
+  if (mpfr_zero_p(x.lo.get()) && x.lo_open && x.hi.is_finite() && mpfr_cmp_d(x.hi.get(), 1.4) < 0) {
+    const ExtendedInterval at_hi{x.hi, x.hi, prec};
+    std::optional<ExtendedInterval> top = extended_enclosures::gamma(std::span<const ExtendedInterval>(&at_hi, 1));
+    if (!top) return std::nullopt;
+    BigFloat upper(static_cast<mpfr_prec_t>(prec));
+    mpfr_set_inf(upper.get_mutable(), 1);
+    return ExtendedInterval{std::move(top->lo), std::move(upper), prec, top->lo_open, true};
+  }
   // Where Γ increases, [2, +∞], Stirling's bound from below at the lower end.
   if (x.lo.is_nan() || mpfr_cmp_ui(x.lo.get(), 2) < 0) return std::nullopt;
   BigFloat upper(static_cast<mpfr_prec_t>(prec));

@@ -157,9 +157,34 @@ std::optional<ExtendedInterval> extended_add(const ExtendedInterval& a, const Ex
 
 std::optional<ExtendedInterval> extended_mul(const ExtendedInterval& a, const ExtendedInterval& b) {
   const bool points = a.is_point() && b.is_point();
-  return corners(a, b, std::max(a.prec, b.prec),
+  const uint32_t prec = std::max(a.prec, b.prec);
+  // One end of the product from one end of each factor: x·y moves with x
+  // only where y is not 0, and the other way round.
+  const auto end = [&](bool a_hi, bool b_hi, mpfr_rnd_t rnd) {
+    const BigFloat& x = a_hi ? a.hi : a.lo;
+    const BigFloat& y = b_hi ? b.hi : b.lo;
+    const bool x_open = a_hi ? a.hi_open : a.lo_open, y_open = b_hi ? b.hi_open : b.lo_open;
+    BigFloat out = new_float(prec);
+    const int t = end_product(out.get_mutable(), x.get(), y.get(), points, rnd);
+    const bool open = t != 0 || (x_open && !y.is_zero()) || (y_open && !x.is_zero());
+    return End{std::move(out), open};
+  };
+  // Factors of one sign each: the product's ends are two known corners.
+  const int a_sign = mpfr_sgn(a.lo.get()) >= 0 ? 1 : (mpfr_sgn(a.hi.get()) <= 0 ? -1 : 0);
+  const int b_sign = mpfr_sgn(b.lo.get()) >= 0 ? 1 : (mpfr_sgn(b.hi.get()) <= 0 ? -1 : 0);
+  if (a_sign != 0 && b_sign != 0) {
+    // The lower end: the factors' ends nearest 0 when the product is
+    // positive, else the positive factor's far end times the negative one's
+    // far end; the upper end the other way round.
+    const bool positive = a_sign == b_sign;
+    const bool lower_a_hi = positive ? a_sign < 0 : a_sign > 0;
+    const bool lower_b_hi = positive ? b_sign < 0 : b_sign > 0;
+    End lower = end(lower_a_hi, lower_b_hi, MPFR_RNDD), upper = end(!lower_a_hi, !lower_b_hi, MPFR_RNDU);
+    if (lower.value.is_nan() || upper.value.is_nan()) return std::nullopt;
+    return ordered(std::move(lower), std::move(upper), prec);
+  }
+  return corners(a, b, prec,
                  [points](mpfr_ptr out, mpfr_srcptr x, mpfr_srcptr y, mpfr_rnd_t rnd, bool& in_x, bool& in_y) {
-                   // x·y moves with x only where y is not 0, and the other way round.
                    in_x = !mpfr_zero_p(y);
                    in_y = !mpfr_zero_p(x);
                    return end_product(out, x, y, points, rnd);
@@ -170,10 +195,29 @@ std::optional<ExtendedInterval> extended_pow_integer(const ExtendedInterval& bas
   const uint32_t prec = base.prec;
   if (n.sign() == 0) return ExtendedInterval::of(ArbBall::from_f64(1.0, prec));
   // A negative power of an interval holding 0 has a pole there: only the
-  // exact point 0 has a value, IEEE's infinity.
-  if (n.sign() < 0 && holds_zero(base) && !base.is_point()) return std::nullopt;
-  // x^n moves strictly on each side of 0: its extremes are at the ends, or
-  // 0 for an even power of an interval across 0.
+  // exact point 0 of one sign has a value, IEEE's infinity of that sign
+  // (a 0 whose sign is unknown, [−0, +0], has none).
+  if (n.sign() < 0 && holds_zero(base) &&
+      !(base.is_point() && base.lo.sign_bit() == base.hi.sign_bit())) {
+    return std::nullopt;
+  }
+  // x^n moves strictly on each side of 0: on one side its ends map to the
+  // result's, increasing for x > 0 and n > 0, or x < 0 and n odd and
+  // positive or even and negative.
+  const int side = mpfr_sgn(base.lo.get()) >= 0 ? 1 : (mpfr_sgn(base.hi.get()) <= 0 ? -1 : 0);
+  if (side != 0) {
+    const bool even = mpz_even_p(n.get()) != 0;
+    const bool increasing = side > 0 ? n.sign() > 0 : (even ? n.sign() < 0 : n.sign() > 0);
+    const BigFloat& from_lower = increasing ? base.lo : base.hi;
+    const BigFloat& from_upper = increasing ? base.hi : base.lo;
+    BigFloat lo = new_float(prec), hi = new_float(prec);
+    const int tl = mpfr_pow_z(lo.get_mutable(), from_lower.get(), n.get(), MPFR_RNDD);
+    const int tu = mpfr_pow_z(hi.get_mutable(), from_upper.get(), n.get(), MPFR_RNDU);
+    return ordered(End{std::move(lo), tl != 0 || (increasing ? base.lo_open : base.hi_open)},
+                   End{std::move(hi), tu != 0 || (increasing ? base.hi_open : base.lo_open)}, prec);
+  }
+  // Across 0: the larger of the ends' powers above, and 0 below for an even
+  // power (a negative power across 0 was refused above).
   Bound lower(prec, Bound::LowerEnd), upper(prec, Bound::UpperEnd);
   BigFloat t = new_float(prec);
   const mpfr_srcptr ends[2] = {base.lo.get(), base.hi.get()};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <deque>
 #include <memory>
 #include <string>
@@ -97,26 +96,6 @@ struct BallSlot {
 // worse, which the extended reading replaces by an interval.
 bool finite_ball(const ArbBall& b) { return b.mid().is_finite() && b.rad().is_finite(); }
 
-// The binary exponent of the ball's largest magnitude, roughly: |x| < 2^e.
-long magnitude_exponent(const ArbBall& b) {
-  long e = LONG_MIN;
-  if (!b.mid().is_zero()) e = b.mid().exponent();
-  if (!b.rad().is_zero()) e = std::max(e, b.rad().exponent());
-  return e == LONG_MIN ? e : e + 1;
-}
-
-// Whether a ball sum or product of the two may leave MPFR's exponent range:
-// past it the ball is the whole line; below it a product of nonzero balls
-// becomes a ball round 0, which no longer keeps its sign.
-bool may_leave_range(const ArbBall& a, const ArbBall& b, bool sum) {
-  const long ea = magnitude_exponent(a), eb = magnitude_exponent(b);
-  if (ea == LONG_MIN || eb == LONG_MIN) return false;
-  const long limit = static_cast<long>(mpfr_get_emax()) - 2;
-  if (sum ? std::max(ea, eb) >= limit : ea + eb >= limit) return true;
-  if (sum || a.contains_zero() || b.contains_zero()) return false;
-  return a.mid().exponent() + b.mid().exponent() <= static_cast<long>(mpfr_get_emin()) + 2;
-}
-
 constexpr uint32_t kValueMode = 0;
 // The precision from which a call of several arguments polls first.
 constexpr uint32_t kPolledCallPrecision = 1024;
@@ -208,6 +187,25 @@ class BallRun {
   static ExtendedInterval extended_of(const BallSlot& s) {
     return s.interval ? *s.interval : ExtendedInterval::of(*s.value);
   }
+  // A slot's value as an interval without a copy of one it holds.
+  class IntervalOf {
+   public:
+    explicit IntervalOf(const BallSlot& s) {
+      if (s.interval) {
+        ref_ = s.interval.get();
+      } else {
+        own_.emplace(ExtendedInterval::of(*s.value));
+        ref_ = &*own_;
+      }
+    }
+    IntervalOf(const IntervalOf&) = delete;
+    IntervalOf& operator=(const IntervalOf&) = delete;
+    const ExtendedInterval& get() const noexcept { return *ref_; }
+
+   private:
+    std::optional<ExtendedInterval> own_;
+    const ExtendedInterval* ref_;
+  };
   // The slot's ball: its own, or the smallest holding its finite interval.
   static std::optional<ArbBall> ball_of(const BallSlot& s) {
     if (s.interval) return s.interval->to_ball();
@@ -270,10 +268,10 @@ class BallRun {
         if (child.not_real) return not_real();
         if (!has_value(child)) return value(nullptr);
         const bool sum = node.kind() == NodeKind::Add;
-        if (f.acc_interval || child.interval || (extended_ && may_leave_range(*f.acc, *child.value, sum))) {
+        if (extended_) {
           const ExtendedInterval acc = f.acc_interval ? std::move(*f.acc_interval) : ExtendedInterval::of(*f.acc);
-          std::optional<ExtendedInterval> r =
-              sum ? extended_add(acc, extended_of(child)) : extended_mul(acc, extended_of(child));
+          const IntervalOf term(child);
+          std::optional<ExtendedInterval> r = sum ? extended_add(acc, term.get()) : extended_mul(acc, term.get());
           if (!r) return value(nullptr);
           f.acc.reset();
           f.acc_interval = std::make_unique<ExtendedInterval>(std::move(*r));
@@ -294,18 +292,16 @@ class BallRun {
           f.step = 1;
           return ask_value(p.exponent);
         }
-        if (f.first->interval || child.interval) return extended_power(p, *f.first, child);
+        charge(budget_, prec >> 8);
+        if (extended_) return extended_power(p, *f.first, child);
         const ArbBall& base = *f.first->value;
-        charge(budget_, base.prec() >> 8);
         if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) {
-          std::optional<ArbBall> power = n->value.fits_i64() ? base.pow_int(n->value.to_i64()) : std::nullopt;
-          if (extended_ && !kept_in_range(base, power)) return extended_power(p, *f.first, child);
-          return value(boxed_optional(std::move(power)));
+          if (!n->value.fits_i64()) return value(nullptr);
+          return value(boxed_optional(base.pow_int(n->value.to_i64())));
         }
         std::optional<ArbBall> power = base.pow(*child.value);
         if (!power && exactly_zero_base(p.base, base, *child.value)) power = ArbBall::from_f64(0.0, prec);
         if (!power && negative_to_fraction(base, *child.value)) return not_real();
-        if (extended_ && !kept_in_range(base, power)) return extended_power(p, *f.first, child);
         return value(boxed_optional(std::move(power)));
       }
       case NodeKind::Func: {
@@ -326,13 +322,14 @@ class BallRun {
         // comes between such calls.
         charge(budget_, ev_.prec() >> 8);
         if (extended_ && row->extended_enclosure != nullptr) {
-          const ExtendedInterval x = extended_of(child);
-          return extended_call(*row, std::span<const ExtendedInterval>(&x, 1), args);
+          const IntervalOf x(child);
+          return extended_call(*row, std::span<const ExtendedInterval>(&x.get(), 1), args);
         }
         const std::optional<ArbBall> argument = ball_of(child);
         if (!argument) return value(nullptr);
         const ArbBall& a = *argument;
         std::optional<ArbBall> enclosure = (a.*row->numeric_ball)();
+        if (!enclosure) enclosure = at_exact_argument(*row, args[0]);
         if (!enclosure) return off_real_domain(*row, a.lo(), a.hi()) ? not_real() : value(nullptr);
         if (!enclosure->is_exact() && is_step_function(*row) && row->exact_value != nullptr) {
           if (std::optional<ArbBall> at_step = step_value(*row, args[0])) enclosure = std::move(at_step);
@@ -353,21 +350,24 @@ class BallRun {
     }
   }
 
-  // Whether a ball power stayed in MPFR's exponent range: it is a finite
-  // ball, and one of a base apart from 0 keeps apart from 0 (3^(−10^300)
-  // rounded to a ball round 0 has lost its sign).
-  static bool kept_in_range(const ArbBall& base, const std::optional<ArbBall>& power) {
-    return power && finite_ball(*power) && (base.contains_zero() || !power->contains_zero());
-  }
-
-  // A power in the extended reading: a base or an exponent that no ball
-  // holds, or a ball power that passed MPFR's exponent range (2^(10^9)) or
-  // met an exact pole (0^−1 is IEEE's infinity).
+  // A power in the extended reading, over intervals (2^(1.5·10^9) past
+  // MPFR's range, 3^(−10^300) apart from 0, 0^−1 at an exact 0 IEEE's
+  // infinity). A base whose interval reaches off the power's domain only
+  // through rounding ((√2)² − 2 under 2/3) is taken at its exact rational
+  // value, where it has one.
   Step extended_power(const PowNode& p, const BallSlot& base, const BallSlot& exponent) const {
-    const ExtendedInterval b = extended_of(base);
-    if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) return extended_value(extended_pow_integer(b, n->value));
-    const ExtendedInterval e = extended_of(exponent);
-    if (std::optional<ExtendedInterval> r = extended_pow(b, e)) return extended_value(std::move(r));
+    const IntervalOf of_base(base), of_exponent(exponent);
+    const ExtendedInterval& b = of_base.get();
+    const ExtendedInterval& e = of_exponent.get();
+    const auto power = [&](const ExtendedInterval& of_base) {
+      if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) return extended_pow_integer(of_base, n->value);
+      return extended_pow(of_base, e);
+    };
+    std::optional<ExtendedInterval> r = power(b);
+    if (!r) {
+      if (const std::optional<BigRat> v = exact_reading(p.base)) r = power(ExtendedInterval::of(ArbBall::from_rational(*v, ev_.prec())));
+    }
+    if (r) return extended_value(std::move(r));
     // A base below 0 to an exact exponent that is no integer: not real.
     const bool exact_fraction = mpfr_equal_p(e.lo.get(), e.hi.get()) && e.lo.is_finite() && !mpfr_integer_p(e.lo.get());
     if (exact_fraction && mpfr_sgn(b.hi.get()) < 0) return not_real();
@@ -380,6 +380,13 @@ class BallRun {
   Step extended_call(const PrimitiveRow& row, std::span<const ExtendedInterval> args,
                      std::span<const ExprId> arg_ids) const {
     std::optional<ExtendedInterval> r = row.extended_enclosure(args);
+    if (!r && args.size() == 1) {
+      // As at_exact_argument: the call at its argument's exact value.
+      if (const std::optional<BigRat> v = exact_reading(arg_ids[0])) {
+        const ExtendedInterval point = ExtendedInterval::of(ArbBall::from_rational(*v, ev_.prec()));
+        r = row.extended_enclosure(std::span<const ExtendedInterval>(&point, 1));
+      }
+    }
     if (!r) return args.size() == 1 && off_real_domain(row, args[0].lo, args[0].hi) ? not_real() : value(nullptr);
     if (!mpfr_equal_p(r->lo.get(), r->hi.get()) && is_step_function(row) && row.exact_value != nullptr) {
       if (std::optional<ArbBall> at_step = step_value(row, arg_ids[0])) return extended_value(ExtendedInterval::of(*at_step));
@@ -426,7 +433,7 @@ class BallRun {
   // ball has no power, so no everyday power pays for it.
   bool exactly_zero_base(ExprId base_id, const ArbBall& base, const ArbBall& exponent) const {
     if (!base.contains_zero() || mpfr_sgn(exponent.lo().get()) <= 0) return false;
-    const std::optional<BigRat> v = exact_rational_value(base_id, pool_, exact_bindings(), budget_);
+    const std::optional<BigRat> v = exact_reading(base_id);
     return v && v->sign() == 0;
   }
 
@@ -466,11 +473,29 @@ class BallRun {
   // reading (exact bindings as their rationals), where it has one
   // (ceil(10^400/10^398) is 100).
   std::optional<ArbBall> step_value(const PrimitiveRow& row, ExprId arg) const {
-    const std::optional<BigRat> v = exact_rational_value(arg, pool_, exact_bindings(), budget_);
+    const std::optional<BigRat> v = exact_reading(arg);
     if (!v) return std::nullopt;
     const std::optional<BigRat> at = row.exact_value(*v);
     if (!at) return std::nullopt;
     return ArbBall::from_rational(*at, ev_.prec());
+  }
+
+  // The exact rational value of a node (exact bindings as their
+  // rationals), kept by id for the run.
+  std::optional<BigRat> exact_reading(ExprId id) const {
+    return exact_rational_value(id, pool_, exact_bindings(), budget_, &exact_values_);
+  }
+
+  // A call whose enclosure refused its argument's ball, where that ball
+  // holds points off the function's domain only through rounding terms
+  // (sqrt(x − x), asin(x/x) at x = 3: the products add their relative
+  // rounding term even where exact): the call at its argument's exact
+  // rational value, where it has one.
+  std::optional<ArbBall> at_exact_argument(const PrimitiveRow& row, ExprId arg) const {
+    const std::optional<BigRat> v = exact_reading(arg);
+    if (!v) return std::nullopt;
+    const ArbBall point = ArbBall::from_rational(*v, ev_.prec());
+    return (point.*row.numeric_ball)();
   }
 
   SymbolRationals exact_bindings() const {
@@ -610,7 +635,8 @@ class BallRun {
       const bool holds = kind == PredicateKind::Le || kind == PredicateKind::Ge || kind == PredicateKind::Eq;
       return holds ? Truth::True : Truth::False;
     }
-    const ExtendedInterval x = extended_of(a), y = extended_of(b);
+    const IntervalOf of_a(a), of_b(b);
+    const ExtendedInterval &x = of_a.get(), &y = of_b.get();
     const auto decided = [](std::optional<bool> t) { return t ? (*t ? Truth::True : Truth::False) : Truth::Unknown; };
     switch (kind) {
       case PredicateKind::Lt: return decided(extended_less(x, y, false));
@@ -650,6 +676,7 @@ class BallRun {
   const ExprPool& pool_;
   Budget* budget_;
   bool extended_;  // the extended reading: values no ball holds become intervals (eval_reading)
+  mutable ExactValueMemo exact_values_;
 };
 
 // The slot of `id` in `mode`: with `kept`, a copy of what that memo holds

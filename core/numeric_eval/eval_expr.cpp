@@ -94,6 +94,13 @@ class PointRules {
         case Boundary::Exact: break;
         case Boundary::Rounded: rounded_onto_boundary_ = true; break;
       }
+    } else if (kernel_value == 0.0 && values.size() == 1 && std::isfinite(values[0]) && values[0] != 0.0 &&
+               !argument_is_its_double(pool_.node(id).as<FuncNode>().args[0], values[0])) {
+      // A step function's 0 at an argument that only approximates its
+      // exact value may lie on the wrong side of a step (floor(1/tan(x +
+      // 11/17)) at x = 1.5e18, where the sum lost 11/17): read again, as a
+      // rounded zero.
+      rounded_onto_boundary_ = true;
     }
     if (row == nullptr || row->exact_arguments_in_balls == nullptr) return kernel_value;
     const auto& args = pool_.node(id).as<FuncNode>().args;

@@ -179,5 +179,59 @@ TEST(ExtendedInterval, EnclosuresHoldTheirEndsAndOpenEndsAreNotReached) {
   }
 }
 
+// Sums, products and integer powers of random intervals of either sign or
+// across 0 hold the exact result at every pair of ends and midpoints, and
+// an open end is reached by none of them (exact rational arithmetic).
+TEST(ExtendedInterval, ArithmeticHoldsExactResultsAtEndsAndMidpoints) {
+  const unsigned seed = 8819;
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(-8, 8);
+  const auto random_interval = [&] {
+    double a = u(rng), b = u(rng);
+    if (rng() % 4 == 0) a = 0.0;
+    if (rng() % 5 == 0) b = a;
+    if (a > b) std::swap(a, b);
+    return between(a, b);
+  };
+  const auto points_of = [](const ExtendedInterval& x) {
+    BigRat lo = testing_ball::to_rat(x.lo.get()), hi = testing_ball::to_rat(x.hi.get());
+    BigRat mid = lo + hi;
+    mid *= BigRat(BigInt(1), BigInt(2));
+    return std::vector<BigRat>{lo, hi, mid};
+  };
+  const auto check = [&](const std::optional<ExtendedInterval>& r, const BigRat& v, const char* what) {
+    ASSERT_TRUE(r) << what << " seed " << seed;
+    const BigRat lo = testing_ball::to_rat(r->lo.get()), hi = testing_ball::to_rat(r->hi.get());
+    EXPECT_TRUE(lo <= v && v <= hi) << what << " misses an exact value, seed " << seed;
+    if (r->lo_open) {
+      EXPECT_FALSE(v == lo) << what << " reaches its open lower end";
+    }
+    if (r->hi_open) {
+      EXPECT_FALSE(v == hi) << what << " reaches its open upper end";
+    }
+  };
+  for (int trial = 0; trial < 400; ++trial) {
+    const ExtendedInterval a = random_interval(), b = random_interval();
+    const int64_t n = static_cast<int64_t>(rng() % 7) - 3;
+    const std::optional<ExtendedInterval> sum = extended_add(a, b), product = extended_mul(a, b);
+    const std::optional<ExtendedInterval> power = extended_pow_integer(a, BigInt(n));
+    const bool across_zero = mpfr_sgn(a.lo.get()) <= 0 && mpfr_sgn(a.hi.get()) >= 0;
+    if (n < 0 && across_zero) {
+      EXPECT_FALSE(power && !a.is_point()) << "a negative power across 0, seed " << seed;
+    }
+    for (const BigRat& p : points_of(a)) {
+      for (const BigRat& q : points_of(b)) {
+        check(sum, p + q, "sum");
+        check(product, p * q, "product");
+      }
+      if (n >= 0 || !across_zero) {
+        BigRat exact = BigRat::pow(p, static_cast<uint64_t>(n < 0 ? -n : n));
+        if (n < 0) exact.invert();
+        check(power, exact, "power");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

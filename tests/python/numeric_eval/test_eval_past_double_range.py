@@ -389,3 +389,31 @@ def test_an_int_binding_past_the_double_range_names_subs(p):
     assert qv.eval_expr(qv.subs(x / p.integer(10 ** 399), {x: 10 ** 400}), {}) == 10.0
     # An int a float holds is its nearest float, as before.
     assert qv.eval_expr(x, {x: 10 ** 300}) == 1e300
+
+
+def test_exact_values_are_not_lost_to_rounding_terms(p):
+    # Read again in balls (a number past the double range makes it so), a
+    # product adds its rounding term even where it is exact, so x - x at 3
+    # was a ball reaching below 0 and its square root had none; sums and
+    # products are now taken as intervals, and a call refused by its
+    # argument's rounding terms is taken at the argument's exact value.
+    x, y = p.symbol("x"), p.symbol("y")
+    I = p.integer
+    past = qv.sin(I(10 ** 400)) * I(0)  # 0, through a number past the range
+    mp = mpmath
+    with mp.workdps(60):
+        tangent = float(mp.floor(1 / mp.tan(mp.mpf(1.5e18) + mp.mpf(11) / 17)))
+    cases = [
+        (qv.sqrt(x - x) + qv.erf(I(1)) + past, {x: 3.0}, float(mp.erf(1))),
+        (qv.asin(x / x) + past, {x: 3.0}, math.pi / 2),
+        (qv.acos(call(p, "floor", call(p, "atan2", qv.asin(x - x), qv.cosh(x ** 2)))), {x: 1.5e14}, math.pi / 2),
+        (x - (qv.sqrt(x - x) - call(p, "min", I(10 ** 400 + 40) ** 2, qv.erf(I(-1)))), {x: 3e17}, 3e17),
+        (qv.gamma(qv.erfc(y ** 5)), {y: 1.5e14}, math.inf),
+        # A step function's 0 at an argument the double walk rounded: the
+        # sum lost 11/17 entirely.
+        (call(p, "floor", (x / x) / qv.tan(x + p.rational(11, 17))), {x: 1.5e18}, tangent),
+        # 0/0 has no value, whatever the signs of the zeros.
+        (qv.asin(x / x) + past, {x: 0.0}, math.nan),
+    ]
+    for e, bindings, value in cases:
+        assert same_double(qv.eval_expr(e, bindings), value), (str(e), bindings)
