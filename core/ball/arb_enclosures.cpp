@@ -231,21 +231,19 @@ std::optional<ArbBall> ArbBall::gamma() const {
 
 namespace {
 
-// Γ(x) from below for x ≥ 2, rounded down (past the exponent range, the
-// largest float): log Γ(x) ≥ (x − 1/2)·log x − x, Stirling's series less its
-// positive terms ½·log 2π and the remainder.
-BigFloat gamma_lower_bound(const BigFloat& x, uint32_t prec) {
+// log Γ(x) from below for x ≥ 2, rounded down: (x − 1/2)·log x − x,
+// Stirling's series less its positive terms ½·log 2π and the remainder.
+BigFloat log_gamma_lower_bound(const BigFloat& x, uint32_t prec) {
   BigFloat t(static_cast<mpfr_prec_t>(prec)), l(static_cast<mpfr_prec_t>(prec));
   if (x.is_inf()) {
-    mpfr_set_inf(l.get_mutable(), 1);
-    return l;
+    mpfr_set_inf(t.get_mutable(), 1);
+    return t;
   }
   mpfr_sub_d(t.get_mutable(), x.get(), 0.5, MPFR_RNDD);
   mpfr_log(l.get_mutable(), x.get(), MPFR_RNDD);
   mpfr_mul(t.get_mutable(), t.get(), l.get(), MPFR_RNDD);
   mpfr_sub(t.get_mutable(), t.get(), x.get(), MPFR_RNDD);
-  mpfr_exp(l.get_mutable(), t.get(), MPFR_RNDD);
-  return l;
+  return t;
 }
 
 }  // namespace
@@ -266,6 +264,8 @@ std::optional<ExtendedInterval> extended_enclosures::gamma(std::span<const Exten
           std::tie(out.lo_open, out.hi_open) = get_interval(out.lo.get_mutable(), out.hi.get_mutable(), y.get());
           return out;
         });
+    // Past the exponent range Γ keeps its size as log_floor (Stirling's).
+    if (r && !r->is_finite() && mpfr_cmp_ui(x.lo.get(), 2) >= 0) r->log_floor = log_gamma_lower_bound(x.lo, prec);
     if (r) return r;
   }
   // Just above 0, where Γ decreases (to 1.46), from Γ at the upper end up:
@@ -282,7 +282,10 @@ std::optional<ExtendedInterval> extended_enclosures::gamma(std::span<const Exten
   if (x.lo.is_nan() || mpfr_cmp_ui(x.lo.get(), 2) < 0) return std::nullopt;
   BigFloat upper(static_cast<mpfr_prec_t>(prec));
   mpfr_set_inf(upper.get_mutable(), 1);
-  return ExtendedInterval{gamma_lower_bound(x.lo, prec), std::move(upper), prec, false, true};
+  BigFloat lambda = log_gamma_lower_bound(x.lo, prec);
+  BigFloat lower(static_cast<mpfr_prec_t>(prec));
+  mpfr_exp(lower.get_mutable(), lambda.get(), MPFR_RNDD);
+  return ExtendedInterval{std::move(lower), std::move(upper), prec, false, true, std::move(lambda)};
 }
 
 std::optional<ArbBall> atan2_enclosure(const ArbBall& y, const ArbBall& x) {

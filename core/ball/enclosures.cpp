@@ -213,8 +213,12 @@ std::optional<ArbBall> max_enclosure(const ArbBall& a, const ArbBall& b) { retur
 
 namespace ball_detail {
 
-bool tan_ends(mpfr_ptr lower, mpfr_ptr upper, const BigFloat& lo, const BigFloat& hi, uint32_t prec) {
-  if (near_pole(mpfr_get_d(lo.get(), MPFR_RNDN)) || near_pole(mpfr_get_d(hi.get(), MPFR_RNDN))) return false;
+bool tan_ends(mpfr_ptr lower, mpfr_ptr upper, const BigFloat& lo, const BigFloat& hi, uint32_t prec,
+              bool within_1e9_is_a_pole) {
+  if (within_1e9_is_a_pole &&
+      (near_pole(mpfr_get_d(lo.get(), MPFR_RNDN)) || near_pole(mpfr_get_d(hi.get(), MPFR_RNDN)))) {
+    return false;
+  }
   if (!lo.is_nan() && !hi.is_nan() && may_contain_pole(lo, hi, prec)) return false;
   mpfr_tan(lower, lo.get(), MPFR_RNDD);
   mpfr_tan(upper, hi.get(), MPFR_RNDU);
@@ -225,7 +229,7 @@ bool tan_ends(mpfr_ptr lower, mpfr_ptr upper, const BigFloat& lo, const BigFloat
 
 std::optional<ArbBall> ArbBall::tan() const {
   BigFloat a = new_float(prec_), b = new_float(prec_);
-  if (!ball_detail::tan_ends(a.get_mutable(), b.get_mutable(), lo(), hi(), prec_)) return std::nullopt;
+  if (!ball_detail::tan_ends(a.get_mutable(), b.get_mutable(), lo(), hi(), prec_, true)) return std::nullopt;
   return from_endpoints(a, b, prec_);
 }
 

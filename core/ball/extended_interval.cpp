@@ -137,6 +137,58 @@ std::optional<ExtendedInterval> corners(const ExtendedInterval& a, const Extende
 
 }  // namespace
 
+namespace {
+
+// log |v| from below over the interval, where it keeps off 0: its
+// log_floor, or the log of its end nearest 0, whichever is larger.
+std::optional<BigFloat> magnitude_floor(const ExtendedInterval& x) {
+  const int l = mpfr_sgn(x.lo.get()), h = mpfr_sgn(x.hi.get());
+  const bool positive = l > 0 || (l == 0 && x.lo_open && h > 0);
+  const bool negative = h < 0 || (h == 0 && x.hi_open && l < 0);
+  if (!positive && !negative) return std::nullopt;
+  BigFloat nearest(static_cast<mpfr_prec_t>(x.prec));
+  mpfr_abs(nearest.get_mutable(), positive ? x.lo.get() : x.hi.get(), MPFR_RNDN);
+  BigFloat floor(static_cast<mpfr_prec_t>(x.prec));
+  mpfr_log(floor.get_mutable(), nearest.get(), MPFR_RNDD);  // log(0) = −∞ for an open 0
+  if (x.log_floor && mpfr_greater_p(x.log_floor->get(), floor.get())) mpfr_set(floor.get_mutable(), x.log_floor->get(), MPFR_RNDD);
+  return floor;
+}
+
+// λ − log k, rounded down.
+BigFloat floor_minus_log(const BigFloat& lambda, unsigned long k) {
+  BigFloat log_k(lambda.precision());
+  mpfr_set_ui(log_k.get_mutable(), k, MPFR_RNDN);
+  mpfr_log(log_k.get_mutable(), log_k.get(), MPFR_RNDU);
+  BigFloat out(lambda.precision());
+  mpfr_sub(out.get_mutable(), lambda.get(), log_k.get(), MPFR_RNDD);
+  return out;
+}
+
+// The interval with λ as its log_floor, where λ is finite.
+std::optional<ExtendedInterval> with_floor(std::optional<ExtendedInterval> x, std::optional<BigFloat> lambda) {
+  if (x && lambda && lambda->is_finite()) x->log_floor = std::move(*lambda);
+  return x;
+}
+
+// The least |v| over the interval, 0 where it holds 0.
+BigFloat least_magnitude(const ExtendedInterval& x) {
+  BigFloat m(static_cast<mpfr_prec_t>(x.prec));
+  if (mpfr_sgn(x.lo.get()) > 0) {
+    mpfr_set(m.get_mutable(), x.lo.get(), MPFR_RNDD);
+  } else if (mpfr_sgn(x.hi.get()) < 0) {
+    mpfr_neg(m.get_mutable(), x.hi.get(), MPFR_RNDD);
+  } else {
+    mpfr_set_zero(m.get_mutable(), 1);
+  }
+  return m;
+}
+
+// The products and powers by their ends alone, without log_floor.
+std::optional<ExtendedInterval> extended_mul_ends(const ExtendedInterval& a, const ExtendedInterval& b);
+std::optional<ExtendedInterval> extended_pow_integer_ends(const ExtendedInterval& base, const BigInt& n);
+
+}  // namespace
+
 ExtendedInterval ExtendedInterval::of(const ArbBall& ball) { return ExtendedInterval{ball.lo(), ball.hi(), ball.prec()}; }
 
 bool ExtendedInterval::is_point() const noexcept { return !lo_open && !hi_open && mpfr_equal_p(lo.get(), hi.get()) != 0; }
@@ -151,11 +203,37 @@ std::optional<ExtendedInterval> extended_add(const ExtendedInterval& a, const Ex
   BigFloat lower = new_float(prec), upper = new_float(prec);
   const int tl = mpfr_add(lower.get_mutable(), a.lo.get(), b.lo.get(), MPFR_RNDD);
   const int tu = mpfr_add(upper.get_mutable(), a.hi.get(), b.hi.get(), MPFR_RNDU);
-  return ordered(End{std::move(lower), tl != 0 || a.lo_open || b.lo_open},
-                 End{std::move(upper), tu != 0 || a.hi_open || b.hi_open}, prec);
+  std::optional<ExtendedInterval> sum = ordered(End{std::move(lower), tl != 0 || a.lo_open || b.lo_open},
+                                                End{std::move(upper), tu != 0 || a.hi_open || b.hi_open}, prec);
+  // |a + b| ≥ |a| − |b| ≥ e^λ/2 where |b| ≤ e^λ/2: a far larger term keeps
+  // its size.
+  for (const auto& [large, small] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+    if (!large->log_floor || !small->is_finite()) continue;
+    BigFloat bound(static_cast<mpfr_prec_t>(prec));
+    mpfr_abs(bound.get_mutable(), small->lo.get(), MPFR_RNDU);
+    BigFloat other(static_cast<mpfr_prec_t>(prec));
+    mpfr_abs(other.get_mutable(), small->hi.get(), MPFR_RNDU);
+    mpfr_max(bound.get_mutable(), bound.get(), other.get(), MPFR_RNDU);
+    mpfr_log(bound.get_mutable(), bound.get(), MPFR_RNDU);
+    const BigFloat half = floor_minus_log(*large->log_floor, 2);
+    if (mpfr_lessequal_p(bound.get(), half.get())) return with_floor(std::move(sum), half);
+  }
+  return sum;
 }
 
 std::optional<ExtendedInterval> extended_mul(const ExtendedInterval& a, const ExtendedInterval& b) {
+  std::optional<ExtendedInterval> product = extended_mul_ends(a, b);
+  if (!a.log_floor && !b.log_floor) return product;
+  // |a·b| ≥ e^(λa + λb).
+  std::optional<BigFloat> fa = magnitude_floor(a), fb = magnitude_floor(b);
+  if (!fa || !fb) return product;
+  mpfr_add(fa->get_mutable(), fa->get(), fb->get(), MPFR_RNDD);
+  return with_floor(std::move(product), std::move(fa));
+}
+
+namespace {
+
+std::optional<ExtendedInterval> extended_mul_ends(const ExtendedInterval& a, const ExtendedInterval& b) {
   const bool points = a.is_point() && b.is_point();
   const uint32_t prec = std::max(a.prec, b.prec);
   // One end of the product from one end of each factor: x·y moves with x
@@ -191,7 +269,24 @@ std::optional<ExtendedInterval> extended_mul(const ExtendedInterval& a, const Ex
                  });
 }
 
+}  // namespace
+
 std::optional<ExtendedInterval> extended_pow_integer(const ExtendedInterval& base, const BigInt& n) {
+  std::optional<ExtendedInterval> power = extended_pow_integer_ends(base, n);
+  if (!base.log_floor || n.sign() <= 0) return power;
+  // |b^n| ≥ e^(n·λ) for n > 0.
+  std::optional<BigFloat> f = magnitude_floor(base);
+  if (!f) return power;
+  BigFloat times(f->precision());
+  // n rounded toward the side that keeps n·λ from above it.
+  mpfr_set_z(times.get_mutable(), n.get(), mpfr_sgn(f->get()) >= 0 ? MPFR_RNDD : MPFR_RNDU);
+  mpfr_mul(f->get_mutable(), f->get(), times.get(), MPFR_RNDD);
+  return with_floor(std::move(power), std::move(f));
+}
+
+namespace {
+
+std::optional<ExtendedInterval> extended_pow_integer_ends(const ExtendedInterval& base, const BigInt& n) {
   const uint32_t prec = base.prec;
   if (n.sign() == 0) return ExtendedInterval::of(ArbBall::from_f64(1.0, prec));
   // A negative power of an interval holding 0 has a pole there: only the
@@ -234,6 +329,8 @@ std::optional<ExtendedInterval> extended_pow_integer(const ExtendedInterval& bas
   }
   return bounded(lower, upper, prec);
 }
+
+}  // namespace
 
 std::optional<ExtendedInterval> extended_pow(const ExtendedInterval& base, const ExtendedInterval& exponent) {
   if (exponent.is_point() && mpfr_integer_p(exponent.lo.get())) {
@@ -321,6 +418,13 @@ std::optional<ExtendedInterval> step(std::span<const ExtendedInterval> args, Mpf
   return ordered(End{std::move(lower), lower_open}, End{std::move(upper), upper_open}, x->prec);
 }
 
+// An integer within 1 of v keeps |v|/2 once |v| ≥ 2: λ − log 2.
+std::optional<ExtendedInterval> rounded_to_integer(std::span<const ExtendedInterval> args, MpfrUnary f, BesideStep beside) {
+  std::optional<ExtendedInterval> r = step(args, f, beside);
+  if (!r || args.size() != 1 || !args[0].log_floor || mpfr_cmp_ui(args[0].log_floor->get(), 1) < 0) return r;
+  return with_floor(std::move(r), floor_minus_log(*args[0].log_floor, 2));
+}
+
 bool set_integer_beside(mpfr_ptr out, mpfr_srcptr v, long offset) {
   if (!mpfr_integer_p(v)) return false;
   mpfr_add_si(out, v, offset, MPFR_RNDN);
@@ -372,10 +476,39 @@ std::optional<ExtendedInterval> pair(std::span<const ExtendedInterval> args, boo
 
 }  // namespace
 
-std::optional<ExtendedInterval> exp(std::span<const ExtendedInterval> args) { return unary(args, mpfr_exp, true); }
-std::optional<ExtendedInterval> log(std::span<const ExtendedInterval> args) { return non_negative(args, mpfr_log); }
-std::optional<ExtendedInterval> sqrt(std::span<const ExtendedInterval> args) { return non_negative(args, mpfr_sqrt); }
-std::optional<ExtendedInterval> sinh(std::span<const ExtendedInterval> args) { return unary(args, mpfr_sinh, true); }
+// A value past the exponent range keeps its size as log_floor: exp(v) ≥
+// e^lo, cosh(v) ≥ e^|v|/2, |sinh(v)| ≥ e^|v|/4 for |v| ≥ 1.
+std::optional<ExtendedInterval> exp(std::span<const ExtendedInterval> args) {
+  std::optional<ExtendedInterval> r = unary(args, mpfr_exp, true);
+  if (!r || r->is_finite() || !args[0].lo.is_finite()) return r;
+  return with_floor(std::move(r), args[0].lo);
+}
+
+std::optional<ExtendedInterval> log(std::span<const ExtendedInterval> args) {
+  std::optional<ExtendedInterval> r = non_negative(args, mpfr_log);
+  // log v ≥ λ where v ≥ e^λ: the lower end of a logarithm past the range.
+  if (r && args[0].log_floor && mpfr_greater_p(args[0].log_floor->get(), r->lo.get())) {
+    mpfr_set(r->lo.get_mutable(), args[0].log_floor->get(), MPFR_RNDD);
+    r->lo_open = false;
+  }
+  return r;
+}
+
+std::optional<ExtendedInterval> sqrt(std::span<const ExtendedInterval> args) {
+  std::optional<ExtendedInterval> r = non_negative(args, mpfr_sqrt);
+  if (!r || !args[0].log_floor) return r;
+  BigFloat half(*args[0].log_floor);
+  mpfr_div_2ui(half.get_mutable(), half.get(), 1, MPFR_RNDD);
+  return with_floor(std::move(r), std::move(half));
+}
+
+std::optional<ExtendedInterval> sinh(std::span<const ExtendedInterval> args) {
+  std::optional<ExtendedInterval> r = unary(args, mpfr_sinh, true);
+  if (!r || r->is_finite()) return r;
+  BigFloat m = least_magnitude(args[0]);
+  if (!m.is_finite() || mpfr_cmp_ui(m.get(), 1) < 0) return r;
+  return with_floor(std::move(r), floor_minus_log(m, 4));
+}
 std::optional<ExtendedInterval> tanh(std::span<const ExtendedInterval> args) { return unary(args, mpfr_tanh, true); }
 std::optional<ExtendedInterval> asin(std::span<const ExtendedInterval> args) { return inside_one(args, mpfr_asin, true); }
 std::optional<ExtendedInterval> acos(std::span<const ExtendedInterval> args) { return inside_one(args, mpfr_acos, false); }
@@ -386,18 +519,26 @@ std::optional<ExtendedInterval> sign(std::span<const ExtendedInterval> args) {
   return step(args, ball_detail::sign_of, sign_beside);
 }
 std::optional<ExtendedInterval> floor(std::span<const ExtendedInterval> args) {
-  return step(args, ball_detail::floor_rounded, floor_beside);
+  return rounded_to_integer(args, ball_detail::floor_rounded, floor_beside);
 }
 std::optional<ExtendedInterval> ceil(std::span<const ExtendedInterval> args) {
-  return step(args, ball_detail::ceil_rounded, ceil_beside);
+  return rounded_to_integer(args, ball_detail::ceil_rounded, ceil_beside);
 }
 std::optional<ExtendedInterval> round(std::span<const ExtendedInterval> args) {
-  return step(args, ball_detail::round_rounded, round_beside);
+  return rounded_to_integer(args, ball_detail::round_rounded, round_beside);
 }
 
 std::optional<ExtendedInterval> cosh(std::span<const ExtendedInterval> args) {
   const ExtendedInterval* x = single(args);
   if (x == nullptr) return std::nullopt;
+  // On one side of 0 cosh moves strictly, so an end stays open (cosh of
+  // (0, ε] is above 1).
+  if (!holds_zero(*x)) {
+    std::optional<ExtendedInterval> r = monotone(*x, mpfr_cosh, mpfr_sgn(x->hi.get()) > 0, true);
+    const BigFloat m = least_magnitude(*x);
+    if (!r || r->is_finite() || !m.is_finite()) return r;
+    return with_floor(std::move(r), floor_minus_log(m, 2));
+  }
   BigFloat lower = new_float(x->prec), upper = new_float(x->prec);
   ball_detail::cosh_ends(lower.get_mutable(), upper.get_mutable(), x->lo.get(), x->hi.get());
   // An infinite upper end is reached only from a closed infinite end (a
@@ -423,14 +564,18 @@ std::optional<ExtendedInterval> abs(std::span<const ExtendedInterval> args) {
     mpfr_set_zero(a.get_mutable(), 1);
     lower.offer(a.get(), false);
   }
-  return bounded(lower, upper, x->prec);
+  return with_floor(bounded(lower, upper, x->prec), x->log_floor);
 }
 
 std::optional<ExtendedInterval> tan(std::span<const ExtendedInterval> args) {
   const ExtendedInterval* x = single(args);
   if (x == nullptr) return std::nullopt;
   BigFloat lower = new_float(x->prec), upper = new_float(x->prec);
-  if (!ball_detail::tan_ends(lower.get_mutable(), upper.get_mutable(), x->lo, x->hi, x->prec)) return std::nullopt;
+  // Only a pole the interval may hold refuses it: tan(atan(10^1000)) lies
+  // 10^-1000 from π/2.
+  if (!ball_detail::tan_ends(lower.get_mutable(), upper.get_mutable(), x->lo, x->hi, x->prec, false)) {
+    return std::nullopt;
+  }
   return ordered(End{std::move(lower), false}, End{std::move(upper), false}, x->prec);
 }
 

@@ -34,6 +34,10 @@
 //   [2, +∞), where it increases; Γ reaching below 2 with an infinite end
 //   has none. K and E take Arb's values at the ends (K increases on
 //   (−∞, 1), E decreases on (−∞, 1]; at −∞ K tends to 0 and E to +∞).
+// - log_floor is set by exp, cosh, sinh, Γ and positive integer powers, kept
+//   through products, sums with a value far smaller, abs, sqrt and the
+//   roundings, and read by log, whose lower end it raises; other operations
+//   drop it.
 // - No operation allocates beyond its result's floats (and Arb's working
 //   values for Γ, K and E).
 #pragma once
@@ -53,6 +57,11 @@ struct ExtendedInterval {
   uint32_t prec;
   bool lo_open = false;
   bool hi_open = false;
+  // Where known, λ with |v| ≥ e^λ for every value: the size of a value
+  // past the exponent range, which its ends (M and ∞) no longer keep
+  // (cosh(10^1000) has λ = 10^1000 − log 2, and its logarithm is past the
+  // double range).
+  std::optional<BigFloat> log_floor = std::nullopt;
 
   static ExtendedInterval of(const ArbBall& ball);
   bool is_finite() const noexcept { return lo.is_finite() && hi.is_finite(); }

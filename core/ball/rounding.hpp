@@ -48,10 +48,12 @@ void monotone_ends(mpfr_ptr lower, mpfr_ptr upper, mpfr_srcptr lo, mpfr_srcptr h
 // nearer 0 otherwise, rounded down; the end farther from 0, rounded up.
 void cosh_ends(mpfr_ptr lower, mpfr_ptr upper, mpfr_srcptr lo, mpfr_srcptr hi);
 
-// tan over [lo, hi] where no pole π/2 + kπ may lie in it (an end within
-// 1e-9 of one, or a pole between the ends, gives false): [tan(lo) down,
-// tan(hi) up].
-bool tan_ends(mpfr_ptr lower, mpfr_ptr upper, const BigFloat& lo, const BigFloat& hi, uint32_t prec);
+// tan over [lo, hi] where no pole π/2 + kπ may lie in it (a pole between the
+// ends, proven at the ends' own magnitude, gives false; so does an end whose
+// double lies within 1e-9 of one, where `within_1e9_is_a_pole`, the ball's
+// test): [tan(lo) down, tan(hi) up].
+bool tan_ends(mpfr_ptr lower, mpfr_ptr upper, const BigFloat& lo, const BigFloat& hi, uint32_t prec,
+              bool within_1e9_is_a_pole);
 
 // MPFR's roundings to an integer (down, up, half away from zero) and the
 // sign (NaN stays NaN), as MpfrUnary functions.

@@ -323,7 +323,7 @@ class BallRun {
         charge(budget_, ev_.prec() >> 8);
         if (extended_ && row->extended_enclosure != nullptr) {
           const IntervalOf x(child);
-          return extended_call(*row, std::span<const ExtendedInterval>(&x.get(), 1), args);
+          return extended_call(f.id, *row, std::span<const ExtendedInterval>(&x.get(), 1), args);
         }
         const std::optional<ArbBall> argument = ball_of(child);
         if (!argument) return value(nullptr);
@@ -377,7 +377,7 @@ class BallRun {
   // A call in the extended reading: the row's enclosure over the extended
   // line; a step function across a step is decided by its argument's exact
   // reading, as with balls.
-  Step extended_call(const PrimitiveRow& row, std::span<const ExtendedInterval> args,
+  Step extended_call(ExprId call, const PrimitiveRow& row, std::span<const ExtendedInterval> args,
                      std::span<const ExprId> arg_ids) const {
     std::optional<ExtendedInterval> r = row.extended_enclosure(args);
     if (!r && args.size() == 1) {
@@ -390,6 +390,12 @@ class BallRun {
     if (!r) return args.size() == 1 && off_real_domain(row, args[0].lo, args[0].hi) ? not_real() : value(nullptr);
     if (!mpfr_equal_p(r->lo.get(), r->hi.get()) && is_step_function(row) && row.exact_value != nullptr) {
       if (std::optional<ArbBall> at_step = step_value(row, arg_ids[0])) return extended_value(ExtendedInterval::of(*at_step));
+    }
+    // A value that reaches no bound on one side (log of exp(−10^9), which
+    // underflowed) keeps no size there; where the call has an exact reading
+    // (log(exp(u)) is u), that is its value.
+    if ((r->lo.is_inf() && r->lo_open) || (r->hi.is_inf() && r->hi_open)) {
+      if (const std::optional<BigRat> v = exact_reading(call)) return extended_value(ExtendedInterval::of(ArbBall::from_rational(*v, ev_.prec())));
     }
     return extended_value(std::move(r));
   }

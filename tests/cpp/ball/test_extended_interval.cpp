@@ -66,6 +66,30 @@ TEST(ExtendedInterval, ValuesPastTheExponentRangeKeepTheirNearestDouble) {
   EXPECT_EQ(extended_less(point(7.0), *huge, false), std::optional<bool>(true));
 }
 
+// A value past e^(DBL_MAX) keeps its size for log: log(cosh(10^1000)) is
+// past the double range; the log of a value merely past MPFR's range is not
+// settled (its size is 10^20, not known from [M, +∞)).
+TEST(ExtendedInterval, LogarithmsOfValuesPastTheRangeKeepTheirSize) {
+  BigFloat googol_cube(4096);
+  mpfr_ui_pow_ui(googol_cube.get_mutable(), 10, 1000, MPFR_RNDN);
+  const ExtendedInterval huge_argument{googol_cube, googol_cube, 4096};
+  for (Enclosure f : {extended_enclosures::exp, extended_enclosures::cosh, extended_enclosures::sinh,
+                      extended_enclosures::gamma}) {
+    const std::optional<ExtendedInterval> v = enclose_one(f, huge_argument);
+    ASSERT_TRUE(v && v->log_floor);
+    const std::optional<ExtendedInterval> shifted = extended_add(*v, point(-1e300));
+    ASSERT_TRUE(shifted);
+    const std::optional<ExtendedInterval> doubled = extended_mul(*shifted, point(2.0));
+    ASSERT_TRUE(doubled);
+    EXPECT_EQ(settled(enclose_one(extended_enclosures::log, *doubled)), INFINITY);
+    EXPECT_EQ(settled(enclose_one(extended_enclosures::log, extended_pow_integer(*v, BigInt(int64_t{3})).value())), INFINITY);
+  }
+  const std::optional<ExtendedInterval> big = enclose_one(extended_enclosures::cosh, point(1e20));
+  ASSERT_TRUE(big);
+  EXPECT_FALSE(settled_double(*enclose_one(extended_enclosures::log, *big)));
+  EXPECT_GE(enclose_one(extended_enclosures::log, *big)->lo.to_double(), 1e20 - 1);
+}
+
 // An exact pole is IEEE's infinity, a point, and goes on as IEEE does.
 TEST(ExtendedInterval, AnExactPoleIsIeeesInfinity) {
   const std::optional<ExtendedInterval> pole = enclose_one(extended_enclosures::log, point(0.0));

@@ -417,3 +417,26 @@ def test_exact_values_are_not_lost_to_rounding_terms(p):
     ]
     for e, bindings, value in cases:
         assert same_double(qv.eval_expr(e, bindings), value), (str(e), bindings)
+
+
+def test_values_past_the_range_keep_their_size_sign_and_exact_reading(p):
+    # What the intervals past the range keep besides their side: the size
+    # of e^(10^1000) (its logarithm is past the double range), that Gamma of
+    # a huge negative non-integer is nonzero (cosh of its atan is above 1),
+    # tan next to pi/2 with no pole in reach, and log(exp(u)) = u where the
+    # interval of exp(u) has no lower size left.
+    x = p.symbol("x")
+    I = p.integer
+    c = lambda name, *a: call(p, name, *a)
+    cases = [
+        (qv.log(qv.cosh(I(10 ** 1000 + 89)) - qv.exp(x ** 5) ** 2), {x: -0.8}, math.inf),
+        (qv.log((p.float(3.9461725187545623e21) / x - qv.cosh(I(-10 ** 309 + 63))) / c("ceil", x + x)),
+         {x: -0.5629597667136796}, math.inf),
+        (qv.log(qv.gamma(I(10 ** 400))), {}, math.inf),
+        (c("ceil", qv.cosh(qv.atan(qv.gamma(x)))), {x: -657781123.5438601}, 2.0),
+        (qv.tanh(qv.tan(qv.atan(I(10 ** 1000 + 31)))), {}, 1.0),
+        (qv.asin(x) / qv.log(qv.exp(c("ceil", I(-10 ** 400 + 5)))), {x: 1 / 7}, -0.0),
+        (qv.abs(qv.log(qv.exp(x))) + qv.exp(p.float(7.0)), {x: -1e9}, 1e9 + math.exp(7.0)),
+    ]
+    for e, bindings, value in cases:
+        assert same_double(qv.eval_expr(e, bindings), value), (str(e), bindings)
