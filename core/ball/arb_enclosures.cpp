@@ -285,7 +285,20 @@ std::optional<ExtendedInterval> extended_enclosures::gamma(std::span<const Exten
   BigFloat lambda = log_gamma_lower_bound(x.lo, prec);
   BigFloat lower(static_cast<mpfr_prec_t>(prec));
   mpfr_exp(lower.get_mutable(), lambda.get(), MPFR_RNDD);
-  return ExtendedInterval{std::move(lower), std::move(upper), prec, false, true, std::move(lambda)};
+  // From 4 on Γ(x) ≥ x, which holds where Stirling's terms pass the range
+  // themselves (Γ of a value past it, Γ(Γ(cosh(10^15)))): the argument's
+  // own lower end and size.
+  if (mpfr_cmp_ui(x.lo.get(), 4) >= 0) {
+    if (mpfr_greater_p(x.lo.get(), lower.get())) mpfr_set(lower.get_mutable(), x.lo.get(), MPFR_RNDD);
+    BigFloat log_lo(static_cast<mpfr_prec_t>(prec));
+    mpfr_log(log_lo.get_mutable(), x.lo.get(), MPFR_RNDD);
+    if (x.log_floor && mpfr_greater_p(x.log_floor->get(), log_lo.get())) mpfr_set(log_lo.get_mutable(), x.log_floor->get(), MPFR_RNDD);
+    if (mpfr_greater_p(log_lo.get(), lambda.get())) mpfr_set(lambda.get_mutable(), log_lo.get(), MPFR_RNDD);
+  }
+  // A lower end of +∞ (Γ of IEEE's +∞) is that point; a finite value keeps
+  // an open infinite upper end.
+  const bool at_infinity = lower.is_inf();
+  return ExtendedInterval{std::move(lower), std::move(upper), prec, false, !at_infinity, std::move(lambda)};
 }
 
 std::optional<ArbBall> atan2_enclosure(const ArbBall& y, const ArbBall& x) {
