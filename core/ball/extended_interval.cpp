@@ -591,10 +591,13 @@ std::optional<ExtendedInterval> atan2(std::span<const ExtendedInterval> args) {
   }
   ExtendedInterval upper_half{y.lo, y.hi, y.prec, y.lo_open, y.hi_open};
   if (mpfr_zero_p(upper_half.lo.get())) mpfr_set_zero(upper_half.lo.get_mutable(), 1);  // the side of the cut y ≥ 0 takes
+  // The angle moves strictly with y where x is not 0, and with x where y
+  // is not 0 (also toward an infinite end): an open end there leaves the
+  // corner open (atan2 of (0, ε] and x > 0 is above 0).
   return corners(upper_half, x, std::max(x.prec, y.prec),
                  [](mpfr_ptr out, mpfr_srcptr b, mpfr_srcptr a, mpfr_rnd_t rnd, bool& in_b, bool& in_a) {
-                   in_b = false;
-                   in_a = false;
+                   in_b = !mpfr_zero_p(a);
+                   in_a = !mpfr_zero_p(b);
                    return mpfr_atan2(out, b, a, rnd);
                  });
 }

@@ -30,9 +30,10 @@
 // with no exact reading, the logarithm of a value past a ball's range, numbers
 // longer than the ladder's cap of 2^18 bits) the value rests on the double
 // walk's surrogate and is NaN. A one-argument call whose argument only
-// rounded onto a point where the function changes kind (a zero it crosses or
-// ends at, 1.0 under log and acos; ±1 under asin, acos, K and E), the
-// argument's exact reading not being that double, is read the same way
+// rounded onto a point where the function may change kind (a zero it
+// crosses or ends at, 1.0 under log and acos, a step function's 0; or ±1,
+// where asin, acos, K and E end their real domains), the argument's exact
+// reading not being that double, is read the same way
 // (log(1 + 10^-20) is 10^-20, asin of the rational 1 + 10^-94 NaN), and
 // there the double walk's value stands where the balls settle nothing; an
 // argument exactly there (cos(0) is 1) leaves the call's value exact. Each call keeps one memo of its own, so

@@ -437,6 +437,11 @@ def test_values_past_the_range_keep_their_size_sign_and_exact_reading(p):
         (qv.tanh(qv.tan(qv.atan(I(10 ** 1000 + 31)))), {}, 1.0),
         (qv.asin(x) / qv.log(qv.exp(c("ceil", I(-10 ** 400 + 5)))), {x: 1 / 7}, -0.0),
         (qv.abs(qv.log(qv.exp(x))) + qv.exp(p.float(7.0)), {x: -1e9}, 1e9 + math.exp(7.0)),
+        # atan2 of a tiny positive value over a positive one stays above 0,
+        # and below 0 for a negative one, so its floor is -1.
+        (c("atan2", p.rational(11, 10) / qv.sinh(I(-10 ** 400 + 14)) * (x - I(6)), c("floor", qv.abs(x))) ** -2,
+         {x: -3.978614536599988e108}, math.inf),
+        (c("floor", c("atan2", I(-3), qv.sinh(I(10 ** 400 + 69)))), {}, -1.0),
     ]
     for e, bindings, value in cases:
         assert same_double(qv.eval_expr(e, bindings), value), (str(e), bindings)
