@@ -19,6 +19,11 @@ namespace {
 
 bool beyond_range(double v) { return !std::isfinite(v) || std::fabs(v) < DBL_MIN; }
 
+// Where the reading again of an argument rounded onto a boundary stops its
+// fixed ladder: 2048 bits tell an argument from the point down to about
+// 10^-600 (cos(10^-300) from 1), at a tenth of the time of going on to 8192.
+constexpr uint32_t kBoundaryLadderTop = 2048;
+
 // An Integer or Rational node holding 0.
 bool is_zero_number(const ExprNode& n) {
   return n.kind() == NodeKind::Integer ? n.as<IntegerNode>().value.sign() == 0 : n.as<RationalNode>().value.sign() == 0;
@@ -206,8 +211,11 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
     // An argument rounded onto a zero or an end of a function's domain
     // (log(1 + 10^-20), asin of 1 + 10^-94): the balls read it on its side
     // of the point. Where they settle nothing, the double walk's value is
-    // no surrogate, only less exact, and stands.
-    if (std::optional<double> v = rounded_real_value(expr, bindings, pool, budget)) out.value = v;
+    // no surrogate, only less exact, and stands; so the ladder stops at
+    // kBoundaryLadderTop bits (an argument exactly on the point, as
+    // cos(x)^2 + sin(x)^2 is, settles at none), unless written numbers need
+    // more.
+    if (std::optional<double> v = rounded_real_value(expr, bindings, pool, budget, kBoundaryLadderTop)) out.value = v;
   }
   return out;
 }

@@ -10,7 +10,8 @@
 //   the longest, an Integer to an Integer power counted as its value's, and
 //   128 bits besides: 10^2500 + 7 - 10^2500 and sin(10^3000) are settled
 //   there), up to kMaxRoundingPrecision; past that cap the value is absent.
-//   After the first precision the exact value is tried: where the
+//   A caller may stop the fixed ladder lower (ladder_top). After the first
+//   precision the exact value is tried: where the
 //   expression's value is rational (numbers, bound symbols as the exact
 //   values of their doubles, sums, products, integer powers, and rational
 //   powers and square roots of perfect powers: sqrt(10^446)·10^-200) and
@@ -61,8 +62,11 @@ inline constexpr uint32_t kRoundingPrecisions[] = {128, 512, 2048, 8192};
 // 79,000 decimal digits), where one sine takes a few tenths of a second.
 inline constexpr uint32_t kMaxRoundingPrecision = uint32_t(1) << 18;
 
+// `ladder_top`: the last of kRoundingPrecisions to try before going on only
+// where the written numbers need more.
 std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
-                                         Budget* budget = nullptr);
+                                         Budget* budget = nullptr,
+                                         uint32_t ladder_top = kRoundingPrecisions[std::size(kRoundingPrecisions) - 1]);
 
 struct RoundedComplex : Complex {
   bool real;
