@@ -94,13 +94,13 @@ class PointRules {
     // an underflow; so is a zero the function crosses or ends at
     // (acos(1.0), log(1.0)), where the argument is that double exactly.
     if (row == nullptr || !is_step_function(*row)) {
-      switch (boundary_point(id, values, kernel_value)) {
+      switch (boundary_point(id, row, values, kernel_value)) {
         case Boundary::None: note_step(values, kernel_value); break;
         case Boundary::Exact: break;
         case Boundary::Rounded: rounded_onto_boundary_ = true; break;
       }
     } else if (kernel_value == 0.0 && values.size() == 1 && std::isfinite(values[0]) && values[0] != 0.0 &&
-               !argument_is_its_double(pool_.node(id).as<FuncNode>().args[0], values[0])) {
+               !step_zero_is_exact(*row, pool_.node(id).as<FuncNode>().args[0], values[0])) {
       // A step function's 0 at an argument that only approximates its
       // exact value may lie on the wrong side of a step (floor(1/tan(x +
       // 11/17)) at x = 1.5e18, where the sum lost 11/17): read again, as a
@@ -136,10 +136,11 @@ class PointRules {
   // the rational 1 + 10^-94) may lie on either side, which the balls then
   // read.
   enum class Boundary : uint8_t { None, Exact, Rounded };
-  Boundary boundary_point(ExprId id, std::span<const double> values, double kernel_value) const {
+  Boundary boundary_point(ExprId id, const PrimitiveRow* row, std::span<const double> values,
+                          double kernel_value) const {
     if (values.size() != 1 || !std::isfinite(values[0]) || values[0] == 0.0) return Boundary::None;
     const double a = values[0];
-    if (std::fabs(a) != 1.0) {
+    if (std::fabs(a) != 1.0 || !ends_real_domain_at_one(row)) {
       if (kernel_value != 0.0) return Boundary::None;
       const PointKernel k = kernel(id, 1);
       if (!k) return Boundary::None;
@@ -159,13 +160,41 @@ class PointRules {
   // doubles) equal to it.
   bool argument_is_its_double(ExprId arg, double value) const {
     if (held_by_a_double(pool_.node(arg))) return true;
+    const std::optional<BigRat> q = exact_argument(arg);
+    return q && *q == BigFloat(value, 53).to_rational();
+  }
+
+  // Whether a step function's 0 is its value at the argument's exact
+  // reading (floor(x/3) at 1.0 is floor(1/3)), which the table's exact
+  // values decide without the balls; an argument with no exact reading
+  // (tan, exp) leaves it open.
+  bool step_zero_is_exact(const PrimitiveRow& row, ExprId arg, double value) const {
+    if (held_by_a_double(pool_.node(arg))) return true;
+    const std::optional<BigRat> q = exact_argument(arg);
+    if (!q) return false;
+    if (*q == BigFloat(value, 53).to_rational()) return true;
+    if (row.exact_value == nullptr) return false;
+    const std::optional<BigRat> step = row.exact_value(*q);
+    return step && step->is_zero();
+  }
+
+  // The argument's exact rational reading, symbols as the exact values of
+  // their doubles; absent where a node has none.
+  std::optional<BigRat> exact_argument(ExprId arg) const {
     const SymbolRationals symbols = [this](ExprId s) -> std::optional<BigRat> {
       const std::optional<double> v = symbol_value(s);
       if (!v || !std::isfinite(*v)) return std::nullopt;
       return BigFloat(*v, 53).to_rational();
     };
-    const std::optional<BigRat> q = exact_rational_value(arg, pool_, symbols, budget_, &exact_values_);
-    return q && *q == BigFloat(value, 53).to_rational();
+    return exact_rational_value(arg, pool_, symbols, budget_, &exact_values_);
+  }
+
+  // Functions whose real domain ends at ±1 (asin and acos, whose cuts lie
+  // beyond; the elliptic integrals, singular at 1): there an argument's
+  // side decides whether the value is real.
+  static bool ends_real_domain_at_one(const PrimitiveRow* row) noexcept {
+    return row != nullptr &&
+           (row->branch_cuts == BranchCuts::RealsBeyondOne || row->singularities == RealSingularities::ArgumentOne);
   }
   bool met_rounding_onto_boundary() const noexcept { return rounded_onto_boundary_; }
 
