@@ -517,8 +517,26 @@ class BallRun {
     const auto& items =
         f.node->kind() == NodeKind::Add ? f.node->as<AddNode>().terms : f.node->as<MulNode>().factors;
     if (f.step < items.size()) return ask_value(items[f.step]);
+    if (f.node->kind() == NodeKind::Add && holds_zero_inexactly(f) && cancels_exactly(f.id)) {
+      return value(boxed([&] { return ArbBall::from_f64(0.0, ev_.prec()); }));
+    }
     if (f.acc_interval) return extended_value(std::move(*f.acc_interval));
     return value(std::move(f.acc));
+  }
+
+  // A sum whose enclosure holds 0 through its terms' rounding only (t − t
+  // with t = 10^-400 reaches both sides of 0) is exactly 0 where its exact
+  // reading says so: atan2 of it at x < 0 is π, not a ball across the cut.
+  static bool holds_zero_inexactly(const Frame& f) {
+    if (f.acc_interval) {
+      const ExtendedInterval& r = *f.acc_interval;
+      return mpfr_sgn(r.lo.get()) <= 0 && mpfr_sgn(r.hi.get()) >= 0 && !mpfr_equal_p(r.lo.get(), r.hi.get());
+    }
+    return f.acc && f.acc->contains_zero() && !f.acc->is_exact();
+  }
+  bool cancels_exactly(ExprId sum) const {
+    const std::optional<BigRat> v = exact_reading(sum);
+    return v && v->is_zero();
   }
 
   // step = 2·branch + phase (0: condition, 1: value); the default follows the

@@ -337,8 +337,9 @@ def test_random_zeros_of_log_and_acos_near_one_against_mpmath(p):
 
 def test_an_exact_zero_from_numbers_past_the_range_is_exact(p):
     # t − t, 0·t and E(0 | t) are exactly 0 however t = 10^-400 rounds: the
-    # exact reading (tanh(0) = 0, sign(0) = 0), the exact zero ball and E's
-    # ball settle them where the double walk's 0 was taken for an underflow.
+    # exact reading (tanh(0) = 0, sign(0) = 0, a sum that cancels), the
+    # exact zero ball and E's ball settle them where the double walk's 0 was
+    # taken for an underflow.
     I = p.integer
     t = I(1) / I(10 ** 400)
     N = I(10 ** 1500 + 7)
@@ -350,6 +351,10 @@ def test_an_exact_zero_from_numbers_past_the_range_is_exact(p):
         (qv.log(I(0) * t), -math.inf),
         (qv.exp(qv.log(I(0) * t)), 0.0),
         (call(p, "floor", qv.cos(t - t)), 1.0),
+        # y exactly 0 on the closed side of atan2's cut, not a ball across it.
+        (call(p, "atan2", t - t, I(-2)), math.pi),
+        (call(p, "atan2", t - t, -t), math.pi),
+        (call(p, "atan2", t - t, t), 0.0),
     ]
     for e, value in cases:
         assert qv.eval_expr(e, {}) == value, str(e)
