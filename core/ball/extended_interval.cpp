@@ -480,6 +480,8 @@ std::optional<ExtendedInterval> pair(std::span<const ExtendedInterval> args, boo
 // e^lo, cosh(v) ≥ e^|v|/2, |sinh(v)| ≥ e^|v|/4 for |v| ≥ 1.
 std::optional<ExtendedInterval> exp(std::span<const ExtendedInterval> args) {
   std::optional<ExtendedInterval> r = unary(args, mpfr_exp, true);
+  // exp v ≤ e^hi: the size of a value that underflowed.
+  if (r && args[0].hi.is_finite() && mpfr_sgn(args[0].hi.get()) < 0) r->log_ceiling = args[0].hi;
   if (!r || r->is_finite() || !args[0].lo.is_finite()) return r;
   return with_floor(std::move(r), args[0].lo);
 }
@@ -490,6 +492,12 @@ std::optional<ExtendedInterval> log(std::span<const ExtendedInterval> args) {
   if (r && args[0].log_floor && mpfr_greater_p(args[0].log_floor->get(), r->lo.get())) {
     mpfr_set(r->lo.get_mutable(), args[0].log_floor->get(), MPFR_RNDD);
     r->lo_open = false;
+  }
+  // log v ≤ μ where v ≤ e^μ: the upper end of a logarithm of a value that
+  // underflowed.
+  if (r && args[0].log_ceiling && mpfr_less_p(args[0].log_ceiling->get(), r->hi.get())) {
+    mpfr_set(r->hi.get_mutable(), args[0].log_ceiling->get(), MPFR_RNDU);
+    r->hi_open = false;
   }
   return r;
 }
@@ -514,7 +522,26 @@ std::optional<ExtendedInterval> asin(std::span<const ExtendedInterval> args) { r
 std::optional<ExtendedInterval> acos(std::span<const ExtendedInterval> args) { return inside_one(args, mpfr_acos, false); }
 std::optional<ExtendedInterval> atan(std::span<const ExtendedInterval> args) { return unary(args, mpfr_atan, true); }
 std::optional<ExtendedInterval> erf(std::span<const ExtendedInterval> args) { return unary(args, mpfr_erf, true); }
-std::optional<ExtendedInterval> erfc(std::span<const ExtendedInterval> args) { return unary(args, mpfr_erfc, false); }
+std::optional<ExtendedInterval> erfc(std::span<const ExtendedInterval> args) {
+  std::optional<ExtendedInterval> r = unary(args, mpfr_erfc, false);
+  // e^(−u²)/(3u) < erfc u ≤ e^(−u²) for u ≥ 1 (erfc u > (2/√π)·e^(−u²)/(u +
+  // √(u² + 2))): the size of erfc of a value past the range, which
+  // decreases with u.
+  const ExtendedInterval& u = args[0];
+  if (!r || mpfr_cmp_ui(u.lo.get(), 1) < 0 || !u.lo.is_finite()) return r;
+  BigFloat mu = new_float(r->prec);
+  mpfr_sqr(mu.get_mutable(), u.lo.get(), MPFR_RNDD);
+  mpfr_neg(mu.get_mutable(), mu.get(), MPFR_RNDU);
+  r->log_ceiling = std::move(mu);
+  if (!u.hi.is_finite()) return r;
+  BigFloat lambda = new_float(r->prec), log_3u = new_float(r->prec);
+  mpfr_sqr(lambda.get_mutable(), u.hi.get(), MPFR_RNDU);
+  mpfr_mul_ui(log_3u.get_mutable(), u.hi.get(), 3, MPFR_RNDU);
+  mpfr_log(log_3u.get_mutable(), log_3u.get(), MPFR_RNDU);
+  mpfr_add(lambda.get_mutable(), lambda.get(), log_3u.get(), MPFR_RNDU);
+  mpfr_neg(lambda.get_mutable(), lambda.get(), MPFR_RNDD);
+  return with_floor(std::move(r), std::move(lambda));
+}
 std::optional<ExtendedInterval> sign(std::span<const ExtendedInterval> args) {
   return step(args, ball_detail::sign_of, sign_beside);
 }

@@ -34,10 +34,11 @@
 //   [2, +∞), where it increases; Γ reaching below 2 with an infinite end
 //   has none. K and E take Arb's values at the ends (K increases on
 //   (−∞, 1), E decreases on (−∞, 1]; at −∞ K tends to 0 and E to +∞).
-// - log_floor is set by exp, cosh, sinh, Γ and positive integer powers, kept
+// - log_floor is set by exp, cosh, sinh, Γ, erfc and positive integer powers, kept
 //   through products, sums with a value far smaller, abs, sqrt and the
-//   roundings, and read by log, whose lower end it raises; other operations
-//   drop it.
+//   roundings, and read by log, whose lower end it raises; log_ceiling is
+//   set by exp and by erfc from 1 on and read by log, whose upper
+//   end it lowers; other operations drop them.
 // - No operation allocates beyond its result's floats (and Arb's working
 //   values for Γ, K and E).
 #pragma once
@@ -62,6 +63,11 @@ struct ExtendedInterval {
   // (cosh(10^1000) has λ = 10^1000 − log 2, and its logarithm is past the
   // double range).
   std::optional<BigFloat> log_floor = std::nullopt;
+  // Where known, μ with |v| ≤ e^μ for every value: the size of a value
+  // below the exponent range, which its ends (0 and the least ball) no
+  // longer keep (erfc(10^400) has μ = −10^800, and its logarithm is past
+  // the double range).
+  std::optional<BigFloat> log_ceiling = std::nullopt;
 
   static ExtendedInterval of(const ArbBall& ball);
   bool is_finite() const noexcept { return lo.is_finite() && hi.is_finite(); }

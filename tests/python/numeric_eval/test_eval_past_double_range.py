@@ -214,12 +214,19 @@ def test_values_past_a_balls_exponent_range_are_their_nearest_double(p):
         (qv.erfc(qv.sinh(x)), 1e300, lambda v: mp.mpf(0)),
         (c("atan2", qv.exp(x), I(-9)), 1e20, lambda v: mp.pi / 2),
         (qv.sqrt(qv.sinh(x)) ** 2, 1e18, mp.sinh),
+        # erfc past the range keeps its size, e^(-u^2)/(3u) < erfc(u) <= e^(-u^2),
+        # and so does exp below it: their logarithms have values.
+        (qv.log(qv.erfc(x)), 1e20, lambda v: mp.log(mp.erfc(v))),
+        (qv.log(qv.erfc(x)), 1e154, lambda v: mp.log(mp.erfc(v))),
+        (qv.log(qv.erfc(x * x)) / x ** 2, 1e200, lambda v: -v ** 2),
+        (qv.log(qv.exp(-x * x)), 1e200, lambda v: -v ** 2),
     ]
     with mp.workdps(40):
         for e, at, ref in cases:
             ours = qv.eval_expr(e, {x: at})
             assert same_double(ours, nearest(ref(mp.mpf(at)))), (str(e), at, ours)
     assert qv.eval_expr(qv.exp(I(10 ** 371)), {}) == math.inf
+    assert qv.eval_expr(qv.log(qv.erfc(I(10 ** 309 + 66))), {}) == -math.inf
     # Doubled past the range (exp of exp(10^9)) and still settled by the side.
     assert qv.eval_expr(qv.sinh(qv.exp(x)), {x: 4.5e206}) == math.inf
     assert qv.eval_expr(qv.exp(-qv.cosh(x)), {x: 1e20}) == 0.0
