@@ -154,6 +154,21 @@ std::optional<BigFloat> magnitude_floor(const ExtendedInterval& x) {
   return floor;
 }
 
+// log |v| from above over the interval: its log_ceiling, or the log of
+// its end farthest from 0, whichever is smaller; absent past the range
+// without a ceiling.
+std::optional<BigFloat> magnitude_ceiling(const ExtendedInterval& x) {
+  std::optional<BigFloat> ceiling = x.log_ceiling;
+  if (!x.is_finite()) return ceiling;
+  BigFloat far(static_cast<mpfr_prec_t>(x.prec)), other(static_cast<mpfr_prec_t>(x.prec));
+  mpfr_abs(far.get_mutable(), x.lo.get(), MPFR_RNDU);
+  mpfr_abs(other.get_mutable(), x.hi.get(), MPFR_RNDU);
+  mpfr_max(far.get_mutable(), far.get(), other.get(), MPFR_RNDU);
+  mpfr_log(far.get_mutable(), far.get(), MPFR_RNDU);  // log(0) = −∞ for a zero interval
+  if (!ceiling || mpfr_less_p(far.get(), ceiling->get())) ceiling = std::move(far);
+  return ceiling;
+}
+
 // λ − log k, rounded down.
 BigFloat floor_minus_log(const BigFloat& lambda, unsigned long k) {
   BigFloat log_k(lambda.precision());
@@ -168,6 +183,37 @@ BigFloat floor_minus_log(const BigFloat& lambda, unsigned long k) {
 std::optional<ExtendedInterval> with_floor(std::optional<ExtendedInterval> x, std::optional<BigFloat> lambda) {
   if (x && lambda && lambda->is_finite()) x->log_floor = std::move(*lambda);
   return x;
+}
+
+// m − log 2 + s/m, rounded toward `rnd`: for m ≥ 1, log sinh m lies in
+// [m − log 2 − 1/m, m − log 2] and log cosh m in [m − log 2, m − log 2 +
+// 1/m] (|log(1 ± e^(−2m))| ≤ 2e^(−2m) ≤ 1/m), so a value past the range
+// keeps its size to the last bit.
+BigFloat log_half_exp(const BigFloat& m, int s, mpfr_rnd_t rnd) {
+  const mpfr_rnd_t against = rnd == MPFR_RNDU ? MPFR_RNDD : MPFR_RNDU;
+  BigFloat out(m.precision()), t(m.precision());
+  mpfr_const_log2(t.get_mutable(), against);
+  mpfr_sub(out.get_mutable(), m.get(), t.get(), rnd);
+  if (s != 0) {
+    mpfr_ui_div(t.get_mutable(), 1, m.get(), s > 0 ? rnd : against);
+    if (s > 0) mpfr_add(out.get_mutable(), out.get(), t.get(), rnd);
+    else mpfr_sub(out.get_mutable(), out.get(), t.get(), rnd);
+  }
+  return out;
+}
+
+// The interval with log_ceiling log_half_exp(M, s) for the largest |v| = M
+// over `x`, where finite and at least 1 (cosh: s = 1, sinh: s = 0).
+std::optional<ExtendedInterval> with_ceiling_of_magnitude(std::optional<ExtendedInterval> r, const ExtendedInterval& x,
+                                                          int s) {
+  if (!r || !x.is_finite()) return r;
+  BigFloat m = new_float(x.prec), other = new_float(x.prec);
+  mpfr_abs(m.get_mutable(), x.lo.get(), MPFR_RNDU);
+  mpfr_abs(other.get_mutable(), x.hi.get(), MPFR_RNDU);
+  mpfr_max(m.get_mutable(), m.get(), other.get(), MPFR_RNDU);
+  if (mpfr_cmp_ui(m.get(), 1) < 0) return r;
+  r->log_ceiling = log_half_exp(m, s, MPFR_RNDU);
+  return r;
 }
 
 // The least |v| over the interval, 0 where it holds 0.
@@ -223,6 +269,14 @@ std::optional<ExtendedInterval> extended_add(const ExtendedInterval& a, const Ex
 
 std::optional<ExtendedInterval> extended_mul(const ExtendedInterval& a, const ExtendedInterval& b) {
   std::optional<ExtendedInterval> product = extended_mul_ends(a, b);
+  // |a·b| ≤ e^(μa + μb).
+  if (product && (a.log_ceiling || b.log_ceiling)) {
+    std::optional<BigFloat> ca = magnitude_ceiling(a), cb = magnitude_ceiling(b);
+    if (ca && cb) {
+      mpfr_add(ca->get_mutable(), ca->get(), cb->get(), MPFR_RNDU);
+      product->log_ceiling = std::move(ca);
+    }
+  }
   if (!a.log_floor && !b.log_floor) return product;
   // |a·b| ≥ e^(λa + λb).
   std::optional<BigFloat> fa = magnitude_floor(a), fb = magnitude_floor(b);
@@ -480,8 +534,8 @@ std::optional<ExtendedInterval> pair(std::span<const ExtendedInterval> args, boo
 // e^lo, cosh(v) ≥ e^|v|/2, |sinh(v)| ≥ e^|v|/4 for |v| ≥ 1.
 std::optional<ExtendedInterval> exp(std::span<const ExtendedInterval> args) {
   std::optional<ExtendedInterval> r = unary(args, mpfr_exp, true);
-  // exp v ≤ e^hi: the size of a value that underflowed.
-  if (r && args[0].hi.is_finite() && mpfr_sgn(args[0].hi.get()) < 0) r->log_ceiling = args[0].hi;
+  // exp v ≤ e^hi: the size of a value past the exponent range.
+  if (r && args[0].hi.is_finite() && (mpfr_sgn(args[0].hi.get()) < 0 || !r->is_finite())) r->log_ceiling = args[0].hi;
   if (!r || r->is_finite() || !args[0].lo.is_finite()) return r;
   return with_floor(std::move(r), args[0].lo);
 }
@@ -513,9 +567,10 @@ std::optional<ExtendedInterval> sqrt(std::span<const ExtendedInterval> args) {
 std::optional<ExtendedInterval> sinh(std::span<const ExtendedInterval> args) {
   std::optional<ExtendedInterval> r = unary(args, mpfr_sinh, true);
   if (!r || r->is_finite()) return r;
+  r = with_ceiling_of_magnitude(std::move(r), args[0], 0);
   BigFloat m = least_magnitude(args[0]);
   if (!m.is_finite() || mpfr_cmp_ui(m.get(), 1) < 0) return r;
-  return with_floor(std::move(r), floor_minus_log(m, 4));
+  return with_floor(std::move(r), log_half_exp(m, -1, MPFR_RNDD));
 }
 std::optional<ExtendedInterval> tanh(std::span<const ExtendedInterval> args) { return unary(args, mpfr_tanh, true); }
 std::optional<ExtendedInterval> asin(std::span<const ExtendedInterval> args) { return inside_one(args, mpfr_asin, true); }
@@ -564,7 +619,7 @@ std::optional<ExtendedInterval> cosh(std::span<const ExtendedInterval> args) {
     std::optional<ExtendedInterval> r = monotone(*x, mpfr_cosh, mpfr_sgn(x->hi.get()) > 0, true);
     const BigFloat m = least_magnitude(*x);
     if (!r || r->is_finite() || !m.is_finite()) return r;
-    return with_floor(std::move(r), floor_minus_log(m, 2));
+    return with_floor(with_ceiling_of_magnitude(std::move(r), *x, 1), floor_minus_log(m, 2));
   }
   BigFloat lower = new_float(x->prec), upper = new_float(x->prec);
   ball_detail::cosh_ends(lower.get_mutable(), upper.get_mutable(), x->lo.get(), x->hi.get());

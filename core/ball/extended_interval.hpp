@@ -37,7 +37,7 @@
 // - log_floor is set by exp, cosh, sinh, Γ, erfc and positive integer powers, kept
 //   through products, sums with a value far smaller, abs, sqrt and the
 //   roundings, and read by log, whose lower end it raises; log_ceiling is
-//   set by exp and by erfc from 1 on and read by log, whose upper
+//   set by exp, cosh, sinh and by erfc from 1 on and read by log, whose upper
 //   end it lowers; other operations drop them.
 // - No operation allocates beyond its result's floats (and Arb's working
 //   values for Γ, K and E).

@@ -220,6 +220,13 @@ def test_values_past_a_balls_exponent_range_are_their_nearest_double(p):
         (qv.log(qv.erfc(x)), 1e154, lambda v: mp.log(mp.erfc(v))),
         (qv.log(qv.erfc(x * x)) / x ** 2, 1e200, lambda v: -v ** 2),
         (qv.log(qv.exp(-x * x)), 1e200, lambda v: -v ** 2),
+        # sinh and cosh past the range keep their size to the last bit:
+        # log sinh(m) is in [m - log 2 - 1/m, m - log 2].
+        (qv.log(qv.sinh(x)), 1e20, lambda v: v - mp.log(2)),
+        (qv.log(qv.sinh(c("round", x)) / qv.erfc(I(-8))), 46034202457.98233,
+         lambda v: mp.log(mp.sinh(mp.nint(v)) / mp.erfc(-8))),
+        (qv.log(qv.cosh(c("round", x))), 9.397678906110556e298, lambda v: v - mp.log(2)),
+        (qv.log(-qv.sinh(x)), -2.0e9, lambda v: mp.log(-mp.sinh(v))),
     ]
     with mp.workdps(40):
         for e, at, ref in cases:
@@ -230,9 +237,9 @@ def test_values_past_a_balls_exponent_range_are_their_nearest_double(p):
     # Doubled past the range (exp of exp(10^9)) and still settled by the side.
     assert qv.eval_expr(qv.sinh(qv.exp(x)), {x: 4.5e206}) == math.inf
     assert qv.eval_expr(qv.exp(-qv.cosh(x)), {x: 1e20}) == 0.0
-    # Still NaN where nothing settles it: log of a value past the range, and
-    # what is not real.
-    assert math.isnan(qv.eval_expr(qv.log(qv.sinh(x)), {x: 1e20}))
+    # Still NaN where nothing settles it: log of a sum past the range (its
+    # size is kept from below only), and what is not real.
+    assert math.isnan(qv.eval_expr(qv.log(qv.exp(x) + qv.exp(x)), {x: 1e20}))
     assert math.isnan(qv.eval_expr(qv.sqrt(-qv.exp(x)), {x: 1e20}))
 
 
