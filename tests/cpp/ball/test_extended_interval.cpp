@@ -67,8 +67,7 @@ TEST(ExtendedInterval, ValuesPastTheExponentRangeKeepTheirNearestDouble) {
 }
 
 // A value past e^(DBL_MAX) keeps its size for log: log(cosh(10^1000)) is
-// past the double range; the log of a value merely past MPFR's range is not
-// settled (its size is 10^20, not known from [M, +∞)).
+// past the double range.
 TEST(ExtendedInterval, LogarithmsOfValuesPastTheRangeKeepTheirSize) {
   BigFloat googol_cube(4096);
   mpfr_ui_pow_ui(googol_cube.get_mutable(), 10, 1000, MPFR_RNDN);
@@ -84,10 +83,14 @@ TEST(ExtendedInterval, LogarithmsOfValuesPastTheRangeKeepTheirSize) {
     EXPECT_EQ(settled(enclose_one(extended_enclosures::log, *doubled)), INFINITY);
     EXPECT_EQ(settled(enclose_one(extended_enclosures::log, extended_pow_integer(*v, BigInt(int64_t{3})).value())), INFINITY);
   }
+  // cosh and sinh keep both sizes, within 1/m of m - log 2: log cosh(10^20)
+  // is the double 10^20, and log sinh(4.6·10^10) its last bit too.
   const std::optional<ExtendedInterval> big = enclose_one(extended_enclosures::cosh, point(1e20));
-  ASSERT_TRUE(big);
-  EXPECT_FALSE(settled_double(*enclose_one(extended_enclosures::log, *big)));
-  EXPECT_GE(enclose_one(extended_enclosures::log, *big)->lo.to_double(), 1e20 - 1);
+  ASSERT_TRUE(big && big->log_ceiling);
+  EXPECT_EQ(settled(enclose_one(extended_enclosures::log, *big)), 1e20);
+  const std::optional<ExtendedInterval> mid = enclose_one(extended_enclosures::sinh, point(46034202457.0));
+  ASSERT_TRUE(mid && mid->log_floor && mid->log_ceiling);
+  EXPECT_EQ(settled(enclose_one(extended_enclosures::log, *mid)), 46034202457.0 - std::log(2.0));
 }
 
 // An exact pole is IEEE's infinity, a point, and goes on as IEEE does.
