@@ -233,17 +233,37 @@ namespace {
 
 // log Γ(x) from below for x ≥ 2, rounded down: (x − 1/2)·log x − x,
 // Stirling's series less its positive terms ½·log 2π and the remainder.
-BigFloat log_gamma_lower_bound(const BigFloat& x, uint32_t prec) {
+// Stirling's bounds for x ≥ 2: log Γ(x) = (x − 1/2)·log x − x + log(2π)/2
+// + θ/(12x) with 0 < θ < 1; the upper one adds 1/(12x). Rounded outward.
+BigFloat log_gamma_bound(const BigFloat& x, uint32_t prec, bool upper) {
+  const mpfr_rnd_t rnd = upper ? MPFR_RNDU : MPFR_RNDD;
   BigFloat t(static_cast<mpfr_prec_t>(prec)), l(static_cast<mpfr_prec_t>(prec));
   if (x.is_inf()) {
     mpfr_set_inf(t.get_mutable(), 1);
     return t;
   }
-  mpfr_sub_d(t.get_mutable(), x.get(), 0.5, MPFR_RNDD);
-  mpfr_log(l.get_mutable(), x.get(), MPFR_RNDD);
-  mpfr_mul(t.get_mutable(), t.get(), l.get(), MPFR_RNDD);
-  mpfr_sub(t.get_mutable(), t.get(), x.get(), MPFR_RNDD);
+  mpfr_sub_d(t.get_mutable(), x.get(), 0.5, rnd);
+  mpfr_log(l.get_mutable(), x.get(), rnd);
+  mpfr_mul(t.get_mutable(), t.get(), l.get(), rnd);
+  mpfr_sub(t.get_mutable(), t.get(), x.get(), rnd);
+  mpfr_const_pi(l.get_mutable(), rnd);
+  mpfr_mul_2ui(l.get_mutable(), l.get(), 1, rnd);
+  mpfr_log(l.get_mutable(), l.get(), rnd);
+  mpfr_div_2ui(l.get_mutable(), l.get(), 1, rnd);
+  mpfr_add(t.get_mutable(), t.get(), l.get(), rnd);
+  if (upper) {
+    mpfr_mul_ui(l.get_mutable(), x.get(), 12, MPFR_RNDD);
+    mpfr_ui_div(l.get_mutable(), 1, l.get(), MPFR_RNDU);
+    mpfr_add(t.get_mutable(), t.get(), l.get(), MPFR_RNDU);
+  }
   return t;
+}
+BigFloat log_gamma_lower_bound(const BigFloat& x, uint32_t prec) { return log_gamma_bound(x, prec, false); }
+
+// Γ increases from 2 on: its size is at most the upper bound at x's upper end.
+std::optional<ExtendedInterval> with_log_gamma_ceiling(std::optional<ExtendedInterval> r, const ExtendedInterval& x) {
+  if (r && x.hi.is_finite() && mpfr_cmp_ui(x.lo.get(), 2) >= 0) r->log_ceiling = log_gamma_bound(x.hi, x.prec, true);
+  return r;
 }
 
 }  // namespace
@@ -265,7 +285,10 @@ std::optional<ExtendedInterval> extended_enclosures::gamma(std::span<const Exten
           return out;
         });
     // Past the exponent range Γ keeps its size as log_floor (Stirling's).
-    if (r && !r->is_finite() && mpfr_cmp_ui(x.lo.get(), 2) >= 0) r->log_floor = log_gamma_lower_bound(x.lo, prec);
+    if (r && !r->is_finite() && mpfr_cmp_ui(x.lo.get(), 2) >= 0) {
+      r->log_floor = log_gamma_lower_bound(x.lo, prec);
+      r = with_log_gamma_ceiling(std::move(r), x);
+    }
     if (r) return r;
   }
   // Just above 0, where Γ decreases (to 1.46), from Γ at the upper end up:
@@ -298,7 +321,8 @@ std::optional<ExtendedInterval> extended_enclosures::gamma(std::span<const Exten
   // A lower end of +∞ (Γ of IEEE's +∞) is that point; a finite value keeps
   // an open infinite upper end.
   const bool at_infinity = lower.is_inf();
-  return ExtendedInterval{std::move(lower), std::move(upper), prec, false, !at_infinity, std::move(lambda)};
+  return with_log_gamma_ceiling(
+      ExtendedInterval{std::move(lower), std::move(upper), prec, false, !at_infinity, std::move(lambda)}, x);
 }
 
 std::optional<ArbBall> atan2_enclosure(const ArbBall& y, const ArbBall& x) {

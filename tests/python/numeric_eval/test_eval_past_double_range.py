@@ -227,6 +227,9 @@ def test_values_past_a_balls_exponent_range_are_their_nearest_double(p):
          lambda v: mp.log(mp.sinh(mp.nint(v)) / mp.erfc(-8))),
         (qv.log(qv.cosh(c("round", x))), 9.397678906110556e298, lambda v: v - mp.log(2)),
         (qv.log(-qv.sinh(x)), -2.0e9, lambda v: mp.log(-mp.sinh(v))),
+        # Gamma by Stirling's bounds on both sides.
+        (qv.log(qv.gamma(x)), 1e9, mp.loggamma),
+        (qv.log(qv.gamma(x)), 1e15, mp.loggamma),
     ]
     with mp.workdps(40):
         for e, at, ref in cases:
