@@ -158,6 +158,9 @@ class ArbBall {
 // ±π/2 on the path: m < 1 and n < 1). An amplitude ball that holds π/2
 // with m = 1 is absent, so the pole is read only where no ball excludes it.
 std::optional<ArbBall> elliptic_f_enclosure(const ArbBall& phi, const ArbBall& m);
+// E(φ | m), the incomplete integral of the second kind, on the same terms
+// (m·sin²θ below 1 on the path).
+std::optional<ArbBall> elliptic_e_enclosure(const ArbBall& phi, const ArbBall& m);
 std::optional<ArbBall> elliptic_pi_enclosure(const ArbBall& n, const ArbBall& phi, const ArbBall& m);
 
 // atan2(y, x) (Arb's, π on the negative axis), min and max over balls;

@@ -13,9 +13,50 @@
 
 namespace quorvane {
 
+namespace ball_detail {
+
+void monotone_ends(mpfr_ptr lower, mpfr_ptr upper, mpfr_srcptr lo, mpfr_srcptr hi, MpfrUnary f, bool increasing) {
+  if (increasing) {
+    f(lower, lo, MPFR_RNDD);
+    f(upper, hi, MPFR_RNDU);
+  } else {
+    f(lower, hi, MPFR_RNDD);
+    f(upper, lo, MPFR_RNDU);
+  }
+}
+
+void cosh_ends(mpfr_ptr lower, mpfr_ptr upper, mpfr_srcptr lo, mpfr_srcptr hi) {
+  if (mpfr_sgn(lo) <= 0 && mpfr_sgn(hi) >= 0) {
+    mpfr_set_ui(lower, 1, MPFR_RNDN);
+    mpfr_cosh(upper, lo, MPFR_RNDU);
+    mpfr_ptr other = scratch(static_cast<uint32_t>(mpfr_get_prec(upper)), 1);
+    mpfr_cosh(other, hi, MPFR_RNDU);
+    if (mpfr_greater_p(other, upper)) mpfr_set(upper, other, MPFR_RNDU);
+  } else if (mpfr_sgn(lo) > 0) {
+    mpfr_cosh(lower, lo, MPFR_RNDD);
+    mpfr_cosh(upper, hi, MPFR_RNDU);
+  } else {
+    mpfr_cosh(lower, hi, MPFR_RNDD);
+    mpfr_cosh(upper, lo, MPFR_RNDU);
+  }
+}
+
+int floor_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_floor(r, x, rnd); }
+int ceil_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_ceil(r, x, rnd); }
+int round_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_round(r, x, rnd); }
+int sign_of(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
+  if (mpfr_nan_p(x)) {
+    mpfr_set_nan(r);
+    return 0;
+  }
+  return mpfr_set_si(r, mpfr_sgn(x), MPFR_RNDN);
+}
+
+}  // namespace ball_detail
+
 namespace {
 
-using MpfrUnary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+using ball_detail::MpfrUnary;
 
 // 2/√π rounded up to a double: the derivative bound of erf and erfc. (The
 // nearest double, 1.1283791670955126, lies below 2/√π and bounds nothing.)
@@ -48,29 +89,12 @@ ArbBall lipschitz(const ArbBall& x, MpfrUnary f, double bound) {
 // f increasing: [f(lo) rounded down, f(hi) rounded up]; decreasing swaps.
 ArbBall endpoint(const BigFloat& lo, const BigFloat& hi, uint32_t p, MpfrUnary f, bool increasing) {
   BigFloat a = new_float(p), b = new_float(p);
-  if (increasing) {
-    f(a.get_mutable(), lo.get(), MPFR_RNDD);
-    f(b.get_mutable(), hi.get(), MPFR_RNDU);
-  } else {
-    f(a.get_mutable(), hi.get(), MPFR_RNDD);
-    f(b.get_mutable(), lo.get(), MPFR_RNDU);
-  }
+  ball_detail::monotone_ends(a.get_mutable(), b.get_mutable(), lo.get(), hi.get(), f, increasing);
   return ArbBall::from_endpoints(a, b, p);
 }
 
 bool below(const BigFloat& v, long bound) { return !v.is_nan() && mpfr_cmp_si(v.get(), bound) < 0; }
 bool above(const BigFloat& v, long bound) { return !v.is_nan() && mpfr_cmp_si(v.get(), bound) > 0; }
-
-int mpfr_floor_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_floor(r, x, rnd); }
-int mpfr_ceil_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_ceil(r, x, rnd); }
-int mpfr_round_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd) { return mpfr_rint_round(r, x, rnd); }
-int mpfr_sign_of(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t) {
-  if (mpfr_nan_p(x)) {
-    mpfr_set_nan(r);
-    return 0;
-  }
-  return mpfr_set_si(r, mpfr_sgn(x), MPFR_RNDN);
-}
 
 // The double pole test on one end: within 1e-9 of π/2 + kπ.
 bool near_pole(double x) {
@@ -161,12 +185,12 @@ std::optional<ArbBall> ArbBall::acos() const {
 std::optional<ArbBall> ArbBall::atan() const { return endpoint(lo(), hi(), prec_, mpfr_atan, true); }
 std::optional<ArbBall> ArbBall::sinh() const { return endpoint(lo(), hi(), prec_, mpfr_sinh, true); }
 std::optional<ArbBall> ArbBall::tanh() const { return endpoint(lo(), hi(), prec_, mpfr_tanh, true); }
-std::optional<ArbBall> ArbBall::floor() const { return endpoint(lo(), hi(), prec_, mpfr_floor_rounded, true); }
-std::optional<ArbBall> ArbBall::ceil() const { return endpoint(lo(), hi(), prec_, mpfr_ceil_rounded, true); }
-std::optional<ArbBall> ArbBall::round() const { return endpoint(lo(), hi(), prec_, mpfr_round_rounded, true); }
+std::optional<ArbBall> ArbBall::floor() const { return endpoint(lo(), hi(), prec_, ball_detail::floor_rounded, true); }
+std::optional<ArbBall> ArbBall::ceil() const { return endpoint(lo(), hi(), prec_, ball_detail::ceil_rounded, true); }
+std::optional<ArbBall> ArbBall::round() const { return endpoint(lo(), hi(), prec_, ball_detail::round_rounded, true); }
 std::optional<ArbBall> ArbBall::sign() const {
   if (is_exact() && mid_.is_zero()) return zero(prec_);
-  return endpoint(lo(), hi(), prec_, mpfr_sign_of, true);
+  return endpoint(lo(), hi(), prec_, ball_detail::sign_of, true);
 }
 
 namespace {
@@ -187,14 +211,25 @@ std::optional<ArbBall> monotone_pair(const ArbBall& a, const ArbBall& b, int (*f
 std::optional<ArbBall> min_enclosure(const ArbBall& a, const ArbBall& b) { return monotone_pair(a, b, mpfr_min); }
 std::optional<ArbBall> max_enclosure(const ArbBall& a, const ArbBall& b) { return monotone_pair(a, b, mpfr_max); }
 
+namespace ball_detail {
+
+bool tan_ends(mpfr_ptr lower, mpfr_ptr upper, const BigFloat& lo, const BigFloat& hi, uint32_t prec,
+              bool within_1e9_is_a_pole) {
+  if (within_1e9_is_a_pole &&
+      (near_pole(mpfr_get_d(lo.get(), MPFR_RNDN)) || near_pole(mpfr_get_d(hi.get(), MPFR_RNDN)))) {
+    return false;
+  }
+  if (!lo.is_nan() && !hi.is_nan() && may_contain_pole(lo, hi, prec)) return false;
+  mpfr_tan(lower, lo.get(), MPFR_RNDD);
+  mpfr_tan(upper, hi.get(), MPFR_RNDU);
+  return !mpfr_greater_p(lower, upper);
+}
+
+}  // namespace ball_detail
+
 std::optional<ArbBall> ArbBall::tan() const {
-  BigFloat l = lo(), h = hi();
-  if (near_pole(mpfr_get_d(l.get(), MPFR_RNDN)) || near_pole(mpfr_get_d(h.get(), MPFR_RNDN))) return std::nullopt;
-  if (!l.is_nan() && !h.is_nan() && may_contain_pole(l, h, prec_)) return std::nullopt;
   BigFloat a = new_float(prec_), b = new_float(prec_);
-  mpfr_tan(a.get_mutable(), l.get(), MPFR_RNDD);
-  mpfr_tan(b.get_mutable(), h.get(), MPFR_RNDU);
-  if (mpfr_greater_p(a.get(), b.get())) return std::nullopt;
+  if (!ball_detail::tan_ends(a.get_mutable(), b.get_mutable(), lo(), hi(), prec_, true)) return std::nullopt;
   return from_endpoints(a, b, prec_);
 }
 
@@ -202,19 +237,7 @@ std::optional<ArbBall> ArbBall::cosh() const {
   BigFloat l = lo(), h = hi();
   BigFloat lower = new_float(prec_), upper = new_float(prec_);
   if (l.is_nan() || h.is_nan()) return from_endpoints(l, h, prec_);
-  if (mpfr_sgn(l.get()) <= 0 && mpfr_sgn(h.get()) >= 0) {
-    mpfr_set_ui(lower.get_mutable(), 1, MPFR_RNDN);
-    BigFloat other = new_float(prec_);
-    mpfr_cosh(upper.get_mutable(), l.get(), MPFR_RNDU);
-    mpfr_cosh(other.get_mutable(), h.get(), MPFR_RNDU);
-    if (mpfr_greater_p(other.get(), upper.get())) mpfr_set(upper.get_mutable(), other.get(), MPFR_RNDU);
-  } else if (mpfr_sgn(l.get()) > 0) {
-    mpfr_cosh(lower.get_mutable(), l.get(), MPFR_RNDD);
-    mpfr_cosh(upper.get_mutable(), h.get(), MPFR_RNDU);
-  } else {
-    mpfr_cosh(lower.get_mutable(), h.get(), MPFR_RNDD);
-    mpfr_cosh(upper.get_mutable(), l.get(), MPFR_RNDU);
-  }
+  ball_detail::cosh_ends(lower.get_mutable(), upper.get_mutable(), l.get(), h.get());
   return from_endpoints(lower, upper, prec_);
 }
 

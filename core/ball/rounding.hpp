@@ -36,4 +36,30 @@ void pad_underflow(mpfr_ptr rad, mpfr_srcptr m);
 // The scratch float of this thread, at precision p (its value is undefined).
 mpfr_ptr scratch(uint32_t p, int which = 0);
 
+// An MPFR function of one argument, rounded in the direction asked.
+using MpfrUnary = int (*)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t);
+
+// f over [lo, hi] for a monotone f: lower ← f(lo) down and upper ← f(hi) up
+// when f increases, f(hi) down and f(lo) up when it decreases. Infinite ends
+// give f's limits there (MPFR's values at ±∞).
+void monotone_ends(mpfr_ptr lower, mpfr_ptr upper, mpfr_srcptr lo, mpfr_srcptr hi, MpfrUnary f, bool increasing);
+
+// cosh over [lo, hi] (neither NaN): 1 where the interval holds 0, the end
+// nearer 0 otherwise, rounded down; the end farther from 0, rounded up.
+void cosh_ends(mpfr_ptr lower, mpfr_ptr upper, mpfr_srcptr lo, mpfr_srcptr hi);
+
+// tan over [lo, hi] where no pole π/2 + kπ may lie in it (a pole between the
+// ends, proven at the ends' own magnitude, gives false; so does an end whose
+// double lies within 1e-9 of one, where `within_1e9_is_a_pole`, the ball's
+// test): [tan(lo) down, tan(hi) up].
+bool tan_ends(mpfr_ptr lower, mpfr_ptr upper, const BigFloat& lo, const BigFloat& hi, uint32_t prec,
+              bool within_1e9_is_a_pole);
+
+// MPFR's roundings to an integer (down, up, half away from zero) and the
+// sign (NaN stays NaN), as MpfrUnary functions.
+int floor_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd);
+int ceil_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd);
+int round_rounded(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd);
+int sign_of(mpfr_ptr r, mpfr_srcptr x, mpfr_rnd_t rnd);
+
 }  // namespace quorvane::ball_detail

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ball/extended_interval.hpp"
+#include "core/flint/arb.hpp"
 #include "core/kernel/arity.hpp"
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/walk.hpp"
@@ -75,14 +77,28 @@ BallBox boxed_optional(std::optional<ArbBall>&& b) { return b ? std::make_unique
 // One node's answer: its ball (value mode) or its truth (truth mode).
 // not_real: the value is proven not real (a square root or logarithm of a
 // ball below 0, asin past 1, a negative base to a fractional power), as the
-// point evaluators' NaN, and so is every value built on it.
+// point evaluators' NaN, and so is every value built on it. interval: in
+// the extended reading only, the value as an interval of the extended line
+// (extended_interval.hpp), in place of a ball: what a function with an
+// extended enclosure gives, and every sum, product, power and function of
+// such a value. It holds what no ball holds (a value past MPFR's exponent
+// range, IEEE's infinity at an exact pole) and keeps its ends where a ball
+// would round them apart (tanh(10^600) is [1 − 2^−128, 1], whose ball holds
+// 1 + 2^−128 and leaves its ceiling undecided).
 struct BallSlot {
   BallBox value;
   Truth truth = Truth::Unknown;
   bool not_real = false;
+  std::unique_ptr<ExtendedInterval> interval;
 };
 
+// Whether a ball's ends are finite: otherwise it is the whole line or
+// worse, which the extended reading replaces by an interval.
+bool finite_ball(const ArbBall& b) { return b.mid().is_finite() && b.rad().is_finite(); }
+
 constexpr uint32_t kValueMode = 0;
+// The precision from which a call of several arguments polls first.
+constexpr uint32_t kPolledCallPrecision = 1024;
 constexpr uint32_t kTruthMode = 1;
 
 // The memo of the ball walk: the slots in one deque in the order they were
@@ -130,12 +146,14 @@ class BallRun {
     uint32_t mode;
     uint32_t step;
     BallBox acc;                                // Add, Mul
-    const BallBox* first;                       // Pow base, a relation's first argument
-    std::vector<const BallBox*> included;       // Piecewise: the values that may apply; a call: its arguments
-    Truth condition;                                   // Piecewise: the current branch's condition
+    std::unique_ptr<ExtendedInterval> acc_interval;  // Add, Mul: the accumulator as an interval
+    const BallSlot* first;                      // Pow base, a relation's first argument
+    std::vector<const BallSlot*> included;      // Piecewise: the values that may apply; a call: its arguments
+    Truth condition;                            // Piecewise: the current branch's condition
   };
 
-  BallRun(const BallEvaluator& ev, const ExprPool& pool, Budget* budget) : ev_(ev), pool_(pool), budget_(budget) {}
+  BallRun(const BallEvaluator& ev, const ExprPool& pool, Budget* budget, bool extended)
+      : ev_(ev), pool_(pool), budget_(budget), extended_(extended) {}
 
   Step enter(Frame& f, WalkKey key) {
     f.id = key.id;
@@ -143,6 +161,7 @@ class BallRun {
     f.mode = key.tag;
     f.step = 0;
     f.acc.reset();
+    f.acc_interval.reset();
     f.first = nullptr;
     f.included.clear();
     return f.mode == kTruthMode ? enter_truth(f) : enter_value(f);
@@ -153,9 +172,47 @@ class BallRun {
   }
 
  private:
-  static Step value(BallBox v) { return Step::finish(BallSlot{std::move(v), Truth::Unknown}); }
-  static Step not_real() { return Step::finish(BallSlot{nullptr, Truth::Unknown, true}); }
-  static Step truth(Truth t) { return Step::finish(BallSlot{nullptr, t}); }
+  static Step value(BallBox v) { return Step::finish(BallSlot{std::move(v), Truth::Unknown, false, nullptr}); }
+  // A value of the extended reading, kept as an interval.
+  static Step extended_value(std::optional<ExtendedInterval> x) {
+    if (!x) return value(nullptr);
+    return Step::finish(BallSlot{nullptr, Truth::Unknown, false, std::make_unique<ExtendedInterval>(std::move(*x))});
+  }
+  // A ball result, in the extended reading its ends where it is not finite.
+  Step ball_value(std::optional<ArbBall> b) const {
+    if (extended_ && b && !finite_ball(*b)) return extended_value(ExtendedInterval::of(*b));
+    return value(boxed_optional(std::move(b)));
+  }
+  static bool has_value(const BallSlot& s) { return s.value != nullptr || s.interval != nullptr; }
+  static ExtendedInterval extended_of(const BallSlot& s) {
+    return s.interval ? *s.interval : ExtendedInterval::of(*s.value);
+  }
+  // A slot's value as an interval without a copy of one it holds.
+  class IntervalOf {
+   public:
+    explicit IntervalOf(const BallSlot& s) {
+      if (s.interval) {
+        ref_ = s.interval.get();
+      } else {
+        own_.emplace(ExtendedInterval::of(*s.value));
+        ref_ = &*own_;
+      }
+    }
+    IntervalOf(const IntervalOf&) = delete;
+    IntervalOf& operator=(const IntervalOf&) = delete;
+    const ExtendedInterval& get() const noexcept { return *ref_; }
+
+   private:
+    std::optional<ExtendedInterval> own_;
+    const ExtendedInterval* ref_;
+  };
+  // The slot's ball: its own, or the smallest holding its finite interval.
+  static std::optional<ArbBall> ball_of(const BallSlot& s) {
+    if (s.interval) return s.interval->to_ball();
+    return s.value->clone();
+  }
+  static Step not_real() { return Step::finish(BallSlot{nullptr, Truth::Unknown, true, nullptr}); }
+  static Step truth(Truth t) { return Step::finish(BallSlot{nullptr, t, false, nullptr}); }
   static Step ask_value(ExprId id) { return Step::visit(id, kValueMode); }
   static Step ask_truth(ExprId id) { return Step::visit(id, kTruthMode); }
 
@@ -209,8 +266,16 @@ class BallRun {
       case NodeKind::Add:
       case NodeKind::Mul: {
         if (child.not_real) return not_real();
-        if (!child.value) return value(nullptr);
-        if (node.kind() == NodeKind::Add) {
+        if (!has_value(child)) return value(nullptr);
+        const bool sum = node.kind() == NodeKind::Add;
+        if (extended_) {
+          const ExtendedInterval acc = f.acc_interval ? std::move(*f.acc_interval) : ExtendedInterval::of(*f.acc);
+          const IntervalOf term(child);
+          std::optional<ExtendedInterval> r = sum ? extended_add(acc, term.get()) : extended_mul(acc, term.get());
+          if (!r) return value(nullptr);
+          f.acc.reset();
+          f.acc_interval = std::make_unique<ExtendedInterval>(std::move(*r));
+        } else if (sum) {
           f.acc->add_assign(*child.value);
         } else {
           f.acc->mul_assign(*child.value);
@@ -221,14 +286,15 @@ class BallRun {
       case NodeKind::Pow: {
         const auto& p = node.as<PowNode>();
         if (child.not_real) return not_real();
-        if (!child.value) return value(nullptr);
+        if (!has_value(child)) return value(nullptr);
         if (f.step == 0) {
-          f.first = &child.value;
+          f.first = &child;
           f.step = 1;
           return ask_value(p.exponent);
         }
-        const ArbBall& base = **f.first;
-        charge(budget_, base.prec() >> 8);
+        charge(budget_, prec >> 8);
+        if (extended_) return extended_power(p, *f.first, child);
+        const ArbBall& base = *f.first->value;
         if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) {
           if (!n->value.fits_i64()) return value(nullptr);
           return value(boxed_optional(base.pow_int(n->value.to_i64())));
@@ -239,32 +305,36 @@ class BallRun {
         return value(boxed_optional(std::move(power)));
       }
       case NodeKind::Func: {
-        const BallBox& a = child.value;
         if (child.not_real) return not_real();
-        if (!a) return value(nullptr);
+        if (!has_value(child)) return value(nullptr);
         // The argument first, then the head: the row's enclosure.
         const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
         const auto& args = node.as<FuncNode>().args;
         if (args.size() != 1) {
           // The arguments in order, then the row's enclosure of them all.
-          f.included.push_back(&child.value);
+          f.included.push_back(&child);
           if (++f.step < args.size()) return ask_value(args[f.step]);
-          std::array<const ArbBall*, PointKernel::kMaxArgs> balls{};
-          for (size_t i = 0; i < f.included.size(); ++i) balls[i] = f.included[i]->get();
-          charge(budget_, a->prec() >> 8);
-          return value(boxed_optional(row->numeric_ball_general(std::span<const ArbBall* const>(balls.data(), args.size()))));
+          return general_call(*row, f.included);
         }
         if (row == nullptr || row->numeric_ball == nullptr) return value(nullptr);
         // A function's cost grows with the precision (a sine of 2^18 bits
         // takes tens of milliseconds): one unit per 256 bits, so the poll
         // comes between such calls.
-        charge(budget_, a->prec() >> 8);
-        std::optional<ArbBall> enclosure = ((*a).*row->numeric_ball)();
-        if (!enclosure) return off_real_domain(*row, *a) ? not_real() : value(nullptr);
+        charge(budget_, ev_.prec() >> 8);
+        if (extended_ && row->extended_enclosure != nullptr) {
+          const IntervalOf x(child);
+          return extended_call(f.id, *row, std::span<const ExtendedInterval>(&x.get(), 1), args);
+        }
+        const std::optional<ArbBall> argument = ball_of(child);
+        if (!argument) return value(nullptr);
+        const ArbBall& a = *argument;
+        std::optional<ArbBall> enclosure = (a.*row->numeric_ball)();
+        if (!enclosure) enclosure = at_exact_argument(*row, args[0]);
+        if (!enclosure) return off_real_domain(*row, a.lo(), a.hi()) ? not_real() : value(nullptr);
         if (!enclosure->is_exact() && is_step_function(*row) && row->exact_value != nullptr) {
           if (std::optional<ArbBall> at_step = step_value(*row, args[0])) enclosure = std::move(at_step);
         }
-        return value(boxed_optional(std::move(enclosure)));
+        return ball_value(std::move(enclosure));
       }
       case NodeKind::Piecewise:
         return resume_piecewise(f, child);
@@ -280,6 +350,87 @@ class BallRun {
     }
   }
 
+  // A power in the extended reading, over intervals (2^(1.5·10^9) past
+  // MPFR's range, 3^(−10^300) apart from 0, 0^−1 at an exact 0 IEEE's
+  // infinity). A base whose interval reaches off the power's domain only
+  // through rounding ((√2)² − 2 under 2/3) is taken at its exact rational
+  // value, where it has one.
+  Step extended_power(const PowNode& p, const BallSlot& base, const BallSlot& exponent) const {
+    const IntervalOf of_base(base), of_exponent(exponent);
+    const ExtendedInterval& b = of_base.get();
+    const ExtendedInterval& e = of_exponent.get();
+    const auto power = [&](const ExtendedInterval& of_base) {
+      if (const auto* n = pool_.node(p.exponent).get_if<IntegerNode>()) return extended_pow_integer(of_base, n->value);
+      return extended_pow(of_base, e);
+    };
+    std::optional<ExtendedInterval> r = power(b);
+    if (!r) {
+      if (const std::optional<BigRat> v = exact_reading(p.base)) r = power(ExtendedInterval::of(ArbBall::from_rational(*v, ev_.prec())));
+    }
+    if (r) return extended_value(std::move(r));
+    // A base below 0 to an exact exponent that is no integer: not real.
+    const bool exact_fraction = mpfr_equal_p(e.lo.get(), e.hi.get()) && e.lo.is_finite() && !mpfr_integer_p(e.lo.get());
+    if (exact_fraction && mpfr_sgn(b.hi.get()) < 0) return not_real();
+    return value(nullptr);
+  }
+
+  // A call in the extended reading: the row's enclosure over the extended
+  // line; a step function across a step is decided by its argument's exact
+  // reading, as with balls.
+  Step extended_call(ExprId call, const PrimitiveRow& row, std::span<const ExtendedInterval> args,
+                     std::span<const ExprId> arg_ids) const {
+    std::optional<ExtendedInterval> r = row.extended_enclosure(args);
+    if (!r && args.size() == 1) {
+      // As at_exact_argument: the call at its argument's exact value.
+      if (const std::optional<BigRat> v = exact_reading(arg_ids[0])) {
+        const ExtendedInterval point = ExtendedInterval::of(ArbBall::from_rational(*v, ev_.prec()));
+        r = row.extended_enclosure(std::span<const ExtendedInterval>(&point, 1));
+      }
+    }
+    if (!r) return args.size() == 1 && off_real_domain(row, args[0].lo, args[0].hi) ? not_real() : value(nullptr);
+    if (!mpfr_equal_p(r->lo.get(), r->hi.get()) && is_step_function(row) && row.exact_value != nullptr) {
+      if (std::optional<ArbBall> at_step = step_value(row, arg_ids[0])) return extended_value(ExtendedInterval::of(*at_step));
+    }
+    // A value that reaches no bound on one side (log of exp(−10^9), which
+    // underflowed) keeps no size there; where the call has an exact reading
+    // (log(exp(u)) is u), that is its value.
+    if ((r->lo.is_inf() && r->lo_open) || (r->hi.is_inf() && r->hi_open)) {
+      if (const std::optional<BigRat> v = exact_reading(call)) return extended_value(ExtendedInterval::of(ArbBall::from_rational(*v, ev_.prec())));
+    }
+    return extended_value(std::move(r));
+  }
+
+  // A call of several arguments: in the extended reading its enclosure over
+  // the extended line where the row has one that answers, otherwise the
+  // row's enclosure of their balls.
+  Step general_call(const PrimitiveRow& row, const std::vector<const BallSlot*>& args) const {
+    charge(budget_, ev_.prec() >> 8);
+    // The incomplete elliptic integrals take a tenth of a second at a few
+    // thousand bits, below the precision their calls are heard during:
+    // the poll comes before each.
+    if (Budget* b = budget_or_current(budget_); b != nullptr && ev_.prec() >= kPolledCallPrecision) b->check();
+    if (extended_ && row.extended_enclosure != nullptr) {
+      std::vector<ExtendedInterval> xs;
+      xs.reserve(args.size());
+      for (const BallSlot* a : args) xs.push_back(extended_of(*a));
+      if (std::optional<ExtendedInterval> r = row.extended_enclosure(xs)) return extended_value(std::move(r));
+    }
+    std::vector<ArbBall> held;
+    held.reserve(args.size());
+    std::array<const ArbBall*, PointKernel::kMaxArgs> balls{};
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (args[i]->interval) {
+        std::optional<ArbBall> b = args[i]->interval->to_ball();
+        if (!b) return value(nullptr);
+        held.push_back(std::move(*b));
+        balls[i] = &held.back();
+      } else {
+        balls[i] = args[i]->value.get();
+      }
+    }
+    return ball_value(row.numeric_ball_general(std::span<const ArbBall* const>(balls.data(), args.size())));
+  }
+
   // Whether a power's base, whose ball holds 0, is exactly 0 under an
   // exponent above 0: every rounding term of a sum or product widens a ball,
   // so x − 2 at an exact 2 reaches below 0, where a fractional power has no
@@ -288,7 +439,7 @@ class BallRun {
   // ball has no power, so no everyday power pays for it.
   bool exactly_zero_base(ExprId base_id, const ArbBall& base, const ArbBall& exponent) const {
     if (!base.contains_zero() || mpfr_sgn(exponent.lo().get()) <= 0) return false;
-    const std::optional<BigRat> v = exact_rational_value(base_id, pool_, exact_bindings(), budget_);
+    const std::optional<BigRat> v = exact_reading(base_id);
     return v && v->sign() == 0;
   }
 
@@ -302,25 +453,55 @@ class BallRun {
   // Whether every point of the argument's ball lies on the row's cut along
   // the real line, where the call's value is not real (log and sqrt below
   // 0, asin and acos past ±1).
-  static bool off_real_domain(const PrimitiveRow& row, const ArbBall& arg) {
-    if (arg.has_nan()) return false;
+  static bool off_real_domain(const PrimitiveRow& row, const BigFloat& lo, const BigFloat& hi) {
+    if (lo.is_nan() || hi.is_nan()) return false;
     switch (row.branch_cuts) {
-      case BranchCuts::NegativeReals: return mpfr_sgn(arg.hi().get()) < 0;
-      case BranchCuts::RealsBeyondOne:
-        return mpfr_cmp_si(arg.lo().get(), 1) > 0 || mpfr_cmp_si(arg.hi().get(), -1) < 0;
+      case BranchCuts::NegativeReals: return mpfr_sgn(hi.get()) < 0;
+      case BranchCuts::RealsBeyondOne: return mpfr_cmp_si(lo.get(), 1) > 0 || mpfr_cmp_si(hi.get(), -1) < 0;
+      case BranchCuts::Unlisted: return row.complex_ball != nullptr && imaginary_everywhere(row, lo, hi);
       default: return false;
     }
+  }
+
+  // Whether the principal value has an imaginary part apart from 0 at every
+  // point of [lo, hi] (K and E past m = 1), by the row's complex ball.
+  static bool imaginary_everywhere(const PrimitiveRow& row, const BigFloat& lo, const BigFloat& hi) {
+    if (!lo.is_finite() || !hi.is_finite()) return false;
+    const slong prec = static_cast<slong>(std::max(lo.precision(), hi.precision()));
+    AcbValue z, w;
+    arb_set_interval_mpfr(acb_realref(z.get_mutable()), lo.get(), hi.get(), prec);
+    row.complex_ball(w, z, prec);
+    const arb_struct* im = acb_imagref(w.get());
+    return arb_is_finite(im) && !arb_contains_zero(im);
   }
 
   // A step function's value decided exactly: its argument's exact rational
   // reading (exact bindings as their rationals), where it has one
   // (ceil(10^400/10^398) is 100).
   std::optional<ArbBall> step_value(const PrimitiveRow& row, ExprId arg) const {
-    const std::optional<BigRat> v = exact_rational_value(arg, pool_, exact_bindings(), budget_);
+    const std::optional<BigRat> v = exact_reading(arg);
     if (!v) return std::nullopt;
     const std::optional<BigRat> at = row.exact_value(*v);
     if (!at) return std::nullopt;
     return ArbBall::from_rational(*at, ev_.prec());
+  }
+
+  // The exact rational value of a node (exact bindings as their
+  // rationals), kept by id for the run.
+  std::optional<BigRat> exact_reading(ExprId id) const {
+    return exact_rational_value(id, pool_, exact_bindings(), budget_, &exact_values_);
+  }
+
+  // A call whose enclosure refused its argument's ball, where that ball
+  // holds points off the function's domain only through rounding terms
+  // (sqrt(x − x), asin(x/x) at x = 3: the products add their relative
+  // rounding term even where exact): the call at its argument's exact
+  // rational value, where it has one.
+  std::optional<ArbBall> at_exact_argument(const PrimitiveRow& row, ExprId arg) const {
+    const std::optional<BigRat> v = exact_reading(arg);
+    if (!v) return std::nullopt;
+    const ArbBall point = ArbBall::from_rational(*v, ev_.prec());
+    return (point.*row.numeric_ball)();
   }
 
   SymbolRationals exact_bindings() const {
@@ -336,7 +517,26 @@ class BallRun {
     const auto& items =
         f.node->kind() == NodeKind::Add ? f.node->as<AddNode>().terms : f.node->as<MulNode>().factors;
     if (f.step < items.size()) return ask_value(items[f.step]);
+    if (f.node->kind() == NodeKind::Add && holds_zero_inexactly(f) && cancels_exactly(f.id)) {
+      return value(boxed([&] { return ArbBall::from_f64(0.0, ev_.prec()); }));
+    }
+    if (f.acc_interval) return extended_value(std::move(*f.acc_interval));
     return value(std::move(f.acc));
+  }
+
+  // A sum whose enclosure holds 0 through its terms' rounding only (t − t
+  // with t = 10^-400 reaches both sides of 0) is exactly 0 where its exact
+  // reading says so: atan2 of it at x < 0 is π, not a ball across the cut.
+  static bool holds_zero_inexactly(const Frame& f) {
+    if (f.acc_interval) {
+      const ExtendedInterval& r = *f.acc_interval;
+      return mpfr_sgn(r.lo.get()) <= 0 && mpfr_sgn(r.hi.get()) >= 0 && !mpfr_equal_p(r.lo.get(), r.hi.get());
+    }
+    return f.acc && f.acc->contains_zero() && !f.acc->is_exact();
+  }
+  bool cancels_exactly(ExprId sum) const {
+    const std::optional<BigRat> v = exact_reading(sum);
+    return v && v->is_zero();
   }
 
   // step = 2·branch + phase (0: condition, 1: value); the default follows the
@@ -356,7 +556,7 @@ class BallRun {
     if (branch >= pw.branches.size()) {
       // The default is taken for certain when no branch may apply.
       if (child.not_real && f.included.empty()) return not_real();
-      f.included.push_back(&child.value);
+      f.included.push_back(&child);
       return finish_hull(f);
     }
     if (f.step % 2 == 0) {
@@ -365,8 +565,8 @@ class BallRun {
       return advance_piecewise(f);
     }
     if (child.not_real && f.condition == Truth::True && f.included.empty()) return not_real();
-    f.included.push_back(&child.value);
-    if (!child.value) return value(nullptr);
+    f.included.push_back(&child);
+    if (!has_value(child)) return value(nullptr);
     if (f.condition == Truth::True) return finish_hull(f);
     f.step += 1;
     return advance_piecewise(f);
@@ -374,12 +574,22 @@ class BallRun {
 
   Step finish_hull(Frame& f) {
     std::vector<const ArbBall*> balls;
-    for (const BallBox* b : f.included) {
+    for (const BallSlot* b : f.included) {
       // A NaN branch bounds nothing, so neither can the hull.
-      if (!*b || (*b)->has_nan()) return value(nullptr);
-      balls.push_back(&**b);
+      if (!has_value(*b) || (b->value && b->value->has_nan())) return value(nullptr);
+      if (b->interval) return extended_hull_of(f.included);
+      balls.push_back(b->value.get());
     }
     return value(boxed([&] { return hull(balls); }));
+  }
+
+  static Step extended_hull_of(const std::vector<const BallSlot*>& slots) {
+    std::vector<ExtendedInterval> parts;
+    parts.reserve(slots.size());
+    for (const BallSlot* s : slots) parts.push_back(extended_of(*s));
+    std::vector<const ExtendedInterval*> refs;
+    for (const ExtendedInterval& x : parts) refs.push_back(&x);
+    return extended_value(extended_hull(refs));
   }
 
   Step enter_truth(Frame& f) {
@@ -425,20 +635,48 @@ class BallRun {
       default:
         break;
     }
-    if (!child.value) return truth(Truth::Unknown);
+    if (!has_value(child)) return truth(Truth::Unknown);
     if (f.step == 0) {
       if (args.size() < 2) fail_index_out_of_bounds(args.size(), 1);
-      f.first = &child.value;
+      f.first = &child;
       f.step = 1;
       return ask_value(args[1]);
     }
-    return truth(compare(pred.kind, args[0] == args[1], **f.first, *child.value));
+    if (f.first->interval || child.interval) return truth(compare_extended(pred.kind, args[0] == args[1], *f.first, child));
+    return truth(compare(pred.kind, args[0] == args[1], *f.first->value, *child.value));
   }
 
   Step advance_connective(Frame& f) {
     const auto& pred = f.node->as<PredicateNode>();
     if (f.step < pred.args.size()) return ask_truth(pred.args[f.step]);
     return truth(pred.kind == PredicateKind::And ? Truth::True : Truth::False);
+  }
+
+  // A relation where a side is past a ball's range: decided where the
+  // intervals settle it.
+  static Truth compare_extended(PredicateKind kind, bool same_node, const BallSlot& a, const BallSlot& b) {
+    if (same_node) {
+      const bool holds = kind == PredicateKind::Le || kind == PredicateKind::Ge || kind == PredicateKind::Eq;
+      return holds ? Truth::True : Truth::False;
+    }
+    const IntervalOf of_a(a), of_b(b);
+    const ExtendedInterval &x = of_a.get(), &y = of_b.get();
+    const auto decided = [](std::optional<bool> t) { return t ? (*t ? Truth::True : Truth::False) : Truth::Unknown; };
+    switch (kind) {
+      case PredicateKind::Lt: return decided(extended_less(x, y, false));
+      case PredicateKind::Le: return decided(extended_less(x, y, true));
+      case PredicateKind::Gt: return decided(extended_less(y, x, false));
+      case PredicateKind::Ge: return decided(extended_less(y, x, true));
+      case PredicateKind::Eq:
+      case PredicateKind::Ne: {
+        // Disjoint intervals are unequal; nothing else is decided.
+        const bool apart = extended_less(x, y, false) == std::optional<bool>(true) ||
+                           extended_less(y, x, false) == std::optional<bool>(true);
+        if (!apart) return Truth::Unknown;
+        return kind == PredicateKind::Eq ? Truth::False : Truth::True;
+      }
+      default: return Truth::Unknown;
+    }
   }
 
   static Truth compare(PredicateKind kind, bool same_node, const ArbBall& a, const ArbBall& b) {
@@ -461,16 +699,19 @@ class BallRun {
   const BallEvaluator& ev_;
   const ExprPool& pool_;
   Budget* budget_;
+  bool extended_;  // the extended reading: values no ball holds become intervals (eval_reading)
+  mutable ExactValueMemo exact_values_;
 };
 
 // The slot of `id` in `mode`: with `kept`, a copy of what that memo holds
 // after the walk; otherwise evaluated with a fresh memo.
 BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t mode, SlotMemo* kept,
-             Budget* budget = nullptr) {
-  BallRun visitor(ev, pool, budget);
+             Budget* budget = nullptr, bool extended = false) {
+  BallRun visitor(ev, pool, budget, extended);
   if (kept != nullptr) {
     const BallSlot& slot = walk(visitor, *kept, WalkKey{id, mode}, budget);
-    return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth, slot.not_real};
+    return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth, slot.not_real,
+                    slot.interval ? std::make_unique<ExtendedInterval>(*slot.interval) : nullptr};
   }
   SlotMemo memo;
   return std::move(walk(visitor, memo, WalkKey{id, mode}, budget));
@@ -508,13 +749,18 @@ const ArbBall* BallEvaluator::binding(ExprId id) const {
 }
 
 std::optional<ArbBall> BallEvaluator::eval(ExprId expr, const ExprPool& pool, Budget* budget) const {
-  return std::move(eval_reading(expr, pool, budget).ball);
+  BallSlot slot = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr, budget);
+  if (!slot.value) return std::nullopt;
+  return std::move(*slot.value);
 }
 
 BallEvaluator::Reading BallEvaluator::eval_reading(ExprId expr, const ExprPool& pool, Budget* budget) const {
-  BallSlot slot = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr, budget);
-  if (!slot.value) return Reading{std::nullopt, slot.not_real};
-  return Reading{std::move(*slot.value), false};
+  BallSlot slot = run(*this, pool, expr, kValueMode, kept_ ? &kept_->memo : nullptr, budget, true);
+  Reading out;
+  out.not_real = slot.not_real;
+  if (slot.value) out.ball.emplace(std::move(*slot.value));
+  if (slot.interval) out.interval.emplace(std::move(*slot.interval));
+  return out;
 }
 
 BallEvaluator::Truth BallEvaluator::eval_predicate(ExprId id, const ExprPool& pool, Budget* budget) const {

@@ -12,9 +12,11 @@
 //   violation, a NaN corner) makes the result absent.
 // - A one-argument call is enclosed by its table row's numeric_ball, a call
 //   of several by its numeric_ball_general (the incomplete elliptic
-//   integrals F and Π), for every row that has one (absent where the
-//   enclosure is: outside the domain, a ball that may hold a pole); every
-//   other call is absent.
+//   integrals F, E and Π, atan2, min, max), for every row that has one
+//   (absent where the enclosure is: outside the domain, a ball that may hold
+//   a pole); every other call is absent. A call proven not real (see
+//   eval_reading) is read by the row's cuts, and for cuts the table does not
+//   describe (K and E past 1) by its complex ball's imaginary part.
 // - The step functions (sign, floor, ceil, round) of a ball over a step are
 //   decided exactly where their argument has an exact rational reading
 //   (exact_value.hpp): ceil(10^400/10^398) is 100 at every precision.
@@ -43,6 +45,7 @@
 #include <unordered_map>
 
 #include "core/ball/arb_ball.hpp"
+#include "core/ball/extended_interval.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/pool.hpp"
@@ -74,10 +77,16 @@ class BallEvaluator {
   // a ball below 0, asin or acos of one past ±1), a ball below 0 to an exact
   // exponent that is no integer, or anything built on such a value (the
   // point evaluators' NaN, which a number past the double range taken for 0
-  // would hide: sqrt(−10^-400)).
+  // would hide: sqrt(−10^-400)). Where no ball holds the value, an interval
+  // of the extended line may (extended_interval.hpp): one past MPFR's
+  // exponent range (exp(10^20) in [M, +∞], its reciprocal in [0, 1/M],
+  // atan of it a ball round π/2), taken through every operation and every
+  // function with the table's extended_enclosure column, or the IEEE
+  // infinity of a pole at an exact point (log of an exact 0 is −∞).
   struct Reading {
     std::optional<ArbBall> ball;
     bool not_real = false;
+    std::optional<ExtendedInterval> interval;
   };
   Reading eval_reading(ExprId expr, const ExprPool& pool, Budget* budget = nullptr) const;
   // eval's ball at the precision asked, prec(), and higher only where that

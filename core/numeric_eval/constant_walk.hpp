@@ -124,12 +124,26 @@ class ConstantRun {
   Arith& arith_;
 };
 
+// The value of `expr`, kept in `values` with every node's it read.
+template <class Arith>
+typename Arith::Value& run_constant_into(ExprId expr, const ExprPool& pool, Arith& arith, Budget* budget,
+                                         std::unordered_map<ExprId, typename Arith::Value>& values) {
+  ConstantRun<Arith> run(pool, arith);
+  IdMemo<typename Arith::Value> memo(values);
+  return walk(run, memo, WalkKey{expr}, budget);
+}
+
+// The value of `expr`; `values` keeps every node's from one call to the next.
+template <class Arith>
+typename Arith::Value run_constant(ExprId expr, const ExprPool& pool, Arith& arith, Budget* budget,
+                                   std::unordered_map<ExprId, typename Arith::Value>& values) {
+  return run_constant_into(expr, pool, arith, budget, values);
+}
+
 template <class Arith>
 typename Arith::Value run_constant(ExprId expr, const ExprPool& pool, Arith& arith, Budget* budget) {
-  ConstantRun<Arith> run(pool, arith);
   std::unordered_map<ExprId, typename Arith::Value> values;
-  IdMemo<typename Arith::Value> memo(values);
-  return std::move(walk(run, memo, WalkKey{expr}, budget));
+  return std::move(run_constant_into(expr, pool, arith, budget, values));
 }
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 
 #include "core/kernel/eval_const.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/exact_value.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -17,6 +18,11 @@ namespace quorvane {
 namespace {
 
 bool beyond_range(double v) { return !std::isfinite(v) || std::fabs(v) < DBL_MIN; }
+
+// Where the reading again of an argument rounded onto a boundary stops its
+// fixed ladder: 2048 bits tell an argument from the point down to about
+// 10^-600 (cos(10^-300) from 1), at a tenth of the time of going on to 8192.
+constexpr uint32_t kBoundaryLadderTop = 2048;
 
 // An Integer or Rational node holding 0.
 bool is_zero_number(const ExprNode& n) {
@@ -86,9 +92,20 @@ class PointRules {
     const PrimitiveRow* row = builtin_row(pool_.function_head(id));
     // A step function's 0 (floor(0.3), sign(0.0)) is its exact value, not
     // an underflow; so is a zero the function crosses or ends at
-    // (acos(1.0), log(1.0)).
-    if ((row == nullptr || !is_step_function(*row)) && !isolated_zero(id, values, kernel_value)) {
-      note_step(values, kernel_value);
+    // (acos(1.0), log(1.0)), where the argument is that double exactly.
+    if (row == nullptr || !is_step_function(*row)) {
+      switch (boundary_point(id, row, values, kernel_value)) {
+        case Boundary::None: note_step(values, kernel_value); break;
+        case Boundary::Exact: break;
+        case Boundary::Rounded: rounded_onto_boundary_ = true; break;
+      }
+    } else if (kernel_value == 0.0 && values.size() == 1 && std::isfinite(values[0]) && values[0] != 0.0 &&
+               !step_zero_is_exact(*row, pool_.node(id).as<FuncNode>().args[0], values[0])) {
+      // A step function's 0 at an argument that only approximates its
+      // exact value may lie on the wrong side of a step (floor(1/tan(x +
+      // 11/17)) at x = 1.5e18, where the sum lost 11/17): read again, as a
+      // rounded zero.
+      rounded_onto_boundary_ = true;
     }
     if (row == nullptr || row->exact_arguments_in_balls == nullptr) return kernel_value;
     const auto& args = pool_.node(id).as<FuncNode>().args;
@@ -108,20 +125,78 @@ class PointRules {
     return std::numeric_limits<double>::quiet_NaN();
   }
 
-  // Whether a one-argument call's 0 is a zero of the function rather than
-  // an underflow: at the argument's neighbouring doubles the kernel gives a
-  // normal value or none (past the end of the domain). An underflow
-  // (exp(-1000), erfc(30)) is 0 on both sides.
-  bool isolated_zero(ExprId id, std::span<const double> values, double kernel_value) const {
-    if (kernel_value != 0.0 || values.size() != 1 || !std::isfinite(values[0]) || values[0] == 0.0) return false;
-    const PointKernel k = kernel(id, 1);
-    if (!k) return false;
-    const auto normal_or_none = [&](double arg) {
-      const double v = k(std::span<const double>(&arg, 1));
-      return std::isnan(v) || (std::isfinite(v) && std::fabs(v) >= DBL_MIN);
-    };
-    return normal_or_none(std::nextafter(values[0], -INFINITY)) && normal_or_none(std::nextafter(values[0], INFINITY));
+  // Where a one-argument call's double sits at a point where the function
+  // may change kind: a zero it crosses or ends at (log(1.0), acos(1.0): at
+  // the argument's neighbouring doubles the kernel gives a normal value or
+  // none, where an underflow, exp(-1000) or erfc(30), is 0 on both sides),
+  // or ±1, where the table's functions end their real domains (asin, acos,
+  // and K and E, whose double kernel takes m within 1e-15 of 1 for 1). The
+  // value there is exact where the argument is that double exactly (cos(0)
+  // is 1); an argument that only rounded onto it (1 + 10^-20, cos(10^-10),
+  // the rational 1 + 10^-94) may lie on either side, which the balls then
+  // read.
+  enum class Boundary : uint8_t { None, Exact, Rounded };
+  Boundary boundary_point(ExprId id, const PrimitiveRow* row, std::span<const double> values,
+                          double kernel_value) const {
+    if (values.size() != 1 || !std::isfinite(values[0]) || values[0] == 0.0) return Boundary::None;
+    const double a = values[0];
+    if (std::fabs(a) != 1.0 || !ends_real_domain_at_one(row)) {
+      if (kernel_value != 0.0) return Boundary::None;
+      const PointKernel k = kernel(id, 1);
+      if (!k) return Boundary::None;
+      const auto normal_or_none = [&](double arg) {
+        const double v = k(std::span<const double>(&arg, 1));
+        return std::isnan(v) || (std::isfinite(v) && std::fabs(v) >= DBL_MIN);
+      };
+      if (!normal_or_none(std::nextafter(a, -INFINITY)) || !normal_or_none(std::nextafter(a, INFINITY))) {
+        return Boundary::None;
+      }
+    }
+    return argument_is_its_double(pool_.node(id).as<FuncNode>().args[0], a) ? Boundary::Exact : Boundary::Rounded;
   }
+
+  // Whether the argument's exact value is its double: a node a double holds,
+  // or an exact rational reading (symbols as the exact values of their
+  // doubles) equal to it.
+  bool argument_is_its_double(ExprId arg, double value) const {
+    if (held_by_a_double(pool_.node(arg))) return true;
+    const std::optional<BigRat> q = exact_argument(arg);
+    return q && *q == BigFloat(value, 53).to_rational();
+  }
+
+  // Whether a step function's 0 is its value at the argument's exact
+  // reading (floor(x/3) at 1.0 is floor(1/3)), which the table's exact
+  // values decide without the balls; an argument with no exact reading
+  // (tan, exp) leaves it open.
+  bool step_zero_is_exact(const PrimitiveRow& row, ExprId arg, double value) const {
+    if (held_by_a_double(pool_.node(arg))) return true;
+    const std::optional<BigRat> q = exact_argument(arg);
+    if (!q) return false;
+    if (*q == BigFloat(value, 53).to_rational()) return true;
+    if (row.exact_value == nullptr) return false;
+    const std::optional<BigRat> step = row.exact_value(*q);
+    return step && step->is_zero();
+  }
+
+  // The argument's exact rational reading, symbols as the exact values of
+  // their doubles; absent where a node has none.
+  std::optional<BigRat> exact_argument(ExprId arg) const {
+    const SymbolRationals symbols = [this](ExprId s) -> std::optional<BigRat> {
+      const std::optional<double> v = symbol_value(s);
+      if (!v || !std::isfinite(*v)) return std::nullopt;
+      return BigFloat(*v, 53).to_rational();
+    };
+    return exact_rational_value(arg, pool_, symbols, budget_, &exact_values_);
+  }
+
+  // Functions whose real domain ends at ±1 (asin and acos, whose cuts lie
+  // beyond; the elliptic integrals, singular at 1): there an argument's
+  // side decides whether the value is real.
+  static bool ends_real_domain_at_one(const PrimitiveRow* row) noexcept {
+    return row != nullptr &&
+           (row->branch_cuts == BranchCuts::RealsBeyondOne || row->singularities == RealSingularities::ArgumentOne);
+  }
+  bool met_rounding_onto_boundary() const noexcept { return rounded_onto_boundary_; }
 
   uint8_t decided_relation(ExprId, PredicateKind kind, std::span<const ExprId> args) const {
     switch (eval_predicate(pool_, kind, args)) {
@@ -136,6 +211,8 @@ class PointRules {
   const ExprPool& pool_;
   Budget* budget_;
   mutable bool beyond_range_ = false;
+  mutable bool rounded_onto_boundary_ = false;
+  mutable ExactValueMemo exact_values_;
 };
 
 }  // namespace
@@ -155,9 +232,19 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
   // log(exp(1000)), exp(1000)/exp(999)): balls read the expression exactly
   // and give the value rounded once, NaN where it is proven not real. Where
   // they settle nothing, the double walk's value rests on that surrogate
-  // (ceil(log(exp(1000))) through inf is inf) and is no value: NaN.
+  // (ceil(log(exp(x) + exp(x)) - log(2)) at 1000 through inf is inf) and is
+  // no value: NaN.
   if (rules.met_number_beyond_range()) {
     out.value = rounded_real_value(expr, bindings, pool, budget).value_or(std::numeric_limits<double>::quiet_NaN());
+  } else if (rules.met_rounding_onto_boundary()) {
+    // An argument rounded onto a zero or an end of a function's domain
+    // (log(1 + 10^-20), asin of 1 + 10^-94): the balls read it on its side
+    // of the point. Where they settle nothing, the double walk's value is
+    // no surrogate, only less exact, and stands; so the ladder stops at
+    // kBoundaryLadderTop bits (an argument exactly on the point, as
+    // cos(x)^2 + sin(x)^2 is, settles at none), unless written numbers need
+    // more.
+    if (std::optional<double> v = rounded_real_value(expr, bindings, pool, budget, kBoundaryLadderTop)) out.value = v;
   }
   return out;
 }

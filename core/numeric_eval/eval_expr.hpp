@@ -24,9 +24,19 @@
 // the double nearest to it where they settle it: log(10^400) is 921.03,
 // 10^400·10^-400 is 1, log(exp(1000)) is 1000, exp(1000)/exp(999) is e,
 // 10^400·10^-377 is the even neighbour of 10^23, halfway between two
-// doubles, and 10^2500 + 7 - 10^2500 is 7; where they do not (a function without a ball,
-// a domain the balls refuse, numbers longer than the ladder's cap of 2^18
-// bits) the double walk's value stands. Each call keeps one memo of its own, so
+// doubles, and 10^2500 + 7 - 10^2500 is 7; a value past a ball's own
+// exponent range by its sign and side (exp(10^20) is inf, its reciprocal 0,
+// rounded_value.hpp); where they settle nothing (a step function at its step
+// with no exact reading, the logarithm of a value past a ball's range, numbers
+// longer than the ladder's cap of 2^18 bits) the value rests on the double
+// walk's surrogate and is NaN. A one-argument call whose argument only
+// rounded onto a point where the function may change kind (a zero it
+// crosses or ends at, 1.0 under log and acos, a step function's 0; or ±1,
+// where asin, acos, K and E end their real domains), the argument's exact
+// reading not being that double, is read the same way
+// (log(1 + 10^-20) is 10^-20, asin of the rational 1 + 10^-94 NaN), and
+// there the double walk's value stands where the balls settle nothing; an
+// argument exactly there (cos(0) is 1) leaves the call's value exact. Each call keeps one memo of its own, so
 // every distinct node is evaluated at most once (time linear in the DAG's
 // distinct nodes), with no recursion on nesting depth. Reads the pool only;
 // an id the pool never issued, or a relation or Not with too few arguments,

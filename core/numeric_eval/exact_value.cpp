@@ -5,6 +5,7 @@
 #include "core/algebra/expr_exact.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/numeric_eval/constant_walk.hpp"
+#include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
 
@@ -59,8 +60,18 @@ class ExactRationals {
     if (!fits(estimate)) return std::nullopt;
     return exact_rational_power(*base, exponent);
   }
-  bool reads_call(FunctionHead head) const { return head == FunctionHead::Sqrt; }
-  Value call(FunctionHead, const Value& base) const { return exact_rational_sqrt(*base); }
+  // A call of one argument whose value there the function table gives as
+  // a rational (its exact_value column: sqrt of a perfect square, cos(0),
+  // log(1), floor, sign, Γ at a positive integer, …).
+  bool reads_call(FunctionHead head) const {
+    const PrimitiveRow* row = builtin_row(head);
+    return row != nullptr && row->exact_value != nullptr;
+  }
+  Value call(FunctionHead head, const Value& argument) const {
+    std::optional<BigRat> v = builtin_row(head)->exact_value(*argument);
+    if (!v) return std::nullopt;
+    return sized(std::move(*v));
+  }
   // A rational u is real: log(exp(u)) is u.
   Value log_of_exp(const Value& u) const { return u; }
 
@@ -78,8 +89,9 @@ class ExactRationals {
 }  // namespace
 
 std::optional<BigRat> exact_rational_value(ExprId expr, const ExprPool& pool, const SymbolRationals& symbols,
-                                           Budget* budget) {
+                                           Budget* budget, ExactValueMemo* memo) {
   ExactRationals arith(symbols);
+  if (memo != nullptr) return run_constant(expr, pool, arith, budget, *memo);
   return run_constant(expr, pool, arith, budget);
 }
 

@@ -145,16 +145,18 @@ double written_number_bits(ExprId expr, const ExprPool& pool) {
   return longest;
 }
 
-// The working precisions in turn: kRoundingPrecisions, then on by factors of
-// four while the input's numbers need more (their length and 128 bits), up
-// to kMaxRoundingPrecision. `attempt(prec)` gives the answer or absent; the
+// The working precisions in turn: kRoundingPrecisions up to `ladder_top`,
+// then on by factors of four while the input's numbers need more (their
+// length and 128 bits), up to kMaxRoundingPrecision. `attempt(prec)` gives the answer or absent; the
 // exact reading `exact()` is tried after the first precision (a value on a
 // tie between two doubles, or a cancellation of numbers longer than the
 // ladder reaches, is rational as often as not).
 template <class T, class Attempt, class Exact>
-std::optional<T> climb(ExprId expr, const ExprPool& pool, Attempt&& attempt, Exact&& exact) {
+std::optional<T> climb(ExprId expr, const ExprPool& pool, Attempt&& attempt, Exact&& exact,
+                       uint32_t ladder_top = kRoundingPrecisions[std::size(kRoundingPrecisions) - 1]) {
   uint32_t prec = 0;
   for (uint32_t p : kRoundingPrecisions) {
+    if (p > ladder_top) break;
     prec = p;
     if (std::optional<T> v = attempt(p)) return v;
     if (p == kRoundingPrecisions[0]) {
@@ -186,19 +188,23 @@ std::optional<double> exact_rational_reading(ExprId expr, const EvalBindings& bi
 }  // namespace
 
 std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
-                                         Budget* budget) {
+                                         Budget* budget, uint32_t ladder_top) {
   for (const auto& [id, v] : bindings) {
     if (!std::isfinite(v)) return std::nullopt;
   }
   auto attempt = [&](uint32_t prec) -> std::optional<double> {
+    // Each step costs about four times the last: the poll comes between them.
+    if (Budget* b = budget_or_current(budget)) b->check();
     BallEvaluator evaluator(prec);
     for (const auto& [id, v] : bindings) evaluator.bind(id, ArbBall::from_f64(v, prec));
     const BallEvaluator::Reading reading = evaluator.eval_reading(expr, pool, budget);
     if (reading.not_real) return std::numeric_limits<double>::quiet_NaN();
+    if (reading.interval) return settled_double(*reading.interval);
     if (!reading.ball) return std::nullopt;
     return settled_double(*reading.ball);
   };
-  return climb<double>(expr, pool, attempt, [&] { return exact_rational_reading(expr, bindings, pool, budget); });
+  return climb<double>(
+      expr, pool, attempt, [&] { return exact_rational_reading(expr, bindings, pool, budget); }, ladder_top);
 }
 
 std::optional<RoundedComplex> rounded_complex_value(ExprId expr, const ExprPool& pool, Budget* budget) {

@@ -10,7 +10,8 @@
 //   the longest, an Integer to an Integer power counted as its value's, and
 //   128 bits besides: 10^2500 + 7 - 10^2500 and sin(10^3000) are settled
 //   there), up to kMaxRoundingPrecision; past that cap the value is absent.
-//   After the first precision the exact value is tried: where the
+//   A caller may stop the fixed ladder lower (ladder_top). After the first
+//   precision the exact value is tried: where the
 //   expression's value is rational (numbers, bound symbols as the exact
 //   values of their doubles, sums, products, integer powers, and rational
 //   powers and square roots of perfect powers: sqrt(10^446)·10^-200) and
@@ -21,7 +22,10 @@
 //   the exact ball of its double; a NaN or infinite binding gives absent):
 //   the first ball that settles a double gives it, and NaN where the
 //   evaluator proves the value not real (BallEvaluator::eval_reading:
-//   sqrt(−10^-400), as sqrt(−1) is NaN in doubles). Absent where the
+//   sqrt(−10^-400), as sqrt(−1) is NaN in doubles); a value no ball holds,
+//   past MPFR's exponent range, settles by its interval of the extended
+//   line (exp(10^20) is inf, its reciprocal 0). The budget is polled
+//   before each precision. Absent where the
 //   evaluator has no value at every precision (a function it has no ball
 //   for, a domain violation) or none settles it and no exact reading does.
 // - rounded_complex_value reads a constant expression (no symbol) in Arb's
@@ -58,8 +62,11 @@ inline constexpr uint32_t kRoundingPrecisions[] = {128, 512, 2048, 8192};
 // 79,000 decimal digits), where one sine takes a few tenths of a second.
 inline constexpr uint32_t kMaxRoundingPrecision = uint32_t(1) << 18;
 
+// `ladder_top`: the last of kRoundingPrecisions to try before going on only
+// where the written numbers need more.
 std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
-                                         Budget* budget = nullptr);
+                                         Budget* budget = nullptr,
+                                         uint32_t ladder_top = kRoundingPrecisions[std::size(kRoundingPrecisions) - 1]);
 
 struct RoundedComplex : Complex {
   bool real;

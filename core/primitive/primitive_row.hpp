@@ -7,7 +7,8 @@
 // - Each consumer reads its own column and nothing else: the registry's
 //   operations (numeric_f64, numeric_ball, lean_theorem, the derivative
 //   rules made from partials), the point evaluator and the compiled
-//   functions (eval_expr), the interval evaluator (numeric_ball, numeric_ball_general), the point evaluator's
+//   functions (eval_expr), the interval evaluator (numeric_ball, numeric_ball_general; extended_enclosure
+//   past a ball's exponent range), the point evaluator's
 //   exact re-reading (exact_arguments_in_balls), the complex values of
 //   constants that the zero test reads (complex_ball), the printers (forms), the infix parser (infix_name), the
 //   three differentiations (partials, and diff's step name diff_step), the
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "core/ball/arb_ball.hpp"
+#include "core/ball/extended_interval.hpp"
 #include "core/flint/function_series.hpp"
 #include "core/kernel/function_head.hpp"
 #include "core/kernel/pool.hpp"
@@ -138,6 +140,12 @@ struct PrimitiveRow {
   // The interval evaluator's enclosure of a call of several arguments;
   // null: none (such calls get no ball).
   GeneralBallEnclosure numeric_ball_general = nullptr;
+  // The enclosure over intervals of the extended line (extended_interval.hpp),
+  // the arguments in order, for what a ball cannot hold: an argument or a
+  // value past MPFR's exponent range (exp(10^20) is [M, +∞]), or log at an
+  // exact 0; eval_expr's reading in balls takes it where the ball enclosure
+  // gives no finite result; null: such a call has no value there.
+  ExtendedEnclosure extended_enclosure = nullptr;
   // Where the point evaluator reads a call again in balls from its exact
   // arguments (eval_expr.hpp): when an argument is exact but may be no
   // double (an Integer or Rational no double holds, or an expression) and

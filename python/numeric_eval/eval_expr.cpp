@@ -51,6 +51,16 @@ std::string unevaluable_text(const std::optional<Absence>& absence, const ExprPo
   return lead + "unsupported node " + node_quote(pool, id);
 }
 
+// An int binding no double holds: the bindings are doubles, and exact
+// numbers go in with subs, which eval_expr then reads exactly.
+std::string int_past_double_range_text(const ExprPool& pool, ExprId key) {
+  const std::string name = pool.kind(key) == NodeKind::Symbol ? pool.node(key).as<SymbolNode>().name : node_quote(pool, key);
+  return "int too large to convert to float: the value bound to " + name +
+         " is past the double range (about 1.8e308); eval_expr takes its bindings as floats, and an exact number "
+         "goes in with subs: eval_expr(subs(expr, {" + name + ": value}), {}) reads it exactly and returns the "
+         "nearest float";
+}
+
 constexpr Param kEvalExprParams[] = {{"expr"}, {"bindings"}};
 constexpr Signature kEvalExprSig{"eval_expr", nullptr, SigKind::Function, kEvalExprParams,
                                  "Value of `expr` as a float, with `bindings` mapping symbols (Expr) to numbers."};
@@ -75,7 +85,13 @@ PyObject* eval_expr_fn(ModuleState& st, const BoundArgs<2>& a) {
     if (!is_expr(st, key)) throw_conversion_error(key, "Expr");
     if (pool_of(PyExpr::object(key)) != pool_object) throw_pool_mismatch();
     const double v = PyFloat_AsDouble(value);
-    if (v == -1.0 && PyErr_Occurred()) throw PythonErrorSet{};
+    if (v == -1.0 && PyErr_Occurred()) {
+      if (PyLong_Check(value) && PyErr_ExceptionMatches(PyExc_OverflowError)) {
+        PyErr_Clear();
+        throw_overflow_error(int_past_double_range_text(core_pool(pool_object), PyExpr::value(key).id));
+      }
+      throw PythonErrorSet{};
+    }
     bindings[PyExpr::value(key).id] = v;
   }
   const ExprPool& pool = core_pool(pool_object);

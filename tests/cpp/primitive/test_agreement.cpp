@@ -178,6 +178,11 @@ BigFloat carlson_rj(BigFloat x, BigFloat y, BigFloat z, BigFloat p) {
 // F = s R_F, E = s R_F − (m/3) s³ R_D, Π = s R_F + (n/3) s³ R_J(c², Δ², 1, 1 − n s²).
 enum class Kind { F, E, Pi };
 bool elliptic_reference(BigFloat& out, const BigFloat& n, const BigFloat& phi, const BigFloat& m, Kind kind) {
+  // F(φ | 0) = E(φ | 0) = Π(0; φ | 0) = φ exactly, as the balls give it.
+  if (m.is_zero() && (kind != Kind::Pi || n.is_zero())) {
+    mpfr_set(out.get_mutable(), phi.get(), MPFR_RNDN);
+    return true;
+  }
   BigFloat s(kCarlson), c2(kCarlson), d2(kCarlson), s2(kCarlson), t(kCarlson);
   mpfr_sin_cos(s.get_mutable(), c2.get_mutable(), phi.get(), MPFR_RNDN);
   mpfr_sqr(c2.get_mutable(), c2.get(), MPFR_RNDN);

@@ -371,21 +371,22 @@ def test_interval_eval_of_gamma_and_elliptic_integrals_away_from_their_poles():
     for mid in (-0.5, -1.25, -2.75, -7.1):
         ball = qv.interval_eval(qv.gamma(x), {x: ArbBall(mid, 1e-9)}, prec=128)
         assert ball.contains(float(mpmath.gamma(mid)))
-    # No ball over a pole of Gamma, a parameter reaching 1 (K's pole; E is
-    # complex past it), nor for the two-argument E(phi, m).
+    # No ball over a pole of Gamma, nor at a parameter reaching 1 (K's pole;
+    # E is complex past it).
     for e, ball in ((qv.gamma(x), ArbBall(-2.0, 0.1)), (qv.gamma(x), ArbBall(0.0)),
                     (qv.elliptic_k(x), ArbBall(0.99, 0.02)), (qv.elliptic_k(x), ArbBall(1.0)),
-                    (qv.elliptic_e(x), ArbBall(1.5, 0.1)), (p.func("EllipticE", [x, p.rational(1, 2)]), ArbBall(0.5))):
+                    (qv.elliptic_e(x), ArbBall(1.5, 0.1))):
         with pytest.raises(ValueError, match="could not be evaluated"):
             qv.interval_eval(e, {x: ball})
     assert qv.interval_eval(qv.elliptic_e(x), {x: ArbBall(1.0)}).contains(1.0)
 
 
 def test_interval_eval_encloses_the_incomplete_elliptic_integrals_where_they_are_real():
-    # F(phi | m) and Pi(n; phi | m) over balls (the point evaluator reads
-    # exact amplitudes next to pi/2 through them), against mpmath at points
-    # of the balls, past the quarter period too; no ball where some point of
-    # the balls has no real integral.
+    # F(phi | m), E(phi | m) and Pi(n; phi | m) over balls (the point
+    # evaluator reads exact amplitudes next to pi/2, and arguments past the
+    # double range, through them), against mpmath at points of the balls,
+    # past the quarter period too; no ball where some point of the balls has
+    # no real integral.
     p = qv.ExprPool()
     x, m, n = p.symbol("x"), p.symbol("m"), p.symbol("n")
     seed = 61
@@ -395,6 +396,7 @@ def test_interval_eval_encloses_the_incomplete_elliptic_integrals_where_they_are
             phi, mm, nn = rng.uniform(-9, 9), rng.uniform(-3, 0.95), rng.uniform(-3, 0.95)
             rad = rng.choice([0.0, 1e-12, 1e-6])
             for e, ref in ((qv.elliptic_f(x, m), lambda a, b, c: mpmath.ellipf(a, b)),
+                           (qv.elliptic_e(x, m), lambda a, b, c: mpmath.ellipe(a, b)),
                            (qv.elliptic_pi(n, x, m), lambda a, b, c: mpmath.ellippi(c, a, b))):
                 ball = qv.interval_eval(e, {x: ArbBall(phi, rad), m: ArbBall(mm), n: ArbBall(nn)})
                 for t in (-1, 0, 1):
@@ -410,6 +412,7 @@ def test_interval_eval_encloses_the_incomplete_elliptic_integrals_where_they_are
     for e, bindings in ((qv.elliptic_f(x, p.integer(1)), {x: ArbBall(half_pi, 1e-15)}),
                         (qv.elliptic_f(x, m), {x: ArbBall(2.0), m: ArbBall(0.999, 0.01)}),
                         (qv.elliptic_f(x, p.integer(2)), {x: ArbBall(1.0)}),
+                        (qv.elliptic_e(x, p.integer(2)), {x: ArbBall(1.0)}),
                         (qv.elliptic_pi(n, x, p.rational(1, 2)), {x: ArbBall(1.0), n: ArbBall(2.0)}),
                         (qv.elliptic_pi(p.rational(1, 2), x, p.integer(1)), {x: ArbBall(-2.0)})):
         with pytest.raises(ValueError, match="could not be evaluated"):

@@ -875,6 +875,23 @@ def test_the_null_space_of_long_fractions_hears_sigint_during_its_operations():
     assert out.strip() in {"answered", "interrupted"}, out
 
 
+# eval_expr of Π(n; 400 | 0) at n = −10^4000 climbs to thousands of bits,
+# where one Arb call of the incomplete integral takes seconds: the value
+# took 8 s deaf, and a sum of twenty such terms ran 90 s past the signal.
+ELLIPTIC_PAST_THE_RANGE = {
+    "one term": "e = qv.elliptic_pi(p.integer(-10**4000), p.integer(400), p.integer(0))\n",
+    "a sum of twenty": (
+        "e = p.add([qv.elliptic_pi(p.integer(-10**4000 - k), p.integer(400), p.integer(0)) for k in range(20)])\n"),
+}
+
+
+@pytest.mark.parametrize("name", list(ELLIPTIC_PAST_THE_RANGE))
+def test_eval_expr_of_an_elliptic_integral_past_the_double_range_hears_sigint(name):
+    script = DEAF_CHILD.format(build=ELLIPTIC_PAST_THE_RANGE[name], call="qv.eval_expr(e, {})")
+    out = run_ready_child(name, script, delay=0.5, limit=1.5)
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
 @pytest.mark.parametrize("delay", [1.0, 3.0, 6.0])
 def test_qr_of_large_fractions_hears_sigint_on_a_busy_core(delay):
     # Gram–Schmidt over Q divided and multiplied fractions of tens of
