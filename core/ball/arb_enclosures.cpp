@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -27,6 +26,7 @@
 #include "core/ball/extended_interval.hpp"
 #include "core/base/polled_call.hpp"
 #include "core/flint/arb.hpp"
+#include "core/flint/heard_call.hpp"
 
 namespace quorvane {
 
@@ -72,10 +72,9 @@ bool below_one(const ArbBall& x, bool or_equal) {
 
 // Arb's special functions at hundreds of thousands of bits run for seconds
 // to minutes inside one call (Γ at 300,000 bits: half a minute computing its
-// Bernoulli numbers). Past kHeardPrecision bits such a call is a polled_call
-// (core/base/polled_call.hpp): on a helper thread while the caller polls,
-// so Ctrl-C ends it at once; the helper then frees FLINT's caches of its
-// own thread, which would otherwise outlive it.
+// Bernoulli numbers). Past kHeardPrecision bits such a call is a heard FLINT
+// call (core/flint/heard_call.hpp): on a helper thread while the caller
+// polls, so Ctrl-C ends it at once.
 constexpr uint32_t kHeardPrecision = uint32_t(1) << 14;
 // The elliptic integrals take seconds already at a few thousand bits where
 // an argument is large (Π(−10^1500; 400 | 0): 0.4 s at 4096 bits, 1.1 s at
@@ -89,13 +88,8 @@ constexpr uint64_t kHeardEllipticBits = uint64_t(1) << 13;
 template <class Compute>
 auto heard_during(uint64_t work_bits, uint64_t threshold, Compute compute) -> decltype(compute()) {
   if (work_bits < threshold) return compute();
-  const std::thread::id caller = std::this_thread::get_id();
   // Weighted so that the operand size passes polled_call's threshold.
-  return polled_call(nullptr, kLargeOperandBits + work_bits, [compute = std::move(compute), caller]() mutable {
-    auto out = compute();
-    if (std::this_thread::get_id() != caller) flint_cleanup();
-    return out;
-  });
+  return heard_flint_call(nullptr, kLargeOperandBits + work_bits, std::move(compute));
 }
 
 template <class Compute>
