@@ -68,6 +68,12 @@ class AreaError : public std::exception {
     own_remediation_ = std::move(text);
     remediation_ = nullptr;
   }
+  // An error that reports `inner`'s message under its own code takes the
+  // advice `inner` was given for its particular cause, if any: the table's
+  // general advice of either would not fit that cause.
+  void carry_own_remediation(const AreaError& inner) {
+    if (!inner.own_remediation_.empty()) set_remediation(inner.own_remediation_);
+  }
   const std::string& message() const noexcept { return message_; }
   const std::optional<ErrorSpan>& span() const noexcept { return span_; }
 

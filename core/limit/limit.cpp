@@ -99,9 +99,17 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     try {
       return limit_at_infinity(pool, expr, var, is_neg_infinity_point(pool, point), depth, budget);
     } catch (const LimitError& e) {
+      const bool no_rule = e.kind() == LimitErrorKind::NoRule && dynamic_cast<const UnknownSignLimit*>(&e) == nullptr;
+      // The Gruntz algorithm works at +∞, and x → −x takes −∞ there: at t = 1/x
+      // from below exp(−x) is exp(1/t), which no expansion at 0 gives.
+      if (no_rule && is_neg_infinity_point(pool, point)) {
+        const ExprId flipped = substitute(pool, expr, {{var, pool.mul({pool.integer_i32(-1), var})}}, budget);
+        if (std::optional<ExprId> g = gruntz_limit(pool, flipped, var, budget)) return *g;
+      }
       // "No rule" whose cause is an exponent's unknown sign says so.
-      if (depth == 0 && e.kind() == LimitErrorKind::NoRule && dynamic_cast<const UnknownSignLimit*>(&e) == nullptr) {
+      if (depth == 0 && no_rule) {
         rethrow_unknown_sign_of_exponent(pool, expr, var, point, budget);
+        rethrow_unknown_sign_of_factor(pool, expr, var, point, budget);
       }
       throw;
     }

@@ -14,6 +14,7 @@
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/limit/predicates.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
@@ -40,7 +41,9 @@ ExprId diff_or_throw(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
   try {
     return diff(e, var, pool, budget).value;
   } catch (const DiffError& err) {
-    throw LimitError(LimitErrorKind::Diff, err.message());
+    LimitError error(LimitErrorKind::Diff, err.message());
+    error.carry_own_remediation(err);
+    throw error;
   }
 }
 
@@ -522,6 +525,27 @@ void rethrow_unknown_sign_of_exponent(ExprPool& pool, ExprId expr, ExprId var, E
       throw UnknownSignLimit(pool, u.coefficient, "the exponent " + to_plain_capped(pool, g, 200));
     } catch (const LimitError&) {
     }
+  }
+}
+
+void rethrow_unknown_sign_of_factor(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget) {
+  if (pool.kind(expr) != NodeKind::Mul) return;
+  std::vector<ExprId> constant, rest;
+  for (ExprId f : flatten_factors(pool, expr)) (free_of(pool, f, var) ? constant : rest).push_back(f);
+  if (constant.empty() || rest.empty()) return;
+  const ExprId c = constant.size() == 1 ? constant[0] : pool.mul(constant);
+  std::set<ExprId> symbols;
+  collect_symbols(pool, c, symbols);
+  if (symbols.empty() || known_sign(pool, c, budget)) return;
+  ExprId value;
+  try {
+    value = inner_limit(pool, rest.size() == 1 ? rest[0] : pool.mul(rest), var, point, LimitDirection::TwoSided,
+                        budget);
+  } catch (const LimitError&) {
+    return;
+  }
+  if (is_pos_infinity_point(pool, value) || is_neg_infinity_point(pool, value)) {
+    throw UnknownSignLimit(pool, c, "the expression");
   }
 }
 

@@ -77,5 +77,8 @@ struct UnknownSignLimit : LimitError {
 // down, in the exponent of an exp (exp(a·x)): that error, naming the
 // exponent; nothing otherwise.
 void rethrow_unknown_sign_of_exponent(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget);
+// Where it has that cause in a constant factor (a·log(x), a·sqrt(x) at +∞):
+// the other factors tend to +∞ or −∞ and the constant's sign is not known.
+void rethrow_unknown_sign_of_factor(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Budget* budget);
 
 }  // namespace quorvane

@@ -66,15 +66,18 @@ std::vector<std::vector<ExprId>> symbolic_nullspace(const Matrix& m, ExprPool& p
 // first nonzero row (p, q). Absent when the one zero test does not prove the
 // determinant zero and an entry of the row it takes nonzero (the general
 // elimination then decides, or says it cannot).
-std::optional<std::vector<Matrix>> nullspace_2x2(const Matrix& m, ExprPool& pool, Budget* budget) {
+std::optional<std::vector<Matrix>> nullspace_2x2(const Matrix& m, ExprPool& pool, Budget* budget,
+                                                 bool known_singular) {
   const ExprId a = simplified(m.at(0, 0), pool, budget);
   const ExprId b = simplified(m.at(0, 1), pool, budget);
   const ExprId c = simplified(m.at(1, 0), pool, budget);
   const ExprId d = simplified(m.at(1, 1), pool, budget);
   const ExprId minus_one = pool.integer_i64(-1);
-  const ExprId det =
-      simplified(sum2(pool.mul({a, d}), pool.mul({minus_one, pool.mul({b, c})}), pool), pool, budget);
-  if (decide_zero(det, pool, budget).truth != Truth::True) return std::nullopt;
+  if (!known_singular) {
+    const ExprId det =
+        simplified(sum2(pool.mul({a, d}), pool.mul({minus_one, pool.mul({b, c})}), pool), pool, budget);
+    if (decide_zero(det, pool, budget).truth != Truth::True) return std::nullopt;
+  }
   auto proven_nonzero = [&](ExprId e) { return decide_zero(e, pool, budget).truth == Truth::False; };
   ExprId p, q;
   if (proven_nonzero(a) || proven_nonzero(b)) {
@@ -118,7 +121,15 @@ std::vector<Matrix> Matrix::nullspace(const Matrix& a, ExprPool& pool, Budget* b
   // checks.
   std::optional<RationalGrid> rows = rational_grid(a, pool);
   if (a.rows == 2 && a.cols == 2) {
-    if (std::optional<std::vector<Matrix>> closed = nullspace_2x2(a, pool, budget)) return std::move(*closed);
+    // Numbers are singular or not by FLINT's determinant, heard during
+    // entries of millions of bits, where the simplifier's a·d − b·c was deaf
+    // to Ctrl-C for seconds.
+    const bool singular = rows && rational_determinant(*rows, budget).is_zero();
+    if (!rows || singular) {
+      if (std::optional<std::vector<Matrix>> closed = nullspace_2x2(a, pool, budget, singular)) {
+        return std::move(*closed);
+      }
+    }
   }
   if (rows) {
     return rational_vectors_as_columns(rational_nullspace(std::move(*rows), a.cols, budget), pool);

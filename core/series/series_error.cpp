@@ -8,6 +8,10 @@ void throw_not_expandable(const std::string& reason) {
   throw SeriesError(SeriesErrorKind::NotExpandable, "series: " + reason);
 }
 
-void throw_series_diff(const DiffError& e) { throw SeriesError(SeriesErrorKind::Diff, e.message()); }
+void throw_series_diff(const DiffError& e) {
+  SeriesError error(SeriesErrorKind::Diff, e.message());
+  error.carry_own_remediation(e);
+  throw error;
+}
 
 }  // namespace quorvane

@@ -69,6 +69,9 @@ CASES = [
     ("sqrt(x**2 + 1)/x", "-oo", None), ("sqrt(4*x**2 + x)/x", "oo", None), ("(x**3 + 1)**Rational(1, 3)/x", "oo", None),
     # a power in its exponent differentiated as the exponential it is
     ("(I(2)**x - 1)/x", 0, None), ("(I(3)**x - I(2)**x)/x", 0, "+"), ("x*(I(2)**(1/x) - 1)", "oo", None),
+    # exponentials at -oo that grow: exp(1/t) at t = 0 from below has no expansion (refused before)
+    ("exp(-x)", "-oo", None), ("exp(-x)/x**3", "-oo", None), ("(x + exp(-x))/x**2", "-oo", None),
+    ("x**4*exp(x)", "-oo", None), ("sinh(x)", "-oo", None), ("exp(-x)/exp(x**2)", "-oo", None),
 ]
 
 

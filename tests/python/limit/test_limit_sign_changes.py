@@ -62,6 +62,8 @@ def test_an_argument_of_unknown_sign_is_named():
     (lambda a: a * X, "sign of a"), (lambda a: qv.exp(a * X), "sign of a"), (lambda a: a * X**2 + X, "sign of a"),
     (lambda a: a * qv.exp(X), "sign of a"), (lambda a: a * X * qv.exp(X), "sign of a"),
     (lambda a: a * qv.exp(X) / X, "sign of a"), (lambda a: a * qv.exp(2 * X) + qv.exp(X), "sign of a"),
+    # A constant factor of a term that grows without bound (the generic text before).
+    (lambda a: a * qv.log(X), "sign of a"), (lambda a: a * qv.sqrt(X), "sign of a"),
 ])
 def test_an_unknown_sign_at_infinity_is_named(make, names):
     a = P.symbol("a")
@@ -73,6 +75,14 @@ def test_an_unknown_sign_at_infinity_is_named(make, names):
         "-p with p so declared), or take the limit once for each sign of a")
     positive = P.symbol("c", "positive")
     assert qv.limit(make(positive), X, P.pos_infinity()) == P.pos_infinity()
+
+
+def test_an_unknown_constant_factor_at_minus_infinity_is_named():
+    a = P.symbol("a")
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(a * qv.exp(-X), X, P.integer(-1) * P.pos_infinity())
+    assert "by the sign of a, which is not known" in str(info.value), str(info.value)
+    assert qv.limit(P.symbol("c", "positive") * qv.exp(-X), X, P.integer(-1) * P.pos_infinity()) == P.pos_infinity()
 
 
 def test_the_advice_for_a_sign_names_domains_that_exist():

@@ -382,6 +382,9 @@ def test_steps_and_abs_at_their_breaks_are_named(pool, x, build, name):
     with pytest.raises(qv.SeriesError) as info:
         qv.series(build(x), x, pool.integer(0), 3)
     assert str(info.value).startswith(f"cannot differentiate {name}: the function has no derivative rule (")
+    # The advice is the one for a step, not "register a primitive": these are the module's own.
+    assert info.value.remediation.startswith("where its argument stays on one side of a step or of 0"), \
+        info.value.remediation
 
 
 # tan at a pole of its own: acos(0) is pi/2 by the function table, so the

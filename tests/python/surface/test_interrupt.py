@@ -774,6 +774,15 @@ DEAF_READINGS = {
         "    return p.integer(rng.getrandbits(10**7) | 1) / p.integer(rng.getrandbits(10**7) | 1)\n"
         "m = qv.Matrix([[entry() for _ in range(3)] for _ in range(3)])\n",
         "m.nullspace()"),
+    # The 2x2 closed form decided singularity by the simplifier's a*d - b*c,
+    # deaf for 13 s on fractions of this size.
+    "nullspace of a 2x2 of 1e7-bit fractions": (
+        "import random\n"
+        "rng = random.Random(5)\n"
+        "def entry():\n"
+        "    return p.rational(rng.getrandbits(10**7) | 1, rng.getrandbits(10**7) | 1)\n"
+        "m = qv.Matrix([[entry() for _ in range(2)] for _ in range(2)])\n",
+        "m.nullspace()"),
     "interval_eval at 300,000 bits": (
         "x = p.symbol('x')\n"
         "e = qv.exp(qv.sin(x) * qv.gamma(x + p.rational(1, 3)))\n"
