@@ -213,7 +213,7 @@ class PolyWalk {
   WalkStep<Value> enter(Frame& f, WalkKey key) {
     f.node = &pool_.node(key.id);
     f.next = 0;
-    f.acc.reset();
+    if (f.acc) f.acc.reset();  // tested first: GCC 12 takes a disengaged value for a read one
     if (const auto* p = f.node->template get_if<PowNode>()) {
       f.exponent.emplace(exponent_of(*p));
       const ExprNode& base = pool_.node(p->base);
