@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -23,6 +25,19 @@ bool beyond_range(double v) { return !std::isfinite(v) || std::fabs(v) < DBL_MIN
 // fixed ladder: 2048 bits tell an argument from the point down to about
 // 10^-600 (cos(10^-300) from 1), at a tenth of the time of going on to 8192.
 constexpr uint32_t kBoundaryLadderTop = 2048;
+
+// That top, or the whole fixed ladder where a binding's double is so far
+// from 1 that its square passes what 2048 bits tell from the point: cos(x)
+// at x = 1e-306 is 1 - 5e-613, and acos of it is x, not the 0 the double
+// walk gives.
+uint32_t boundary_ladder_top(const EvalBindings& bindings) {
+  int widest = 0;
+  for (const auto& [id, v] : bindings) {
+    if (std::isfinite(v) && v != 0.0) widest = std::max(widest, std::abs(std::ilogb(v)));
+  }
+  return 2 * widest + 128 > static_cast<int>(kBoundaryLadderTop) ? kRoundingPrecisions[std::size(kRoundingPrecisions) - 1]
+                                                                 : kBoundaryLadderTop;
+}
 
 // An Integer or Rational node holding 0.
 bool is_zero_number(const ExprNode& n) {
@@ -242,9 +257,11 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
     // of the point. Where they settle nothing, the double walk's value is
     // no surrogate, only less exact, and stands; so the ladder stops at
     // kBoundaryLadderTop bits (an argument exactly on the point, as
-    // cos(x)^2 + sin(x)^2 is, settles at none), unless written numbers need
-    // more.
-    if (std::optional<double> v = rounded_real_value(expr, bindings, pool, budget, kBoundaryLadderTop)) out.value = v;
+    // cos(x)^2 + sin(x)^2 is, settles at none), unless written numbers or
+    // bindings near the ends of the double range need more.
+    if (std::optional<double> v = rounded_real_value(expr, bindings, pool, budget, boundary_ladder_top(bindings))) {
+      out.value = v;
+    }
   }
   return out;
 }

@@ -352,6 +352,25 @@ def test_random_zeros_of_log_and_acos_near_one_against_mpmath(p):
     assert not wrong, (seed, wrong[:5])
 
 
+def test_a_tiny_binding_whose_cosine_rounded_onto_one_keeps_its_value(p):
+    # cos(x) at x below about 1e-300 is 1 - x^2/2, nearer 1 than 2048 bits
+    # tell: acos of it was the double walk's 0.0 down to the least
+    # subnormal, where the build before gave x.
+    x = p.symbol("x")
+    mp = mpmath
+    with mp.workdps(1500):
+        for t in (1e-300, 1e-305, 2.2250738585072014e-308, 1e-310, 1e-315, 5e-324):
+            u = mp.mpf(t)
+            cases = [
+                (qv.acos(qv.cos(x)), t),
+                (qv.acos(qv.cos(x)) / x, 1.0),
+                (qv.acos(p.integer(2) * qv.cos(x) - p.integer(1)), nearest(mp.acos(2 * mp.cos(u) - 1))),
+            ]
+            for e, want in cases:
+                ours = qv.eval_expr(e, {x: t})
+                assert ours == want and math.copysign(1, ours) == math.copysign(1, want), (str(e), t, ours, want)
+
+
 def test_an_exact_zero_from_numbers_past_the_range_is_exact(p):
     # t − t, 0·t and E(0 | t) are exactly 0 however t = 10^-400 rounds: the
     # exact reading (tanh(0) = 0, sign(0) = 0, a sum that cancels), the
