@@ -95,7 +95,6 @@ class PrincipalCycle {
       if (a.p != b.p) return a.p <=> b.p;
       return a.q <=> b.q;
     }
-    friend bool operator==(const State& a, const State& b) { return a.p == b.p && a.q == b.q; }
   };
   QuadraticExpansion sqrt_d_;
   uint64_t period_;

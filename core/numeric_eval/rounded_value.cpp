@@ -215,16 +215,16 @@ std::optional<RoundedComplex> rounded_complex_value(ExprId expr, const ExprPool&
     const arb_struct* im = acb_imagref(z->get());
     const std::optional<double> re = settled_part(acb_realref(z->get()), prec);
     if (arb_is_zero(im)) {
-      if (re) return RoundedComplex{*re, 0.0, true};
+      if (re) return RoundedComplex{{*re, 0.0}, true};
       return std::nullopt;
     }
     const std::optional<double> part = settled_part(im, prec);
-    if (re && part) return RoundedComplex{*re, *part, false};
+    if (re && part) return RoundedComplex{{*re, *part}, false};
     return std::nullopt;
   };
   auto exact = [&]() -> std::optional<RoundedComplex> {
     const EvalBindings none;
-    if (std::optional<double> re = exact_rational_reading(expr, none, pool, budget)) return RoundedComplex{*re, 0.0, true};
+    if (std::optional<double> re = exact_rational_reading(expr, none, pool, budget)) return RoundedComplex{{*re, 0.0}, true};
     return std::nullopt;
   };
   return climb<RoundedComplex>(expr, pool, attempt, exact);
