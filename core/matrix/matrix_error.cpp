@@ -52,7 +52,7 @@ EigenError make_eigen_error(EigenErrorKind kind, const std::string& detail) {
       "eigen decomposition requires a square matrix",
       "characteristic polynomial: {}",
       "factorization failed: {}",
-      "irreducible characteristic factor of degree {}; only degrees 1\xE2\x80\x93" "2 are supported",
+      ("irreducible characteristic factor of degree {}; only degrees 1\xE2\x80\x93" "2 are supported"),
       "matrix is not diagonalizable over the computed eigenbasis",
       "could not compute eigenvectors (nullspace) for this coefficient field",
       "eigenvector matrix is singular \xE2\x80\x94 no diagonal decomposition",
