@@ -146,12 +146,9 @@ uint64_t entry_bits(const std::vector<RationalRef>& entries) {
 template <class Compute>
 auto heard_rational_call(Budget* budget, uint64_t bits, const std::vector<RationalRef>& entries, Compute compute) {
   if (bits <= kLargeOperandBits) return compute(entries);
-  std::vector<BigRat> copies(entries.size());
-  for (size_t e = 0; e < entries.size(); ++e) {
-    mpq_ptr q = copies[e].get_mutable();
-    mpz_set(mpq_numref(q), entries[e].num);  // canonical already
-    if (entries[e].den != nullptr) mpz_set(mpq_denref(q), entries[e].den);
-  }
+  std::vector<BigRat> copies;
+  copies.reserve(entries.size());
+  for (const RationalRef& e : entries) copies.push_back(copied(e));
   return heard_flint_call(budget, bits, [copies = std::move(copies), compute = std::move(compute)] {
     std::vector<RationalRef> refs;
     refs.reserve(copies.size());
@@ -364,13 +361,7 @@ std::vector<BigRat> principal_minor_charpoly(size_t n, const std::vector<Rationa
   // denominators, not of the whole product Π d_i.
   const PolledRationalField q(budget);
   BigRat trace;
-  for (size_t i = 0; i < n; ++i) {
-    const RationalRef& e = entries[i * n + i];
-    BigRat entry;
-    mpz_set(mpq_numref(entry.get_mutable()), e.num);
-    if (e.den != nullptr) mpz_set(mpq_denref(entry.get_mutable()), e.den);
-    trace = q.add(trace, entry);
-  }
+  for (size_t i = 0; i < n; ++i) trace = q.add(trace, copied(entries[i * n + i]));
   out[n - 1] = q.neg(trace);
   // outside[S] = Π_{i∉S} d_i, the factor that puts det(M_S) over Π d_i.
   const uint32_t all = static_cast<uint32_t>((size_t{1} << n) - 1);

@@ -30,6 +30,14 @@ struct RationalRef {
   mpz_srcptr den;  // nullptr for an integer
 };
 
+// The number a reference reads, as a BigRat of its own (canonical already).
+inline BigRat copied(const RationalRef& e) {
+  BigRat q;
+  mpz_set(mpq_numref(q.get_mutable()), e.num);
+  if (e.den != nullptr) mpz_set(mpq_denref(q.get_mutable()), e.den);
+  return q;
+}
+
 
 // FLINT's integer matrices, for the owner template: a copy or a move keeps
 // the shape; they are not assigned.

@@ -59,10 +59,7 @@ std::optional<RationalGrid> rational_grid(const Matrix& m, const ExprPool& pool,
     for (size_t j = 0; j < m.cols; ++j) {
       const size_t k = i * m.cols + j;
       if (refs) {
-        const RationalRef& e = (*refs)[k];
-        grid[i].emplace_back();
-        mpz_set(mpq_numref(grid[i].back().get_mutable()), e.num);  // canonical already
-        if (e.den != nullptr) mpz_set(mpq_denref(grid[i].back().get_mutable()), e.den);
+        grid[i].push_back(copied((*refs)[k]));
       } else {
         grid[i].push_back(std::move(values[k]));
       }
