@@ -1,5 +1,6 @@
 #include "core/limit/sign_sides.hpp"
 
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,13 +34,29 @@ struct SidedCall {
   std::optional<BigRat> constant;
 };
 
-[[noreturn]] void refuse_unknown_side(ExprPool& pool, const SidedCall& c) {
+// The advice names only what the caller can still do: domains for the
+// symbols of the subject other than the variable (the variable's own sign
+// near the point is the point's), and a one-sided limit where the call asked
+// for both sides; with neither, the call written for its side by hand.
+[[noreturn]] void refuse_unknown_side(ExprPool& pool, const SidedCall& c, ExprId var, LimitDirection dir) {
+  const std::string call = to_plain_capped(pool, c.call, 200);
   const std::string subject = to_plain_capped(pool, c.subject, 200);
-  LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules: " +
-                                           to_plain_capped(pool, c.call, 200) + " is read by the sign of " + subject +
-                                           " near the point, which is not known");
-  e.set_remediation(fixed_sign_advice(pool, c.subject, " near the point") +
-                    ", or take a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known");
+  LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules: " + call +
+                                           " is read by the sign of " + subject + " near the point, which is not known");
+  std::set<ExprId> symbols;
+  collect_symbols(pool, c.subject, symbols);
+  symbols.erase(var);
+  std::string advice;
+  if (!symbols.empty()) advice = fixed_sign_advice(pool, c.subject, " near the point");
+  if (dir == LimitDirection::TwoSided) {
+    advice += std::string(advice.empty() ? "take" : ", or take") +
+              " a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known";
+  }
+  if (advice.empty()) {
+    advice = "write " + call + " by its value on the side of the point taken, where the sign of " + subject +
+             " is known to you, and take the limit of that";
+  }
+  e.set_remediation(advice);
   throw e;
 }
 
@@ -144,7 +161,7 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
     if (dir != LimitDirection::Minus) c.above = signs.on_side(c.subject, false);
     if (dir != LimitDirection::Plus) c.below = signs.on_side(c.subject, true);
     if ((dir != LimitDirection::Minus && !c.above) || (dir != LimitDirection::Plus && !c.below)) {
-      refuse_unknown_side(pool, c);
+      refuse_unknown_side(pool, c, var, dir);
     }
   }
   if (dir != LimitDirection::TwoSided) {

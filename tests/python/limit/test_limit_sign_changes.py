@@ -57,6 +57,27 @@ def test_an_argument_of_unknown_sign_is_named():
     assert qv.limit(qv.abs(b * X) / X, X, P.integer(0), "+") == b
 
 
+# The advice names what the caller can still do: a one-sided limit only where
+# both sides were asked for, domains only for symbols other than the variable.
+# sign(floor(x)) from above (its value is 0) advised a one-sided limit.
+@pytest.mark.parametrize("make, direction, one_sided, domains", [
+    (lambda a: qv.sign(qv.floor(X)), "+", False, False),
+    (lambda a: qv.sign(qv.floor(X)), None, True, False),
+    (lambda a: qv.abs(a * X) / X, "+", False, True),
+    (lambda a: qv.abs(a * X) / X, "-", False, True),
+    (lambda a: qv.abs(a * X) / X, None, True, True),
+])
+def test_the_advice_for_an_unknown_side_fits_the_call(make, direction, one_sided, domains):
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(make(P.symbol("a")), X, P.integer(0), direction)
+    advice = info.value.remediation
+    assert info.value.code == "E-LIMIT-005" and "near the point, which is not known" in str(info.value)
+    assert ("one-sided limit" in advice) == one_sided, advice
+    assert ("domain" in advice) == domains, advice
+    if not (one_sided or domains):
+        assert advice.startswith("write sign(floor(x)) by its value on the side of the point taken"), advice
+
+
 # The exponentials' leading coefficients too (a*exp(x) had the generic text).
 @pytest.mark.parametrize("make, names", [
     (lambda a: a * X, "sign of a"), (lambda a: qv.exp(a * X), "sign of a"), (lambda a: a * X**2 + X, "sign of a"),
