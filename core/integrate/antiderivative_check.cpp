@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -110,6 +111,8 @@ struct CheckPoints {
   std::vector<CheckPoint> points;
   std::vector<CheckPoint> fallback;
   std::vector<double> radicand;
+  // The precisions at which doubles' verdicts are taken again in balls.
+  std::vector<uint32_t> rejudge;
 };
 
 CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeCheck& how, Budget* budget) {
@@ -164,6 +167,25 @@ bool radicand_cancels_at(const std::vector<double>& p, double a) {
 // there is no value near −1, and x + sqrt(x² − 10^-12), whose powers the
 // Euler substitution writes, is 0 in doubles at x = −120.
 constexpr uint32_t kRejudgePrecisions[] = {128, 512, 2048};
+
+// Past them, one rung fitted to the exact numbers of f and F: an answer may
+// cancel about as many bits between its parts as its numbers hold
+// (x + sqrt(x^2 + 10^-330) at x < 0 is 10^-330/(2·|x|), 1097 bits below
+// its terms), and a point passes only within 2^(−prec/2) of the scale, so
+// numbers of b bits ask for 2·b and a margin (kRejudgeMargin).
+
+// The share of the scale a gap in balls may take: 2^(−prec/2), held at
+// 2^−1024 past 2048 bits, where the share would underflow a double (2^−1225
+// is 0) and no gap, however small, could pass.
+double ball_share(uint32_t prec) { return std::ldexp(1.0, -std::min(int(prec) / 2, 1024)); }
+
+std::vector<uint32_t> rejudge_precisions(const ExprPool& pool, ExprId F, ExprId f) {
+  std::vector<uint32_t> out(std::begin(kRejudgePrecisions), std::end(kRejudgePrecisions));
+  const size_t bits = std::max(largest_number_bits(pool, F), largest_number_bits(pool, f));
+  const size_t wanted = std::min<size_t>(2 * bits + kRejudgeMargin, kMaxRejudgePrecision);
+  if (wanted > out.back()) out.push_back(uint32_t(wanted));
+  return out;
+}
 
 // What one point tells of F′ against f: compared (a gap within the sample,
 // judged against the scale once every point is in), passed over (f has no
@@ -315,12 +337,12 @@ class DerivativeComparison {
   PointJudgement in_doubles_or_balls(double a, const CheckPoint& p) {
     std::optional<PointJudgement> balls;
     if (radicand_cancels_at(points_.radicand, a)) {
-      balls = in_rising_balls(a, p, kRejudgePrecisions);
+      balls = in_rising_balls(a, p, points_.rejudge);
       if (decides(balls->agreement)) return *balls;
     }
     const PointJudgement j = in_doubles(a, p);
     if (j.agreement != AgreementAtPoint::DerivativeWithoutValue) return j;
-    if (!balls) balls = in_rising_balls(a, p, kRejudgePrecisions);
+    if (!balls) balls = in_rising_balls(a, p, points_.rejudge);
     return decides(balls->agreement) ? *balls : j;
   }
 
@@ -363,7 +385,7 @@ class DerivativeComparison {
     // An enclosure without zero is a proven disagreement.
     if (!gap.contains_zero()) return {AgreementAtPoint::Differs};
     return {AgreementAtPoint::Compared,
-            {std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), std::ldexp(1.0, -int(prec) / 2),
+            {std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), ball_share(prec),
              !radicand_cancels_at(points_.radicand, a)}};
   }
 
@@ -395,7 +417,8 @@ class DerivativeComparison {
 // balls cannot enclose; a point where balls prove f has no value (doubles
 // gave it one through a cancelled radicand) is passed over, and where they
 // find no F′ its neighbours stand for it.
-bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck& how) {
+bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck& how,
+                       std::span<const uint32_t> precisions) {
   std::vector<SampleGap>& samples = doubles.samples();
   std::vector<CheckPoint>& where = doubles.sampled_at();
   const double scale = scale_of(samples);
@@ -412,7 +435,7 @@ bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck&
     const CheckPoint& p = where[i];
     std::optional<SampleGap> passed;
     AgreementAtPoint last = AgreementAtPoint::IntegrandWithoutEnclosure;
-    for (const uint32_t prec : kRejudgePrecisions) {
+    for (const uint32_t prec : precisions) {
       const PointJudgement j = doubles.in_rising_balls(p.at, p, std::span<const uint32_t>(&prec, 1));
       last = j.agreement;
       if (last == AgreementAtPoint::Differs) return false;
@@ -427,7 +450,7 @@ bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck&
     } else if (last == AgreementAtPoint::DerivativeWithoutValue) {
       const double h = kSingularStep * (1.0 + std::fabs(p.at));
       for (const double side : {p.at - h, p.at + h}) {
-        const PointJudgement n = doubles.in_rising_balls(side, p, kRejudgePrecisions);
+        const PointJudgement n = doubles.in_rising_balls(side, p, precisions);
         if (n.agreement != AgreementAtPoint::Compared || !within(n.sample)) return false;
         extra.push_back(n.sample);
       }
@@ -450,7 +473,9 @@ std::optional<double> agreeing_scale(ExprPool& pool, ExprId G, ExprId f, ExprId 
     if (doubles.run() != AgreementAtPoint::Compared || doubles.samples().size() < how.least_points) {
       return std::nullopt;
     }
-    if (!gaps_within_scale(doubles.samples()) && !rejudged_in_balls(doubles, how)) return std::nullopt;
+    if (!gaps_within_scale(doubles.samples()) && !rejudged_in_balls(doubles, how, points.rejudge)) {
+      return std::nullopt;
+    }
     return scale_of(doubles.samples());
   }
   for (const uint32_t prec : how.ball_precisions) {
@@ -662,7 +687,9 @@ bool check_antiderivative(ExprPool& pool, ExprId F, ExprId f, ExprId x, const An
                           Budget* budget) {
   const std::optional<ExprId> G = simplified_derivative(pool, F, x, budget);
   if (!G) return false;
-  const std::optional<double> scale = agreeing_scale(pool, *G, f, x, how, check_points(pool, x, how, budget), budget);
+  CheckPoints points = check_points(pool, x, how, budget);
+  points.rejudge = rejudge_precisions(pool, F, f);
+  const std::optional<double> scale = agreeing_scale(pool, *G, f, x, how, points, budget);
   if (!scale) return false;
   return continuous_where_f_is(pool, F, f, x, *scale, budget);
 }
@@ -674,6 +701,22 @@ bool gaps_within_scale(const std::vector<SampleGap>& samples) {
   const double scale = scale_of(samples);
   return std::all_of(samples.begin(), samples.end(),
                      [&](const SampleGap& s) { return s.gap <= s.tol * std::max(scale, s.size); });
+}
+
+size_t largest_number_bits(const ExprPool& pool, ExprId e) {
+  return bottom_up<size_t>(
+      e, [&](ExprId id) { return children(pool, id); },
+      [&](ExprId id, const std::vector<const size_t*>& kids) {
+        size_t most = 0;
+        for (const size_t* k : kids) most = std::max(most, *k);
+        const ExprNode& n = pool.node(id);
+        if (const auto* i = n.get_if<IntegerNode>()) return std::max(most, i->value.bit_length());
+        if (const auto* q = n.get_if<RationalNode>()) {
+          return std::max({most, q->value.numerator_bits(), q->value.denominator_bits()});
+        }
+        return most;
+      },
+      nullptr);
 }
 
 double horner_f64(const std::vector<double>& p, double t) {

@@ -47,8 +47,11 @@
 //   largest |f| compared (gaps_within_scale): scaling the integrand never
 //   changes a verdict and no absolute floor hides a term the answer lacks.
 //   A point whose double gap is not within, or where F′ has no double
-//   value though f has, is judged again in balls (128, 512, 2048 bits)
-//   before it rejects, since doubles cancel where a right answer does not
+//   value though f has, is judged again in balls (128, 512, 2048 bits,
+//   then, where f or F holds an exact number of b bits with 2·b + 256 past
+//   2048, at that many bits, at most kMaxRejudgePrecision: an answer may
+//   cancel about b bits, x + sqrt(x^2 + 10^-330) at x < 0) before it
+//   rejects, since doubles cancel where a right answer does not
 //   ((−1 + √P)/x at x = 1e−17): an enclosure without zero rejects, a bound
 //   within 2^(−prec/2) of the scale passes the point, one passed at no
 //   precision rejects, as does one whose f balls cannot enclose, and one
@@ -62,8 +65,9 @@
 //   the other points (f may be 10^7 times its size elsewhere).
 //   In balls (how.ball_precisions) an enclosure of F′ − f without zero
 //   rejects at once, and every bound must be within 2^(−prec/2) of the
-//   scale, tried again at the next precision when it is not, or when f or
-//   F′ has no enclosure at a point (f proven without a value aside). The
+//   scale (2^−1024 past 2048 bits, where a double would underflow), tried
+//   again at the next precision when it is not, or when f or F′ has no
+//   enclosure at a point (f proven without a value aside). The
 //   ball evaluations charge the budget given. At least
 //   how.least_points points must be compared. Then the continuity test: at
 //   every real pole c of the argument of an arctangent in F (one inside an
@@ -87,6 +91,7 @@
 // - horner_f64: a dense double list at t, the empty list as 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -138,6 +143,14 @@ struct SampleGap {
 bool gaps_within_scale(const std::vector<SampleGap>& samples);
 
 double horner_f64(const std::vector<double>& p, double t);
+
+// The most bits of an exact number in e (an Integer's, or a Rational's
+// numerator or denominator); 0 when it holds none. Each distinct node once.
+size_t largest_number_bits(const ExprPool& pool, ExprId e);
+// The highest precision at which the check takes a point again in balls,
+// and the margin past twice the bits of its largest number it asks for.
+inline constexpr uint32_t kMaxRejudgePrecision = uint32_t(1) << 16;
+inline constexpr uint32_t kRejudgeMargin = 256;
 std::vector<double> spread_abscissae(const std::vector<double>& p);
 
 }  // namespace quorvane
