@@ -13,6 +13,7 @@
 #include "core/integrate/log_derivative.hpp"
 #include "core/integrate/nonelementary.hpp"
 #include "core/integrate/predicates.hpp"
+#include "core/integrate/rational_constants.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
@@ -90,6 +91,16 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun
   if (error.kind() != IntegrationErrorKind::NotImplemented) throw std::move(error);
   if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
+  }
+  // A coefficient that is a rational in disguise (exp(log(2)) is 2, which
+  // the zero test proves) is read as that rational: the integrand is then a
+  // rational function over Q after all. Its sums are flattened first, so
+  // that the constant terms of x^3 + cosh(1)^2 − sinh(1)^2 are read together.
+  const ExprId flat = simplify(f, pool, budget).value;
+  if (const ExprId written = rational_constants_written(pool, flat, x, budget); written != flat) {
+    if (std::optional<ExprId> w = rational_integrate(pool, written, x, budget)) {
+      return finish_with_step(pool, f, *w, "rothstein_trager", budget);
+    }
   }
   if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, run, budget)) return std::move(*r);
   throw refusal_of(std::move(error), kRulesRemediation);

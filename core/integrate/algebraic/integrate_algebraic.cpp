@@ -1,7 +1,6 @@
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,14 +18,12 @@
 #include "core/integrate/algebraic/unit_log.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/radical_reader.hpp"
+#include "core/integrate/rational_constants.hpp"
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/rational_parts.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "core/simplify/engine.hpp"
-#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -38,38 +35,6 @@ constexpr const char* kOneGenerator =
 
 ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
 
-// The simplest rational in [lo, hi] (lo ≤ hi): the one of least
-// denominator, by continued fractions.
-BigRat simplest_rational_between(BigRat lo, BigRat hi) {
-  if (lo.sign() <= 0 && hi.sign() >= 0) return BigRat();
-  if (hi.sign() < 0) return -simplest_rational_between(-hi, -lo);
-  const BigRat whole(BigInt::fdiv(lo.numerator(), lo.denominator()));
-  if (whole == lo) return lo;
-  const BigRat next = whole + BigRat::from_i64(1);
-  if (next <= hi) return next;
-  BigRat below = hi - whole, above = lo - whole;
-  below.invert();
-  above.invert();
-  BigRat tail = simplest_rational_between(std::move(below), std::move(above));  // depth: the fraction's length
-  tail.invert();
-  return whole + tail;
-}
-
-// The rational a constant is, where the zero test proves it (cosh(1)^2 −
-// sinh(1)^2 is 1): the simplest rational in its ball, of a denominator
-// below 2^64, when decide_zero proves the difference zero.
-std::optional<BigRat> rational_by_zero_test(ExprPool& pool, ExprId c, Budget* budget) {
-  constexpr uint32_t kPrec = 128;
-  constexpr size_t kMaxDenominatorBits = 64;
-  const std::optional<ArbBall> ball = BallEvaluator(kPrec).eval(c, pool, budget);
-  if (!ball || ball->has_nan() || ball->rad_f64() > 1e-20 * (1.0 + std::fabs(ball->mid_f64()))) return std::nullopt;
-  BigRat r = simplest_rational_between(ball->lo().to_rational(), ball->hi().to_rational());
-  if (r.denominator_bits() > kMaxDenominatorBits) return std::nullopt;
-  const ExprId gap = pool.add({c, pool.mul({pool.integer_i64(-1), rational_to_expr(pool, r)})});
-  if (decide_zero(gap, pool, budget).truth != Truth::True) return std::nullopt;
-  return r;
-}
-
 // The expanded polynomial of a radicand that is one over Q only after
 // expansion, or once its constants that are rational numbers in disguise
 // are written as those numbers (x^2 + cosh(1)^2 − sinh(1)^2 is x^2 + 1);
@@ -78,9 +43,7 @@ std::optional<ExprId> expanded_radicand(ExprPool& pool, ExprId r, ExprId x, Budg
   if (free_of(pool, r, x) || expr_to_qpoly(pool, r, x, budget)) return std::nullopt;
   std::optional<QPoly> p = polynomial_over_q(pool, r, x, budget);
   if (!p) {
-    const ExprId written =
-        rational_parts_written(pool, r, x, [&](ExprId c) { return rational_by_zero_test(pool, c, budget); }, budget);
-    p = polynomial_over_q(pool, written, x, budget);
+    p = polynomial_over_q(pool, rational_constants_written(pool, r, x, budget), x, budget);
   }
   if (!p) return std::nullopt;
   return qpoly_to_expr(pool, *p, x);
