@@ -1,6 +1,7 @@
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <variant>
 #include <vector>
@@ -441,18 +442,70 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   return IntegrationDone{DerivedResult{std::move(steps), s.value}};
 }
 
+namespace {
+
+// Where the integrand's one radical is a root of another index (cbrt(x + π)),
+// algebraic_risch's refusal (not one square root) is no cause: the text
+// says what the methods for such roots need of it, or that they did not
+// answer. Absent for a square root, several radicals, or one inside another.
+std::optional<IntegrationError> other_root_refusal(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  const std::optional<SingleRadical> r = find_single_radical(pool, f, x);
+  if (!r || r->index == 2) return std::nullopt;
+  const std::string root = (r->index == 3 ? std::string("cube root") : "root of index " + std::to_string(r->index)) +
+                           " of " + message_text(pool, r->radicand);
+  if (!expr_to_ratfn(pool, r->radicand, x, budget)) {
+    return integration_not_implemented("the integrand's radical is the " + root + ", whose radicand is no rational "
+                                       "function of " + message_text(pool, x) + " with rational coefficients: a "
+                                       "symbolic parameter or an irrational constant in it is not taken by the "
+                                       "parametrisation nor by simple radical integration, the methods for roots "
+                                       "other than square roots");
+  }
+  return integration_not_implemented("the integrand's radical is the " + root + ", which the one-radical "
+                                     "integrator does not take (square roots only), and neither the "
+                                     "parametrisation (a radicand of degree at most 1, or a quotient of two such) "
+                                     "nor simple radical integration (the integrand rational in x and the root, the "
+                                     "radicand a squarefree or monic polynomial) answered");
+}
+
+// The refusal where every method declined. A decisive obstacle names the
+// cause alone: a substitution that applied takes any weight of its radical,
+// so what it met (its integral in the parameter refused, or answered with
+// algebraic residues) is the integrand's obstacle, not algebraic_risch's
+// narrower one, and a square radicand is no curve for any method; a root of
+// another index than 2 is named with what its methods need. Euler's
+// finding no rational point is said after algebraic_risch's text, with the
+// advice that gives it one.
+IntegrationAttempt refusal_naming_the_obstacle(ExprPool& pool, ExprId f, ExprId x, IntegrationError risch,
+                                               const SubstitutionObstacle& parametrized,
+                                               const SubstitutionObstacle& euler, Budget* budget) {
+  for (const SubstitutionObstacle* o : {&parametrized, &euler}) {
+    if (!o->decisive) continue;
+    IntegrationError e = integration_not_implemented(o->text);
+    e.set_remediation(o->remediation);
+    return failed(std::move(e));
+  }
+  if (std::optional<IntegrationError> other = other_root_refusal(pool, f, x, budget)) return failed(std::move(*other));
+  if (euler.text.empty()) return failed(std::move(risch));
+  IntegrationError e(IntegrationErrorKind::NotImplemented, risch.message() + "; " + euler.text);
+  e.set_remediation(euler.remediation);
+  return failed(std::move(e));
+}
+
+}  // namespace
+
 IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
   const ExprId g = normalize_radicals(pool, f, x, budget);
-  IntegrationAttempt first = algebraic_genus0_parametrize(pool, g, x, budget, run);
+  SubstitutionObstacle parametrized, euler;
+  IntegrationAttempt first = algebraic_genus0_parametrize(pool, g, x, budget, run, &parametrized);
   if (!std::holds_alternative<IntegrationNotApplicable>(first)) return first;
   IntegrationAttempt second = simple_radical_risch(pool, g, x, budget, run);
   if (!std::holds_alternative<IntegrationNotApplicable>(second)) return second;
   IntegrationAttempt third = algebraic_risch(pool, g, x, budget, run);
-  const auto* fail = std::get_if<IntegrationFailed>(&third);
+  auto* fail = std::get_if<IntegrationFailed>(&third);
   if (fail == nullptr || fail->error.kind() != IntegrationErrorKind::NotImplemented) return third;
-  IntegrationAttempt fourth = algebraic_genus0_euler(pool, g, x, budget, run);
+  IntegrationAttempt fourth = algebraic_genus0_euler(pool, g, x, budget, run, &euler);
   if (!std::holds_alternative<IntegrationNotApplicable>(fourth)) return fourth;
-  return third;
+  return refusal_naming_the_obstacle(pool, g, x, std::move(fail->error), parametrized, euler, budget);
 }
 
 }  // namespace quorvane
