@@ -1,0 +1,241 @@
+"""eval_expr where the double walk lands on a point its own rounding made:
+a product of a number and its opposite that underflowed (taken for an exact
+0), and an argument rounded onto 0 under sqrt, log or a fractional power, or
+onto the end of E's real domain. Each against mpmath at high precision or
+exact rationals; a value that is not real (the principal branch) is NaN."""
+import math
+import random
+from fractions import Fraction
+
+import mpmath
+import pytest
+
+import quorvane as qv
+
+
+@pytest.fixture
+def p():
+    return qv.ExprPool()
+
+
+def call(p, name, *args):
+    return p.func(name, list(args))
+
+
+def same_double(a, b):
+    return a == b or (math.isnan(a) and math.isnan(b))
+
+
+def nearest(v):
+    """The double nearest a real mpmath value or an exact rational (an
+    infinity past the range); NaN for a value that is not real."""
+    if isinstance(v, mpmath.mpc):
+        return math.nan if v.imag != 0 else float(v.real)
+    if isinstance(v, Fraction):
+        try:
+            return float(v)
+        except OverflowError:
+            return math.inf if v > 0 else -math.inf
+    return float(v)
+
+
+def close(ours, want, ulps=2):
+    if same_double(ours, want):
+        return True
+    if math.isnan(ours) or math.isnan(want) or math.isinf(ours) or math.isinf(want):
+        return False
+    return abs(ours - want) <= ulps * max(abs(want) * 2.0 ** -52, 5e-324)
+
+
+def assert_table(cases):
+    """Each (expression, bindings, value): eval_expr gives that double."""
+    wrong = [(str(e), b, qv.eval_expr(e, b), v) for e, b, v in cases if not same_double(qv.eval_expr(e, b), v)]
+    assert not wrong, wrong
+
+
+def test_a_product_of_a_number_and_its_opposite_underflows(p):
+    # 1e-200 * (-1e-200) is 0 in doubles, which was taken for the exact 0 of
+    # a sum cancelling (only a sum of opposites is exactly 0): the step
+    # functions read the product as 0. interval_eval always had -1.
+    a, b = p.symbol("a"), p.symbol("b")
+    t = p.rational(3, 10 ** 180)
+    with mpmath.workdps(60):
+        log_product = nearest(mpmath.log(mpmath.mpf(1e-200) ** 2))
+    cases = [
+        (call(p, "sign", a * b), {a: 1e-200, b: -1e-200}, -1.0),
+        (call(p, "floor", a * b), {a: 1e-200, b: -1e-200}, -1.0),
+        (call(p, "ceil", -(a * b)), {a: 1e-200, b: -1e-200}, 1.0),
+        (call(p, "sign", -a * a), {a: 1e-200}, -1.0),
+        (call(p, "sign", t * (-t)), {}, -1.0),
+        (qv.log(-(a * b)), {a: 1e-200, b: -1e-200}, log_product),
+        (qv.sqrt(a * b), {a: 1e-200, b: -1e-200}, math.nan),
+        (a * b / (a * a), {a: 1e-200, b: -1e-200}, -1.0),
+        # Unequal factors were right already, and so is a sum of opposites.
+        (call(p, "sign", a * b), {a: 1e-200, b: -1.5e-200}, -1.0),
+        (call(p, "sign", a + b), {a: 1e-200, b: -1e-200}, 0.0),
+        (qv.log(a + b), {a: 3.0, b: -3.0}, -math.inf),
+    ]
+    assert_table(cases)
+
+
+def test_random_products_of_opposites_against_exact_values(p):
+    # Doubles from 1e-300 to 1e300 times their opposite, or a neighbour of
+    # it, and exact rationals past the range times their opposite: the sign,
+    # floor, quotient and logarithm of the product against its exact value.
+    seed = 5521
+    rng = random.Random(seed)
+    a, b = p.symbol("a"), p.symbol("b")
+    wrong = []
+    with mpmath.workdps(80):
+        for trial in range(120):
+            u = rng.choice([-1, 1]) * 10.0 ** rng.uniform(-300, 300)
+            v = -u
+            if rng.random() < 0.4:
+                v = -math.nextafter(u, rng.choice([-math.inf, math.inf]))
+            exact = Fraction(u) * Fraction(v)
+            cases = [
+                (call(p, "sign", a * b), float(exact > 0) - float(exact < 0)),
+                (call(p, "floor", a * b), nearest(Fraction(math.floor(exact)))),
+                (b * a / (a * a), nearest(Fraction(v) / Fraction(u))),
+                (qv.log(-(a * b)), nearest(mpmath.log(-mpmath.mpf(exact.numerator) / exact.denominator))),
+            ]
+            for e, want in cases:
+                ours = qv.eval_expr(e, {a: u, b: v})
+                if not close(ours, want):
+                    wrong.append((trial, str(e), u, v, ours, want))
+            k = rng.randint(160, 400)
+            q = Fraction(rng.randint(1, 999), 10 ** k)
+            t = p.rational(q.numerator, q.denominator)
+            near = p.rational(-(q.numerator * (10 ** 30 + 1)), q.denominator * 10 ** 30)
+            exact_cases = [
+                (call(p, "sign", t * (-t)), -1.0),
+                (call(p, "ceil", t * near), -0.0),
+                (call(p, "floor", t * near), -1.0),
+                (t * (-t) / (t * t), -1.0),
+            ]
+            for e, want in exact_cases:
+                ours = qv.eval_expr(e, {})
+                if not same_double(ours, want):
+                    wrong.append((trial, str(e)[:60], ours, want))
+    assert not wrong, (seed, len(wrong), wrong[:5])
+
+
+def test_an_argument_rounded_onto_zero_is_read_on_its_side(p):
+    # 1 + 6e-310 rounds to 1.0, so 1 - sqrt(1 + x) is 0.0 in doubles while it
+    # is -3e-310: its square root is not real. sqrt, log and fractional
+    # powers end their real domains at 0, and an argument there that only
+    # rounded onto it is read again in balls, as the zeros at +-1 are; an
+    # argument exactly 0 keeps its value.
+    x = p.symbol("x")
+    I = p.integer
+    third = p.rational(1, 3)
+    tiny = p.rational(1, 10 ** 111)
+    mp = mpmath
+    with mp.workdps(800):
+        gap = mp.sqrt(1 + mp.mpf(6e-310)) - 1
+        cases = [
+            (qv.sqrt(I(1) - qv.sqrt(I(1) + x)), {x: 6e-310}, math.nan),
+            (qv.sqrt(qv.sqrt(I(1) + x) - I(1)), {x: 6e-310}, nearest(mp.sqrt(gap))),
+            (qv.log(qv.sqrt(I(1) + x) - I(1)), {x: 6e-310}, nearest(mp.log(gap))),
+            (qv.log(I(1) - qv.sqrt(I(1) + x)), {x: 6e-310}, math.nan),
+            ((I(1) - qv.sqrt(I(1) + x)) ** third, {x: 6e-310}, math.nan),
+            ((qv.sqrt(I(1) + x) - I(1)) ** p.rational(-1, 2), {x: 6e-310}, nearest(1 / mp.sqrt(gap))),
+            (qv.log(qv.exp(-tiny)) ** third, {}, math.nan),
+            (qv.log(qv.exp(tiny)) ** third, {}, nearest(mp.cbrt(mp.mpf(10) ** -111))),
+            (qv.sqrt(qv.log(qv.exp(-tiny))), {}, math.nan),
+            # Exactly 0: the value stands, with no balls.
+            (qv.sqrt(x - x), {x: 3.0}, 0.0),
+            (qv.log(x - x), {x: 3.0}, -math.inf),
+            ((x - x) ** third, {x: 3.0}, 0.0),
+            (qv.sqrt(x), {x: 0.0}, 0.0),
+            (qv.log(x * x), {x: 0.0}, -math.inf),
+        ]
+    assert_table(cases)
+
+
+def test_e_past_the_end_of_its_real_domain_is_not_real(p):
+    # E's double kernel takes m within 1e-15 above 1 for 1, where E(m) is not
+    # real; cosh(1e-200) rounds onto 1.0 though it lies above 1.
+    x, y = p.symbol("x"), p.symbol("y")
+    with mpmath.workdps(60):
+        below_one = nearest(mpmath.ellipe(mpmath.mpf(1 / 3) * 3))
+    cases = [
+        (qv.elliptic_e(x), {x: 1 + 2.0 ** -52}, math.nan),
+        (qv.elliptic_e(x), {x: 1 + 4 * 2.0 ** -52}, math.nan),
+        (qv.elliptic_e(qv.cosh(x)), {x: 1e-200}, math.nan),
+        (qv.elliptic_e(qv.cosh(x)), {x: 1e-9}, math.nan),
+        (qv.elliptic_e(qv.cosh(x)), {x: 1e-300}, math.nan),
+        (qv.elliptic_k(qv.cosh(x)), {x: 1e-200}, math.nan),
+        # At 1 exactly E is 1; at a product that rounded onto 1 from below,
+        # its value there, 1 + 5.3e-16.
+        (qv.elliptic_e(x), {x: 1.0}, 1.0),
+        (qv.elliptic_e(x * y), {x: 1 / 3, y: 3.0}, below_one),
+    ]
+    assert_table(cases)
+
+
+def test_random_arguments_rounded_onto_the_ends_of_real_domains_against_mpmath(p):
+    # Arguments that land on 0 or on 1 by rounding (1 +- sqrt(1 + t), cos(t)
+    # - 1, 1 - cos(t), log(exp(t)), cosh(t), cos(t), 1 + t^2) under the
+    # functions whose real domains end there, against mpmath at 1500 digits
+    # on the principal branch (NaN where the value is not real).
+    seed = 6637
+    rng = random.Random(seed)
+    x = p.symbol("x")
+    I = p.integer
+    mp = mpmath
+
+    def real_or_nan(f):
+        def g(u):
+            try:
+                v = f(u)
+            except (ValueError, ZeroDivisionError):
+                return math.nan
+            return nearest(v)
+        return g
+
+    def principal_power(u, r):
+        # The principal value of u^r: exp(r log u), not real for u < 0.
+        return mp.exp(r * mp.log(mp.mpc(u))) if u < 0 else u ** r
+
+    near_zero = [
+        (lambda t: I(1) - qv.sqrt(I(1) + t), lambda t: 1 - mp.sqrt(1 + t), 1e-16),
+        (lambda t: qv.sqrt(I(1) + t) - I(1), lambda t: mp.sqrt(1 + t) - 1, 1e-16),
+        (lambda t: qv.cos(t) - I(1), lambda t: mp.cos(t) - 1, 1e-8),
+        (lambda t: I(1) - qv.cos(t), lambda t: 1 - mp.cos(t), 1e-8),
+        (lambda t: qv.log(qv.exp(t)), lambda t: t, 1e-16),
+    ]
+    outer_zero = [
+        (qv.sqrt, lambda u: mp.sqrt(mp.mpc(u))),
+        (qv.log, lambda u: mp.log(mp.mpc(u)) if u != 0 else -mp.inf),
+        (lambda e: e ** p.rational(1, 3), lambda u: principal_power(u, mp.mpf(1) / 3)),
+        (lambda e: e ** p.rational(2, 5), lambda u: principal_power(u, mp.mpf(2) / 5)),
+        (lambda e: e ** p.rational(-1, 2), lambda u: principal_power(u, mp.mpf(-1) / 2)),
+    ]
+    near_one = [
+        (qv.cosh, mp.cosh, 1e-8),
+        (qv.cos, mp.cos, 1e-8),
+        (lambda t: I(1) + t * t, lambda t: 1 + t * t, 1e-8),
+        (lambda t: I(1) - t * t, lambda t: 1 - t * t, 1e-8),
+    ]
+    outer_one = [
+        (qv.elliptic_e, lambda m: mp.ellipe(m)),
+        (qv.elliptic_k, lambda m: mp.ellipk(m) if m != 1 else mp.inf),
+        (qv.asin, lambda m: mp.asin(mp.mpc(m))),
+        (qv.acos, lambda m: mp.acos(mp.mpc(m))),
+    ]
+    wrong = []
+    with mp.workdps(1500):
+        for trial in range(160):
+            if rng.random() < 0.5:
+                make, inner, largest = rng.choice(near_zero)
+                f, ref = rng.choice(outer_zero)
+            else:
+                make, inner, largest = rng.choice(near_one)
+                f, ref = rng.choice(outer_one)
+            t = rng.choice([-1, 1]) * 10.0 ** rng.uniform(-300, math.log10(largest))
+            ours = qv.eval_expr(f(make(x)), {x: t})
+            want = real_or_nan(lambda u: ref(inner(u)))(mp.mpf(t))
+            if not close(ours, want, ulps=4):
+                wrong.append((trial, str(f(make(x))), t, ours, want))
+    assert not wrong, (seed, len(wrong), wrong[:5])
