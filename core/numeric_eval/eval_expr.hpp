@@ -28,9 +28,9 @@
 // doubles, and 10^2500 + 7 - 10^2500 is 7; a value past a ball's own
 // exponent range by its sign and side (exp(10^20) is inf, its reciprocal 0,
 // rounded_value.hpp); where they settle nothing (a step function at its step
-// with no exact reading, the logarithm of a value past a ball's range,
-// numbers longer than the ladder's cap of 2^18 bits) the value rests on the
-// double walk's surrogate and is NaN. A
+// with no exact reading, the logarithm of a difference past a ball's range
+// whose terms' sizes overlap, numbers longer than the ladder's cap of 2^18
+// bits) the value rests on the double walk's surrogate and is NaN. A
 // one-argument call whose argument only rounded onto a point where the
 // function may change kind (a zero it crosses or ends at, 1.0 under log and
 // acos, 0 under sqrt and log, a step function's 0; or ±1, where asin, acos,

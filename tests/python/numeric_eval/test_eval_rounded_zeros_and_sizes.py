@@ -1,8 +1,10 @@
 """eval_expr where the double walk lands on a point its own rounding made:
 a product of a number and its opposite that underflowed (taken for an exact
-0), and an argument rounded onto 0 under sqrt, log or a fractional power, or
-onto the end of E's real domain. Each against mpmath at high precision or
-exact rationals; a value that is not real (the principal branch) is NaN."""
+0), an argument rounded onto 0 under sqrt, log or a fractional power, or
+onto the end of E's real domain, and sums past a ball's exponent range,
+whose logarithms and quotients need the sum's size from above as well as
+from below. Each against mpmath at high precision or exact rationals; a value
+that is not real (the principal branch) is NaN."""
 import math
 import random
 from fractions import Fraction
@@ -238,4 +240,71 @@ def test_random_arguments_rounded_onto_the_ends_of_real_domains_against_mpmath(p
             want = real_or_nan(lambda u: ref(inner(u)))(mp.mpf(t))
             if not close(ours, want, ulps=4):
                 wrong.append((trial, str(f(make(x))), t, ours, want))
+    assert not wrong, (seed, len(wrong), wrong[:5])
+
+
+def test_sums_past_a_balls_range_keep_their_size_from_above(p):
+    # exp(10^9) is past MPFR's exponent range; 1 + exp(x) kept only a lower
+    # size, so its logarithm (softplus) and the quotient exp(x)/(1 + exp(x))
+    # (the logistic function) were NaN. A sum is at most its largest term
+    # times the number of terms: carried as a size from above, it gives both.
+    x, y = p.symbol("x"), p.symbol("y")
+    I = p.integer
+    ex = qv.exp(x)
+    mp = mpmath
+    with mp.workdps(60):
+        cases = [
+            (qv.log(I(1) + ex), {x: 1e9}, 1e9),
+            (ex / (I(1) + ex), {x: 1e9}, 1.0),
+            (I(1) / (I(1) + qv.exp(-x)), {x: 1e9}, 1.0),
+            (qv.log(ex + ex), {x: 1e20}, 1e20),
+            (qv.log(ex + ex), {x: 1e9}, nearest(mp.mpf(1e9) + mp.log(2))),
+            (ex / (ex + ex), {x: 1e9}, 0.5),
+            (qv.log(ex - I(1)), {x: 1e9}, 1e9),
+            (qv.log(ex - qv.exp(y)), {x: 1e9, y: 9e8}, 1e9),
+            ((ex + I(3)) / (ex - I(2)), {x: 5e9}, 1.0),
+            (qv.log(ex * I(3) + ex), {x: 3e9}, nearest(mp.mpf(3e9) + mp.log(4))),
+            (call(p, "floor", qv.log(I(1) + ex)), {x: 1e9}, 1e9),
+            (call(p, "sign", I(1) - ex), {x: 1e9}, -1.0),
+            (call(p, "ceil", ex / (I(1) + ex)), {x: 1e9}, 1.0),
+            (qv.log(I(1) + ex) / x, {x: 1e300}, 1.0),
+            # The same at 5e8, inside the range, was right before.
+            (qv.log(I(1) + ex), {x: 5e8}, 5e8),
+        ]
+    assert_table(cases)
+
+
+def test_random_softplus_and_logistic_sums_against_mpmath(p):
+    # Sums of exponentials and ordinary numbers at x from 1e8 to 1e300 under
+    # log and in quotients, against mpmath at 60 digits (its exponents have
+    # no bound).
+    seed = 3301
+    rng = random.Random(seed)
+    x = p.symbol("x")
+    I = p.integer
+    mp = mpmath
+    wrong = []
+    with mp.workdps(60):
+        for trial in range(120):
+            xv = 10.0 ** rng.uniform(8, 300)
+            c = Fraction(rng.randint(1, 99), rng.randint(1, 30))
+            k = rng.randint(1, 9)
+            C, K = p.rational(c.numerator, c.denominator), I(k)
+            mc = mp.mpf(c.numerator) / c.denominator
+            ex, mx = qv.exp(x), mp.exp(mp.mpf(xv))
+            forms = [
+                (qv.log(C + ex), lambda: mp.log(mc + mx)),
+                (ex / (C + ex), lambda: mx / (mc + mx)),
+                (qv.log(K * ex + ex), lambda: mp.log((k + 1) * mx)),
+                (qv.log(ex - C), lambda: mp.log(mx - mc)),
+                ((K * ex + C) / (ex + ex), lambda: (k * mx + mc) / (2 * mx)),
+                (I(1) / (C + qv.exp(-x)), lambda: 1 / (mc + 1 / mx)),
+                (qv.log(C + ex) / x, lambda: mp.log(mc + mx) / xv),
+                (call(p, "sign", C - ex), lambda: mp.mpf(-1)),
+            ]
+            for e, ref in forms:
+                ours = qv.eval_expr(e, {x: xv})
+                want = nearest(ref())
+                if not same_double(ours, want):
+                    wrong.append((trial, str(e), xv, ours, want))
     assert not wrong, (seed, len(wrong), wrong[:5])
