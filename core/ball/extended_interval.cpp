@@ -481,13 +481,22 @@ std::optional<ExtendedInterval> extended_pow_integer_ends(const ExtendedInterval
   if (side != 0) {
     const bool even = mpz_even_p(n.get()) != 0;
     const bool increasing = side > 0 ? n.sign() > 0 : (even ? n.sign() < 0 : n.sign() > 0);
-    const BigFloat& from_lower = increasing ? base.lo : base.hi;
-    const BigFloat& from_upper = increasing ? base.hi : base.lo;
+    const bool lower_open = increasing ? base.lo_open : base.hi_open;
+    const bool upper_open = increasing ? base.hi_open : base.lo_open;
+    // An open zero end is the zero of the interval's side (0 + exp(−10^300)
+    // rounds its lower end down to −0, whose reciprocal would be −∞); a
+    // closed one is IEEE's signed zero (1/(−0) is −∞).
+    const auto on_side = [&](const BigFloat& end, bool open) {
+      BigFloat v(end);
+      if (open && v.is_zero()) mpfr_setsign(v.get_mutable(), v.get(), side < 0, MPFR_RNDN);
+      return v;
+    };
+    const BigFloat from_lower = on_side(increasing ? base.lo : base.hi, lower_open);
+    const BigFloat from_upper = on_side(increasing ? base.hi : base.lo, upper_open);
     BigFloat lo = new_float(prec), hi = new_float(prec);
     const int tl = mpfr_pow_z(lo.get_mutable(), from_lower.get(), n.get(), MPFR_RNDD);
     const int tu = mpfr_pow_z(hi.get_mutable(), from_upper.get(), n.get(), MPFR_RNDU);
-    return ordered(End{std::move(lo), tl != 0 || (increasing ? base.lo_open : base.hi_open)},
-                   End{std::move(hi), tu != 0 || (increasing ? base.hi_open : base.lo_open)}, prec);
+    return ordered(End{std::move(lo), tl != 0 || lower_open}, End{std::move(hi), tu != 0 || upper_open}, prec);
   }
   // Across 0: the larger of the ends' powers above, and 0 below for an even
   // power (a negative power across 0 was refused above).
@@ -660,7 +669,9 @@ std::optional<ExtendedInterval> exp(std::span<const ExtendedInterval> args) {
   std::optional<ExtendedInterval> r = unary(args, mpfr_exp, true);
   // exp v ≤ e^hi: the size of a value past the exponent range.
   if (r && args[0].hi.is_finite() && (mpfr_sgn(args[0].hi.get()) < 0 || !r->is_finite())) r->log_ceiling = args[0].hi;
-  if (!r || r->is_finite() || !args[0].lo.is_finite()) return r;
+  // exp v ≥ e^lo: the size of a value past the range on either side (the
+  // lower end of exp(−10^300) is MPFR's 0).
+  if (!r || (r->is_finite() && !mpfr_zero_p(r->lo.get())) || !args[0].lo.is_finite()) return r;
   return with_floor(std::move(r), args[0].lo);
 }
 
@@ -682,7 +693,13 @@ std::optional<ExtendedInterval> log(std::span<const ExtendedInterval> args) {
 
 std::optional<ExtendedInterval> sqrt(std::span<const ExtendedInterval> args) {
   std::optional<ExtendedInterval> r = non_negative(args, mpfr_sqrt);
-  if (!r || !args[0].log_floor) return r;
+  if (!r) return r;
+  // √v keeps half of each size (halving is exact).
+  if (args[0].log_ceiling) {
+    r->log_ceiling = *args[0].log_ceiling;
+    mpfr_div_2ui(r->log_ceiling->get_mutable(), r->log_ceiling->get(), 1, MPFR_RNDU);
+  }
+  if (!args[0].log_floor) return r;
   BigFloat half(*args[0].log_floor);
   mpfr_div_2ui(half.get_mutable(), half.get(), 1, MPFR_RNDD);
   return with_floor(std::move(r), std::move(half));
@@ -770,7 +787,9 @@ std::optional<ExtendedInterval> abs(std::span<const ExtendedInterval> args) {
     mpfr_set_zero(a.get_mutable(), 1);
     lower.offer(a.get(), false);
   }
-  return with_floor(bounded(lower, upper, x->prec), x->log_floor);
+  std::optional<ExtendedInterval> r = with_floor(bounded(lower, upper, x->prec), x->log_floor);
+  if (r) r->log_ceiling = x->log_ceiling;
+  return r;
 }
 
 std::optional<ExtendedInterval> tan(std::span<const ExtendedInterval> args) {

@@ -285,6 +285,14 @@ TEST(ExtendedInterval, SumsPastTheRangeKeepBothSizes) {
   EXPECT_EQ(settled(enclose_one(extended_enclosures::log, extended_add(huge, point(-1.0)).value())), 1e9);
   const ExtendedInterval far = *enclose_one(extended_enclosures::exp, point(1e20));
   EXPECT_EQ(settled(enclose_one(extended_enclosures::log, extended_add(far, far).value())), 1e20);
+  // Below the range: exp(−10^9) keeps its size on both sides, and 0 plus it
+  // rounds its open lower end down to −0, whose reciprocal is still +∞.
+  const ExtendedInterval small = *enclose_one(extended_enclosures::exp, point(-1e9));
+  ASSERT_TRUE(small.log_floor && small.log_ceiling);
+  const ExtendedInterval small_sum = extended_add(point(0.0), small).value();
+  EXPECT_EQ(settled(extended_pow_integer(small_sum, BigInt(int64_t{-1}))), INFINITY);
+  EXPECT_EQ(settled(enclose_one(extended_enclosures::log, extended_add(small, extended_mul(small, point(7.0)).value()).value())),
+            -1e9 + std::log(8.0));
   // exp(10^9) − exp(10^9) keeps no size below: its terms may cancel.
   const std::optional<ExtendedInterval> difference = extended_add(huge, extended_mul(huge, point(-1.0)).value());
   EXPECT_FALSE(difference && difference->log_floor);

@@ -268,6 +268,12 @@ def test_sums_past_a_balls_range_keep_their_size_from_above(p):
             (call(p, "sign", I(1) - ex), {x: 1e9}, -1.0),
             (call(p, "ceil", ex / (I(1) + ex)), {x: 1e9}, 1.0),
             (qv.log(I(1) + ex) / x, {x: 1e300}, 1.0),
+            (qv.sqrt(I(1) + ex) / qv.exp(x / I(2)), {x: 1e9}, 1.0),
+            # Below the range: exp(-3e96) has a size from below too, and a sum
+            # of such values rounds its lower end to -0, which is still above 0.
+            (qv.log(ex + I(7) * ex), {x: -3e96}, nearest(mp.mpf(-3e96) + mp.log(8))),
+            (I(1) / (ex + ex), {x: -1e9}, math.inf),
+            ((ex + ex) / (ex + qv.exp(x + I(1))), {x: -1e9}, nearest(2 / (1 + mp.e))),
             # The same at 5e8, inside the range, was right before.
             (qv.log(I(1) + ex), {x: 5e8}, 5e8),
         ]
@@ -275,9 +281,9 @@ def test_sums_past_a_balls_range_keep_their_size_from_above(p):
 
 
 def test_random_softplus_and_logistic_sums_against_mpmath(p):
-    # Sums of exponentials and ordinary numbers at x from 1e8 to 1e300 under
-    # log and in quotients, against mpmath at 60 digits (its exponents have
-    # no bound).
+    # Sums of exponentials and ordinary numbers at x from 1e8 to 1e300 (a
+    # fourth of them below 0) under log and in quotients, against mpmath at
+    # 60 digits (its exponents have no bound).
     seed = 3301
     rng = random.Random(seed)
     x = p.symbol("x")
@@ -286,7 +292,7 @@ def test_random_softplus_and_logistic_sums_against_mpmath(p):
     wrong = []
     with mp.workdps(60):
         for trial in range(120):
-            xv = 10.0 ** rng.uniform(8, 300)
+            xv = rng.choice([1, 1, 1, -1]) * 10.0 ** rng.uniform(8, 300)
             c = Fraction(rng.randint(1, 99), rng.randint(1, 30))
             k = rng.randint(1, 9)
             C, K = p.rational(c.numerator, c.denominator), I(k)
@@ -300,7 +306,9 @@ def test_random_softplus_and_logistic_sums_against_mpmath(p):
                 ((K * ex + C) / (ex + ex), lambda: (k * mx + mc) / (2 * mx)),
                 (I(1) / (C + qv.exp(-x)), lambda: 1 / (mc + 1 / mx)),
                 (qv.log(C + ex) / x, lambda: mp.log(mc + mx) / xv),
-                (call(p, "sign", C - ex), lambda: mp.mpf(-1)),
+                (call(p, "sign", C - ex), lambda: mp.sign(mc - mx)),
+                (qv.sqrt(C + ex) / qv.exp(x / I(2)), lambda: mp.sqrt(mc + mx) / mp.sqrt(mx)),
+                (qv.log(ex + qv.exp(x / I(2))), lambda: mp.log(mx + mp.sqrt(mx))),
             ]
             for e, ref in forms:
                 ours = qv.eval_expr(e, {x: xv})
