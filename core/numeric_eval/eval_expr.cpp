@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "core/kernel/eval_const.hpp"
+#include "core/kernel/id_map.hpp"
+#include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/exact_value.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
@@ -264,8 +266,10 @@ class PointRules {
 }  // namespace
 
 EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool, Budget* budget) {
-  std::unordered_map<ExprId, ValueSlot> slots;
-  IdMemo<ValueSlot> memo(slots);
+  // The walker copies each child's value as it resumes, so a flat memo
+  // serves: no allocation per node.
+  IdMap<ValueSlot> slots;
+  FlatIdMemo<ValueSlot> memo(slots);
   PointRules rules(bindings, pool, budget);
   ValueWalker<PointRules> walker(rules);
   EvalOutcome out{walk(walker, memo, WalkKey{expr}, budget).as_value(), std::nullopt};
