@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/kernel/eval_const.hpp"
@@ -13,6 +14,7 @@
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/exact_value.hpp"
+#include "core/numeric_eval/relative_error_bound.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -57,7 +59,7 @@ bool held_by_a_double(const ExprNode& n) {
       const std::optional<double> v = number_node_value(n);
       if (!v || !std::isfinite(*v)) return false;
       const BigRat exact = n.kind() == NodeKind::Integer ? BigRat(n.as<IntegerNode>().value) : n.as<RationalNode>().value;
-      return BigFloat(*v, 53).to_rational() == exact;
+      return BigRat::from_double(*v) == exact;
     }
     default: return false;
   }
@@ -205,21 +207,39 @@ class PointRules {
   bool argument_is_its_double(ExprId arg, double value) const {
     if (held_by_a_double(pool_.node(arg))) return true;
     const std::optional<BigRat> q = exact_argument(arg);
-    return q && *q == BigFloat(value, 53).to_rational();
+    return q && *q == BigRat::from_double(value);
   }
 
   // Whether a step function's 0 is its value at the argument's exact
-  // reading (floor(x/3) at 1.0 is floor(1/3)), which the table's exact
-  // values decide without the balls; an argument with no exact reading
-  // (tan, exp) leaves it open.
+  // value: where a bound on the argument's rounding keeps it off every step
+  // (floor(x*y) at 0.21), or else by its exact reading (floor(x/3) at 1.0
+  // is floor(1/3)), which the table's exact values decide without the
+  // balls; an argument with no exact reading (tan, exp) leaves it open.
   bool step_zero_is_exact(const PrimitiveRow& row, ExprId arg, double value) const {
     if (held_by_a_double(pool_.node(arg))) return true;
+    if (step_value_stands(row, arg, value, 0.0)) return true;
     const std::optional<BigRat> q = exact_argument(arg);
     if (!q) return false;
-    if (*q == BigFloat(value, 53).to_rational()) return true;
+    if (*q == BigRat::from_double(value)) return true;
     if (row.exact_value == nullptr) return false;
     const std::optional<BigRat> step = row.exact_value(*q);
     return step && step->is_zero();
+  }
+
+  // Whether a step function's value at the argument's double `a` is its
+  // value wherever the argument's exact value may lie, by a bound on the
+  // double's relative error (relative_error_bound.hpp), eight times over: the
+  // step functions do not decrease, so the same value at both ends of that
+  // range is theirs throughout. Where it is, no exact reading is needed
+  // (floor(x*y) at 0.21, floor(sin(x)) at 0.3); near a step (floor of
+  // 1 - 2^-53) or where no bound is known, the exact reading decides.
+  bool step_value_stands(const PrimitiveRow& row, ExprId arg, double a, double value) const {
+    const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
+    if (!bound || bound->value != a) return false;
+    const double spread = std::fabs(a) * (bound->error + 2) * 0x1p-50;
+    const double ends[2] = {a - spread, a + spread};
+    const UnaryF64 step = row.eval_expr;
+    return step != nullptr && step(ends[0]) == value && step(ends[1]) == value;
   }
 
   // The argument's exact rational reading, symbols as the exact values of
@@ -228,7 +248,7 @@ class PointRules {
     const SymbolRationals symbols = [this](ExprId s) -> std::optional<BigRat> {
       const std::optional<double> v = symbol_value(s);
       if (!v || !std::isfinite(*v)) return std::nullopt;
-      return BigFloat(*v, 53).to_rational();
+      return BigRat::from_double(*v);
     };
     return exact_rational_value(arg, pool_, symbols, budget_, &exact_values_);
   }

@@ -40,10 +40,15 @@
 // integer whose base only rounded onto 0 (sqrt(1 + 6e-310) − 1) and E at an
 // argument past 1 that its kernel takes for 1; there the double walk's
 // value stands where the balls settle nothing; an argument exactly there
-// (cos(0) is 1, sqrt(x − x) is 0) leaves the value exact. Each call keeps
-// one memo of its own (flat, no allocation per node), so every distinct
-// node is evaluated at most once (time linear in the DAG's distinct nodes),
-// with no recursion on nesting depth. Reads the pool only;
+// (cos(0) is 1, sqrt(x − x) is 0) leaves the value exact. A step
+// function's 0 is read again only where no bound on its argument's rounding
+// (products, integer powers, sums of one sign and library calls of exact
+// arguments) keeps the argument off every step and its exact reading does
+// not decide it (floor(x*y) at 0.21 and floor(sin(x)) at 0.3 stand as they
+// are). Each call keeps one memo of its own (flat, no
+// allocation per node), so every distinct node is evaluated at most once
+// (time linear in the DAG's distinct nodes), with no recursion on nesting
+// depth. Reads the pool only;
 // an id the pool never issued, or a relation or Not with too few arguments,
 // is a ContractViolation.
 #pragma once

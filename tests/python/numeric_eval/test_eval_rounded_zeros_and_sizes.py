@@ -1,9 +1,9 @@
 """eval_expr where the double walk lands on a point its own rounding made:
 a product of a number and its opposite that underflowed (taken for an exact
 0), an argument rounded onto 0 under sqrt, log or a fractional power, or
-onto the end of E's real domain, and sums past a ball's exponent range,
-whose logarithms and quotients need the sum's size from above as well as
-from below. Each against mpmath at high precision or exact rationals; a value
+onto the end of E's real domain, a step function's 0 next to a step, and
+sums past a ball's exponent range, whose logarithms and quotients need the
+sum's size from above as well as from below. Each against mpmath at high precision or exact rationals; a value
 that is not real (the principal branch) is NaN."""
 import math
 import random
@@ -153,6 +153,36 @@ def test_an_argument_rounded_onto_zero_is_read_on_its_side(p):
             (qv.log(x * x), {x: 0.0}, -math.inf),
         ]
     assert_table(cases)
+
+
+def test_a_step_functions_zero_next_to_a_step_is_decided_exactly(p):
+    # x*y*z with z next to 1/(x*y) rounds twice: where its double lies below
+    # 1 and its exact value at or above (about one draw in 600, searched for
+    # with a seed), floor, ceil and round are 0 by the double and 1, -1 and
+    # 1 by the exact value. The bound on the argument's rounding must not
+    # let the double's 0 stand there.
+    seed = 2203
+    rng = random.Random(seed)
+    x, y, z = p.symbol("x"), p.symbol("y"), p.symbol("z")
+    xyz = x * y * z
+    crossings = []
+    while len(crossings) < 8:
+        u, v = rng.uniform(0.1, 10), rng.uniform(0.1, 10)
+        w = 1 / (u * v)
+        for _ in range(rng.randint(0, 3)):
+            w = math.nextafter(w, math.inf)
+        bindings = {x: u, y: v, z: w}
+        if qv.eval_expr(xyz, bindings) < 1 <= Fraction(u) * Fraction(v) * Fraction(w):
+            crossings.append(bindings)
+    cases = [(call(p, name, arg), b, value) for b in crossings
+             for name, arg, value in [("floor", xyz, 1.0), ("ceil", -xyz, -1.0), ("round", xyz / p.integer(2), 1.0)]]
+    assert_table(cases)
+
+
+def round_half_away(q):
+    """C's round of an exact rational."""
+    n = math.floor(abs(q) + Fraction(1, 2))
+    return n if q >= 0 else -n
 
 
 def test_e_past_the_end_of_its_real_domain_is_not_real(p):
