@@ -134,11 +134,12 @@ class PointRules {
         case Boundary::Exact: break;
         case Boundary::Rounded: rounded_onto_boundary_ = true; break;
       }
-    } else if (kernel_value == 0.0 && values.size() == 1 && std::isfinite(values[0]) && values[0] != 0.0 &&
+    } else if (kernel_value == 0.0 && values.size() == 1 && std::isfinite(values[0]) &&
                !step_zero_is_exact(*row, pool_.node(id).as<FuncNode>().args[0], values[0])) {
       // A step function's 0 at an argument that only approximates its
       // exact value may lie on the wrong side of a step (floor(1/tan(x +
-      // 11/17)) at x = 1.5e18, where the sum lost 11/17): read again, as a
+      // 11/17)) at x = 1.5e18, where the sum lost 11/17; sign(1 - sqrt(1 +
+      // x)) at x = 6e-310, whose argument rounded onto 0): read again, as a
       // rounded zero.
       rounded_onto_boundary_ = true;
     }
@@ -233,6 +234,8 @@ class PointRules {
   // range is theirs throughout. Where it is, no exact reading is needed
   // (floor(x*y) at 0.21, floor(sin(x)) at 0.3); near a step (floor of
   // 1 - 2^-53) or where no bound is known, the exact reading decides.
+  // At an argument of 0 the bound, being relative, says the exact value is
+  // 0 too (sign(x - x)).
   bool step_value_stands(const PrimitiveRow& row, ExprId arg, double a, double value) const {
     const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
     if (!bound || bound->value != a) return false;

@@ -45,7 +45,8 @@
 // (products, integer powers, sums of one sign and library calls of exact
 // arguments) keeps the argument off every step and its exact reading does
 // not decide it (floor(x*y) at 0.21 and floor(sin(x)) at 0.3 stand as they
-// are). Each call keeps one memo of its own (flat, no
+// are; 0 is a step of sign, floor and ceil, and an argument rounded onto
+// it is read again). Each call keeps one memo of its own (flat, no
 // allocation per node), so every distinct node is evaluated at most once
 // (time linear in the DAG's distinct nodes), with no recursion on nesting
 // depth. Reads the pool only;

@@ -1,10 +1,11 @@
 """eval_expr where the double walk lands on a point its own rounding made:
 a product of a number and its opposite that underflowed (taken for an exact
-0), an argument rounded onto 0 under sqrt, log or a fractional power, or
-onto the end of E's real domain, a step function's 0 next to a step, and
-sums past a ball's exponent range, whose logarithms and quotients need the
-sum's size from above as well as from below. Each against mpmath at high precision or exact rationals; a value
-that is not real (the principal branch) is NaN."""
+0), an argument rounded onto 0 under sqrt, log, a fractional power or a step
+function, or onto the end of E's real domain, a step function's 0 next to a
+step, and sums past a ball's exponent range, whose logarithms and quotients
+need the sum's size from above as well as from below. Each against mpmath
+at high precision or exact rationals; a value that is not real (the
+principal branch) is NaN."""
 import math
 import random
 from fractions import Fraction
@@ -153,6 +154,69 @@ def test_an_argument_rounded_onto_zero_is_read_on_its_side(p):
             (qv.log(x * x), {x: 0.0}, -math.inf),
         ]
     assert_table(cases)
+
+
+def test_a_step_function_at_an_argument_rounded_onto_zero_is_read_again(p):
+    # 0 is a step of sign, floor and ceil: an argument that only rounded onto
+    # it (1 - sqrt(1 + x) at 6e-310 is -3e-310; (x + 4/3) - x at 1e17 lost
+    # its 4/3) may lie on either side. An argument exactly 0 keeps the value.
+    x, y = p.symbol("x"), p.symbol("y")
+    I = p.integer
+    below = I(1) - qv.sqrt(I(1) + x)
+    lost = (x + p.rational(4, 3)) - x
+    cases = [
+        (call(p, "sign", below), {x: 6e-310}, -1.0),
+        (call(p, "sign", -below), {x: 6e-310}, 1.0),
+        (call(p, "floor", below), {x: 6e-310}, -1.0),
+        (call(p, "ceil", -below), {x: 6e-310}, 1.0),
+        (call(p, "sign", lost), {x: 1e17}, 1.0),
+        (call(p, "floor", lost), {x: 1e17}, 1.0),
+        (call(p, "ceil", lost), {x: 1e17}, 2.0),
+        (call(p, "sign", x - y), {x: 0.3, y: 0.3}, 0.0),
+        (call(p, "floor", x * y), {x: 0.0, y: 7.0}, 0.0),
+        (call(p, "sign", qv.sin(x)), {x: 0.0}, 0.0),
+    ]
+    assert_table(cases)
+
+
+def test_random_step_functions_near_a_step_against_exact_values(p):
+    # A step function's 0 stands without an exact reading where a bound on
+    # its argument's rounding keeps the argument off every step; near a step
+    # (x*y*z rounded twice next to 1, a difference that cancels) the exact
+    # value decides. Against exact rationals, wherever the double walk's
+    # step is 0 (its other values stand as any function's do).
+    seed = 4409
+    rng = random.Random(seed)
+    x, y, z = p.symbol("x"), p.symbol("y"), p.symbol("z")
+    I = p.integer
+    xyz = x * y * z
+    forms = [
+        ("floor", xyz, lambda q: math.floor(q)),
+        ("ceil", -xyz, lambda q: math.ceil(-q)),
+        ("round", xyz / I(2), lambda q: round_half_away(q / 2)),
+        ("floor", xyz - I(1), lambda q: math.floor(q - 1)),
+        ("ceil", I(1) - xyz, lambda q: math.ceil(1 - q)),
+        ("sign", xyz - I(1), lambda q: (q > 1) - (q < 1)),
+        ("floor", x / I(3) * y * z * I(3), lambda q: math.floor(q)),
+    ]
+    steps = {"floor": math.floor, "ceil": math.ceil, "round": round_half_away,
+             "sign": lambda a: (a > 0) - (a < 0)}
+    wrong, checked = [], 0
+    for trial in range(400):
+        u, v = rng.uniform(0.1, 10), rng.uniform(0.1, 10)
+        w = 1 / (u * v)
+        if rng.random() < 0.5:
+            w = math.nextafter(w, rng.choice([-math.inf, math.inf]))
+        bindings = {x: u, y: v, z: w}
+        q = Fraction(u) * Fraction(v) * Fraction(w)
+        name, argument, ref = rng.choice(forms)
+        if steps[name](Fraction(qv.eval_expr(argument, bindings))) != 0:
+            continue
+        checked += 1
+        ours = qv.eval_expr(call(p, name, argument), bindings)
+        if ours != float(ref(q)):
+            wrong.append((trial, name, str(argument), u, v, w, ours, float(ref(q))))
+    assert checked > 150 and not wrong, (seed, checked, len(wrong), wrong[:5])
 
 
 def test_a_step_functions_zero_next_to_a_step_is_decided_exactly(p):
