@@ -15,8 +15,8 @@
 //   integrals F, E and Π, atan2, min, max), for every row that has one
 //   (absent where the enclosure is: outside the domain, a ball that may hold
 //   a pole); every other call is absent. A call proven not real (see
-//   eval_reading) is read by the row's cuts, and for cuts the table does not
-//   describe (K and E past 1) by its complex ball's imaginary part.
+//   eval_reading) is read by the row's cuts, and where the table describes
+//   none, by its singularity at 1 (K and E are not real past 1).
 // - The step functions (sign, floor, ceil, round) of a ball over a step are
 //   decided exactly where their argument has an exact rational reading
 //   (exact_value.hpp): ceil(10^400/10^398) is 100 at every precision.
