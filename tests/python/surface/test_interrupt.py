@@ -912,6 +912,20 @@ def test_qr_of_large_fractions_hears_sigint_on_a_busy_core(delay):
     assert out.strip() in {"answered", "interrupted"}, out
 
 
+# A sum of 10,000 terms x^j*exp(j*x) at -oo took the change of variable
+# first: its value at t = 0 holds a pole exp(-j/0) in every term, each a
+# generator of the zero test's reading (a polynomial in 10,000 variables a
+# term, unpolled), and went unheard for more than 30 s. It is read at +oo
+# after x -> -x, in one walk, as its mirror sum of x^j*exp(-j*x) is.
+@pytest.mark.parametrize("loaded", [False, True])
+def test_a_long_sum_of_exponentials_at_minus_infinity_hears_sigint(loaded):
+    build = ("x = p.symbol('x')\n"
+             "s = p.add([qv.exp(p.integer(j) * x) * x**j for j in range(1, 10001)])\n")
+    script = DEAF_CHILD.format(build=build, call="qv.limit(s, x, -p.pos_infinity())")
+    out = run_ready_child("a limit at -oo", script, delay=1.0, limit=2.5, cpu_hog=loaded)
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
 def test_stops_leave_at_most_one_helper_thread_running():
     # Each stop of a polled library call left its helper thread running the
     # abandoned operation to its end, uncounted: eight stops, eight threads.
