@@ -51,13 +51,25 @@ uint64_t allocatable_bytes() {
   return room;
 }
 
-void require_allocatable(double bytes, const char* what) {
-  if (bytes < kUncheckedAllocationBytes) return;
+namespace {
+
+void refuse_past_room(double bytes, const char* what) {
   const uint64_t room = allocatable_bytes();
   if (room == UINT64_MAX || bytes <= static_cast<double>(room)) return;
   throw AllocationRefused(std::string(what) + " would need about " + mib_text(bytes) + " of memory; this process can " +
                           "allocate about " + mib_text(static_cast<double>(room)) + " more (its address-space limit " +
                           "or the machine's memory)");
+}
+
+}  // namespace
+
+void require_allocatable(double bytes, const char* what) {
+  if (bytes < kUncheckedAllocationBytes) return;
+  refuse_past_room(bytes, what);
+}
+
+void GrowthRoom::require_room() const {
+  refuse_past_room(static_cast<double>(kGrowthCheckItems) * item_bytes_, what_);
 }
 
 }  // namespace quorvane
