@@ -14,10 +14,9 @@
 // - The work is limit_rec, a recursion with a depth (at most 48 levels
 //   below the entry, RefinementDepth past them) over these steps in order:
 //   constants, exp and log of the variable itself, at plus infinity the
-//   leading term read off the nodes and the Gruntz algorithm, at minus
-//   infinity that leading term read at plus infinity after x → −x, then a
-//   change of variable at infinity and at minus infinity, where that has no
-//   rule, the Gruntz algorithm after x → −x (gruntz.hpp, strategies.hpp),
+//   leading term read off the nodes, the Gruntz algorithm and then a change
+//   of variable (gruntz.hpp, strategies.hpp), at minus infinity the same
+//   steps after x → −x,
 //   direct substitution at a finite point, and the finite strategies
 //   (x·log x, L'Hôpital, series). A two-sided limit is never assembled from
 //   two one-sided ones.
