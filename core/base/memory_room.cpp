@@ -30,7 +30,12 @@ bool process_sizes(uint64_t& mapped, uint64_t& resident) {
 
 uint64_t left_of(uint64_t limit, uint64_t used) { return limit > used ? limit - used : 0; }
 
-std::string mib_text(double bytes) { return std::to_string(static_cast<uint64_t>(bytes / (1 << 20))) + " MiB"; }
+// Whole MiB, or KiB below 16 MiB, where whole MiB would round a growing
+// structure's next items and the room left to one figure.
+std::string mib_text(double bytes) {
+  if (bytes < double(1 << 24)) return std::to_string(static_cast<uint64_t>(bytes / (1 << 10))) + " KiB";
+  return std::to_string(static_cast<uint64_t>(bytes / (1 << 20))) + " MiB";
+}
 
 }  // namespace
 
