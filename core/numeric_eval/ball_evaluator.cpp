@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ball/extended_interval.hpp"
+#include "core/base/memory_room.hpp"
 #include "core/kernel/arity.hpp"
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/walk.hpp"
@@ -106,9 +107,15 @@ constexpr uint32_t kTruthMode = 1;
 // the order its balls were made, near the memory it has just freed: freed
 // through a hash table's buckets, the four million balls a certificate keeps
 // at most took four seconds, which Ctrl-C waited for.
+//
+// It grows by a ball for each node the walk reaches, at the working
+// precision (a chain of 10^5 quotients at 4096 bits holds 120 MiB), and
+// MPFR ends the process when an allocation of its fails: the memo's growth
+// asks for room as it goes (GrowthRoom), and a DAG too large for the memory
+// left is refused with MemoryError instead.
 class SlotMemo {
  public:
-  SlotMemo() = default;
+  explicit SlotMemo(uint32_t prec) : room_(slot_bytes(prec), "the balls of an evaluation") {}
   SlotMemo(const SlotMemo&) = delete;
   SlotMemo& operator=(const SlotMemo&) = delete;
   ~SlotMemo() {
@@ -120,6 +127,7 @@ class SlotMemo {
     return at == nullptr ? nullptr : &slots_[*at];
   }
   BallSlot& store(WalkKey key, BallSlot&& slot) {
+    room_.add();
     slots_.push_back(std::move(slot));
     index_[key.tag].insert_or_assign(key.id, static_cast<uint32_t>(slots_.size() - 1));
     return slots_.back();
@@ -127,6 +135,15 @@ class SlotMemo {
   size_t size() const noexcept { return slots_.size(); }
 
  private:
+  // A slot with its ball at `prec` bits: the slot and its index entry, the
+  // boxed ball, and its two floats' limbs (one more limb each than the
+  // precision needs), each block with malloc's header.
+  static double slot_bytes(uint32_t prec) {
+    const double limbs = 8.0 * (prec / 64 + 2) + 16.0;
+    return 2.0 * limbs + sizeof(ArbBall) + 16.0 + sizeof(BallSlot) + 32.0;
+  }
+
+  GrowthRoom room_;
   std::deque<BallSlot> slots_;
   std::array<IdMap<uint32_t>, 2> index_;  // by mode: kValueMode, kTruthMode
 };
@@ -723,13 +740,14 @@ BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t 
     return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth, slot.not_real,
                     slot.interval ? std::make_unique<ExtendedInterval>(*slot.interval) : nullptr};
   }
-  SlotMemo memo;
+  SlotMemo memo(ev.prec());
   return std::move(walk(visitor, memo, WalkKey{id, mode}, budget));
 }
 
 }  // namespace
 
 struct BallEvaluator::KeptResults {
+  explicit KeptResults(uint32_t prec) : memo(prec) {}
   SlotMemo memo;
 };
 
@@ -740,17 +758,17 @@ BallEvaluator& BallEvaluator::operator=(BallEvaluator&&) noexcept = default;
 
 void BallEvaluator::bind(ExprId id, ArbBall ball) {
   bindings_.insert_or_assign(id, std::move(ball));
-  if (kept_) kept_ = std::make_unique<KeptResults>();
+  if (kept_) kept_ = std::make_unique<KeptResults>(prec_);
 }
 
 void BallEvaluator::keep_results() {
-  if (!kept_) kept_ = std::make_unique<KeptResults>();
+  if (!kept_) kept_ = std::make_unique<KeptResults>(prec_);
 }
 
 size_t BallEvaluator::kept_count() const noexcept { return kept_ ? kept_->memo.size() : 0; }
 
 void BallEvaluator::drop_kept_results() {
-  if (kept_) kept_ = std::make_unique<KeptResults>();
+  if (kept_) kept_ = std::make_unique<KeptResults>(prec_);
 }
 
 const ArbBall* BallEvaluator::binding(ExprId id) const {

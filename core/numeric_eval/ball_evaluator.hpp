@@ -5,7 +5,9 @@
 //   evaluation reads the pool it is given and changes nothing.
 // - eval is a walk of the kernel (core/kernel/walk.hpp) with a memo by id
 //   and mode (value or truth), so depth is bounded by memory and a shared
-//   sub-expression is evaluated once per call.
+//   sub-expression is evaluated once per call. The memo asks for room as it
+//   grows (GrowthRoom, core/base/memory_room.hpp): a DAG whose balls would
+//   not fit in the memory left throws AllocationRefused (MemoryError).
 // - Every returned ball encloses the exact value of the expression for every
 //   choice of the symbols' values in their balls. Whatever cannot be
 //   enclosed (an unbound symbol, an unsupported node or function, a domain

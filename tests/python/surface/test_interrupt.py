@@ -912,6 +912,30 @@ def test_qr_of_large_fractions_hears_sigint_on_a_busy_core(delay):
     assert out.strip() in {"answered", "interrupted"}, out
 
 
+# A sum of 10,000 terms x^j*exp(j*x) at -oo took the change of variable
+# first: its value at t = 0 holds a pole exp(-j/0) in every term, each a
+# generator of the zero test's reading (a polynomial in 10,000 variables a
+# term, polled once per node read), and went unheard for more than 30 s.
+# -oo takes the steps of +oo after x -> -x: the sum is read off the nodes in
+# one walk, and with a term no such reading takes (sin(x)*exp(x)) the Gruntz
+# algorithm runs before the change of variable, as at +oo (the change of
+# variable first left 3,000 terms unheard for 1 to 5 s).
+SUMS_AT_MINUS_INFINITY = {
+    "10,000 terms x^j*exp(j*x)": "s = p.add([qv.exp(p.integer(j) * x) * x**j for j in range(1, 10001)])\n",
+    "3,000 terms and sin(x)*exp(x)": (
+        "s = p.add([qv.exp(p.integer(j) * x) * x**j for j in range(1, 3001)]) + qv.sin(x) * qv.exp(x)\n"),
+}
+
+
+@pytest.mark.parametrize("loaded", [False, True])
+@pytest.mark.parametrize("name", list(SUMS_AT_MINUS_INFINITY))
+def test_a_long_sum_of_exponentials_at_minus_infinity_hears_sigint(name, loaded):
+    build = "x = p.symbol('x')\n" + SUMS_AT_MINUS_INFINITY[name]
+    script = DEAF_CHILD.format(build=build, call="qv.limit(s, x, -p.pos_infinity())")
+    out = run_ready_child(name, script, delay=1.0, limit=2.5, cpu_hog=loaded)
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
 def test_stops_leave_at_most_one_helper_thread_running():
     # Each stop of a polled library call left its helper thread running the
     # abandoned operation to its end, uncounted: eight stops, eight threads.
