@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/kernel/dependence.hpp"
@@ -58,6 +59,13 @@ struct SidedCall {
   }
   e.set_remediation(advice);
   throw e;
+}
+
+// Whether e holds one of the calls.
+bool holds_any(const ExprPool& pool, ExprId e, const std::unordered_set<ExprId>& calls) {
+  return search_dag(pool, e, [&](ExprId id, const ExprNode&) {
+    return calls.contains(id) ? SearchAnswer::Found : SearchAnswer::Look;
+  });
 }
 
 ExprId written_for_side(ExprPool& pool, ExprId expr, const std::vector<SidedCall>& calls, bool below,
@@ -155,15 +163,28 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
     return false;
   });
   if (calls.empty()) return std::nullopt;
+  std::unordered_set<ExprId> steps;
+  for (const SidedCall& c : calls) {
+    if (c.row->step_side_value != nullptr) steps.insert(c.call);
+  }
   SideSigns signs(pool, var, point, depth, budget);
+  std::unordered_set<ExprId> later;
   for (SidedCall& c : calls) {
     if (c.constant) continue;
     if (dir != LimitDirection::Minus) c.above = signs.on_side(c.subject, false);
     if (dir != LimitDirection::Plus) c.below = signs.on_side(c.subject, true);
     if ((dir != LimitDirection::Minus && !c.above) || (dir != LimitDirection::Plus && !c.below)) {
+      // abs or sign of a step function written for its side below is read
+      // from what that gives, in the limit that follows: sign(floor(x)) from
+      // above is sign(0), where floor(x) beside 0 has no sign of its own.
+      if (c.row->step_side_value == nullptr && holds_any(pool, c.subject, steps)) {
+        later.insert(c.call);
+        continue;
+      }
       refuse_unknown_side(pool, c, var, dir);
     }
   }
+  std::erase_if(calls, [&](const SidedCall& c) { return later.contains(c.call); });
   if (dir != LimitDirection::TwoSided) {
     const ExprId side = written_for_side(pool, expr, calls, dir == LimitDirection::Minus, budget);
     return limit_rec(pool, side, var, point, dir, depth + 1, budget);
