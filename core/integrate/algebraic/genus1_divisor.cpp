@@ -106,11 +106,63 @@ std::optional<MumfordQ> set_class(const Genus1Model& model, const Residues& k, c
   return MumfordQ{std::move(u), qpoly_trim(QPoly(v->begin(), v->end()))};
 }
 
+// The function g = α(X) + β(X)·Y of least pole order at infinity that
+// vanishes on the points of D(u, v) (α + β·v ≡ 0 mod u; its pole order is
+// max(2·deg α, 2·deg β + 3), least over the remainders of Euclid's algorithm
+// on u and v), and the class of its other zeros: D(u, v) = div(g/u′(X)) +
+// D(u′, α/β), u′ = (α^2 − β^2·f)/u. Cantor's own reduction takes Y − v, of
+// pole order up to 2·deg u − 2, and the coefficients of its steps grow with
+// each of them; g leaves at most a point or two (none for the odd part of
+// log(a + b·y), whose g is a + b·y itself). Absent where β has a root among
+// the other zeros (both sheets vanish there): the class is summed as it is.
+struct ShortFunction {
+  CurveLinearForm<RationalField> g;
+  MumfordQ rest;
+};
+
+std::optional<ShortFunction> short_function(const HyperellipticQ& curve, const MumfordQ& d, Budget* budget) {
+  const int64_t k = qpoly_degree(d.u);
+  if (k <= int64_t(curve.genus) || qpoly_trim(d.v).empty()) return std::nullopt;
+  // r_i = s_i·u + t_i·v, and g = r_i − t_i·Y for the i of least order.
+  QPoly r_prev = d.u, r = qpoly_trim(d.v), t_prev, t = qpoly_one();
+  QPoly best_r = r, best_t = t;
+  const auto order = [](const QPoly& a, const QPoly& b) {
+    return std::max(2 * qpoly_degree(a), 2 * qpoly_degree(b) + 3);
+  };
+  while (!r.empty()) {
+    charge(budget, r.size());
+    if (order(r, t) < order(best_r, best_t)) {
+      best_r = r;
+      best_t = t;
+    }
+    const QPolyDivRem step = qpoly_divrem(r_prev, r);
+    r_prev = std::move(r);
+    r = qpoly_trim(step.remainder);
+    QPoly next_t = qpoly_sub(t_prev, qpoly_mul(step.quotient, t));
+    t_prev = std::move(t);
+    t = qpoly_trim(std::move(next_t));
+  }
+  const QPoly alpha = best_r, beta = qpoly_neg(best_t);
+  const QPoly norm = qpoly_sub(qpoly_mul(alpha, alpha), qpoly_mul(qpoly_mul(beta, beta), curve.f));
+  const QPolyDivRem split = qpoly_divrem(norm, d.u);
+  if (!qpoly_trim(split.remainder).empty()) return std::nullopt;
+  const QPoly rest_u = qpoly_monic(qpoly_trim(split.quotient));
+  if (rest_u.size() <= 1) return ShortFunction{{alpha, beta}, mumford_neutral(RationalField{})};
+  const QPolyXgcd inverse = qpoly_xgcd(beta, rest_u, budget);
+  if (qpoly_degree(inverse.g) != 0) return std::nullopt;
+  // β·s ≡ g0 (mod u′), so 1/β ≡ s/g0.
+  const QPoly beta_inverse = qpoly_scale(inverse.s, BigRat::from_i64(1) / inverse.g[0]);
+  return ShortFunction{{alpha, beta}, {rest_u, qpoly_trim(qpoly_rem(qpoly_mul(alpha, beta_inverse), rest_u))}};
+}
+
 struct DivisorEntry {
   MumfordQ place_class;
   BigRat residue;
   bool vertical = false;
   int64_t multiplicity = 0;
+  // The entry's class was replaced by that of the short function's other
+  // zeros, D(u, v) = div(g/u′(X)) + D(u′, ·), u′ the new class's u.
+  std::optional<CurveLinearForm<RationalField>> short_g;
 };
 
 }  // namespace
@@ -130,13 +182,14 @@ std::optional<std::vector<ConjugatePlaceSet>> rational_conjugate_places(const QP
       if (!r0->is_zero()) out.push_back({f, {}, *r0});
       continue;
     }
-    // res1(z)^2·P(z) = s^2 makes res1·sqrt(P) = ±s at the two places.
-    const std::optional<BigRat> square = constant_of(k.mul(k.mul(r1, r1), k.reduce(p)));
+    // res1(z)^2·P(z) = s^2 makes res1·sqrt(P) = ±s at the two places, and
+    // y = s/res1 = res1·P/s at those with residue r0 + s.
+    const QPoly r1_p = k.mul(r1, k.reduce(p));
+    const std::optional<BigRat> square = constant_of(k.mul(r1, r1_p));
     if (!square) return std::nullopt;
     const std::optional<BigRat> s = exact_rational_sqrt(*square);
-    const std::optional<QPoly> inverse = k.inv(r1);
-    if (!s || !inverse) return std::nullopt;
-    const QPoly w = k.mul(*inverse, QPoly{*s});
+    if (!s || s->is_zero()) return std::nullopt;
+    const QPoly w = k.mul(r1_p, QPoly{BigRat::from_i64(1) / *s});
     if (!(*r0 + *s).is_zero()) out.push_back({f, w, *r0 + *s});
     if (!(*r0 - *s).is_zero()) out.push_back({f, k.neg(w), *r0 - *s});
   }
@@ -168,6 +221,13 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
   }
   // A residue sum other than 0 means places were missed.
   if (!total.is_zero()) return std::nullopt;
+  for (DivisorEntry& e : entries) {
+    if (e.vertical) continue;
+    std::optional<ShortFunction> shorter = short_function(curve, e.place_class, budget);
+    if (!shorter) continue;
+    e.short_g = std::move(shorter->g);
+    e.place_class = std::move(shorter->rest);
+  }
 
   BigInt lcm(int64_t(1)), gcd;
   for (const DivisorEntry& e : entries) lcm = BigInt::lcm(lcm, e.residue.denominator());
@@ -202,7 +262,7 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
   // The function, one addition at a time: D_target = D_current + div(h).
   uint64_t steps = 0;
   for (const DivisorEntry& e : entries) {
-    if (!e.vertical) steps += uint64_t(std::llabs(e.multiplicity)) * order;
+    if (!e.vertical && !mumford_is_neutral(e.place_class)) steps += uint64_t(std::llabs(e.multiplicity)) * order;
   }
   if (steps > kMaxCantorSteps) return std::nullopt;
   MumfordStepFunction<RationalField> function;
@@ -214,6 +274,11 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
       out.factors.push_back({{e.place_class.u, {}}, times});
       continue;
     }
+    if (e.short_g) {
+      out.factors.push_back({*e.short_g, times});
+      if (e.place_class.u.size() > 1) out.factors.push_back({{e.place_class.u, {}}, -times});
+    }
+    if (mumford_is_neutral(e.place_class)) continue;
     // −D(u, v) = D(u, −v) − div(u(X)).
     const MumfordQ addend = times < 0 ? mumford_neg(q, e.place_class) : e.place_class;
     for (int64_t j = 0; j < std::llabs(times); ++j) {

@@ -105,6 +105,10 @@ TEST_F(Genus1DivisorTest, TheFunctionsLogarithmicDerivativeIsTheIntegrand) {
     ASSERT_TRUE(model);
     const std::optional<Genus1DivisorFunction> fn = genus1_divisor_function(*model, {}, *sets);
     ASSERT_TRUE(fn);
+    // Each set is the whole zero divisor of its short function (on the
+    // model, A ± B·y): two factors, no step of Cantor's algorithm, whose
+    // reductions of a degree-3 or 4 set would carry large coefficients.
+    EXPECT_EQ(fn->factors.size(), 2u);
     const std::vector<RatFn> g = coefficients(log_derivative(p, *model, *fn));
     EXPECT_TRUE(RatFn::sub(g[0], r[0]).is_zero());
     EXPECT_TRUE(RatFn::sub(g[1], r[1]).is_zero());
