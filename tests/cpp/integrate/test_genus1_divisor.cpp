@@ -179,9 +179,15 @@ TEST_F(Genus1DivisorTest, IntegrandsWithConjugatePlacesOnEveryModelKind) {
     const char* name;
     const char* p;
     const char* b;
+    const char* a = "0";
   };
   const Case cases[] = {
       {"cubic", "x^3 + 2", "(9*x^3 + 9*x^2 - 36)/(4*x^6 - 36*x^5 - 24*x^4 + 12*x^3 - 72*x^2 - 48*x + 8)"},
+      // With (3/2)·log(x^2 − 3)′ beside: both sheets over ±sqrt(3), one
+      // residue (a vertical set), which the log argument takes as
+      // (x^2 − 3)^3.
+      {"cubic with a vertical set", "x^3 + 2",
+       "(9*x^3 + 9*x^2 - 36)/(4*x^6 - 36*x^5 - 24*x^4 + 12*x^3 - 72*x^2 - 48*x + 8)", "3*x/(x^2 - 3)"},
       {"quartic with the rational root 1", "x^4 - x^3 + x^2 + 2*x - 3",
        "(-2*x^4 - 7*x^3 + 6*x^2 - 2*x - 10)/(2*x^8 - 4*x^7 + 4*x^6 - 2*x^5 - 20*x^4 + 16*x^3 - 22*x^2 - 16*x + 42)"},
       // With the rational places (0, ±1) beside the conjugate ones.
@@ -192,7 +198,7 @@ TEST_F(Genus1DivisorTest, IntegrandsWithConjugatePlacesOnEveryModelKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ExprId f = pool.mul({s(c.b), pool.func("sqrt", {e(c.p)})});
+    const ExprId f = pool.add({s(c.a), pool.mul({s(c.b), pool.func("sqrt", {e(c.p)})})});
     const IntegrationAttempt a = integrate_algebraic(pool, f, x);
     const auto* done = std::get_if<IntegrationDone>(&a);
     ASSERT_NE(done, nullptr);
