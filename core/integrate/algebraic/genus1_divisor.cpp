@@ -236,7 +236,10 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
   if (gcd.is_zero()) return std::nullopt;
   for (DivisorEntry& e : entries) {
     const BigInt m = BigInt::divexact(scaled(e.residue), gcd);
-    if (!m.fits_i64()) return std::nullopt;
+    // A larger multiplicity makes more additions, or a larger power of a
+    // factor, than the cap allows (n ≥ 1).
+    const int64_t cap = int64_t(kMaxCantorSteps);
+    if (!m.fits_i64() || m.to_i64() > cap || m.to_i64() < -cap) return std::nullopt;
     e.multiplicity = m.to_i64();
   }
 
@@ -262,7 +265,9 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
   // The function, one addition at a time: D_target = D_current + div(h).
   uint64_t steps = 0;
   for (const DivisorEntry& e : entries) {
-    if (!e.vertical && !mumford_is_neutral(e.place_class)) steps += uint64_t(std::llabs(e.multiplicity)) * order;
+    const uint64_t times = uint64_t(std::llabs(e.multiplicity)) * order;  // ≤ 12·kMaxCantorSteps
+    if (times > kMaxCantorSteps) return std::nullopt;
+    if (!e.vertical && !mumford_is_neutral(e.place_class)) steps += times;
   }
   if (steps > kMaxCantorSteps) return std::nullopt;
   MumfordStepFunction<RationalField> function;

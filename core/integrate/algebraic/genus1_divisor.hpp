@@ -29,8 +29,9 @@
 //   their signed exponents, X and Y the model's coordinates. Absent for a
 //   vertical set on a model through a point (whose X depends on y), a set
 //   whose X does not generate its field, residues that do not sum to 0, a class of order above 12 (or not
-//   torsion), a multiplicity past 64 bits, more than kMaxCantorSteps
-//   additions, or a class whose coefficients pass kMaxPointBits. A budget,
+//   torsion), a multiplicity whose n-fold passes kMaxCantorSteps (also the
+//   largest exponent of a factor), more than kMaxCantorSteps additions, or
+//   a class whose coefficients pass kMaxPointBits. A budget,
 //   when given, is charged one unit per addition.
 #pragma once
 
