@@ -140,11 +140,13 @@ CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeChe
   // A scaled abscissa beyond every point above is held to its own |f|
   // there; one among them is held as they are (to the scale, or to its own
   // |f| where that is larger) but sets no scale: f may be 10^10 times its
-  // size elsewhere at a pole the method's points missed.
+  // size elsewhere at a pole the method's points missed. Both keep the
+  // radicand's floor, as the own abscissae do (a crossing of P's terms
+  // close to 0 sits beside a root of P there).
   double reach = 0.0;
   for (const CheckPoint& p : out.points) reach = std::max(reach, std::fabs(p.at));
   for (double a : how.scaled_abscissae) {
-    out.points.push_back({a, how.spread_tolerance, 0.0, std::fabs(a) > reach, false});
+    out.points.push_back({a, how.spread_tolerance, how.radicand_floor, std::fabs(a) > reach, false});
   }
   // A comparison in balls proves or refutes at each point, and the spread
   // already puts several on every interval where the radicand is positive:

@@ -62,6 +62,7 @@
 //   the other points (f may be 10^7 times its size elsewhere).
 //   Then how.scaled_abscissae, points a method places where the
 //   integrand's terms trade sizes (far beyond the spread, or close to 0),
+//   passed over within the radicand's floor as the own abscissae are,
 //   within how.spread_tolerance and setting no scale for the others: one
 //   beyond every point above of its own |f|, as the integrand may be 10^20
 //   times smaller or larger there, one among them of the scale or of its own

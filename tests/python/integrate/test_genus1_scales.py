@@ -195,6 +195,12 @@ def test_genus1_family_answers_hold_far_out(pool, x, kind, B, P):
     # and its −(12/5)·x·sqrt(P) carries the leading −6·x^(3/2)/sqrt(3).
     ((-6240 * X**3 + 9360 * X**2 - 1857701040 * X + 28080) / (1040 * X**3 + 104 * X**2 + 4875 * X + 4320),
      X**3 / 3 + X**2 / 30 + sympy.Rational(25, 16) * X + sympy.Rational(18, 13), True, True),
+    # P's terms cross beside its root −2.4·10^-10, where a fit is known to
+    # lose digits: that crossing is passed over, as the check's own points
+    # within 10^-6 of P are.
+    ((61250000000 * X**4 - 622500000000 * X**3 + 573750000000 * X**2 + 7488735000000126 * X + 104999999622)
+     / (17500000000 * X**3 + 37500000000 * X**2 + 262500000000 * X + 63),
+     X**3 / 3 + sympy.Rational(5, 7) * X**2 + 5 * X + sympy.Rational(3, 2500000000), True, True),
 ])
 def test_fits_that_cannot_hold_at_infinity(pool, x, B, P, answered, x_sqrt):
     f = integrand(pool, x, B, P)
