@@ -503,7 +503,8 @@ TEST(EllipticScales, ScaledAbscissaeFollowTheSizesOfTheCoefficients) {
   };
   // x^2 + 10^17 trades its terms at 10^8.5: 1/8 and 8 times that, and 64
   // times beyond; none where P < 0.
-  const std::vector<double> far = scaled_abscissae(cubic, QPoly{BigRat(BigInt::pow(BigInt(10), 17)), r(0), r(1)}, {r(1)});
+  const std::vector<double> far =
+      scaled_abscissae(cubic, QPoly{BigRat(BigInt::pow(BigInt(10), 17)), r(0), r(1)}, {r(1)});
   const double rho = std::sqrt(1e17);
   EXPECT_TRUE(near(far, rho / 8));
   EXPECT_TRUE(near(far, rho * 8));
@@ -525,8 +526,8 @@ TEST_F(EllipticTest, AFitMustLeadAsTheIntegrandAtInfinity) {
   // (−8·10^-11·x^2 + 10^-12·x − 3.5)/sqrt(P): the fit rounded the tiny
   // leading coefficient to 0 (its answer was off by a factor 2 beyond
   // 10^6); with the leading x^0·sqrt(P) term read exactly it is refused.
-  EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, s("(-80*x^2 + x - 3500000000000)/(1000000000000*(2*x^3 + 5*x^2 - 9*x + 6))"),
-                                                 s("2*x^3 + 5*x^2 - 9*x + 6"), x));
+  const ExprId dropped = s("(-80*x^2 + x - 3500000000000)/(1000000000000*(2*x^3 + 5*x^2 - 9*x + 6))");
+  EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, dropped, s("2*x^3 + 5*x^2 - 9*x + 6"), x));
   // A fit that held 4.5·10^-9·x·sqrt(P) beside (1.5·10^-5 of f at 3·10^8):
   // x·sqrt(P) grows faster than this integrand and stays out.
   const ExprId P = s("2*x^3 - 14/9*x^2 - 29/27*x + 7");

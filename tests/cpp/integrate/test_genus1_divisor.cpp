@@ -70,7 +70,8 @@ TEST_F(Genus1DivisorTest, ConjugatePlacesWithRationalResidues) {
     EXPECT_EQ(set.residue.sign() > 0 ? set.residue : -set.residue, q(3, 4));
   }
   // Residues ±sqrt(P(α))/(2α) at α = ±sqrt(2) are not rational.
-  EXPECT_FALSE(rational_conjugate_places(p, conjugate_pole_residues(2, p, std::vector<RatFn>{RatFn(), ratfn("1/(x^2 - 2)")})));
+  const std::vector<RatFn> irrational{RatFn(), ratfn("1/(x^2 - 2)")};
+  EXPECT_FALSE(rational_conjugate_places(p, conjugate_pole_residues(2, p, irrational)));
   // A pole of the y-free part: both sheets, one residue (a vertical set).
   const std::optional<std::vector<ConjugatePlaceSet>> vertical =
       rational_conjugate_places(p, conjugate_pole_residues(2, p, std::vector<RatFn>{ratfn("2*x/(x^2 - 2)"), RatFn()}));
@@ -169,7 +170,8 @@ TEST_F(Genus1DivisorTest, NoFunctionWhereTheDivisorCannotBeSummed) {
   const std::optional<Genus1Model> point_model = genus1_model(quartic, {});
   ASSERT_TRUE(point_model);
   ASSERT_TRUE(std::holds_alternative<Genus1Model::QuarticPoint>(point_model->map));
-  EXPECT_FALSE(genus1_divisor_function(*point_model, {}, {{qpoly("x^2 - 3"), {}, q(1)}, {qpoly("x^2 - 5"), {}, q(-1)}}));
+  const std::vector<ConjugatePlaceSet> vertical{{qpoly("x^2 - 3"), {}, q(1)}, {qpoly("x^2 - 5"), {}, q(-1)}};
+  EXPECT_FALSE(genus1_divisor_function(*point_model, {}, vertical));
 }
 
 TEST_F(Genus1DivisorTest, IntegrandsWithConjugatePlacesOnEveryModelKind) {
