@@ -95,13 +95,22 @@ constexpr double kPairOffsets[] = {-3.0, -1.5, -1.0, -0.6, -0.3, 0.0, 0.3, 0.6, 
 constexpr double kGridStep = 0.2113;
 constexpr double kGridReach = 60.0;
 
-// One point of the check: its tolerance (a share of the scale, in doubles)
-// and the value the radicand must pass there to be compared.
+// One point of the check: its tolerance (a share of the scale, in doubles,
+// or of its own |f| alone) and the value the radicand must pass there to be
+// compared.
 struct CheckPoint {
   double at;
   double tolerance;
   double radicand_floor;
+  bool own_size = false;
+  bool sets_scale = true;
 };
+
+// The most a sample's gap may be: its share of the scale (or of its own
+// size, where that is larger), or of its own size alone.
+double allowed_gap(const SampleGap& s, double scale) {
+  return s.tol * (s.own_size ? s.size : std::max(scale, s.size));
+}
 
 // The check's points: its own abscissae and those spread over the
 // radicand's real intervals, then the fallback grid; and the radicand as a
@@ -130,6 +139,17 @@ CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeChe
       for (const BigRat& c : qpoly_trim(*p)) out.radicand.push_back(c.to_double());
       for (double a : spread_abscissae(out.radicand)) out.points.push_back({a, how.spread_tolerance, 0.0});
     }
+  }
+  // A scaled abscissa beyond every point above is held to its own |f|
+  // there; one among them is held as they are (to the scale, or to its own
+  // |f| where that is larger) but sets no scale: f may be 10^10 times its
+  // size elsewhere at a pole the method's points missed. Both keep the
+  // radicand's floor, as the own abscissae do (a crossing of P's terms
+  // close to 0 sits beside a root of P there).
+  double reach = 0.0;
+  for (const CheckPoint& p : out.points) reach = std::max(reach, std::fabs(p.at));
+  for (double a : how.scaled_abscissae) {
+    out.points.push_back({a, how.spread_tolerance, how.radicand_floor, std::fabs(a) > reach, false});
   }
   // A comparison in balls proves or refutes at each point, and the spread
   // already puts several on every interval where the radicand is positive:
@@ -326,7 +346,7 @@ class DerivativeComparison {
     const PointJudgement j = prec_ ? in_balls(a, p, *prec_) : in_doubles_or_balls(a, p);
     if (j.agreement == AgreementAtPoint::Compared) {
       samples_.push_back(j.sample);
-      sampled_at_.push_back({a, p.tolerance, p.radicand_floor});
+      sampled_at_.push_back({a, p.tolerance, p.radicand_floor, p.own_size, p.sets_scale});
     }
     return j.agreement;
   }
@@ -361,7 +381,7 @@ class DerivativeComparison {
     if (!w || !std::isfinite(*w)) return {AgreementAtPoint::PassedOver};
     const std::optional<double> v = numeric_eval_at(pool_, G_, x_, a);
     if (!v || !std::isfinite(*v)) return {AgreementAtPoint::DerivativeWithoutValue};
-    return {AgreementAtPoint::Compared, {std::fabs(*v - *w), std::fabs(*w), p.tolerance}};
+    return {AgreementAtPoint::Compared, {std::fabs(*v - *w), std::fabs(*w), p.tolerance, p.sets_scale, p.own_size}};
   }
 
   PointJudgement in_balls(double a, const CheckPoint& p, uint32_t prec) {
@@ -384,9 +404,12 @@ class DerivativeComparison {
     const ArbBall gap = ArbBall::sub(std::move(*v), w->clone());
     // An enclosure without zero is a proven disagreement.
     if (!gap.contains_zero()) return {AgreementAtPoint::Differs};
+    // A scaled abscissa judged again after doubles keeps its method's share:
+    // a fitted answer is right to that, not to the precision's.
+    const double tol = p.own_size && !prec_ ? p.tolerance : ball_share(prec);
     return {AgreementAtPoint::Compared,
-            {std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), ball_share(prec),
-             !radicand_cancels_at(points_.radicand, a)}};
+            {std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), tol,
+             p.sets_scale && !radicand_cancels_at(points_.radicand, a), p.own_size}};
   }
 
   BallEvaluator& evaluator(uint32_t prec) {
@@ -422,9 +445,7 @@ bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck&
   std::vector<SampleGap>& samples = doubles.samples();
   std::vector<CheckPoint>& where = doubles.sampled_at();
   const double scale = scale_of(samples);
-  const auto within = [&](const SampleGap& s) {
-    return std::isfinite(s.gap) && s.gap <= s.tol * std::max(scale, s.size);
-  };
+  const auto within = [&](const SampleGap& s) { return std::isfinite(s.gap) && s.gap <= allowed_gap(s, scale); };
   std::vector<SampleGap> kept;
   std::vector<SampleGap> extra;
   for (size_t i = 0; i < samples.size(); ++i) {
@@ -700,7 +721,7 @@ bool gaps_within_scale(const std::vector<SampleGap>& samples) {
   }
   const double scale = scale_of(samples);
   return std::all_of(samples.begin(), samples.end(),
-                     [&](const SampleGap& s) { return s.gap <= s.tol * std::max(scale, s.size); });
+                     [&](const SampleGap& s) { return s.gap <= allowed_gap(s, scale); });
 }
 
 size_t largest_number_bits(const ExprPool& pool, ExprId e) {

@@ -63,6 +63,13 @@
 //   anywhere, where balls cannot decide), and the gap there is
 //   held to the larger of the scale and its own |f|, which sets no scale for
 //   the other points (f may be 10^7 times its size elsewhere).
+//   Then how.scaled_abscissae, points a method places where the
+//   integrand's terms trade sizes (far beyond the spread, or close to 0),
+//   passed over within the radicand's floor as the own abscissae are,
+//   within how.spread_tolerance and setting no scale for the others: one
+//   beyond every point above of its own |f|, as the integrand may be 10^20
+//   times smaller or larger there, one among them of the scale or of its own
+//   |f|, whichever is larger (a pole the other points missed).
 //   In balls (how.ball_precisions) an enclosure of F′ − f without zero
 //   rejects at once, and every bound must be within 2^(−prec/2) of the
 //   scale (2^−1024 past 2048 bits, where a double would underflow), tried
@@ -122,6 +129,8 @@ struct AntiderivativeCheck {
   // Own abscissae and grid points are passed over where the radicand is
   // within this of zero, on either side.
   double radicand_floor = 0.0;
+  // Compared after the spread (see above).
+  std::vector<double> scaled_abscissae;
   // Empty: doubles; else balls at each precision in turn.
   std::vector<uint32_t> ball_precisions;
   size_t least_points = 2;
@@ -133,12 +142,15 @@ bool check_antiderivative(ExprPool& pool, ExprId F, ExprId f, ExprId x, const An
 // One comparison at a check point: gap bounds |F′ − f| there, size is |f|,
 // tol the allowed share of the scale. A sample taken where the radicand
 // cancels (beside a near-double root, where f may be 10^7 times its size
-// elsewhere) sets no scale but its own: in_scale false.
+// elsewhere) sets no scale but its own: in_scale false. A sample at a scaled
+// abscissa beyond the check's other points is held to its own size alone:
+// own_size (and not in_scale).
 struct SampleGap {
   double gap;
   double size;
   double tol;
   bool in_scale = true;
+  bool own_size = false;
 };
 bool gaps_within_scale(const std::vector<SampleGap>& samples);
 
