@@ -11,7 +11,12 @@
 //   table's partial derivatives (a call without them is opaque: its value
 //   only, unless the table writes it without itself near the point: abs(u)
 //   as ±u where u(0) has a proven sign, floor(u) as its value where u(0) is
-//   a rational off its steps). Polynomial parts read beforehand (truncated_reading.hpp) are
+//   a rational off its steps; at a step, or a zero of sign's or abs's
+//   argument, by the sign of u minus the step on each side: beside_a_jump,
+//   which throws SidesDiffer where two sides differ, for the caller to
+//   expand each side apart with `side`). A sum, product, power or call of
+//   constants exactly (values beside a step) is that constant exactly.
+//   Polynomial parts read beforehand (truncated_reading.hpp) are
 //   finite nodes; parts read as truncated series (add_truncated_part) are
 //   nodes known below their length, which raise TruncatedPast past it.
 // - Refusals (SeriesError::NotExpandable): a node kind with no expansion, a
@@ -75,10 +80,14 @@ class SeriesBuilder {
 
   // `parts`: the values of polynomial subexpressions read beforehand
   // (polynomial_parts), each a finite node of the graph.
+  // `side`: 0 for the expansion on both sides of the point, +1 or −1 for
+  // the one just above or just below it, which only the calls beside a jump
+  // read (beside_a_jump).
   SeriesBuilder(const CoefficientDomain<F>& dom, LazySeries<F>& graph, ExprId var, Element point, bool point_is_zero,
-                int64_t search_limit, std::unordered_map<ExprId, std::vector<Element>> parts, Budget* budget)
+                int64_t search_limit, std::unordered_map<ExprId, std::vector<Element>> parts, int8_t side,
+                Budget* budget)
       : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
-        search_limit_(search_limit), budget_(budget),
+        search_limit_(search_limit), side_(side), budget_(budget),
         variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0),
         point_(point),
         parts_(std::move(parts)) {
@@ -150,10 +159,12 @@ class SeriesBuilder {
     fr.kids.push_back(child);
     const ExprNode& n = pool_.node(fr.id);
     if (n.kind() == NodeKind::Pow) {
+      if (std::optional<SeriesNodeId> c = folded_constant(n, fr.kids)) return WalkStep<SeriesNodeId>::finish(*c);
       const auto& p = n.as<PowNode>();
       return WalkStep<SeriesNodeId>::finish(power(fr.kids[0], p.base, p.exponent));
     }
     if (fr.next < ChildList(n).size()) return next_child(fr);
+    if (std::optional<SeriesNodeId> c = folded_constant(n, fr.kids)) return WalkStep<SeriesNodeId>::finish(*c);
     switch (n.kind()) {
       case NodeKind::Add:
         return WalkStep<SeriesNodeId>::finish(g_.sum(fr.kids));
@@ -171,6 +182,35 @@ class SeriesBuilder {
   WalkStep<SeriesNodeId> next_child(Frame& fr) {
     const ChildList children(pool_.node(fr.id));
     return WalkStep<SeriesNodeId>::visit(children[fr.next++]);
+  }
+
+  bool all_exact_constants(const std::vector<SeriesNodeId>& kids) const {
+    return !kids.empty() && std::all_of(kids.begin(), kids.end(), [&](SeriesNodeId k) {
+      return g_.exact_constant(k).has_value();
+    });
+  }
+
+  // A sum, product or integer power (of a nonzero base when negative) of
+  // constants exactly (a step function's values beside its step) is that
+  // constant exactly, where a step function of it is read at its value
+  // (round(1/2 + floor(1 − x)) at −1/2 is round(3/2)). Absent otherwise.
+  std::optional<SeriesNodeId> folded_constant(const ExprNode& n, const std::vector<SeriesNodeId>& kids) {
+    if (!all_exact_constants(kids)) return std::nullopt;
+    if (const auto* p = n.get_if<PowNode>()) {
+      const std::optional<BigInt> e = integer_value(pool_, p->exponent);
+      const Element base = *g_.exact_constant(kids[0]);
+      if (!e || !e->fits_i64() || (e->sign() < 0 && f_.is_zero(base))) return std::nullopt;
+      const int64_t k = e->to_i64();
+      const uint64_t magnitude = k < 0 ? uint64_t(0) - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
+      return g_.constant(field_pow(f_, k < 0 ? *f_.inv(base) : base, magnitude));
+    }
+    if (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul) return std::nullopt;
+    Element acc = *g_.exact_constant(kids[0]);
+    for (size_t i = 1; i < kids.size(); ++i) {
+      const Element k = *g_.exact_constant(kids[i]);
+      acc = n.kind() == NodeKind::Add ? f_.add(acc, k) : f_.mul(acc, k);
+    }
+    return g_.constant(std::move(acc));
   }
 
   SeriesNodeId product(SeriesNodeId a, SeriesNodeId b) {
@@ -387,6 +427,13 @@ class SeriesBuilder {
       // reach back below the call's own first coefficient.
       if (g_.valuation(a) < 0) a = g_.shift(a, -g_.valuation(a));
     }
+    // Arguments that are constants exactly (a step function's value beside
+    // its step: ceil(−cos(x)) at 0 is 0) make the call the constant of
+    // their values (floor(ceil(−cos(x))) is floor(0)).
+    if (all_exact_constants(args)) {
+      if (std::optional<SeriesNodeId> form = at_a_pole(call_id, node, row, values)) return *form;
+      return g_.constant(call_value(call_id, row, values));
+    }
     NeededArguments needed;
     for (size_t i = 0; i < node.args.size(); ++i) {
       if (depends_.depends(node.args[i])) needed.add(i);
@@ -403,6 +450,7 @@ class SeriesBuilder {
     }
     const Element value = side ? *side : call_value(call_id, row, values);
     if (!parts) {
+      if (std::optional<SeriesNodeId> beside = beside_a_jump(row, node, args, values)) return *beside;
       if (std::optional<SeriesNodeId> near = written_near_point(row, node, values, value)) return *near;
       return g_.opaque(value, node.name);
     }
@@ -468,6 +516,80 @@ class SeriesBuilder {
     return g_.constant(value);
   }
 
+  // A call without partial derivatives at a break of its function: a step
+  // function (the table's step_side_value) at a rational step, sign and abs
+  // (sign_side_form) at a proven zero of their argument, atan2 on its cut at
+  // a proven negative x. The value at the point of a function that jumps
+  // there is not its value beside it (floor(x) is 0 at 0 and −1 just below;
+  // ceil(−cos(x)) is −1 at 0 and 0 beside it), so such a call has no
+  // constant term of its own. It is read on each side by the sign there of
+  // its argument minus the step (signs_beside): a step function as its
+  // constant value there, sign as ±1, abs as ±u; where both sides are asked
+  // (not a variable of a positive domain at 0, nor a builder expanding on
+  // one side) and they differ, SidesDiffer, and the expansion is taken on
+  // each side apart. atan2 stands where its first argument is positive on
+  // every side asked (its value on the cut is the one from above it). A
+  // function that jumps, at an argument not real near the point or whose
+  // sign beside it is not proven, is refused with its own DiffError text;
+  // abs there keeps its value (it is continuous) and is refused past it.
+  // Absent off those breaks (a step at an argument whose value is not
+  // rational is read as before).
+  std::optional<SeriesNodeId> beside_a_jump(const PrimitiveRow* row, const FuncNode& node,
+                                            const std::vector<SeriesNodeId>& args, const std::vector<Element>& values) {
+    if (row == nullptr) return std::nullopt;
+    if (row->singularities == RealSingularities::CutOnNegativeAxis && values.size() == 2) {
+      if (dom_.zero(values[0]) != Truth::True) return std::nullopt;
+      if (decide_sign(dom_.to_expr(values[1]), pool_, budget_) != int8_t{-1}) return std::nullopt;
+      const std::optional<std::pair<int8_t, int8_t>> y = signs_beside(args[0]);
+      if (y && y->first > 0 && (!both_sides() || y->second > 0)) return std::nullopt;
+      throw_no_derivative(node.name);
+    }
+    if (values.size() != 1) return std::nullopt;
+    BigRat step;
+    if (row->step_side_value != nullptr) {
+      const std::optional<BigRat> v = dom_.as_rational(values[0]);
+      if (!v || !row->step_side_value(*v, 1)) return std::nullopt;
+      step = *v;
+    } else if (row->sign_side_form == nullptr || dom_.zero(values[0]) != Truth::True) {
+      return std::nullopt;
+    }
+    const bool jumps = row->singularities != RealSingularities::None;
+    std::optional<std::pair<int8_t, int8_t>> sides;
+    if (near().real_near_point(node.args[0])) {
+      sides = signs_beside(g_.sum({args[0], g_.constant(field_from_rational(f_, -step))}));
+    }
+    if (!sides) {
+      if (!jumps) return std::nullopt;
+      throw_no_derivative(node.name);
+    }
+    if (both_sides() && sides->first != sides->second) throw SidesDiffer{node.name};
+    const int8_t s = side_ < 0 ? sides->second : sides->first;
+    if (row->step_side_value != nullptr) return g_.constant(field_from_rational(f_, *row->step_side_value(step, s)));
+    return build(row->sign_side_form(pool_, node.args[0], s));
+  }
+
+  // Whether the expansion holds on both sides of the point: h of either
+  // sign, not a variable of a positive domain at 0 nor one side asked.
+  bool both_sides() const { return side_ == 0 && !variable_positive_; }
+
+  // The signs of s (without a pole) just above and just below the point:
+  // those of its first term c·h^e whose coefficient is not proven 0, c's
+  // sign above and c's times (−1)^e below. Absent where that coefficient's
+  // zero or sign is not decided, or s vanishes to every order searched.
+  std::optional<std::pair<int8_t, int8_t>> signs_beside(SeriesNodeId s) {
+    for (int64_t i = 0; i <= search_limit_; ++i) {
+      const Element& c = g_.coefficient(s, static_cast<size_t>(i));
+      const Truth zero = dom_.zero(c);
+      if (zero == Truth::True) continue;
+      if (zero == Truth::Unknown) return std::nullopt;
+      const std::optional<int8_t> sign = decide_sign(dom_.to_expr(c), pool_, budget_);
+      if (!sign || *sign == 0) return std::nullopt;
+      const bool odd = ((g_.valuation(s) + i) % 2) != 0;
+      return std::pair{*sign, static_cast<int8_t>(odd ? -*sign : *sign)};
+    }
+    return std::nullopt;
+  }
+
   const CoefficientDomain<F>& dom_;
   ExprPool& pool_;
   LazySeries<F>& g_;
@@ -475,6 +597,7 @@ class SeriesBuilder {
   ExprId var_;
   Dependence depends_;
   int64_t search_limit_;
+  int8_t side_;
   Budget* budget_;
   // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
   // at 0): a power of a zero of h is then a power of h.
