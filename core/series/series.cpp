@@ -155,10 +155,18 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
   } catch (const SidesDiffer& differ) {
     // A step on the way takes another value on each side (floor(x) at 0):
     // the expansion is the one both sides give, where they give one
-    // (sign(ceil(−2·x)) at −1/2 is 1 on both), else it has none.
-    const SeriesCoefficients above = expand_over(pool, field, expr, x, a, order, budget, truncated_shapes, 1);
-    const SeriesCoefficients below = expand_over(pool, field, expr, x, a, order, budget, truncated_shapes, -1);
-    if (above.start == below.start && above.coefficients == below.coefficients) return above;
+    // (sign(ceil(−2·x)) at −1/2 is 1 on both), else it has none. Sides whose
+    // terms below x^1 differ are refused before the whole of either is
+    // computed.
+    const auto on_side = [&](int8_t s, uint32_t n) {
+      return expand_over(pool, field, expr, x, a, n, budget, truncated_shapes, s);
+    };
+    const auto same = [](const SeriesCoefficients& p, const SeriesCoefficients& q) {
+      return p.start == q.start && p.coefficients == q.coefficients;
+    };
+    if (order > 1 && !same(on_side(1, 1), on_side(-1, 1))) throw_no_derivative(differ.name);
+    SeriesCoefficients above = on_side(1, order);
+    if (same(above, on_side(-1, order))) return above;
     throw_no_derivative(differ.name);
   }
 }
