@@ -42,6 +42,9 @@
 //   there (floor(x^2) at 0 is 0; ceil(−cos(x)) at 0 is 0, not its value −1
 //   at 0), and where the sides differ the expansion is taken on each side
 //   and is the one both give (sign(ceil(−2·x)) at −1/2 is 1), else none.
+//   One whose argument's value is a number not read as a rational (round(e)
+//   at 1) is the constant it takes there where that number is proven
+//   between two steps, else refused; with symbols, their generic value.
 // - Failures: n = 0 is SeriesError::InvalidOrder before anything is
 //   interned; a function without a derivative is SeriesError::Diff with the
 //   DiffError's text when a coefficient past its first is needed (so order 1

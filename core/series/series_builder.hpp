@@ -11,7 +11,9 @@
 //   table's partial derivatives (a call without them is opaque: its value
 //   only, unless the table writes it without itself near the point: abs(u)
 //   as ±u where u(0) has a proven sign, floor(u) as its value where u(0) is
-//   a rational off its steps; at a step, or a zero of sign's or abs's
+//   a rational off its steps or a number proven between two (refused where
+//   that number is not so proven: off_its_breaks); at a step, or a zero of
+//   sign's or abs's
 //   argument, by the sign of u minus the step on each side: beside_a_jump,
 //   which throws SidesDiffer where two sides differ, for the caller to
 //   expand each side apart with `side`). A sum, product, power or call of
@@ -38,8 +40,10 @@
 //   (asin(1 + t^2 + i·t^4) is π/2 + i·√2·t + …).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -53,6 +57,7 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/render/display.hpp"
@@ -532,8 +537,9 @@ class SeriesBuilder {
   // function that jumps, at an argument not real near the point or whose
   // sign beside it is not proven, is refused with its own DiffError text;
   // abs there keeps its value (it is continuous) and is refused past it.
-  // Absent off those breaks (a step at an argument whose value is not
-  // rational is read as before).
+  // Absent off those breaks; a step or sign at an argument whose value is
+  // a number not read as a rational, or not proven 0, is read by
+  // off_its_breaks.
   std::optional<SeriesNodeId> beside_a_jump(const PrimitiveRow* row, const FuncNode& node,
                                             const std::vector<SeriesNodeId>& args, const std::vector<Element>& values) {
     if (row == nullptr) return std::nullopt;
@@ -545,15 +551,19 @@ class SeriesBuilder {
       throw_no_derivative(node.name);
     }
     if (values.size() != 1) return std::nullopt;
+    const bool jumps = row->singularities != RealSingularities::None;
     BigRat step;
     if (row->step_side_value != nullptr) {
       const std::optional<BigRat> v = dom_.as_rational(values[0]);
-      if (!v || !row->step_side_value(*v, 1)) return std::nullopt;
+      if (!v) return off_its_breaks(row, node, values[0]);
+      if (!row->step_side_value(*v, 1)) return std::nullopt;
       step = *v;
-    } else if (row->sign_side_form == nullptr || dom_.zero(values[0]) != Truth::True) {
+    } else if (row->sign_side_form == nullptr) {
+      return std::nullopt;
+    } else if (const Truth zero = dom_.zero(values[0]); zero != Truth::True) {
+      if (zero == Truth::Unknown && jumps) return off_its_breaks(row, node, values[0]);
       return std::nullopt;
     }
-    const bool jumps = row->singularities != RealSingularities::None;
     std::optional<std::pair<int8_t, int8_t>> sides;
     if (near().real_near_point(node.args[0])) {
       sides = signs_beside(g_.sum({args[0], g_.constant(field_from_rational(f_, -step))}));
@@ -566,6 +576,49 @@ class SeriesBuilder {
     const int8_t s = side_ < 0 ? sides->second : sides->first;
     if (row->step_side_value != nullptr) return g_.constant(field_from_rational(f_, *row->step_side_value(step, s)));
     return build(row->sign_side_form(pool_, node.args[0], s));
+  }
+
+  // A function that jumps (floor, ceil, round, sign) at an argument whose
+  // value v at the point is a number not read as a rational, nor proven 0
+  // for sign (floor(cos(1) + x), or 1 + 2·round(e − 1/2) + 4·(x − 1), which
+  // is the step 5): its value there is its expansion only off its breaks,
+  // and there it is constant near the point, the integer its step encloses
+  // v in (k < v < k + 1 for floor and ceil, k − 1/2 < v < k + 1/2 for
+  // round, both proven) or v's proven sign; that constant exactly, so a step
+  // of it is read at it (floor(−floor(1/2 − ceil(−e^(−x)/2 − 1))) at 1/2).
+  // Refused where neither is proven; absent (the value as before) where v
+  // holds symbols, as every expansion in them holds for their generic
+  // values, or the argument is not real near the point.
+  std::optional<SeriesNodeId> off_its_breaks(const PrimitiveRow* row, const FuncNode& node, const Element& value) {
+    if (!near().real_near_point(node.args[0])) return std::nullopt;
+    const ExprId v = dom_.to_expr(value);
+    std::set<ExprId> symbols;
+    collect_symbols(pool_, v, symbols);
+    if (!symbols.empty()) return std::nullopt;
+    if (row->singularities == RealSingularities::SignChange) {
+      const std::optional<int8_t> sign = decide_sign(v, pool_, budget_);
+      if (!sign || *sign == 0) throw_no_derivative(node.name);
+      return g_.constant(field_from_rational(f_, BigRat::from_i64(*sign)));
+    }
+    const bool halves = row->singularities == RealSingularities::HalfIntegers;
+    const std::optional<double> d = eval_expr(v, {}, pool_, budget_);
+    if (!d || !(std::fabs(*d) < 0x1p52)) throw_no_derivative(node.name);
+    // The step below v, k (k − 1/2 for round), read from the double and
+    // proven by v's distance to it and to the step above; one step either
+    // side of the double's for a v that rounds across one.
+    const int64_t guess = static_cast<int64_t>(std::floor(halves ? *d + 0.5 : *d));
+    const BigRat one_half(BigInt(int64_t{1}), BigInt(int64_t{2}));
+    const auto side_of_step = [&](const BigRat& step) {
+      return decide_sign(pool_.add({v, rational_to_expr(pool_, -step)}), pool_, budget_);
+    };
+    for (const int64_t k : {guess, guess - 1, guess + 1}) {
+      const BigRat below = halves ? BigRat::from_i64(k) - one_half : BigRat::from_i64(k);
+      if (side_of_step(below) != int8_t{1} || side_of_step(below + BigRat::from_i64(1)) != int8_t{-1}) continue;
+      // Any point strictly between the two steps has the call's value there.
+      const std::optional<BigRat> there = row->exact_value(below + one_half);
+      if (there) return g_.constant(field_from_rational(f_, *there));
+    }
+    throw_no_derivative(node.name);
   }
 
   // Whether the expansion holds on both sides of the point: h of either

@@ -57,6 +57,16 @@ def body(series):
     ("floor(ceil(-cos(x)))", (0, 1), 2, "0"),
     # abs is continuous: its value stands at order 1 whatever the sides.
     ("abs(x)", (0, 1), 1, "0"),
+    # An argument whose value is no rational but proven off the steps: the
+    # call is the integer there, to every order, and a step of it is read at
+    # it (round(e) is 3, so sign(round(exp(x)) - 3 + (x - 1)^2) is 1, where
+    # it was sign(round(e) - 3) = 0; the others were refused past order 1).
+    ("floor(cos(x))", (1, 1), 1, "0"),
+    ("round(exp(x))", (1, 1), 1, "3"),
+    ("round(exp(x))*x", (1, 1), 3, "3*x"),
+    ("ceil(cos(x))", (1, 1), 2, "1"),
+    ("sign(round(exp(x)) - 3 + (x - 1)**2)", (1, 1), 1, "1"),
+    ("floor(-floor(R(1, 2) - ceil(-exp(-x)/2 - 1)))", (1, 2), 2, "-1"),
 ])
 def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_text):
     s = qv.series(eval(text, {}, dict(QV)), X, P.rational(*point), order)
@@ -85,6 +95,10 @@ def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_tex
     ("x*floor(x)", (0, 1), 2, "floor"),
     ("round(ceil(2*x - 1))", (0, 1), 1, "ceil"),
     ("abs(x)", (0, 1), 2, "abs"),
+    # The argument's value is a step written by a step of a constant
+    # (round(e) is 3): each was answered by its value at the point.
+    ("floor(round(exp(x))*x)", (1, 1), 1, "floor"),
+    ("ceil(2*round(exp(x) - R(1, 2))*(2*x - 1) + 1)", (1, 1), 1, "ceil"),
 ])
 def test_steps_whose_sides_differ_are_refused(text, point, order, name):
     with pytest.raises(qv.SeriesError) as info:
