@@ -196,10 +196,20 @@ class SeriesBuilder {
   }
 
   // A sum, product or integer power (of a nonzero base when negative) of
-  // constants exactly (a step function's values beside its step) is that
-  // constant exactly, where a step function of it is read at its value
-  // (round(1/2 + floor(1 − x)) at −1/2 is round(3/2)). Absent otherwise.
+  // constants exactly (a step function's values beside its step), or a
+  // product with a factor exactly 0, is that constant exactly, where a step
+  // function of it is read at its value (round(1/2 + floor(1 − x)) at −1/2
+  // is round(3/2)). Absent otherwise.
   std::optional<SeriesNodeId> folded_constant(const ExprNode& n, const std::vector<SeriesNodeId>& kids) {
+    // A product with a factor exactly 0 (a step's value 0 beside its step)
+    // is 0 exactly wherever the others are defined, as near the point they
+    // are: round(−1/2 + 3·ceil(−x − 1/2)·x) at 0 is round(−1/2).
+    if (n.kind() == NodeKind::Mul && std::any_of(kids.begin(), kids.end(), [&](SeriesNodeId k) {
+          const std::optional<Element> c = g_.exact_constant(k);
+          return c && f_.is_zero(*c);
+        })) {
+      return g_.zero();
+    }
     if (!all_exact_constants(kids)) return std::nullopt;
     if (const auto* p = n.get_if<PowNode>()) {
       const std::optional<BigInt> e = integer_value(pool_, p->exponent);

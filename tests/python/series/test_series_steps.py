@@ -67,6 +67,10 @@ def body(series):
     ("ceil(cos(x))", (1, 1), 2, "1"),
     ("sign(round(exp(x)) - 3 + (x - 1)**2)", (1, 1), 1, "1"),
     ("floor(-floor(R(1, 2) - ceil(-exp(-x)/2 - 1)))", (1, 2), 2, "-1"),
+    # A product with a step's value 0 beside its step is 0 exactly, so the
+    # round of it is read at the constant -1/2, not refused.
+    ("round(3*ceil(-x - R(1, 2))*x - R(1, 2))", (0, 1), 2, "-1"),
+    ("round(3*ceil(-x - R(1, 2))*x - R(1, 2))*(exp(x) - 1 - x)", (0, 1), 4, "-x**2/2 - x**3/6"),
 ])
 def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_text):
     s = qv.series(eval(text, {}, dict(QV)), X, P.rational(*point), order)
