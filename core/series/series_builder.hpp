@@ -596,9 +596,12 @@ class SeriesBuilder {
   // v in (k < v < k + 1 for floor and ceil, k − 1/2 < v < k + 1/2 for
   // round, both proven) or v's proven sign; that constant exactly, so a step
   // of it is read at it (floor(−floor(1/2 − ceil(−e^(−x)/2 − 1))) at 1/2).
-  // Refused where neither is proven; absent (the value as before) where v
-  // holds symbols, as every expansion in them holds for their generic
-  // values, or the argument is not real near the point.
+  // A v past 2^52, which no double places between two steps, is off them
+  // where sin(π·v) (cos(π·v) for round) has a proven sign, and the call is
+  // then its value (opaque, as before). Refused where none of this is
+  // proven; absent (the value as before) where v holds symbols, as every
+  // expansion in them holds for their generic values, or the argument is
+  // not real near the point.
   std::optional<SeriesNodeId> off_its_breaks(const PrimitiveRow* row, const FuncNode& node, const Element& value) {
     if (!near().real_near_point(node.args[0])) return std::nullopt;
     const ExprId v = dom_.to_expr(value);
@@ -612,7 +615,14 @@ class SeriesBuilder {
     }
     const bool halves = row->singularities == RealSingularities::HalfIntegers;
     const std::optional<double> d = eval_expr(v, {}, pool_, budget_);
-    if (!d || !(std::fabs(*d) < 0x1p52)) throw_no_derivative(node.name);
+    if (!d || !(std::fabs(*d) < 0x1p52)) {
+      // No double places v between two steps (floor(10^20·e)): its value
+      // stands where sin(π·v) (cos(π·v) for round) is proven nonzero.
+      const ExprId wave = pool_.func(halves ? FunctionHead::Cos : FunctionHead::Sin, {pool_.mul({pi_expr(pool_), v})});
+      const std::optional<int8_t> off = decide_sign(wave, pool_, budget_);
+      if (!off || *off == 0) throw_no_derivative(node.name);
+      return std::nullopt;
+    }
     // The step below v, k (k − 1/2 for round), read from the double and
     // proven by v's distance to it and to the step above; one step either
     // side of the double's for a v that rounds across one.

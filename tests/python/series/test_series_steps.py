@@ -103,6 +103,7 @@ def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_tex
     # (round(e) is 3): each was answered by its value at the point.
     ("floor(round(exp(x))*x)", (1, 1), 1, "floor"),
     ("ceil(2*round(exp(x) - R(1, 2))*(2*x - 1) + 1)", (1, 1), 1, "ceil"),
+    ("floor(round(exp(x))*10**20*x)", (1, 1), 1, "floor"),
 ])
 def test_steps_whose_sides_differ_are_refused(text, point, order, name):
     with pytest.raises(qv.SeriesError) as info:
@@ -126,3 +127,9 @@ def test_a_variable_of_a_positive_domain_reads_the_side_above():
     assert str(qv.series(qv.floor(T), T, P.integer(0), 3)) == "(O(t^3))"
     s = qv.series(qv.floor(-T) + T, T, P.integer(0), 3)
     assert sympy.expand(body(s).subs(sympy.Symbol("t"), SYMPY["x"]) - (SYMPY["x"] - 1)) == 0, str(s)
+
+
+def test_a_step_of_a_value_past_the_doubles_keeps_its_value_off_its_steps():
+    # 10^20*e is placed between two steps by sin(pi*v), not by a double.
+    s = qv.series(qv.floor(qv.exp(X) * P.integer(10) ** 20), X, P.integer(1), 1)
+    assert body(s) == sympy.floor(sympy.E * 10**20), str(s)
