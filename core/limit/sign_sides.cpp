@@ -8,9 +8,12 @@
 
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/limit/predicates.hpp"
 #include "core/limit/strategies.hpp"
+#include "core/limit/tidy_value.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/render/display.hpp"
 #include "core/zero_test/decide_sign.hpp"
@@ -38,7 +41,8 @@ struct SidedCall {
 // The advice names only what the caller can still do: domains for the
 // symbols of the subject other than the variable (the variable's own sign
 // near the point is the point's), and a one-sided limit where the call asked
-// for both sides; with neither, the call written for its side by hand.
+// for both sides and one side's sign is known; with neither, the call
+// written for its side by hand.
 [[noreturn]] void refuse_unknown_side(ExprPool& pool, const SidedCall& c, ExprId var, LimitDirection dir) {
   const std::string call = to_plain_capped(pool, c.call, 200);
   const std::string subject = to_plain_capped(pool, c.subject, 200);
@@ -49,13 +53,15 @@ struct SidedCall {
   symbols.erase(var);
   std::string advice;
   if (!symbols.empty()) advice = fixed_sign_advice(pool, c.subject, " near the point");
-  if (dir == LimitDirection::TwoSided) {
-    advice += std::string(advice.empty() ? "take" : ", or take") +
-              " a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known";
+  if (dir == LimitDirection::TwoSided && (c.above || c.below)) {
+    advice += std::string(advice.empty() ? "take" : ", or take") + " the one-sided limit from " +
+              (c.above ? "above (dir=\"+\")" : "below (dir=\"-\")") + ", where the sign of " + subject +
+              " is known";
   }
   if (advice.empty()) {
-    advice = "write " + call + " by its value on the side of the point taken, where the sign of " + subject +
-             " is known to you, and take the limit of that";
+    advice = "write " + call + " by its value on " +
+             (dir == LimitDirection::TwoSided ? "each side of the point" : "the side of the point taken") +
+             ", where the sign of " + subject + " is known to you, and take the limit of that";
   }
   e.set_remediation(advice);
   throw e;
@@ -68,6 +74,32 @@ bool holds_any(const ExprPool& pool, ExprId e, const std::unordered_set<ExprId>&
   });
 }
 
+// A sum or product that a written call left with numbers, those folded into
+// one and dropped where it is 0 in a sum or 1 in a product (a zero factor
+// stays: another may be a pole); any other node by the folds of limit
+// values (sign(0) is 0).
+ExprId folded_form_node(ExprPool& pool, RebuildFrame& f, Budget* budget) {
+  const NodeKind kind = f.node->kind();
+  if (kind != NodeKind::Add && kind != NodeKind::Mul) return fold_limit_node(pool, f, budget);
+  const bool sum = kind == NodeKind::Add;
+  BigRat number = sum ? BigRat() : BigRat::from_i64(1);
+  std::vector<ExprId> rest;
+  for (ExprId k : f.new_kids) {
+    if (const std::optional<BigRat> q = rational_value(pool, k)) {
+      number = sum ? number + *q : number * *q;
+    } else {
+      rest.push_back(k);
+    }
+  }
+  if (!(sum ? number.is_zero() : number.is_one()) || rest.empty()) rest.push_back(rational_to_expr(pool, number));
+  if (rest.size() == 1) return rest[0];
+  return sum ? pool.add(std::move(rest)) : pool.mul(std::move(rest));
+}
+
+// expr with each call written as it is on the side, the nodes the writing
+// rebuilt folded (folded_form_node): what the later steps read, and name
+// where they refuse, is the expression as written less those calls
+// (sign(floor(x) − x·y) from above is sign(−x·y), not sign(0 + (−x·y))).
 ExprId written_for_side(ExprPool& pool, ExprId expr, const std::vector<SidedCall>& calls, bool below,
                         Budget* budget) {
   SubstitutionMap forms;
@@ -81,7 +113,18 @@ ExprId written_for_side(ExprPool& pool, ExprId expr, const std::vector<SidedCall
                               ? c.row->sign_side_form(pool, c.argument, s)
                               : rational_to_expr(pool, *c.row->step_side_value(c.step, s)));
   }
-  return substitute(pool, expr, forms, budget);
+  const ExprId written = substitute(pool, expr, forms, budget);
+  std::unordered_set<ExprId> unchanged;
+  search_dag(pool, expr, [&](ExprId id, const ExprNode&) {
+    unchanged.insert(id);
+    return SearchAnswer::Look;
+  });
+  auto whole = [&](ExprId id) -> std::optional<ExprId> {
+    if (unchanged.contains(id)) return id;
+    return kept_whole(pool, id);
+  };
+  auto finish = [&](RebuildFrame& f) { return folded_form_node(pool, f, budget); };
+  return rewrite_bottom_up(pool, written, whole, finish, budget);
 }
 
 class SideSigns {
@@ -163,10 +206,6 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
     return false;
   });
   if (calls.empty()) return std::nullopt;
-  std::unordered_set<ExprId> steps;
-  for (const SidedCall& c : calls) {
-    if (c.row->step_side_value != nullptr) steps.insert(c.call);
-  }
   SideSigns signs(pool, var, point, depth, budget);
   std::unordered_set<ExprId> later;
   for (SidedCall& c : calls) {
@@ -174,15 +213,21 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
     if (dir != LimitDirection::Minus) c.above = signs.on_side(c.subject, false);
     if (dir != LimitDirection::Plus) c.below = signs.on_side(c.subject, true);
     if ((dir != LimitDirection::Minus && !c.above) || (dir != LimitDirection::Plus && !c.below)) {
-      // abs or sign of a step function written for its side below is read
-      // from what that gives, in the limit that follows: sign(floor(x)) from
-      // above is sign(0), where floor(x) beside 0 has no sign of its own.
-      if (c.row->step_side_value == nullptr && holds_any(pool, c.subject, steps)) {
-        later.insert(c.call);
-        continue;
-      }
-      refuse_unknown_side(pool, c, var, dir);
+      if (c.row->step_side_value != nullptr) refuse_unknown_side(pool, c, var, dir);
+      later.insert(c.call);
     }
+  }
+  // abs or sign of steps written for their side here (step functions, and
+  // sign: calls that jump) is read from what that gives, in the limit that
+  // follows: sign(floor(x)) from above is sign(0), where floor(x) beside 0
+  // has no sign of its own, and sign(ceil(1/2 + sign(−x^3))) from above is
+  // sign(ceil(−1/2)). One whose argument holds none is refused now.
+  std::unordered_set<ExprId> steps;
+  for (const SidedCall& c : calls) {
+    if (!later.contains(c.call) && c.row->singularities != RealSingularities::None) steps.insert(c.call);
+  }
+  for (const SidedCall& c : calls) {
+    if (later.contains(c.call) && !holds_any(pool, c.subject, steps)) refuse_unknown_side(pool, c, var, dir);
   }
   std::erase_if(calls, [&](const SidedCall& c) { return later.contains(c.call); });
   if (dir != LimitDirection::TwoSided) {

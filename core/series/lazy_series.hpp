@@ -59,7 +59,6 @@
 #include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
 #include "core/base/memory_room.hpp"
-#include "core/diff/diff_error.hpp"
 #include "core/series/series_error.hpp"
 
 namespace quorvane {
@@ -68,6 +67,13 @@ using SeriesNodeId = uint32_t;
 
 // A coefficient of a truncated node at or past its length was asked for.
 struct TruncatedPast {};
+
+// A call beside a jump takes one value just above the point and another
+// just below (floor(x) at 0): the expansion is taken on each side apart.
+// `name`: the function, whose DiffError refuses sides that differ.
+struct SidesDiffer {
+  std::string name;
+};
 
 template <Field F>
 class LazySeries {
@@ -141,6 +147,22 @@ class LazySeries {
     n.children = {u};
     n.offsets = {s};
     return push(std::move(n));
+  }
+
+  // The constant c where id is a polynomial node whose only term is c·h^0
+  // (no term: 0); polynomial nodes are exact, so id is then c exactly.
+  std::optional<Element> exact_constant(SeriesNodeId id) const {
+    const Node& n = nodes_[id];
+    if (n.kind != Kind::Polynomial) return std::nullopt;
+    Element c = f_.zero();
+    for (size_t i = 0; i < n.coefs.size(); ++i) {
+      if (n.valuation + static_cast<int64_t>(i) == 0) {
+        c = n.coefs[i];
+      } else if (!f_.is_zero(n.coefs[i])) {
+        return std::nullopt;
+      }
+    }
+    return c;
   }
 
   // A series known below coefficients.size() only.
@@ -438,11 +460,7 @@ class LazySeries {
       case Kind::Truncated:
         throw TruncatedPast{};
       case Kind::Opaque:
-        try {
-          throw_unknown_function(n.name);
-        } catch (const DiffError& e) {
-          throw_series_diff(e);
-        }
+        throw_no_derivative(n.name);
     }
     return f_.zero();
   }

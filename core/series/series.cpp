@@ -117,9 +117,11 @@ void add_truncated_shapes(ExprPool& pool, const CoefficientDomain<F>& dom, LazyS
   }
 }
 
+// `side`: 0 for the expansion on both sides of the point, ±1 for the one
+// just above or below it (SeriesBuilder).
 template <Field F>
 SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, ExprId x, ExprId a, uint32_t order,
-                               Budget* budget, bool truncated_shapes = true) {
+                               Budget* budget, bool truncated_shapes = true, int8_t side = 0) {
   const CoefficientDomain<F> dom(pool, field, budget);
   FieldElement<F> point = dom.read(a);
   {
@@ -138,7 +140,8 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
   LazySeries<F> graph(field, budget);
   const bool point_is_zero = field.is_zero(point);
   const FieldElement<F> at = point;
-  SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero, search_limit, std::move(parts), budget);
+  SeriesBuilder<F> builder(dom, graph, x, std::move(point), point_is_zero, search_limit, std::move(parts), side,
+                           budget);
   try {
     if (truncated_shapes) add_truncated_shapes(pool, dom, graph, builder, expr, x, at, order, budget);
     const SeriesNodeId root = builder.build(expr);
@@ -148,7 +151,23 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
   } catch (const TruncatedPast&) {
     // A coefficient past those read was needed (a pole beside the shape, a
     // leading term that vanishes): the lazy graph expands it all.
-    return expand_over(pool, field, expr, x, a, order, budget, false);
+    return expand_over(pool, field, expr, x, a, order, budget, false, side);
+  } catch (const SidesDiffer& differ) {
+    // A step on the way takes another value on each side (floor(x) at 0):
+    // the expansion is the one both sides give, where they give one
+    // (sign(ceil(−2·x)) at −1/2 is 1 on both), else it has none. Sides whose
+    // terms below x^1 differ are refused before the whole of either is
+    // computed.
+    const auto on_side = [&](int8_t s, uint32_t n) {
+      return expand_over(pool, field, expr, x, a, n, budget, truncated_shapes, s);
+    };
+    const auto same = [](const SeriesCoefficients& p, const SeriesCoefficients& q) {
+      return p.start == q.start && p.coefficients == q.coefficients;
+    };
+    if (order > 1 && !same(on_side(1, 1), on_side(-1, 1))) throw_no_derivative(differ.name);
+    SeriesCoefficients above = on_side(1, order);
+    if (same(above, on_side(-1, order))) return above;
+    throw_no_derivative(differ.name);
   }
 }
 

@@ -36,10 +36,21 @@
 //   is read by the conversion walk as polynomials truncated below the
 //   order, each level released once read (memory linear in the depth of a
 //   chain), and everything else goes to the lazy graph.
+// - Steps: a call that jumps at the point (floor, ceil, round at a step of
+//   their argument's value, sign at a zero, atan2 on its cut) has no value
+//   there to expand from: it is read on each side by its argument's sign
+//   there (floor(x^2) at 0 is 0; ceil(−cos(x)) at 0 is 0, not its value −1
+//   at 0), and where the sides differ the expansion is taken on each side
+//   and is the one both give (sign(ceil(−2·x)) at −1/2 is 1), else none.
+//   One whose argument's value is a number not read as a rational (round(e)
+//   at 1) is the constant it takes there where that number is proven
+//   between two steps, else refused; with symbols, their generic value.
 // - Failures: n = 0 is SeriesError::InvalidOrder before anything is
 //   interned; a function without a derivative is SeriesError::Diff with the
 //   DiffError's text when a coefficient past its first is needed (so order 1
-//   gives its value); an expression without a Laurent expansion at the point
+//   gives the value of one continuous at the point: abs(x) is O(x)), and so
+//   is a step whose sides differ or are not proven, at any order (floor(x)
+//   at 0); an expression without a Laurent expansion at the point
 //   (a log or branch point, a fractional power of a zero of x − a unless
 //   x − a is known ≥ 0 (x of a positive domain, or an exponential, at 0),
 //   an essential singularity, a pole met through a

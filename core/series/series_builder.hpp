@@ -11,7 +11,14 @@
 //   table's partial derivatives (a call without them is opaque: its value
 //   only, unless the table writes it without itself near the point: abs(u)
 //   as ±u where u(0) has a proven sign, floor(u) as its value where u(0) is
-//   a rational off its steps). Polynomial parts read beforehand (truncated_reading.hpp) are
+//   a rational off its steps or a number proven between two (refused where
+//   that number is not so proven: off_its_breaks); at a step, or a zero of
+//   sign's or abs's
+//   argument, by the sign of u minus the step on each side: beside_a_jump,
+//   which throws SidesDiffer where two sides differ, for the caller to
+//   expand each side apart with `side`). A sum, product, power or call of
+//   constants exactly (values beside a step) is that constant exactly.
+//   Polynomial parts read beforehand (truncated_reading.hpp) are
 //   finite nodes; parts read as truncated series (add_truncated_part) are
 //   nodes known below their length, which raise TruncatedPast past it.
 // - Refusals (SeriesError::NotExpandable): a node kind with no expansion, a
@@ -33,8 +40,10 @@
 //   (asin(1 + t^2 + i·t^4) is π/2 + i·√2·t + …).
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -48,6 +57,7 @@
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/walk.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
 #include "core/primitive/branch_cuts.hpp"
 #include "core/primitive/builtin_table.hpp"
 #include "core/render/display.hpp"
@@ -75,10 +85,14 @@ class SeriesBuilder {
 
   // `parts`: the values of polynomial subexpressions read beforehand
   // (polynomial_parts), each a finite node of the graph.
+  // `side`: 0 for the expansion on both sides of the point, +1 or −1 for
+  // the one just above or just below it, which only the calls beside a jump
+  // read (beside_a_jump).
   SeriesBuilder(const CoefficientDomain<F>& dom, LazySeries<F>& graph, ExprId var, Element point, bool point_is_zero,
-                int64_t search_limit, std::unordered_map<ExprId, std::vector<Element>> parts, Budget* budget)
+                int64_t search_limit, std::unordered_map<ExprId, std::vector<Element>> parts, int8_t side,
+                Budget* budget)
       : dom_(dom), pool_(dom.pool()), g_(graph), f_(dom.field()), var_(var), depends_(dom.pool(), var),
-        search_limit_(search_limit), budget_(budget),
+        search_limit_(search_limit), side_(side), budget_(budget),
         variable_positive_(point_is_zero && (possible_signs(dom.pool(), var) & ~(kSignZero | kSignPositive)) == 0),
         point_(point),
         parts_(std::move(parts)) {
@@ -150,10 +164,12 @@ class SeriesBuilder {
     fr.kids.push_back(child);
     const ExprNode& n = pool_.node(fr.id);
     if (n.kind() == NodeKind::Pow) {
+      if (std::optional<SeriesNodeId> c = folded_constant(n, fr.kids)) return WalkStep<SeriesNodeId>::finish(*c);
       const auto& p = n.as<PowNode>();
       return WalkStep<SeriesNodeId>::finish(power(fr.kids[0], p.base, p.exponent));
     }
     if (fr.next < ChildList(n).size()) return next_child(fr);
+    if (std::optional<SeriesNodeId> c = folded_constant(n, fr.kids)) return WalkStep<SeriesNodeId>::finish(*c);
     switch (n.kind()) {
       case NodeKind::Add:
         return WalkStep<SeriesNodeId>::finish(g_.sum(fr.kids));
@@ -171,6 +187,45 @@ class SeriesBuilder {
   WalkStep<SeriesNodeId> next_child(Frame& fr) {
     const ChildList children(pool_.node(fr.id));
     return WalkStep<SeriesNodeId>::visit(children[fr.next++]);
+  }
+
+  bool all_exact_constants(const std::vector<SeriesNodeId>& kids) const {
+    return !kids.empty() && std::all_of(kids.begin(), kids.end(), [&](SeriesNodeId k) {
+      return g_.exact_constant(k).has_value();
+    });
+  }
+
+  // A sum, product or integer power (of a nonzero base when negative) of
+  // constants exactly (a step function's values beside its step), or a
+  // product with a factor exactly 0, is that constant exactly, where a step
+  // function of it is read at its value (round(1/2 + floor(1 − x)) at −1/2
+  // is round(3/2)). Absent otherwise.
+  std::optional<SeriesNodeId> folded_constant(const ExprNode& n, const std::vector<SeriesNodeId>& kids) {
+    // A product with a factor exactly 0 (a step's value 0 beside its step)
+    // is 0 exactly wherever the others are defined, as near the point they
+    // are: round(−1/2 + 3·ceil(−x − 1/2)·x) at 0 is round(−1/2).
+    if (n.kind() == NodeKind::Mul && std::any_of(kids.begin(), kids.end(), [&](SeriesNodeId k) {
+          const std::optional<Element> c = g_.exact_constant(k);
+          return c && f_.is_zero(*c);
+        })) {
+      return g_.zero();
+    }
+    if (!all_exact_constants(kids)) return std::nullopt;
+    if (const auto* p = n.get_if<PowNode>()) {
+      const std::optional<BigInt> e = integer_value(pool_, p->exponent);
+      const Element base = *g_.exact_constant(kids[0]);
+      if (!e || !e->fits_i64() || (e->sign() < 0 && f_.is_zero(base))) return std::nullopt;
+      const int64_t k = e->to_i64();
+      const uint64_t magnitude = k < 0 ? uint64_t(0) - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
+      return g_.constant(field_pow(f_, k < 0 ? *f_.inv(base) : base, magnitude));
+    }
+    if (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul) return std::nullopt;
+    Element acc = *g_.exact_constant(kids[0]);
+    for (size_t i = 1; i < kids.size(); ++i) {
+      const Element k = *g_.exact_constant(kids[i]);
+      acc = n.kind() == NodeKind::Add ? f_.add(acc, k) : f_.mul(acc, k);
+    }
+    return g_.constant(std::move(acc));
   }
 
   SeriesNodeId product(SeriesNodeId a, SeriesNodeId b) {
@@ -387,6 +442,13 @@ class SeriesBuilder {
       // reach back below the call's own first coefficient.
       if (g_.valuation(a) < 0) a = g_.shift(a, -g_.valuation(a));
     }
+    // Arguments that are constants exactly (a step function's value beside
+    // its step: ceil(−cos(x)) at 0 is 0) make the call the constant of
+    // their values (floor(ceil(−cos(x))) is floor(0)).
+    if (all_exact_constants(args)) {
+      if (std::optional<SeriesNodeId> form = at_a_pole(call_id, node, row, values)) return *form;
+      return g_.constant(call_value(call_id, row, values));
+    }
     NeededArguments needed;
     for (size_t i = 0; i < node.args.size(); ++i) {
       if (depends_.depends(node.args[i])) needed.add(i);
@@ -403,6 +465,7 @@ class SeriesBuilder {
     }
     const Element value = side ? *side : call_value(call_id, row, values);
     if (!parts) {
+      if (std::optional<SeriesNodeId> beside = beside_a_jump(row, node, args, values)) return *beside;
       if (std::optional<SeriesNodeId> near = written_near_point(row, node, values, value)) return *near;
       return g_.opaque(value, node.name);
     }
@@ -468,6 +531,138 @@ class SeriesBuilder {
     return g_.constant(value);
   }
 
+  // A call without partial derivatives at a break of its function: a step
+  // function (the table's step_side_value) at a rational step, sign and abs
+  // (sign_side_form) at a proven zero of their argument, atan2 on its cut at
+  // a proven negative x. The value at the point of a function that jumps
+  // there is not its value beside it (floor(x) is 0 at 0 and −1 just below;
+  // ceil(−cos(x)) is −1 at 0 and 0 beside it), so such a call has no
+  // constant term of its own. It is read on each side by the sign there of
+  // its argument minus the step (signs_beside): a step function as its
+  // constant value there, sign as ±1, abs as ±u; where both sides are asked
+  // (not a variable of a positive domain at 0, nor a builder expanding on
+  // one side) and they differ, SidesDiffer, and the expansion is taken on
+  // each side apart. atan2 stands where its first argument is positive on
+  // every side asked (its value on the cut is the one from above it). A
+  // function that jumps, at an argument not real near the point or whose
+  // sign beside it is not proven, is refused with its own DiffError text;
+  // abs there keeps its value (it is continuous) and is refused past it.
+  // Absent off those breaks; a step or sign at an argument whose value is
+  // a number not read as a rational, or not proven 0, is read by
+  // off_its_breaks.
+  std::optional<SeriesNodeId> beside_a_jump(const PrimitiveRow* row, const FuncNode& node,
+                                            const std::vector<SeriesNodeId>& args, const std::vector<Element>& values) {
+    if (row == nullptr) return std::nullopt;
+    if (row->singularities == RealSingularities::CutOnNegativeAxis && values.size() == 2) {
+      if (dom_.zero(values[0]) != Truth::True) return std::nullopt;
+      if (decide_sign(dom_.to_expr(values[1]), pool_, budget_) != int8_t{-1}) return std::nullopt;
+      const std::optional<std::pair<int8_t, int8_t>> y = signs_beside(args[0]);
+      if (y && y->first > 0 && (!both_sides() || y->second > 0)) return std::nullopt;
+      throw_no_derivative(node.name);
+    }
+    if (values.size() != 1) return std::nullopt;
+    const bool jumps = row->singularities != RealSingularities::None;
+    BigRat step;
+    if (row->step_side_value != nullptr) {
+      const std::optional<BigRat> v = dom_.as_rational(values[0]);
+      if (!v) return off_its_breaks(row, node, values[0]);
+      if (!row->step_side_value(*v, 1)) return std::nullopt;
+      step = *v;
+    } else if (row->sign_side_form == nullptr) {
+      return std::nullopt;
+    } else if (const Truth zero = dom_.zero(values[0]); zero != Truth::True) {
+      if (zero == Truth::Unknown && jumps) return off_its_breaks(row, node, values[0]);
+      return std::nullopt;
+    }
+    std::optional<std::pair<int8_t, int8_t>> sides;
+    if (near().real_near_point(node.args[0])) {
+      sides = signs_beside(g_.sum({args[0], g_.constant(field_from_rational(f_, -step))}));
+    }
+    if (!sides) {
+      if (!jumps) return std::nullopt;
+      throw_no_derivative(node.name);
+    }
+    if (both_sides() && sides->first != sides->second) throw SidesDiffer{node.name};
+    const int8_t s = side_ < 0 ? sides->second : sides->first;
+    if (row->step_side_value != nullptr) return g_.constant(field_from_rational(f_, *row->step_side_value(step, s)));
+    return build(row->sign_side_form(pool_, node.args[0], s));
+  }
+
+  // A function that jumps (floor, ceil, round, sign) at an argument whose
+  // value v at the point is a number not read as a rational, nor proven 0
+  // for sign (floor(cos(1) + x), or 1 + 2·round(e − 1/2) + 4·(x − 1), which
+  // is the step 5): its value there is its expansion only off its breaks,
+  // and there it is constant near the point, the integer its step encloses
+  // v in (k < v < k + 1 for floor and ceil, k − 1/2 < v < k + 1/2 for
+  // round, both proven) or v's proven sign; that constant exactly, so a step
+  // of it is read at it (floor(−floor(1/2 − ceil(−e^(−x)/2 − 1))) at 1/2).
+  // A v past 2^52, which no double places between two steps, is off them
+  // where sin(π·v) (cos(π·v) for round) has a proven sign, and the call is
+  // then its value (opaque, as before). Refused where none of this is
+  // proven; absent (the value as before) where v holds symbols, as every
+  // expansion in them holds for their generic values, or the argument is
+  // not real near the point.
+  std::optional<SeriesNodeId> off_its_breaks(const PrimitiveRow* row, const FuncNode& node, const Element& value) {
+    if (!near().real_near_point(node.args[0])) return std::nullopt;
+    const ExprId v = dom_.to_expr(value);
+    std::set<ExprId> symbols;
+    collect_symbols(pool_, v, symbols);
+    if (!symbols.empty()) return std::nullopt;
+    if (row->singularities == RealSingularities::SignChange) {
+      const std::optional<int8_t> sign = decide_sign(v, pool_, budget_);
+      if (!sign || *sign == 0) throw_no_derivative(node.name);
+      return g_.constant(field_from_rational(f_, BigRat::from_i64(*sign)));
+    }
+    const bool halves = row->singularities == RealSingularities::HalfIntegers;
+    const std::optional<double> d = eval_expr(v, {}, pool_, budget_);
+    if (!d || !(std::fabs(*d) < 0x1p52)) {
+      // No double places v between two steps (floor(10^20·e)): its value
+      // stands where sin(π·v) (cos(π·v) for round) is proven nonzero.
+      const ExprId wave = pool_.func(halves ? FunctionHead::Cos : FunctionHead::Sin, {pool_.mul({pi_expr(pool_), v})});
+      const std::optional<int8_t> off = decide_sign(wave, pool_, budget_);
+      if (!off || *off == 0) throw_no_derivative(node.name);
+      return std::nullopt;
+    }
+    // The step below v, k (k − 1/2 for round), read from the double and
+    // proven by v's distance to it and to the step above; one step either
+    // side of the double's for a v that rounds across one.
+    const int64_t guess = static_cast<int64_t>(std::floor(halves ? *d + 0.5 : *d));
+    const BigRat one_half(BigInt(int64_t{1}), BigInt(int64_t{2}));
+    const auto side_of_step = [&](const BigRat& step) {
+      return decide_sign(pool_.add({v, rational_to_expr(pool_, -step)}), pool_, budget_);
+    };
+    for (const int64_t k : {guess, guess - 1, guess + 1}) {
+      const BigRat below = halves ? BigRat::from_i64(k) - one_half : BigRat::from_i64(k);
+      if (side_of_step(below) != int8_t{1} || side_of_step(below + BigRat::from_i64(1)) != int8_t{-1}) continue;
+      // Any point strictly between the two steps has the call's value there.
+      const std::optional<BigRat> there = row->exact_value(below + one_half);
+      if (there) return g_.constant(field_from_rational(f_, *there));
+    }
+    throw_no_derivative(node.name);
+  }
+
+  // Whether the expansion holds on both sides of the point: h of either
+  // sign, not a variable of a positive domain at 0 nor one side asked.
+  bool both_sides() const { return side_ == 0 && !variable_positive_; }
+
+  // The signs of s (without a pole) just above and just below the point:
+  // those of its first term c·h^e whose coefficient is not proven 0, c's
+  // sign above and c's times (−1)^e below. Absent where that coefficient's
+  // zero or sign is not decided, or s vanishes to every order searched.
+  std::optional<std::pair<int8_t, int8_t>> signs_beside(SeriesNodeId s) {
+    for (int64_t i = 0; i <= search_limit_; ++i) {
+      const Element& c = g_.coefficient(s, static_cast<size_t>(i));
+      const Truth zero = dom_.zero(c);
+      if (zero == Truth::True) continue;
+      if (zero == Truth::Unknown) return std::nullopt;
+      const std::optional<int8_t> sign = decide_sign(dom_.to_expr(c), pool_, budget_);
+      if (!sign || *sign == 0) return std::nullopt;
+      const bool odd = ((g_.valuation(s) + i) % 2) != 0;
+      return std::pair{*sign, static_cast<int8_t>(odd ? -*sign : *sign)};
+    }
+    return std::nullopt;
+  }
+
   const CoefficientDomain<F>& dom_;
   ExprPool& pool_;
   LazySeries<F>& g_;
@@ -475,6 +670,7 @@ class SeriesBuilder {
   ExprId var_;
   Dependence depends_;
   int64_t search_limit_;
+  int8_t side_;
   Budget* budget_;
   // h = x − a is known to be ≥ 0 (x of a positive domain, or an exponential,
   // at 0): a power of a zero of h is then a power of h.

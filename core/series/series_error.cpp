@@ -1,5 +1,7 @@
 #include "core/series/series_error.hpp"
 
+#include "core/diff/diff_error.hpp"
+
 namespace quorvane {
 
 void throw_invalid_series_order() { throw SeriesError(SeriesErrorKind::InvalidOrder, "series order must be >= 1"); }
@@ -12,6 +14,14 @@ void throw_series_diff(const DiffError& e) {
   SeriesError error(SeriesErrorKind::Diff, e.message());
   error.carry_own_remediation(e);
   throw error;
+}
+
+void throw_no_derivative(std::string_view name) {
+  try {
+    throw_unknown_function(name);
+  } catch (const DiffError& e) {
+    throw_series_diff(e);
+  }
 }
 
 }  // namespace quorvane

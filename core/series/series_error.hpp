@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/errors/area_error.hpp"
 
@@ -22,5 +23,9 @@ namespace quorvane {
 [[noreturn]] void throw_not_expandable(const std::string& reason);
 // The DiffError's message under SeriesError::Diff.
 [[noreturn]] void throw_series_diff(const DiffError& e);
+// The DiffError of a function without a derivative rule (a step function's
+// names its steps) under SeriesError::Diff: what a call that has no
+// expansion past its value, or none at all beside a jump, is refused with.
+[[noreturn]] void throw_no_derivative(std::string_view name);
 
 }  // namespace quorvane

@@ -81,7 +81,7 @@ TEST_F(SeriesParts, TheBuildersGraphHasTheExpansionsCoefficients) {
   const RationalField field;
   const CoefficientDomain<RationalField> dom(pool, field, nullptr);
   LazySeries<RationalField> graph(field, nullptr);
-  SeriesBuilder<RationalField> builder(dom, graph, x, field.zero(), true, 16, {}, nullptr);
+  SeriesBuilder<RationalField> builder(dom, graph, x, field.zero(), true, 16, {}, 0, nullptr);
   const SeriesNodeId root = builder.build(e("1/(1 - x) + exp(x)"));
   BigInt factorial(1);
   for (size_t k = 0; k < 8; ++k) {
@@ -91,7 +91,7 @@ TEST_F(SeriesParts, TheBuildersGraphHasTheExpansionsCoefficients) {
   }
   // A pole inside a call is refused, never a coefficient.
   LazySeries<RationalField> other(field, nullptr);
-  SeriesBuilder<RationalField> refusing(dom, other, x, field.zero(), true, 16, {}, nullptr);
+  SeriesBuilder<RationalField> refusing(dom, other, x, field.zero(), true, 16, {}, 0, nullptr);
   EXPECT_THROW(refusing.build(e("exp(1/x)")), SeriesError);
 }
 

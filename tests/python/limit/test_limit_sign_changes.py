@@ -78,14 +78,16 @@ def test_a_step_function_whose_sides_differ_is_refused_two_sided():
 
 
 # The advice names what the caller can still do: a one-sided limit only where
-# both sides were asked for, domains only for symbols other than the variable.
-# A one-sided call was advised a one-sided limit.
+# both sides were asked for and one side's sign is known, domains only for
+# symbols other than the variable. A one-sided call was advised a one-sided
+# limit, and so was a two-sided one whose sides were both unknown
+# (sign(sin(1/x)), abs(a*x)/x).
 @pytest.mark.parametrize("make, direction, one_sided, domains", [
     (lambda a: qv.sign(qv.sin(1 / X)), "+", False, False),
-    (lambda a: qv.sign(qv.sin(1 / X)), None, True, False),
+    (lambda a: qv.sign(qv.sin(1 / X)), None, False, False),
     (lambda a: qv.abs(a * X) / X, "+", False, True),
     (lambda a: qv.abs(a * X) / X, "-", False, True),
-    (lambda a: qv.abs(a * X) / X, None, True, True),
+    (lambda a: qv.abs(a * X) / X, None, False, True),
 ])
 def test_the_advice_for_an_unknown_side_fits_the_call(make, direction, one_sided, domains):
     with pytest.raises(qv.LimitError) as info:
@@ -95,7 +97,48 @@ def test_the_advice_for_an_unknown_side_fits_the_call(make, direction, one_sided
     assert ("one-sided limit" in advice) == one_sided, advice
     assert ("domain" in advice) == domains, advice
     if not (one_sided or domains):
-        assert advice.startswith("write sign(sin(") and "by its value on the side of the point taken" in advice, advice
+        side = "each side of the point" if direction is None else "the side of the point taken"
+        assert advice.startswith("write sign(sin(") and f"by its value on {side}" in advice, advice
+
+
+# A step whose argument is itself a step at the point is read by the values
+# the inner one takes beside the point, never by its value there:
+# ceil(-cos(x)) is -1 at 0 and 0 beside it, so round(ceil(-cos(x))) is 0
+# there (its expansion was -1 + O(x^3), and the sign -1 on both sides).
+@pytest.mark.parametrize("text, direction, expected", [
+    ("sign(round(ceil(-cos(x))))", "+", 0), ("sign(round(ceil(-cos(x))))", "-", 0),
+    ("sign(round(ceil(-cos(x))))", None, 0),
+    ("sign(round(ceil(2*x - 1)))", "+", 0), ("sign(round(ceil(2*x - 1)))", "-", -1),
+    ("sign(ceil(R(1, 2) + sign(-x**3)))", "+", 0), ("sign(ceil(R(1, 2) + sign(-x**3)))", "-", 1),
+    ("sign(floor(R(1, 2) + round(x + R(1, 2))))", "-", 0), ("sign(floor(R(-1, 2) + floor(1 - x**2)))", "+", -1),
+])
+def test_a_step_of_a_step_is_read_by_the_inner_steps_sides(text, direction, expected):
+    got = qv.limit(eval(text, {}, dict(QV, round=qv.round)), X, P.integer(0), direction)
+    assert got == P.integer(expected), (text, direction, got)
+    mp = dict(MP, round=lambda v: mpmath.sign(v) * mpmath.floor(abs(v) + mpmath.mpf(1) / 2))
+    for side in ([direction] if direction else ["+", "-"]):
+        with mpmath.workdps(60):
+            h = mpmath.mpf(10) ** -20
+            assert eval(text, {}, dict(mp, x=h if side == "+" else -h)) == expected, (text, side)
+
+
+# Their sides differ: the two-sided limit is refused (each answered -1 or 1).
+@pytest.mark.parametrize("text", ["sign(round(ceil(2*x - 1)))", "sign(ceil(R(1, 2) + sign(-x**3)))"])
+def test_a_step_of_a_step_whose_sides_differ_is_refused_two_sided(text):
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(eval(text, {}, dict(QV, round=qv.round)), X, P.integer(0))
+    assert info.value.code == "E-LIMIT-003", str(info.value)
+
+
+def test_a_refusal_after_a_step_is_written_names_the_expression_as_written():
+    # floor(x) is 0 from above: the refusal named sign((0 + (-1 * (x * y)))),
+    # a sum the caller never wrote.
+    y = P.symbol("y")
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(qv.sign(qv.floor(X) - X * y), X, P.integer(0), "+")
+    text = str(info.value).split("\n")[0]
+    assert info.value.code == "E-LIMIT-005" and "(0 + " not in text, text
+    assert f"is read by the sign of {-(X * y)} near the point" in text, text
 
 
 # The exponentials' leading coefficients too (a*exp(x) had the generic text).

@@ -1,0 +1,135 @@
+"""series of step functions (floor, ceil, round, sign; abs at a zero) at a
+step of their argument: a call that jumps there has no value at the point to
+expand from, so each side is read by the argument's sign there, and a step of
+a step by the values the inner one takes on each side. Every answer is
+checked against mpmath values beside the point on both sides; where the sides
+differ the expansion is refused with the step's own DiffError text."""
+import mpmath
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+
+P = qv.ExprPool()
+X = P.symbol("x")
+T = P.symbol("t", "positive")
+
+
+def mround(v):
+    return mpmath.sign(v) * mpmath.floor(abs(v) + mpmath.mpf(1) / 2)
+
+
+QV = {"x": X, "floor": qv.floor, "ceil": qv.ceil, "round": qv.round, "sign": qv.sign, "abs": qv.abs,
+      "cos": qv.cos, "exp": qv.exp, "R": P.rational}
+MP = {"floor": mpmath.floor, "ceil": mpmath.ceil, "round": mround, "sign": mpmath.sign, "abs": abs,
+      "cos": mpmath.cos, "exp": mpmath.exp, "R": lambda a, b: mpmath.mpf(a) / b}
+SYMPY = {"floor": sympy.floor, "ceil": sympy.ceiling, "sign": sympy.sign, "abs": sympy.Abs, "atan2": sympy.atan2,
+         "x": sympy.Symbol("x")}
+
+
+def body(series):
+    """The expansion less its remainder, as a SymPy expression in x."""
+    kind, terms = series.expr.node()
+    assert kind == "add", str(series)
+    return sympy.Add(*[sympy.sympify(str(t).replace("^", "**"), locals=SYMPY) for t in terms
+                       if t.node()[0] != "big_o"])
+
+
+# (expression, point, order, the expansion's body as SymPy text in x). Each was
+# answered by the value at the point, or refused, before: ceil(-cos(x)) at 0
+# was -1 + O(x) and round(ceil(-cos(x))) -1 + O(x^3), though ceil(-cos(x)) is
+# 0 beside 0; sign(x^2) was 0 + O(x); floor(x^2), abs(x^2)*exp(x) and
+# x^3*floor(x) were refused.
+@pytest.mark.parametrize("text, point, order, body_text", [
+    ("round(ceil(-cos(x)))", (0, 1), 3, "0"),
+    ("ceil(-cos(x))", (0, 1), 1, "0"),
+    ("sign(round(ceil(-cos(x))))", (0, 1), 2, "0"),
+    ("floor(x**2)", (0, 1), 3, "0"),
+    ("sign(x**2)", (0, 1), 2, "1"),
+    ("abs(x**2)*exp(x)", (0, 1), 4, "x**2 + x**3"),
+    ("x**3*floor(x)", (0, 1), 2, "0"),
+    # The inner step jumps; the outer one takes one value on both sides.
+    ("sign(ceil(-2*x))", (-1, 2), 2, "1"),
+    ("floor(floor(x)/10 + R(1, 2))", (0, 1), 3, "0"),
+    # The argument is a step's value exactly: round(3/2) is read at 3/2.
+    ("round(R(1, 2) + floor(1 - x))", (-1, 2), 2, "2"),
+    ("floor(ceil(-cos(x)))", (0, 1), 2, "0"),
+    # abs is continuous: its value stands at order 1 whatever the sides.
+    ("abs(x)", (0, 1), 1, "0"),
+    # An argument whose value is no rational but proven off the steps: the
+    # call is the integer there, to every order, and a step of it is read at
+    # it (round(e) is 3, so sign(round(exp(x)) - 3 + (x - 1)^2) is 1, where
+    # it was sign(round(e) - 3) = 0; the others were refused past order 1).
+    ("floor(cos(x))", (1, 1), 1, "0"),
+    ("round(exp(x))", (1, 1), 1, "3"),
+    ("round(exp(x))*x", (1, 1), 3, "3*x"),
+    ("ceil(cos(x))", (1, 1), 2, "1"),
+    ("sign(round(exp(x)) - 3 + (x - 1)**2)", (1, 1), 1, "1"),
+    ("floor(-floor(R(1, 2) - ceil(-exp(-x)/2 - 1)))", (1, 2), 2, "-1"),
+    # A product with a step's value 0 beside its step is 0 exactly, so the
+    # round of it is read at the constant -1/2, not refused.
+    ("round(3*ceil(-x - R(1, 2))*x - R(1, 2))", (0, 1), 2, "-1"),
+    ("round(3*ceil(-x - R(1, 2))*x - R(1, 2))*(exp(x) - 1 - x)", (0, 1), 4, "-x**2/2 - x**3/6"),
+])
+def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_text):
+    s = qv.series(eval(text, {}, dict(QV)), X, P.rational(*point), order)
+    ours = body(s)
+    assert sympy.expand(ours - sympy.sympify(body_text, locals=SYMPY)) == 0, str(s)
+    with mpmath.workdps(60):
+        h = mpmath.mpf(10) ** -12
+        for side in (1, -1):
+            at = sympy.Rational(*point) + side * sympy.Rational(1, 10**12)
+            near = eval(text, {}, dict(MP, x=mpmath.mpf(point[0]) / point[1] + side * h))
+            # The remainder is O(h^order): the body is the function there.
+            value = mpmath.mpf(str(sympy.N(ours.subs(SYMPY["x"], at), 60)))
+            assert abs(value - near) < 10**3 * h**order, (text, side, str(s))
+
+
+# Where the two sides differ, or a side is not proven, there is no
+# expansion at any order (floor(x) at 0 was O(x), sign(x) O(x), exp(floor(x))
+# 1 + O(x), sign(floor(x) + 1/2) 1 + O(x^3), x*floor(x) to order 2 O(x^2),
+# atan2(x, -1) pi + O(x): each the value at the point, or one side's).
+@pytest.mark.parametrize("text, point, order, name", [
+    ("floor(x)", (0, 1), 1, "floor"),
+    ("ceil(x - 1)", (1, 1), 1, "ceil"),
+    ("sign(x)", (0, 1), 1, "sign"),
+    ("exp(floor(x))", (0, 1), 1, "floor"),
+    ("sign(floor(x) + R(1, 2))", (0, 1), 3, "floor"),
+    ("x*floor(x)", (0, 1), 2, "floor"),
+    ("round(ceil(2*x - 1))", (0, 1), 1, "ceil"),
+    ("abs(x)", (0, 1), 2, "abs"),
+    # The argument's value is a step written by a step of a constant
+    # (round(e) is 3): each was answered by its value at the point.
+    ("floor(round(exp(x))*x)", (1, 1), 1, "floor"),
+    ("ceil(2*round(exp(x) - R(1, 2))*(2*x - 1) + 1)", (1, 1), 1, "ceil"),
+    ("floor(round(exp(x))*10**20*x)", (1, 1), 1, "floor"),
+])
+def test_steps_whose_sides_differ_are_refused(text, point, order, name):
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(eval(text, {}, dict(QV)), X, P.rational(*point), order)
+    assert info.value.code == "E-SERIES-001"
+    assert str(info.value).startswith(f"cannot differentiate {name}: the function has no derivative rule ("), \
+        str(info.value)
+    assert info.value.remediation.startswith("where its argument stays on one side of a step or of 0")
+
+
+def test_atan2_on_its_cut_expands_only_from_above_it():
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(qv.atan2(X, P.integer(-1)), X, P.integer(0), 1)
+    assert info.value.code == "E-SERIES-001"
+    s = qv.series(qv.atan2(X**2, P.integer(-1)), X, P.integer(0), 1)
+    assert abs(float(sympy.N(body(s))) - float(mpmath.pi)) < 1e-15, str(s)
+
+
+def test_a_variable_of_a_positive_domain_reads_the_side_above():
+    # x = t > 0 at 0: floor(t) is 0 and floor(-t) is -1 there, to every order.
+    assert str(qv.series(qv.floor(T), T, P.integer(0), 3)) == "(O(t^3))"
+    s = qv.series(qv.floor(-T) + T, T, P.integer(0), 3)
+    assert sympy.expand(body(s).subs(sympy.Symbol("t"), SYMPY["x"]) - (SYMPY["x"] - 1)) == 0, str(s)
+
+
+def test_a_step_of_a_value_past_the_doubles_keeps_its_value_off_its_steps():
+    # 10^20*e is placed between two steps by sin(pi*v), not by a double.
+    s = qv.series(qv.floor(qv.exp(X) * P.integer(10) ** 20), X, P.integer(1), 1)
+    assert body(s) == sympy.floor(sympy.E * 10**20), str(s)
