@@ -74,23 +74,49 @@ std::optional<DerivedResult> each_term_by_the_driver(ExprPool& pool, ExprId f, E
       budget);
 }
 
-// Rational integration once more, where a coefficient is a rational in
-// disguise (exp(log(2)) is 2, which the zero test proves): the integrand is
-// then a rational function over Q after all. Its sums are flattened first,
-// so that the constant terms of x^3 + cosh(1)^2 − sinh(1)^2 are read
-// together. Absent where nothing reads as a rational, or where the reading
-// or the integration fails: the caller's next method stands.
-std::optional<ExprId> rational_integrate_reading_constants(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+// What fn gives, or absent where it fails with a size cap or an area error
+// of its own: a method tried after others refused leaves the next standing
+// (a budget's stop propagates).
+template <class Fn>
+auto absent_on_failure(Budget* budget, Fn&& fn) -> decltype(fn()) {
   try {
-    const ExprId flat = simplify(f, pool, budget).value;
-    const ExprId written = rational_constants_written(pool, flat, x, budget);
-    if (written == flat) return std::nullopt;
-    return rational_integrate(pool, written, x, budget);
+    return fn();
   } catch (const LimitExceeded&) {
     if (exhausted(budget)) throw;
   } catch (const AreaError&) {
   }
   return std::nullopt;
+}
+
+// f with its sums flattened (the constant terms of x^3 + cosh(1)^2 −
+// sinh(1)^2 side by side) and its constants the zero test proves rational
+// written as those rationals (exp(log(2)) is 2): where the coefficients
+// rational integration refused are rationals in disguise, it takes them
+// there. A Float is no rational in disguise (1/(x^2 + 0.1) is a
+// floating-point integrand).
+struct ConstantsRead {
+  ExprId flat;
+  ExprId written;
+};
+std::optional<ConstantsRead> constants_read(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  return absent_on_failure(budget, [&]() -> std::optional<ConstantsRead> {
+    const ExprId flat = simplify(f, pool, budget).value;
+    return ConstantsRead{flat, rational_constants_written(pool, flat, x, FloatReading::Refused, budget)};
+  });
+}
+
+// The refusal of an integrand that is a rational function of x but for a
+// constant coefficient not read as a rational number: that constant, named,
+// is the cause, not the rule table's power. Absent for any other integrand.
+std::optional<IntegrationError> unread_coefficient_refusal(ExprPool& pool, const ConstantsRead& read, ExprId x,
+                                                           Budget* budget) {
+  const std::optional<ExprId> c =
+      absent_on_failure(budget, [&] { return unread_constant(pool, read.written, x, budget); });
+  if (!c) return std::nullopt;
+  return integration_not_implemented("∫ " + message_text(pool, read.flat) + ": " +
+                                         constant_not_taken_text(pool, *c, " by rational integration, which reads "
+                                                                           "rational coefficients", budget),
+                                     kUnreadCoefficientRemediation);
 }
 
 DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun& run, Budget* budget) {
@@ -111,10 +137,17 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun
   if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
   }
-  if (std::optional<ExprId> w = rational_integrate_reading_constants(pool, f, x, budget)) {
-    return finish_with_step(pool, f, *w, "rothstein_trager", budget);
+  const std::optional<ConstantsRead> read = constants_read(pool, f, x, budget);
+  if (read && read->written != read->flat) {
+    if (std::optional<ExprId> w =
+            absent_on_failure(budget, [&] { return rational_integrate(pool, read->written, x, budget); })) {
+      return finish_with_step(pool, f, *w, "rothstein_trager", budget);
+    }
   }
   if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, run, budget)) return std::move(*r);
+  if (read) {
+    if (std::optional<IntegrationError> e = unread_coefficient_refusal(pool, *read, x, budget)) throw std::move(*e);
+  }
   throw refusal_of(std::move(error), kRulesRemediation);
 }
 
