@@ -137,15 +137,18 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun
   if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
   }
+  // Flattening alone may be what makes f rational over Q (sqrt(7^2) is 7).
   const std::optional<ConstantsRead> read = constants_read(pool, f, x, budget);
-  if (read && read->written != read->flat) {
+  if (read && read->written != f) {
     if (std::optional<ExprId> w =
             absent_on_failure(budget, [&] { return rational_integrate(pool, read->written, x, budget); })) {
       return finish_with_step(pool, f, *w, "rothstein_trager", budget);
     }
   }
   if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, run, budget)) return std::move(*r);
-  if (read) {
+  // The rule table's own cause (a linear argument's coefficient not proven
+  // nonzero) stands; its shape texts give way to the constant.
+  if (read && is_shape_refusal(error)) {
     if (std::optional<IntegrationError> e = unread_coefficient_refusal(pool, *read, x, budget)) throw std::move(*e);
   }
   throw refusal_of(std::move(error), kRulesRemediation);

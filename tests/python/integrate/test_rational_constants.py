@@ -50,6 +50,8 @@ READ = [
     lambda p: E(L(p.rational(3**200, 7**199))),
     lambda p: E(L(p.integer(10**3000))),
     lambda p: E(L(p.rational(1, 10**3000))),
+    # Flattened, it is already rational: sqrt(7^2) is 7.
+    lambda p: qv.sqrt(p.integer(7) ** 2),
 ]
 
 
