@@ -92,16 +92,19 @@ auto absent_on_failure(Budget* budget, Fn&& fn) -> decltype(fn()) {
 // sinh(1)^2 side by side) and its constants the zero test proves rational
 // written as those rationals (exp(log(2)) is 2): where the coefficients
 // rational integration refused are rationals in disguise, it takes them
-// there. A Float is no rational in disguise (1/(x^2 + 0.1) is a
-// floating-point integrand).
+// there. A Float is no rational in disguise: an integrand that holds one
+// (1/(x^2 + 0.1), 2.5/(x^2 + exp(log(2)))) is a floating-point integrand,
+// which this reading leaves as it was (floating_point).
 struct ConstantsRead {
   ExprId flat;
   ExprId written;
+  bool floating_point;
 };
 std::optional<ConstantsRead> constants_read(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
   return absent_on_failure(budget, [&]() -> std::optional<ConstantsRead> {
     const ExprId flat = simplify(f, pool, budget).value;
-    return ConstantsRead{flat, rational_constants_written(pool, flat, x, FloatReading::Refused, budget)};
+    return ConstantsRead{flat, rational_constants_written(pool, flat, x, FloatReading::Refused, budget),
+                         holds_float(pool, f, budget)};
   });
 }
 
@@ -139,7 +142,7 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun
   }
   // Flattening alone may be what makes f rational over Q (sqrt(7^2) is 7).
   const std::optional<ConstantsRead> read = constants_read(pool, f, x, budget);
-  if (read && read->written != f) {
+  if (read && !read->floating_point && read->written != f) {
     if (std::optional<ExprId> w =
             absent_on_failure(budget, [&] { return rational_integrate(pool, read->written, x, budget); })) {
       return finish_with_step(pool, f, *w, "rothstein_trager", budget);

@@ -311,6 +311,8 @@ std::optional<BigRat> rational_by_zero_test(ExprPool& pool, ExprId c, FloatReadi
   return v;
 }
 
+bool holds_float(const ExprPool& pool, ExprId e, Budget* budget) { return written_numbers(pool, e, budget).holds_float; }
+
 ExprId rational_constants_written(ExprPool& pool, ExprId f, ExprId x, FloatReading floats, Budget* budget) {
   return rational_parts_written(
       pool, f, x, [&](ExprId c) { return rational_by_zero_test(pool, c, floats, budget); }, budget);

@@ -64,6 +64,9 @@ inline constexpr uint32_t kMaxReadingPrecision = uint32_t(1) << 16;
 std::optional<BigRat> rational_by_zero_test(ExprPool& pool, ExprId c, FloatReading floats, Budget* budget = nullptr);
 ExprId rational_constants_written(ExprPool& pool, ExprId f, ExprId x, FloatReading floats, Budget* budget = nullptr);
 
+// Whether a Float is among e's nodes.
+bool holds_float(const ExprPool& pool, ExprId e, Budget* budget = nullptr);
+
 std::optional<ExprId> unread_constant(ExprPool& pool, ExprId e, ExprId x, Budget* budget = nullptr);
 // What a refusal says of such a constant c: "the constant c, which is not
 // proven equal to a rational number, is not taken{by}"; where the reading
