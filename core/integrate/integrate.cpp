@@ -74,23 +74,52 @@ std::optional<DerivedResult> each_term_by_the_driver(ExprPool& pool, ExprId f, E
       budget);
 }
 
-// Rational integration once more, where a coefficient is a rational in
-// disguise (exp(log(2)) is 2, which the zero test proves): the integrand is
-// then a rational function over Q after all. Its sums are flattened first,
-// so that the constant terms of x^3 + cosh(1)^2 − sinh(1)^2 are read
-// together. Absent where nothing reads as a rational, or where the reading
-// or the integration fails: the caller's next method stands.
-std::optional<ExprId> rational_integrate_reading_constants(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+// What fn gives, or absent where it fails with a size cap or an area error
+// of its own: a method tried after others refused leaves the next standing
+// (a budget's stop propagates).
+template <class Fn>
+auto absent_on_failure(Budget* budget, Fn&& fn) -> decltype(fn()) {
   try {
-    const ExprId flat = simplify(f, pool, budget).value;
-    const ExprId written = rational_constants_written(pool, flat, x, budget);
-    if (written == flat) return std::nullopt;
-    return rational_integrate(pool, written, x, budget);
+    return fn();
   } catch (const LimitExceeded&) {
     if (exhausted(budget)) throw;
   } catch (const AreaError&) {
   }
   return std::nullopt;
+}
+
+// f with its sums flattened (the constant terms of x^3 + cosh(1)^2 −
+// sinh(1)^2 side by side) and its constants the zero test proves rational
+// written as those rationals (exp(log(2)) is 2): where the coefficients
+// rational integration refused are rationals in disguise, it takes them
+// there. A Float is no rational in disguise: an integrand that holds one
+// (1/(x^2 + 0.1), 2.5/(x^2 + exp(log(2)))) is a floating-point integrand,
+// which this reading leaves as it was (floating_point).
+struct ConstantsRead {
+  ExprId flat;
+  ExprId written;
+  bool floating_point;
+};
+std::optional<ConstantsRead> constants_read(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  return absent_on_failure(budget, [&]() -> std::optional<ConstantsRead> {
+    const ExprId flat = simplify(f, pool, budget).value;
+    return ConstantsRead{flat, rational_constants_written(pool, flat, x, FloatReading::Refused, budget),
+                         holds_float(pool, f, budget)};
+  });
+}
+
+// The refusal of an integrand that is a rational function of x but for a
+// constant coefficient not read as a rational number: that constant, named,
+// is the cause, not the rule table's power. Absent for any other integrand.
+std::optional<IntegrationError> unread_coefficient_refusal(ExprPool& pool, const ConstantsRead& read, ExprId x,
+                                                           Budget* budget) {
+  const std::optional<ExprId> c =
+      absent_on_failure(budget, [&] { return unread_constant(pool, read.written, x, budget); });
+  if (!c) return std::nullopt;
+  return integration_not_implemented("∫ " + message_text(pool, read.flat) + ": " +
+                                         constant_not_taken_text(pool, *c, " by rational integration, which reads "
+                                                                           "rational coefficients", budget),
+                                     kUnreadCoefficientRemediation);
 }
 
 DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun& run, Budget* budget) {
@@ -111,10 +140,20 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun
   if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
   }
-  if (std::optional<ExprId> w = rational_integrate_reading_constants(pool, f, x, budget)) {
-    return finish_with_step(pool, f, *w, "rothstein_trager", budget);
+  // Flattening alone may be what makes f rational over Q (sqrt(7^2) is 7).
+  const std::optional<ConstantsRead> read = constants_read(pool, f, x, budget);
+  if (read && !read->floating_point && read->written != f) {
+    if (std::optional<ExprId> w =
+            absent_on_failure(budget, [&] { return rational_integrate(pool, read->written, x, budget); })) {
+      return finish_with_step(pool, f, *w, "rothstein_trager", budget);
+    }
   }
   if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, run, budget)) return std::move(*r);
+  // The rule table's own cause (a linear argument's coefficient not proven
+  // nonzero) stands; its shape texts give way to the constant.
+  if (read && is_shape_refusal(error)) {
+    if (std::optional<IntegrationError> e = unread_coefficient_refusal(pool, *read, x, budget)) throw std::move(*e);
+  }
   throw refusal_of(std::move(error), kRulesRemediation);
 }
 

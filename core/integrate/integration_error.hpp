@@ -39,6 +39,12 @@ inline constexpr const char* kRulesRemediation =
     "the rule table takes sums, constant multiples, powers of x, 1/(a·x + b), x·exp(x), sin(x), cos(x), log(x) "
     "and exp(a·x + b), and rational integration takes rational functions of x with rational coefficients; rewrite "
     "the integrand in these forms or use a numeric integrator";
+// A rational function of x refused for a constant coefficient that is not
+// read as a rational number (the message names it).
+inline constexpr const char* kUnreadCoefficientRemediation =
+    "rational integration takes rational numbers, and constants the zero test proves equal to one, as "
+    "coefficients; write the coefficient as the exact rational it stands for, where it is one, or use a numeric "
+    "integrator";
 inline constexpr const char* kRischRemediation =
     "the Risch method needs the integrand polynomial in one logarithm log(u), or a Laurent polynomial in one "
     "exponential exp(η), with coefficients rational in x (or in one lower generator, one square root or one "

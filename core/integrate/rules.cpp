@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,15 @@
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
+
+namespace {
+
+// The two texts of a shape no rule covers: they name no cause beyond the
+// table.
+constexpr std::string_view kNonTrivialPower = " where base or exp is non-trivial";
+constexpr std::string_view kIrreducibleProduct = " — irreducible product of var-dependent factors";
+
+}  // namespace
 
 namespace {
 
@@ -87,7 +97,7 @@ class RuleWalk {
   bool free(ExprId e) { return on_x_.free_of(e); }
   // The power itself, never a placeholder: the user sees which one.
   std::string non_trivial_power(ExprId f) {
-    return "∫ " + message_text(pool_, f) + " where base or exp is non-trivial";
+    return "∫ " + message_text(pool_, f) + std::string(kNonTrivialPower);
   }
 
   WalkStep<Result> constant(ExprId f) { return rule(f, pool_.mul({f, x_}), "constant_rule"); }
@@ -128,7 +138,7 @@ class RuleWalk {
     FactorPartition parts = partition_by_var(m.factors, on_x_);
     if (parts.dependent.empty()) return constant(f);
     const ExprId u = parts.dependent.size() == 1 ? parts.dependent[0] : pool_.mul(std::move(parts.dependent));
-    if (u == f) return fail("∫ " + message_text(pool_, f) + " — irreducible product of var-dependent factors");
+    if (u == f) return fail("∫ " + message_text(pool_, f) + std::string(kIrreducibleProduct));
     fr.node = f;
     fr.is_sum = false;
     fr.factor.reset();
@@ -235,6 +245,11 @@ RuleOutcome integrate_by_rules(ExprPool& pool, ExprId f, ExprId x, DerivationLog
   const std::optional<ExprId> answer = walk(rules, memo, WalkKey{f}, budget);
   if (answer) return *answer;
   return std::move(*rules.error());
+}
+
+bool is_shape_refusal(const IntegrationError& e) {
+  const std::string_view text = e.message();
+  return text.ends_with(kNonTrivialPower) || text.ends_with(kIrreducibleProduct);
 }
 
 }  // namespace quorvane

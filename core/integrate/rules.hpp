@@ -47,4 +47,9 @@ using RuleOutcome = std::variant<ExprId, IntegrationError>;
 
 RuleOutcome integrate_by_rules(ExprPool& pool, ExprId f, ExprId x, DerivationLog& steps, Budget* budget = nullptr);
 
+// Whether a failure of integrate_by_rules is one of its shape texts (a
+// power, or a product, that no rule covers): those name no cause beyond the
+// table, where the undecided coefficient of a linear argument does.
+bool is_shape_refusal(const IntegrationError& e);
+
 }  // namespace quorvane

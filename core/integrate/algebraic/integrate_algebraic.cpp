@@ -44,7 +44,7 @@ std::optional<ExprId> expanded_radicand(ExprPool& pool, ExprId r, ExprId x, Budg
   if (free_of(pool, r, x) || expr_to_qpoly(pool, r, x, budget)) return std::nullopt;
   std::optional<QPoly> p = polynomial_over_q(pool, r, x, budget);
   if (!p) {
-    p = polynomial_over_q(pool, rational_constants_written(pool, r, x, budget), x, budget);
+    p = polynomial_over_q(pool, rational_constants_written(pool, r, x, FloatReading::AtBinaryValue, budget), x, budget);
   }
   if (!p) return std::nullopt;
   return qpoly_to_expr(pool, *p, x);
@@ -262,9 +262,12 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
                                              Budget* budget) {
   std::optional<QPoly> p = polynomial_over_q(pool, P, x, budget);
   if (!p) {
-    return integration_not_implemented("radicand P is not a polynomial in the variable: P = " + message_text(pool, P) +
-                                       " is no polynomial in " + message_text(pool, x) +
-                                       " with rational coefficients");
+    std::string text = "radicand P is not a polynomial in the variable: P = " + message_text(pool, P) +
+                       " is no polynomial in " + message_text(pool, x) + " with rational coefficients";
+    if (const std::optional<ExprId> c = unread_constant(pool, P, x, budget)) {
+      text += ": " + constant_not_taken_text(pool, *c, {}, budget);
+    }
+    return integration_not_implemented(text);
   }
   std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
   if (!b) {
@@ -454,11 +457,14 @@ std::optional<IntegrationError> other_root_refusal(ExprPool& pool, ExprId f, Exp
   const std::string root = (r->index == 3 ? std::string("cube root") : "root of index " + std::to_string(r->index)) +
                            " of " + message_text(pool, r->radicand);
   if (!expr_to_ratfn(pool, r->radicand, x, budget)) {
+    constexpr const char* kBy =
+        " by the parametrisation nor by simple radical integration, the methods for roots other than square roots";
+    const std::optional<ExprId> c = unread_constant(pool, r->radicand, x, budget);
     return integration_not_implemented("the integrand's radical is the " + root + ", whose radicand is no rational "
-                                       "function of " + message_text(pool, x) + " with rational coefficients: a "
-                                       "symbolic parameter or an irrational constant in it is not taken by the "
-                                       "parametrisation nor by simple radical integration, the methods for roots "
-                                       "other than square roots");
+                                       "function of " + message_text(pool, x) + " with rational coefficients: " +
+                                       (c ? constant_not_taken_text(pool, *c, kBy, budget)
+                                          : std::string("a symbolic parameter or an irrational constant in it is "
+                                                        "not taken") + kBy));
   }
   return integration_not_implemented("the integrand's radical is the " + root + ", which the one-radical "
                                      "integrator does not take (square roots only), and neither the "

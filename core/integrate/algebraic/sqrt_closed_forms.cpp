@@ -8,6 +8,7 @@
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/integrate/integrate.hpp"
+#include "core/integrate/rational_constants.hpp"
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
 
@@ -16,18 +17,22 @@ namespace quorvane {
 namespace {
 
 // Why a radicand of degree 1 or 2 has no closed form here: coefficients
-// outside Q (a symbolic parameter, sqrt(2)), or rational ones that are not
-// integers, which the closed forms' formulas do not take.
+// outside Q (a constant not read as a rational, named; a symbolic
+// parameter), or rational ones that are not integers, which the closed
+// forms' formulas do not take.
 IntegrationError radicand_refusal(ExprPool& pool, ExprId P, ExprId x, const char* degree, Budget* budget) {
   if (polynomial_over_q(pool, P, x, budget)) {
     return integration_not_implemented(std::string("the closed forms for the square root of a ") + degree +
                                        " radicand take integer coefficients, not those of " +
                                        message_text(pool, P));
   }
-  return integration_not_implemented("the radicand " + message_text(pool, P) + " is not a polynomial in " +
-                                     message_text(pool, x) +
-                                     " with rational coefficients: a symbolic parameter or an irrational "
-                                     "constant in it is not taken");
+  const std::string head =
+      "the radicand " + message_text(pool, P) + " is not a polynomial in " + message_text(pool, x) +
+      " with rational coefficients: ";
+  if (const std::optional<ExprId> c = unread_constant(pool, P, x, budget)) {
+    return integration_not_implemented(head + constant_not_taken_text(pool, *c, {}, budget));
+  }
+  return integration_not_implemented(head + "a symbolic parameter or an irrational constant in it is not taken");
 }
 
 // B for a refusal: as written, unless numerator and denominator share a

@@ -181,9 +181,13 @@ def test_radicands_whose_constants_are_rational_numbers_in_disguise(pool, x):
                 got = mpmath.diff(lambda s: mp_value(F, {"x": s}, mpmath), t)
                 assert abs(got - want) <= mpmath.mpf(10) ** -35 * (1 + abs(want)), (str(f), str(F))
     # A parameter or an irrational constant is what the refusal says it is.
-    for f, text in ((1 / R(x**2 + pool.symbol("y")), "(x^2 + y)"), (R(x**2 + R(pool.integer(2))), "(x^2 + sqrt(2))")):
+    for f, text, cause in (
+            (1 / R(x**2 + pool.symbol("y")), "(x^2 + y)",
+             "a symbolic parameter or an irrational constant in it is not taken"),
+            (R(x**2 + R(pool.integer(2))), "(x^2 + sqrt(2))",
+             "the constant sqrt(2), which is not proven equal to a rational number, is not taken")):
         with pytest.raises(qv.IntegrationError) as info:
             qv.integrate(f, x)
         assert str(info.value).splitlines()[0] == (
-            f"integrate: not implemented: the radicand {text} is not a polynomial in x with rational coefficients: a "
-            "symbolic parameter or an irrational constant in it is not taken")
+            f"integrate: not implemented: the radicand {text} is not a polynomial in x with rational coefficients: "
+            + cause)

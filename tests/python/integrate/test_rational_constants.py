@@ -1,0 +1,143 @@
+"""Constants in a rational integrand: those the zero test proves rational are
+read as those rationals at any size the reading's balls resolve (every
+answer checked by its derivative against mpmath); a constant that is not
+read is named as the cause of the refusal, or its size where the reading
+ran at its cap; a Float is never read by rational integration, while a
+radicand reads it at its binary value as it always did."""
+import os
+import random
+import re
+import signal
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+import quorvane as qv
+from conftest import mp_value
+
+mpmath = pytest.importorskip("mpmath")
+
+READ_AS = "rational integration takes rational numbers, and constants the zero test proves equal to one"
+RULE_TABLE = "where base or exp is non-trivial"
+
+
+def refusal(f, x):
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(f, x)
+    assert info.value.code == "E-INT-001"
+    return str(info.value)
+
+
+def assert_antiderivative(F, f, seed, dps):
+    rng = random.Random(seed)
+    with mpmath.workdps(dps):
+        for _ in range(3):
+            t = mpmath.mpf(rng.uniform(-3, 3))
+            want = mp_value(f, {"x": t}, mpmath)
+            got = mpmath.diff(lambda s: mp_value(F, {"x": s}, mpmath), t)
+            assert abs(got - want) <= mpmath.mpf(10) ** -(dps // 2) * abs(want), (str(F)[:200], t)
+
+
+E, L = qv.exp, qv.log
+# Constants the reading at 128 bits and denominators below 2^64 missed.
+READ = [
+    lambda p: E(L(p.rational(1, 2**70))),
+    lambda p: E(L(p.rational(1, 10**30))) ** 3,
+    lambda p: p.rational(1, 10**40) + qv.sin(p.integer(2)) ** 2 + qv.cos(p.integer(2)) ** 2,
+    lambda p: 3 * (E(L(p.integer(2))) + p.rational(1, 10**20)),
+    lambda p: E(L(p.rational(3**200, 7**199))),
+    lambda p: E(L(p.integer(10**3000))),
+    lambda p: E(L(p.rational(1, 10**3000))),
+    # Flattened, it is already rational: sqrt(7^2) is 7.
+    lambda p: qv.sqrt(p.integer(7) ** 2),
+]
+
+
+@pytest.mark.parametrize("build", READ)
+@pytest.mark.parametrize("shape", ["1/(x^2 + c)", "(x + c)/((x^2 + c)*(x - 1))"])
+def test_a_rational_constant_of_any_size_the_balls_resolve_is_read(pool, x, build, shape):
+    c = build(pool)
+    f = 1 / (x**2 + c) if shape == "1/(x^2 + c)" else (x + c) / ((x**2 + c) * (x - 1))
+    F = qv.integrate(f, x).value
+    digits = max(len(str(n)) for n in re.findall(r"\d+", str(c)))
+    assert_antiderivative(F, f, digits, 2 * digits + 100)
+
+
+# Named by the constant, not by the rule table's power or product; the rule
+# table's text stays where a parameter is the cause.
+NAMED = [
+    (lambda p, x: 1 / (x**2 + 4 * qv.atan(p.integer(1))), "the constant (atan(1) * 4), which is not proven equal"
+     " to a rational number, is not taken by rational integration, which reads rational coefficients"),
+    (lambda p, x: (x + qv.sqrt(p.integer(2))) / (x**2 + 1) ** 3, "the constant sqrt(2), which is not proven equal"),
+    (lambda p, x: x / (x**3 + 2 + E(p.integer(1))), "the constant exp(1), which"),
+    # Near a rational, at any precision: 2 + exp(-1000) is not 2.
+    (lambda p, x: 1 / (x**2 + 2 + E(p.integer(-1000))), "the constant exp(-1000), which"),
+]
+
+
+@pytest.mark.parametrize("build, named", NAMED)
+def test_an_unread_constant_is_named_as_the_cause(pool, x, build, named):
+    text = refusal(build(pool, x), x)
+    assert named in text and READ_AS in text, text
+    assert RULE_TABLE not in text and "irreducible product" not in text, text
+
+
+def test_a_constant_past_the_reading_s_balls_is_named_by_its_size(pool, x):
+    text = refusal(1 / (x**2 + E(L(pool.integer(10**100000)))), x)
+    assert re.search(r"could need 33219\d bits, more than the reading's 65536-bit balls resolve", text), text[-400:]
+
+
+def test_a_parameter_keeps_the_rule_table_s_text(pool, x):
+    y = pool.symbol("y")
+    assert RULE_TABLE in refusal(1 / (x**2 + y + 4 * qv.atan(pool.integer(1))), x)
+
+
+# A Float is no rational in disguise for rational integration; a radicand
+# reads it at its binary value, and a Float factor stays a factor.
+def test_a_float_coefficient_is_not_read_as_a_rational(pool, x):
+    for f in (1 / (x**2 + 0.1), 1 / (x**2 + 0.5 + E(L(pool.integer(2))))):
+        text = refusal(f, x)
+        assert "which holds a floating-point number (not read as an exact rational)" in text, text
+
+
+def test_floats_are_read_where_they_always_were(pool, x):
+    tenth = "3602879701896397/36028797018963968"
+    assert tenth in str(qv.integrate(1 / qv.sqrt(x**2 + 0.1), x).value)
+    F = qv.integrate(0.5 * x / (x**2 + 1), x).value
+    assert "e-1" in str(F) and "log" in str(F)
+
+
+def test_huge_constants_are_read_in_bounded_time(pool, x):
+    """exp(exp(20)) has a ball of 700 million bits, whose exact ends are never
+    formed; exp(log(2))^(10^20) asks more than the cap and is named by size."""
+    assert "the constant exp(exp(20)), which" in refusal(1 / (x**2 + E(E(pool.integer(20)))), x)
+    text = refusal(1 / (x**2 + E(L(pool.integer(2))) ** pool.integer(10**20)), x)
+    assert "65536-bit balls" in text, text
+
+
+def test_ctrl_c_stops_the_zero_test_of_a_long_constant():
+    """A sum of 3000 sin(k)^2 + cos(k)^2 reads as 3000 at 128 bits, and its
+    zero test takes minutes: SIGINT from outside stops it (or the call
+    ends first)."""
+    child = textwrap.dedent("""
+        import os, subprocess, time
+        import quorvane as qv
+        p = qv.ExprPool(); x = p.symbol("x")
+        c = p.add([qv.sin(p.integer(k)) ** 2 + qv.cos(p.integer(k)) ** 2 for k in range(1, 3001)])
+        subprocess.Popen(["sh", "-c", f"sleep 1; kill -INT {os.getpid()}"])
+        t = time.monotonic()
+        try:
+            qv.integrate(1 / (x**2 + c), x)
+            print("finished", time.monotonic() - t)
+        except qv.IntegrationError:
+            print("finished", time.monotonic() - t)
+        except KeyboardInterrupt:
+            print("interrupted", time.monotonic() - t)
+    """)
+    env = dict(os.environ)
+    out = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, timeout=120, env=env,
+                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    word, seconds = out.stdout.split()
+    assert word in ("interrupted", "finished") and float(seconds) < 10, (out.stdout + out.stderr)[-2000:]
