@@ -51,8 +51,8 @@ uint64_t allocatable_bytes() {
   return room;
 }
 
-void require_allocatable(double bytes, const char* what) {
-  if (bytes < kUncheckedAllocationBytes) return;
+void require_allocatable(double bytes, const char* what, double checked_from) {
+  if (bytes < checked_from) return;
   const uint64_t room = allocatable_bytes();
   if (room == UINT64_MAX || bytes <= static_cast<double>(room)) return;
   throw AllocationRefused(std::string(what) + " would need about " + mib_text(bytes) + " of memory; this process can " +

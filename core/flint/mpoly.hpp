@@ -19,7 +19,13 @@
 //   of zero, a variable index out of range, an inexact scalar division) is
 //   checked first and ends the call with a ContractViolation. Sizes of results
 //   (exponent sums, powers) are the caller's concern: core/poly checks them
-//   against size_caps.hpp before calling.
+//   against size_caps.hpp before calling. The memory of a product, sum,
+//   division, power, negation or multiple is estimated first and refused
+//   with AllocationRefused where it does not fit (core/flint/mpoly_room.hpp);
+//   gcds, resultants and factorisations are not estimated.
+// - A product of more than 2^26 term pairs runs in slices with a poll of
+//   the current budget between them (core/flint/mpoly_mul.cpp): Interrupted
+//   there leaves the operands as they were.
 #pragma once
 
 #include <flint/fmpz_mpoly.h>

@@ -101,6 +101,47 @@ int product_under_a_limit() {
   return 1;
 }
 
+// 300,000 terms of a 64-variable context whose exponents are the base-64
+// digits of their index placed from variable `first` on: eight exponent
+// words a term (21 MB), no two alike, none alike across distinct `first`.
+FlintMpoly numbered(const MpolyCtxRef& ctx, uint64_t first) {
+  FlintMpoly p(ctx);
+  std::vector<uint64_t> exps(64, 0);
+  for (uint64_t i = 0; i < 300000; ++i) {
+    exps[first] = i % 64;
+    exps[first + 1] = i / 64 % 64;
+    exps[first + 2] = i / 4096 + 1;
+    p.push_term(BigInt(int64_t{1}), exps.data());
+  }
+  p.finish_terms();
+  return p;
+}
+
+// Their sum and their exact quotient by a binomial take 43 MB each, below
+// the 64 MiB from which memory_room reads the limits by itself: under a
+// limit of 24 MiB past the mapped size, such steps went unread and FLINT
+// stopped the process (the difference in the 8x8 determinant of symbols).
+int small_steps_under_a_limit() {
+  MpolyCtxRef ctx = FlintMpolyCtx::create(64);
+  const FlintMpoly a = numbered(ctx, 0);
+  const FlintMpoly b = numbered(ctx, 3);
+  const FlintMpoly binomial = FlintMpoly::add(FlintMpoly::gen(ctx, 63), FlintMpoly::constant(ctx, BigInt(int64_t{1})));
+  const FlintMpoly multiple = FlintMpoly::mul(a, binomial);
+  limit_address_space(uint64_t(24) << 20);
+  int refused = 0;
+  try {
+    FlintMpoly::add(a, b);
+  } catch (const AllocationRefused&) {
+    refused += 1;
+  }
+  try {
+    FlintMpoly::divides(multiple, binomial);
+  } catch (const AllocationRefused&) {
+    refused += 2;
+  }
+  return refused == 3 ? 0 : 10 + refused;
+}
+
 TEST(MemoryRoomDeathTest, UnderAnAddressLimitTheRoomIsWhatTheLimitLeaves) {
   if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit under AddressSanitizer";
   EXPECT_EXIT(std::_Exit(room_under_a_limit()), ::testing::ExitedWithCode(0), "");
@@ -109,6 +150,11 @@ TEST(MemoryRoomDeathTest, UnderAnAddressLimitTheRoomIsWhatTheLimitLeaves) {
 TEST(MemoryRoomDeathTest, AProductPastTheRoomLeftIsRefusedNotAborted) {
   if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit under AddressSanitizer";
   EXPECT_EXIT(std::_Exit(product_under_a_limit()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(MemoryRoomDeathTest, SumsAndQuotientsBelowTheUsualThresholdAreReadUnderATightLimit) {
+  if (kAddressSanitizer) GTEST_SKIP() << "an address-space limit under AddressSanitizer";
+  EXPECT_EXIT(std::_Exit(small_steps_under_a_limit()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
