@@ -134,8 +134,10 @@ void FlintMpoly::SliceSums::merge() {
     bits = std::max(bits, p.v_->bits);
     sizes.push_back(coefficient_sizes(p.v_));
   }
-  require_room_for_mpoly(slot_bytes(held_, bits, ctx) +
-                             sum_coefficient_bytes(sizes, held_, std::log2(static_cast<double>(parts_.size()))),
+  // The sum has no more terms than the whole product can have.
+  const double terms = std::min(held_, most_terms_);
+  require_room_for_mpoly(slot_bytes(terms, bits, ctx) +
+                             sum_coefficient_bytes(sizes, terms, std::log2(static_cast<double>(parts_.size()))),
                          "a sum of polynomials");
   for (FlintMpoly& p : parts_) {
     if (p.v_->bits != bits) fmpz_mpoly_repack_bits_inplace(p.v_, bits, ctx);
@@ -164,7 +166,7 @@ void FlintMpoly::SliceSums::merge() {
   }
   for (size_t i = heap.size(); i-- > 0;) sift_down(i);
   FlintMpoly out(ctx_);
-  fmpz_mpoly_fit_length_reset_bits(out.v_, static_cast<slong>(held_), bits, ctx);
+  fmpz_mpoly_fit_length_reset_bits(out.v_, static_cast<slong>(terms), bits, ctx);
   slong length = 0;
   for (uint64_t step = 1; !heap.empty(); ++step) {
     const size_t k = heap.front();

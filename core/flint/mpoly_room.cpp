@@ -86,6 +86,13 @@ void require_room_either(double first, Tighter&& tighter, const char* what) {
   require_room_for_mpoly(std::min(first, tighter()), what);
 }
 
+// The bytes of the coefficients past a word among `terms` terms whose
+// magnitudes sum to at most 2^log2_norm, none of more than `bits` bits: at
+// most 2^(log2_norm - 62) of them pass a word.
+double wide_coefficient_bytes(double terms, double log2_norm, double bits) {
+  return std::min(terms, std::exp2(log2_norm - kSmallBits)) * coefficient_bytes(std::min(bits, log2_norm + 1.0));
+}
+
 }  // namespace
 
 double slot_bytes(double terms, flint_bitcnt_t exp_bits, const fmpz_mpoly_ctx_struct* ctx) {
@@ -100,6 +107,8 @@ double coefficient_bytes(double bits) {
 
 CoefficientSizes coefficient_sizes(const fmpz_mpoly_struct* p) {
   CoefficientSizes out;
+  fmpz_t norm;
+  fmpz_init(norm);
   for (slong i = 0; i < p->length; ++i) {
     const fmpz* c = p->coeffs + i;
     const double bits = static_cast<double>(fmpz_bits(c));
@@ -110,18 +119,28 @@ CoefficientSizes coefficient_sizes(const fmpz_mpoly_struct* p) {
     } else {
       out.small_bits = std::max(out.small_bits, bits);
     }
+    if (fmpz_sgn(c) < 0) {
+      fmpz_sub(norm, norm, c);
+    } else {
+      fmpz_add(norm, norm, c);
+    }
   }
+  if (!fmpz_is_zero(norm)) out.log2_norm = fmpz_dlog(norm) / std::log(2.0);
+  fmpz_clear(norm);
   return out;
 }
 
 double sum_coefficient_bytes(const std::vector<CoefficientSizes>& sizes, double terms, double spread) {
-  double widest = 0.0, small = 0.0, wide = 0.0;
+  double widest = 0.0, small = 0.0, wide = 0.0, norm = 0.0;
   for (const CoefficientSizes& s : sizes) {
     widest = std::max(widest, s.max_bits);
     small = std::max(small, s.small_bits);
     wide += s.big_bytes + s.big_count * 8.0 * std::ceil(spread / FLINT_BITS);
+    norm += std::exp2(s.log2_norm - kSmallBits);
   }
-  return std::min(terms * coefficient_bytes(widest + spread), wide + terms * coefficient_bytes(small + spread));
+  const double log2_norm = std::log2(norm) + kSmallBits;
+  return std::min(wide_coefficient_bytes(terms, log2_norm, widest + spread),
+                  wide + terms * coefficient_bytes(small + spread));
 }
 
 double log2_monomials_within(const std::vector<uint64_t>& degrees, uint64_t total) {
@@ -207,27 +226,16 @@ void require_room_for_power(const fmpz_mpoly_struct* a, uint64_t e, const fmpz_m
   const double n = length_of(a), t = static_cast<double>(e);
   // Besides the monomials: at most C(e + n − 1, n − 1) products of e terms.
   const double log2_multisets = (std::lgamma(t + n) - std::lgamma(t + 1.0) - std::lgamma(n)) / std::log(2.0);
-  // The coefficients of a^e sum to at most the e-th power of a's 1-norm:
-  // none is wider, and few of them pass a word where that power passes it
-  // by little (a 30th power of a sum of six variables: 78 bits, and a few
+  // The magnitudes of a^e's coefficients sum to at most the e-th power of
+  // a's: none is wider, and few of them pass a word where that power passes
+  // it by little (a 30th power of a sum of six variables: 78 bits, and a few
   // thousandths of its 324,632 coefficients past a word).
-  fmpz_t norm;
-  fmpz_init(norm);
-  for (slong i = 0; i < a->length; ++i) {
-    if (fmpz_sgn(a->coeffs + i) < 0) {
-      fmpz_sub(norm, norm, a->coeffs + i);
-    } else {
-      fmpz_add(norm, norm, a->coeffs + i);
-    }
-  }
-  const double log2_sum = fmpz_is_zero(norm) ? 0.0 : t * fmpz_dlog(norm) / std::log(2.0);
-  fmpz_clear(norm);
+  const double log2_sum = t * coefficient_sizes(a).log2_norm;
   const flint_bitcnt_t bits = result_bits(degree, a->bits, ctx);
   const double fixed = n * (kHeapEntryBytes + 8.0 * words_per_exp(bits, ctx)) + repack_bytes(a, bits, ctx);
   auto bytes = [&](uint64_t total) {
     const double terms = std::exp2(std::min(log2_monomials_within(degrees, total), log2_multisets));
-    const double wide = std::min(terms, std::exp2(log2_sum - kSmallBits));
-    return fixed + 2.0 * slot_bytes(terms, bits, ctx) + wide * coefficient_bytes(log2_sum + 1.0);
+    return fixed + 2.0 * slot_bytes(terms, bits, ctx) + wide_coefficient_bytes(terms, log2_sum, log2_sum + 1.0);
   };
   require_room_either(
       bytes(UINT64_MAX),
@@ -304,7 +312,8 @@ void ProductRoom::require(uint64_t count) const {
     // terms, and a GMP integer for each wide coefficient written.
     const double terms = std::min(m * n, std::exp2(log2_terms));
     const double coefficients =
-        std::min(terms * coefficient_bytes(s.max_bits + l.max_bits + spread_bits_), skewed);
+        std::min(wide_coefficient_bytes(terms, s.log2_norm + l.log2_norm, s.max_bits + l.max_bits + spread_bits_),
+                 skewed);
     return 2.0 * terms * slot_bytes_ + coefficients + fixed_bytes_ + n * repack_bytes_;
   };
   require_room_either(bytes(log2_box_terms_), [&] { return bytes(log2_terms()); }, "a product of polynomials");

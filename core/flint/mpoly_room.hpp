@@ -52,13 +52,15 @@ struct CoefficientSizes {
   double small_bits = 0.0;  // the widest of those within a word
   double big_count = 0.0;   // how many are past a word
   double big_bytes = 0.0;   // and their coefficient_bytes
+  double log2_norm = -INFINITY;  // log2 of the sum of their magnitudes
 };
 CoefficientSizes coefficient_sizes(const fmpz_mpoly_struct* p);
 
 // The bytes of the coefficients of `terms` terms, each a sum of coefficients
 // of the operands read into `sizes` (`spread` bits wider at most): the
-// widest for each, or where few are wide, the wide ones grown by a word
-// and the rest by `spread` bits.
+// widest for each of those that can pass a word (their magnitudes sum to at
+// most the operands' sums), or where few are wide, the wide ones grown by a
+// word and the rest by `spread` bits.
 double sum_coefficient_bytes(const std::vector<CoefficientSizes>& sizes, double terms, double spread);
 
 // log2 of the number of monomials whose degree in variable v is at most
