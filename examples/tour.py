@@ -3,8 +3,24 @@ integrals, limits, series) with derivation logs, solving, compiled
 functions, simplification, renderings, polynomials over FLINT, rigorous balls
 and lattices."""
 import warnings
+from decimal import ROUND_CEILING, ROUND_FLOOR, Decimal, localcontext
 
 import quorvane as qv
+
+
+def enclosure(ball):
+    """A ball by its ends, which hold the value: lo and hi are doubles rounded
+    outward, written here with 17 digits rounded outward too, so the interval
+    as read holds it. (A ball's text rounds its midpoint to 6 decimals: it is
+    for reading, not a bound.)"""
+    with localcontext() as decimals:
+        decimals.prec = 17
+        decimals.rounding = ROUND_FLOOR
+        lo = +Decimal(ball.lo)
+        decimals.rounding = ROUND_CEILING
+        hi = +Decimal(ball.hi)
+    return f"[{lo}, {hi}]"
+
 
 print("quorvane", qv.version())
 
@@ -44,7 +60,7 @@ with qv.ExprPool() as pool:
     print("solve      :", qv.solve([x + y - 3, x - y - 1], [x, y]))
     print("solve      :", qv.solve([x**2 - 2], [x], numeric=True))
     for s in qv.solve_numerical([x**2 + y**2 - 4, x - y], [x, y]):
-        print("certified  :", s.smale_certified, [str(b) for b in s.enclosures()])
+        print("certified  :", s.smale_certified, [enclosure(b) for b in s.enclosures()])
 
     # A compiled function evaluates at doubles; this build interprets it and
     # says so with a RuntimeWarning.
@@ -67,7 +83,7 @@ with qv.ExprPool() as pool:
     # Numbers: substitution, double evaluation, and a rigorous enclosure.
     print("subs       :", qv.subs(x**2 + y, {x: 3}))
     print("eval_expr  :", qv.eval_expr(qv.sin(x) + y, {x: 1.0, y: 2.0}))
-    print("ball       :", qv.interval_eval(qv.sin(x) * x, {x: qv.ArbBall(0.5)}))
+    print("ball       :", enclosure(qv.interval_eval(qv.sin(x) * x, {x: qv.ArbBall(0.5)})))
 
     # Lattices: exact LLL, and an integer relation among 200-digit constants
     # (pi = 16 atan(1/5) - 4 atan(1/239), Machin's formula).

@@ -77,6 +77,10 @@ void ModuleBuilder::add(const char* name, PyObject* value) {
   added_.emplace_back(name);
 }
 
+void ModuleBuilder::add_outside_all(const char* name, PyObject* value) {
+  if (PyObject_SetAttrString(module_, name, value) < 0) throw PythonErrorSet{};
+}
+
 void ModuleBuilder::add_function(const FunctionEntry& entry) {
   note_cost(*entry.sig);
   // Method definitions must outlive the function objects: process lifetime.
@@ -281,6 +285,9 @@ void register_module(ModuleBuilder& m) {
                               "\" did not add exactly its names");
     }
   }
+  // A traceback names these classes as quorvane.X: the module answers to
+  // each name, outside the surface the table fixes.
+  for (const auto& [name, type] : binding_exception_types(m.state())) m.add_outside_all(name, type);
   m.add_long_calls();
 }
 

@@ -1,5 +1,6 @@
 // Filling the module object: every add appends the name to __all__ and sets
-// the attribute, in the one registration order of module.cpp.
+// the attribute, in the one registration order of module.cpp; the binding
+// layer's own exception classes are set outside __all__ (add_outside_all).
 #pragma once
 
 #include <string>
@@ -22,6 +23,9 @@ class ModuleBuilder {
 
   // Appends `name` to __all__ (creating the list on first use) and sets it.
   void add(const char* name, PyObject* value);
+  // Sets the attribute only: a name the module answers to that is not part of
+  // its surface (__all__, and so `from quorvane import *`).
+  void add_outside_all(const char* name, PyObject* value);
   // A module function from its entry (function<Sig, Body>()); added under its
   // own __name__.
   void add_function(const FunctionEntry& entry);

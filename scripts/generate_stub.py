@@ -15,7 +15,8 @@ every parameter and result, by name. A callable it does not cover keeps
 untyped parameters (tests/python/surface/test_stub.py names it), and the protocol
 still fixes what it can: the results of str, repr, hash, bool, int and
 equality, the arithmetic slots (an instance of the class), the attributes of
-the exceptions the module raises, and the constants.
+the exceptions the module raises (those of __all__, then the binding layer's
+own classes the module answers to outside it), and the constants.
 
 Usage: generate_stub.py MODULE_DIR OUTPUT
 """
@@ -259,6 +260,19 @@ def exception_lines(attribute, exc, attribute_of):
     return [f"class {attribute}({attribute_of[base]}):"] + [f"    {a}" for a in body or ["..."]]
 
 
+def binding_exceptions(module):
+    """The exception classes the module answers to outside __all__ (the
+    binding layer's own: InternalError, IntegerValueError, ...), by name."""
+    return [name for name in sorted(vars(module)) if not name.startswith("_") and name not in module.__all__
+            and isinstance(getattr(module, name), type) and issubclass(getattr(module, name), BaseException)]
+
+
+def binding_exception_lines(attribute, exc):
+    """A class of the binding layer's own, under its builtin bases, with its doc text."""
+    bases = ", ".join(base.__name__ for base in exc.__bases__)
+    return [f"class {attribute}({bases}):"] + (docstring(exc.__doc__, "    ") or ["    ..."])
+
+
 def stub(module, types_=None):
     types_ = types_ or Types()
     attribute_of = {}
@@ -278,6 +292,8 @@ def stub(module, types_=None):
                                     result=types_.result(name))
         else:
             out += ["", f"{name}: {type(obj).__name__}"]
+    for name in binding_exceptions(module):
+        out += ["", ""] + binding_exception_lines(name, getattr(module, name))
     return "\n".join(out) + "\n"
 
 

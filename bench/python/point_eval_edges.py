@@ -2,7 +2,9 @@
 value again in balls, beside mpmath at 53 bits on the same expression.
 
 Rows: a step function whose double is 0 at an argument no double holds
-(floor(x/3) at 1.0: decided by the exact reading, no balls), a function with
+(floor(x/3) at 1.0 and floor(sin(x)) at 0.3: a bound on the argument's
+rounding keeps it off the steps, with no exact reading and no balls), a
+function with
 no domain end at 1 whose argument rounded onto 1.0 (sin(x*y), x = 1/3 as a
 double, y = 3: the double walk's value), asin and K there (read again on the
 argument's side), log(1 + x) at 1e-20 (its zero read again), and an ordinary
@@ -24,6 +26,7 @@ def main():
     rows = [
         ("floor(x/3) at 1", p.func("floor", [x / p.integer(3)]), {x: 1.0},
          lambda: mp.floor(mp.mpf(1.0) / 3)),
+        ("floor(sin x) at 0.3", p.func("floor", [qv.sin(x)]), {x: 0.3}, lambda: mp.floor(mp.sin(mp.mpf(0.3)))),
         ("sin(x*y) onto 1", qv.sin(x * y), {x: third, y: 3.0}, lambda: mp.sin(mp.mpf(third) * 3)),
         ("asin(x*y) onto 1", qv.asin(x * y), {x: third, y: 3.0}, lambda: mp.asin(mp.mpf(third) * 3)),
         ("K(x*y) onto 1", qv.elliptic_k(x * y), {x: third, y: 3.0}, lambda: mp.ellipk(mp.mpf(third) * 3)),

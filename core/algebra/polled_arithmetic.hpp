@@ -73,6 +73,13 @@ struct PolledIntegerRing : IntegerRing {
     return large_operation(budget, bits, kProductRoom, "an exact quotient of integers",
                            [a, b] { return BigInt::divexact(a, b); });
   }
+  // Whether b (nonzero) divides a: a division's work.
+  bool divisible(const BigInt& a, const BigInt& b) const {
+    const uint64_t bits = a.bit_length() + b.bit_length();
+    if (bits <= kLargeOperandBits) return a.divisible_by(b);
+    return large_operation(budget, bits, kProductRoom, "a divisibility test of integers",
+                           [a, b] { return a.divisible_by(b); });
+  }
   BigInt lcm(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     if (bits <= kLargeOperandBits) return BigInt::lcm(a, b);
@@ -103,7 +110,13 @@ struct PolledRationalField : RationalField {
     if (bits <= kLargeOperandBits) return a + b;
     return large_operation(budget, bits, kGcdRoom, "a sum of fractions", [a, b] { return a + b; });
   }
-  void add_to(BigRat& r, const BigRat& a) const { r = add(r, a); }
+  void add_to(BigRat& r, const BigRat& a) const {
+    if (size_bits(r) + size_bits(a) <= kLargeOperandBits) {
+      r += a;
+      return;
+    }
+    r = add(r, a);
+  }
   BigRat sub(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a - b;
@@ -128,6 +141,14 @@ struct PolledRationalField : RationalField {
       return;
     }
     r = sub(r, mul(a, b));
+  }
+  // r += a·b, the same way.
+  void add_product(BigRat& r, const BigRat& a, const BigRat& b, BigRat& scratch) const {
+    if (size_bits(r) + size_bits(a) + size_bits(b) <= kLargeOperandBits) {
+      RationalField::add_product(r, a, b, scratch);
+      return;
+    }
+    r = add(r, mul(a, b));
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "core/ball/rounding.hpp"
 
@@ -185,6 +186,92 @@ std::optional<ExtendedInterval> with_floor(std::optional<ExtendedInterval> x, st
   return x;
 }
 
+// 1 where every value is ≥ 0, −1 where every value is ≤ 0, else 0.
+int sign_of(const ExtendedInterval& x) {
+  if (mpfr_sgn(x.lo.get()) >= 0) return 1;
+  return mpfr_sgn(x.hi.get()) <= 0 ? -1 : 0;
+}
+
+// log(e^p + e^q), rounded toward `rnd`: the size of a sum from above (the
+// terms' ceilings, rounded up), or of a sum of terms of one sign from below
+// (their floors, rounded down).
+BigFloat log_sum_exp(const BigFloat& p, const BigFloat& q, mpfr_rnd_t rnd) {
+  const BigFloat& larger = mpfr_greaterequal_p(p.get(), q.get()) ? p : q;
+  const BigFloat& smaller = &larger == &p ? q : p;
+  BigFloat out(std::max(p.precision(), q.precision()));
+  if (!larger.is_finite() || !smaller.is_finite()) {
+    mpfr_set(out.get_mutable(), larger.get(), rnd);
+    return out;
+  }
+  // log(e^p + e^q) = p + log1p(e^(q − p)) for p ≥ q; MPFR's exp rounded up
+  // stops at its least positive value where e^(q − p) is below it, rounded
+  // down at 0.
+  mpfr_sub(out.get_mutable(), smaller.get(), larger.get(), rnd);
+  mpfr_exp(out.get_mutable(), out.get(), rnd);
+  mpfr_log1p(out.get_mutable(), out.get(), rnd);
+  mpfr_add(out.get_mutable(), out.get(), larger.get(), rnd);
+  return out;
+}
+
+// log(e^p − e^q), rounded down, where q < p by enough that e^(q − p) rounded
+// up is below 1: the size of a difference from below. Absent otherwise.
+std::optional<BigFloat> log_difference_exp(const BigFloat& p, const BigFloat& q) {
+  if (!p.is_finite() || mpfr_nan_p(q.get()) || mpfr_inf_p(q.get()) > 0) return std::nullopt;
+  BigFloat out(std::max(p.precision(), q.precision()));
+  mpfr_sub(out.get_mutable(), q.get(), p.get(), MPFR_RNDU);
+  mpfr_exp(out.get_mutable(), out.get(), MPFR_RNDU);
+  if (mpfr_cmp_ui(out.get(), 1) >= 0) return std::nullopt;
+  mpfr_neg(out.get_mutable(), out.get(), MPFR_RNDN);
+  mpfr_log1p(out.get_mutable(), out.get(), MPFR_RNDD);
+  mpfr_add(out.get_mutable(), out.get(), p.get(), MPFR_RNDD);
+  return out;
+}
+
+// The interval's ends drawn in to its sizes, e^λ ≤ |v| ≤ e^μ, where they
+// lie inside: a value whose ends a sum or a quotient past the exponent
+// range lost (exp(x)/(1 + exp(x)) at 10^9 is [0, +∞] by its ends, and
+// within a rounding of 1 by its sizes). The bound e^λ is its value's
+// where its sign is known; e^μ bounds both sides.
+std::optional<ExtendedInterval> ends_within_sizes(std::optional<ExtendedInterval> x) {
+  if (!x) return x;
+  const int sign = sign_of(*x);
+  BigFloat bound = new_float(x->prec);
+  // A lower end raised to `v` (rounded down), an upper end lowered to it
+  // (rounded up); closed, as a value may reach the bound.
+  const auto raise = [&](BigFloat& end, bool& open, int ternary) {
+    if (mpfr_greater_p(bound.get(), end.get())) {
+      mpfr_set(end.get_mutable(), bound.get(), MPFR_RNDD);
+      open = ternary != 0;
+    }
+  };
+  const auto lower = [&](BigFloat& end, bool& open, int ternary) {
+    if (mpfr_less_p(bound.get(), end.get())) {
+      mpfr_set(end.get_mutable(), bound.get(), MPFR_RNDU);
+      open = ternary != 0;
+    }
+  };
+  if (x->log_floor && sign != 0) {
+    // |v| ≥ e^λ: v ≥ e^λ above 0, v ≤ −e^λ below it.
+    const int t = mpfr_exp(bound.get_mutable(), x->log_floor->get(), MPFR_RNDD);
+    if (sign > 0) {
+      raise(x->lo, x->lo_open, t);
+    } else {
+      mpfr_neg(bound.get_mutable(), bound.get(), MPFR_RNDN);
+      lower(x->hi, x->hi_open, t);
+    }
+  }
+  if (x->log_ceiling) {
+    // −e^μ ≤ v ≤ e^μ.
+    const int t = mpfr_exp(bound.get_mutable(), x->log_ceiling->get(), MPFR_RNDU);
+    lower(x->hi, x->hi_open, t);
+    mpfr_neg(bound.get_mutable(), bound.get(), MPFR_RNDN);
+    raise(x->lo, x->lo_open, t);
+  }
+  if (mpfr_greater_p(x->lo.get(), x->hi.get())) return std::nullopt;
+  if (mpfr_equal_p(x->lo.get(), x->hi.get())) x->lo_open = x->hi_open = false;
+  return x;
+}
+
 // m − log 2 + s/m, rounded toward `rnd`: for m ≥ 1, log sinh m lies in
 // [m − log 2 − 1/m, m − log 2] and log cosh m in [m − log 2, m − log 2 +
 // 1/m] (|log(1 ± e^(−2m))| ≤ 2e^(−2m) ≤ 1/m), so a value past the range
@@ -251,20 +338,47 @@ std::optional<ExtendedInterval> extended_add(const ExtendedInterval& a, const Ex
   const int tu = mpfr_add(upper.get_mutable(), a.hi.get(), b.hi.get(), MPFR_RNDU);
   std::optional<ExtendedInterval> sum = ordered(End{std::move(lower), tl != 0 || a.lo_open || b.lo_open},
                                                 End{std::move(upper), tu != 0 || a.hi_open || b.hi_open}, prec);
-  // |a + b| ≥ |a| − |b| ≥ e^λ/2 where |b| ≤ e^λ/2: a far larger term keeps
-  // its size.
-  for (const auto& [large, small] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
-    if (!large->log_floor || !small->is_finite()) continue;
-    BigFloat bound(static_cast<mpfr_prec_t>(prec));
-    mpfr_abs(bound.get_mutable(), small->lo.get(), MPFR_RNDU);
-    BigFloat other(static_cast<mpfr_prec_t>(prec));
-    mpfr_abs(other.get_mutable(), small->hi.get(), MPFR_RNDU);
-    mpfr_max(bound.get_mutable(), bound.get(), other.get(), MPFR_RNDU);
-    mpfr_log(bound.get_mutable(), bound.get(), MPFR_RNDU);
-    const BigFloat half = floor_minus_log(*large->log_floor, 2);
-    if (mpfr_lessequal_p(bound.get(), half.get())) return with_floor(std::move(sum), half);
+  // The ends say all there is unless a term keeps a size they lost.
+  if (!sum || (!a.log_floor && !a.log_ceiling && !b.log_floor && !b.log_ceiling)) return sum;
+  const std::optional<BigFloat> fa = magnitude_floor(a), fb = magnitude_floor(b);
+  const std::optional<BigFloat> ca = magnitude_ceiling(a), cb = magnitude_ceiling(b);
+  // |a + b| ≤ |a| + |b| ≤ e^μa + e^μb.
+  if (ca && cb) {
+    BigFloat mu = log_sum_exp(*ca, *cb, MPFR_RNDU);
+    if (mu.is_finite()) sum->log_ceiling = std::move(mu);
   }
-  return sum;
+  // Terms of one sign: |a + b| = |a| + |b| ≥ e^λa + e^λb (either alone
+  // where the other has no floor). Otherwise |a + b| ≥ |a| − |b| ≥ e^λa −
+  // e^μb where the larger term keeps clear of the smaller.
+  std::optional<BigFloat> floor;
+  const auto offer = [&](std::optional<BigFloat> f) {
+    if (f && f->is_finite() && (!floor || mpfr_greater_p(f->get(), floor->get()))) floor = std::move(f);
+  };
+  // The sign a term far larger than the other gives the sum, which its ends
+  // lose where both terms are past the range (exp(10^9) − exp(9·10^8) is
+  // [−∞, +∞] by its ends).
+  int dominant = 0;
+  if (sign_of(a) * sign_of(b) > 0) {
+    if (fa && fb) offer(log_sum_exp(*fa, *fb, MPFR_RNDD));
+    offer(fa);
+    offer(fb);
+  } else {
+    for (const auto& [large, f, c] : {std::tuple{&a, &fa, &cb}, std::tuple{&b, &fb, &ca}}) {
+      if (!*f || !*c) continue;
+      std::optional<BigFloat> difference = log_difference_exp(**f, **c);
+      if (difference) dominant = sign_of(*large);
+      offer(std::move(difference));
+    }
+  }
+  if (floor) sum->log_floor = std::move(*floor);
+  if (dominant > 0 && mpfr_sgn(sum->lo.get()) < 0) {
+    mpfr_set_zero(sum->lo.get_mutable(), 1);
+    sum->lo_open = true;
+  } else if (dominant < 0 && mpfr_sgn(sum->hi.get()) > 0) {
+    mpfr_set_zero(sum->hi.get_mutable(), -1);
+    sum->hi_open = true;
+  }
+  return ends_within_sizes(std::move(sum));
 }
 
 std::optional<ExtendedInterval> extended_mul(const ExtendedInterval& a, const ExtendedInterval& b) {
@@ -277,12 +391,14 @@ std::optional<ExtendedInterval> extended_mul(const ExtendedInterval& a, const Ex
       product->log_ceiling = std::move(ca);
     }
   }
-  if (!a.log_floor && !b.log_floor) return product;
+  if (!a.log_floor && !b.log_floor) return ends_within_sizes(std::move(product));
   // |a·b| ≥ e^(λa + λb).
   std::optional<BigFloat> fa = magnitude_floor(a), fb = magnitude_floor(b);
-  if (!fa || !fb) return product;
-  mpfr_add(fa->get_mutable(), fa->get(), fb->get(), MPFR_RNDD);
-  return with_floor(std::move(product), std::move(fa));
+  if (fa && fb) {
+    mpfr_add(fa->get_mutable(), fa->get(), fb->get(), MPFR_RNDD);
+    product = with_floor(std::move(product), std::move(fa));
+  }
+  return ends_within_sizes(std::move(product));
 }
 
 namespace {
@@ -327,15 +443,23 @@ std::optional<ExtendedInterval> extended_mul_ends(const ExtendedInterval& a, con
 
 std::optional<ExtendedInterval> extended_pow_integer(const ExtendedInterval& base, const BigInt& n) {
   std::optional<ExtendedInterval> power = extended_pow_integer_ends(base, n);
-  if (!base.log_floor || n.sign() <= 0) return power;
-  // |b^n| ≥ e^(n·λ) for n > 0.
-  std::optional<BigFloat> f = magnitude_floor(base);
-  if (!f) return power;
-  BigFloat times(f->precision());
-  // n rounded toward the side that keeps n·λ from above it.
-  mpfr_set_z(times.get_mutable(), n.get(), mpfr_sgn(f->get()) >= 0 ? MPFR_RNDD : MPFR_RNDU);
-  mpfr_mul(f->get_mutable(), f->get(), times.get(), MPFR_RNDD);
-  return with_floor(std::move(power), std::move(f));
+  if (!power || n.sign() == 0 || (!base.log_floor && !base.log_ceiling)) return power;
+  // |b^n| = |b|^n lies between e^(n·λ) and e^(n·μ), the other way round for
+  // n < 0 (1/(1 + exp(10^9)) is at most e^(−10^9)).
+  const std::optional<BigFloat> f = magnitude_floor(base), c = magnitude_ceiling(base);
+  const std::optional<BigFloat>& to_floor = n.sign() > 0 ? f : c;
+  const std::optional<BigFloat>& to_ceiling = n.sign() > 0 ? c : f;
+  const auto times_n = [&](const BigFloat& size, mpfr_rnd_t rnd) {
+    BigFloat out(size.precision());
+    mpfr_mul_z(out.get_mutable(), size.get(), n.get(), rnd);
+    return out;
+  };
+  if (to_floor) power = with_floor(std::move(power), times_n(*to_floor, MPFR_RNDD));
+  if (to_ceiling) {
+    BigFloat mu = times_n(*to_ceiling, MPFR_RNDU);
+    if (mu.is_finite()) power->log_ceiling = std::move(mu);
+  }
+  return ends_within_sizes(std::move(power));
 }
 
 namespace {
@@ -357,13 +481,22 @@ std::optional<ExtendedInterval> extended_pow_integer_ends(const ExtendedInterval
   if (side != 0) {
     const bool even = mpz_even_p(n.get()) != 0;
     const bool increasing = side > 0 ? n.sign() > 0 : (even ? n.sign() < 0 : n.sign() > 0);
-    const BigFloat& from_lower = increasing ? base.lo : base.hi;
-    const BigFloat& from_upper = increasing ? base.hi : base.lo;
+    const bool lower_open = increasing ? base.lo_open : base.hi_open;
+    const bool upper_open = increasing ? base.hi_open : base.lo_open;
+    // An open zero end is the zero of the interval's side (0 + exp(−10^300)
+    // rounds its lower end down to −0, whose reciprocal would be −∞); a
+    // closed one is IEEE's signed zero (1/(−0) is −∞).
+    const auto on_side = [&](const BigFloat& end, bool open) {
+      BigFloat v(end);
+      if (open && v.is_zero()) mpfr_setsign(v.get_mutable(), v.get(), side < 0, MPFR_RNDN);
+      return v;
+    };
+    const BigFloat from_lower = on_side(increasing ? base.lo : base.hi, lower_open);
+    const BigFloat from_upper = on_side(increasing ? base.hi : base.lo, upper_open);
     BigFloat lo = new_float(prec), hi = new_float(prec);
     const int tl = mpfr_pow_z(lo.get_mutable(), from_lower.get(), n.get(), MPFR_RNDD);
     const int tu = mpfr_pow_z(hi.get_mutable(), from_upper.get(), n.get(), MPFR_RNDU);
-    return ordered(End{std::move(lo), tl != 0 || (increasing ? base.lo_open : base.hi_open)},
-                   End{std::move(hi), tu != 0 || (increasing ? base.hi_open : base.lo_open)}, prec);
+    return ordered(End{std::move(lo), tl != 0 || lower_open}, End{std::move(hi), tu != 0 || upper_open}, prec);
   }
   // Across 0: the larger of the ends' powers above, and 0 below for an even
   // power (a negative power across 0 was refused above).
@@ -536,7 +669,9 @@ std::optional<ExtendedInterval> exp(std::span<const ExtendedInterval> args) {
   std::optional<ExtendedInterval> r = unary(args, mpfr_exp, true);
   // exp v ≤ e^hi: the size of a value past the exponent range.
   if (r && args[0].hi.is_finite() && (mpfr_sgn(args[0].hi.get()) < 0 || !r->is_finite())) r->log_ceiling = args[0].hi;
-  if (!r || r->is_finite() || !args[0].lo.is_finite()) return r;
+  // exp v ≥ e^lo: the size of a value past the range on either side (the
+  // lower end of exp(−10^300) is MPFR's 0).
+  if (!r || (r->is_finite() && !mpfr_zero_p(r->lo.get())) || !args[0].lo.is_finite()) return r;
   return with_floor(std::move(r), args[0].lo);
 }
 
@@ -558,7 +693,13 @@ std::optional<ExtendedInterval> log(std::span<const ExtendedInterval> args) {
 
 std::optional<ExtendedInterval> sqrt(std::span<const ExtendedInterval> args) {
   std::optional<ExtendedInterval> r = non_negative(args, mpfr_sqrt);
-  if (!r || !args[0].log_floor) return r;
+  if (!r) return r;
+  // √v keeps half of each size (halving is exact).
+  if (args[0].log_ceiling) {
+    r->log_ceiling = *args[0].log_ceiling;
+    mpfr_div_2ui(r->log_ceiling->get_mutable(), r->log_ceiling->get(), 1, MPFR_RNDU);
+  }
+  if (!args[0].log_floor) return r;
   BigFloat half(*args[0].log_floor);
   mpfr_div_2ui(half.get_mutable(), half.get(), 1, MPFR_RNDD);
   return with_floor(std::move(r), std::move(half));
@@ -646,7 +787,9 @@ std::optional<ExtendedInterval> abs(std::span<const ExtendedInterval> args) {
     mpfr_set_zero(a.get_mutable(), 1);
     lower.offer(a.get(), false);
   }
-  return with_floor(bounded(lower, upper, x->prec), x->log_floor);
+  std::optional<ExtendedInterval> r = with_floor(bounded(lower, upper, x->prec), x->log_floor);
+  if (r) r->log_ceiling = x->log_ceiling;
+  return r;
 }
 
 std::optional<ExtendedInterval> tan(std::span<const ExtendedInterval> args) {

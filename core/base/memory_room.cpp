@@ -30,7 +30,12 @@ bool process_sizes(uint64_t& mapped, uint64_t& resident) {
 
 uint64_t left_of(uint64_t limit, uint64_t used) { return limit > used ? limit - used : 0; }
 
-std::string mib_text(double bytes) { return std::to_string(static_cast<uint64_t>(bytes / (1 << 20))) + " MiB"; }
+// Whole MiB, or KiB below 16 MiB, where whole MiB would round a growing
+// structure's next items and the room left to one figure.
+std::string mib_text(double bytes) {
+  if (bytes < double(1 << 24)) return std::to_string(static_cast<uint64_t>(bytes / (1 << 10))) + " KiB";
+  return std::to_string(static_cast<uint64_t>(bytes / (1 << 20))) + " MiB";
+}
 
 }  // namespace
 
@@ -51,13 +56,25 @@ uint64_t allocatable_bytes() {
   return room;
 }
 
-void require_allocatable(double bytes, const char* what, double checked_from) {
-  if (bytes < checked_from) return;
+namespace {
+
+void refuse_past_room(double bytes, const char* what) {
   const uint64_t room = allocatable_bytes();
   if (room == UINT64_MAX || bytes <= static_cast<double>(room)) return;
   throw AllocationRefused(std::string(what) + " would need about " + mib_text(bytes) + " of memory; this process can " +
                           "allocate about " + mib_text(static_cast<double>(room)) + " more (its address-space limit " +
                           "or the machine's memory)");
+}
+
+}  // namespace
+
+void require_allocatable(double bytes, const char* what, double checked_from) {
+  if (bytes < checked_from) return;
+  refuse_past_room(bytes, what);
+}
+
+void GrowthRoom::require_room() const {
+  refuse_past_room(static_cast<double>(kGrowthCheckItems) * item_bytes_, what_);
 }
 
 }  // namespace quorvane

@@ -37,4 +37,32 @@ uint64_t allocatable_bytes();
 // arithmetic of an elimination), reads smaller ones.
 void require_allocatable(double bytes, const char* what, double checked_from = kUncheckedAllocationBytes);
 
+// The room of a structure that grows by small items, one at a time (a
+// walk's memo: a ball, or a quotient of polynomials, per node reached):
+// every kGrowthCheckItems items it asks for the room of as many more, so
+// that a structure too large for the memory left is refused
+// (AllocationRefused) near the limit instead of meeting it inside GMP, MPFR
+// or FLINT, which end the process. A structure of fewer items never reads
+// the limits; a larger one reads them once per kGrowthCheckItems items, far
+// less often than it allocates.
+class GrowthRoom {
+ public:
+  static constexpr uint64_t kGrowthCheckItems = 1024;
+
+  // `item_bytes` bounds one item with its share of the structure;
+  // `what` names the structure in the refusal and must outlive this.
+  GrowthRoom(double item_bytes, const char* what) noexcept : item_bytes_(item_bytes), what_(what) {}
+
+  void add() {
+    if (++items_ % kGrowthCheckItems == 0) require_room();
+  }
+
+ private:
+  void require_room() const;
+
+  double item_bytes_;
+  const char* what_;
+  uint64_t items_ = 0;
+};
+
 }  // namespace quorvane

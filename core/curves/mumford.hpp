@@ -10,10 +10,17 @@
 // are read and never changed. Inputs are not validated: the caller hands
 // classes of points that lie on the curve. The neutral class is u = 1, v = 0,
 // and a class is neutral exactly when deg u = 0.
+// - mumford_add_with_function also gives the function of the steps: D_a +
+//   D_b = D_sum + div(h), h the product of its factors p(X) + q(X)·Y over
+//   the denominators' (composition: the gcd d(X) of the cancelled pairs;
+//   each reduction to (u′, −v mod u′): Y − v(X) over u′(X)). Added to an
+//   integrand's log argument, these are the logarithm of a divisor built from
+//   conjugate points.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "core/algebra/dense_poly.hpp"
 #include "core/algebra/prime_field.hpp"
@@ -65,6 +72,24 @@ MumfordClass<F> mumford_neg(const F& field, const MumfordClass<F>& d);
 template <Field F>
 MumfordClass<F> mumford_add(const HyperellipticCurve<F>& curve, const MumfordClass<F>& a, const MumfordClass<F>& b);
 
+// p(X) + q(X)·Y.
+template <Field F>
+struct CurveLinearForm {
+  DensePoly<F> p;
+  DensePoly<F> q;
+};
+
+template <Field F>
+struct MumfordStepFunction {
+  std::vector<CurveLinearForm<F>> num;
+  std::vector<CurveLinearForm<F>> den;
+};
+
+// mumford_add whose steps' function is appended to `function`.
+template <Field F>
+MumfordClass<F> mumford_add_with_function(const HyperellipticCurve<F>& curve, const MumfordClass<F>& a,
+                                          const MumfordClass<F>& b, MumfordStepFunction<F>& function);
+
 // k·D by double-and-add (k = 0 gives the neutral class). Absent when a
 // partial result's coefficients pass `max_bits` in total (their size_bits,
 // so only fields whose elements grow, such as Q, ever stop). The budget is
@@ -103,6 +128,8 @@ extern template MumfordFp mumford_neg(const PrimeField&, const MumfordFp&);
 extern template MumfordQ mumford_neg(const RationalField&, const MumfordQ&);
 extern template MumfordFp mumford_add(const HyperellipticFp&, const MumfordFp&, const MumfordFp&);
 extern template MumfordQ mumford_add(const HyperellipticQ&, const MumfordQ&, const MumfordQ&);
+extern template MumfordQ mumford_add_with_function(const HyperellipticQ&, const MumfordQ&, const MumfordQ&,
+                                                   MumfordStepFunction<RationalField>&);
 extern template std::optional<MumfordFp> mumford_try_mul(const HyperellipticFp&, uint64_t, const MumfordFp&,
                                                           uint64_t, Budget*);
 extern template std::optional<MumfordQ> mumford_try_mul(const HyperellipticQ&, uint64_t, const MumfordQ&, uint64_t,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,13 +95,22 @@ constexpr double kPairOffsets[] = {-3.0, -1.5, -1.0, -0.6, -0.3, 0.0, 0.3, 0.6, 
 constexpr double kGridStep = 0.2113;
 constexpr double kGridReach = 60.0;
 
-// One point of the check: its tolerance (a share of the scale, in doubles)
-// and the value the radicand must pass there to be compared.
+// One point of the check: its tolerance (a share of the scale, in doubles,
+// or of its own |f| alone) and the value the radicand must pass there to be
+// compared.
 struct CheckPoint {
   double at;
   double tolerance;
   double radicand_floor;
+  bool own_size = false;
+  bool sets_scale = true;
 };
+
+// The most a sample's gap may be: its share of the scale (or of its own
+// size, where that is larger), or of its own size alone.
+double allowed_gap(const SampleGap& s, double scale) {
+  return s.tol * (s.own_size ? s.size : std::max(scale, s.size));
+}
 
 // The check's points: its own abscissae and those spread over the
 // radicand's real intervals, then the fallback grid; and the radicand as a
@@ -110,6 +120,8 @@ struct CheckPoints {
   std::vector<CheckPoint> points;
   std::vector<CheckPoint> fallback;
   std::vector<double> radicand;
+  // The precisions at which doubles' verdicts are taken again in balls.
+  std::vector<uint32_t> rejudge;
 };
 
 CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeCheck& how, Budget* budget) {
@@ -127,6 +139,17 @@ CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeChe
       for (const BigRat& c : qpoly_trim(*p)) out.radicand.push_back(c.to_double());
       for (double a : spread_abscissae(out.radicand)) out.points.push_back({a, how.spread_tolerance, 0.0});
     }
+  }
+  // A scaled abscissa beyond every point above is held to its own |f|
+  // there; one among them is held as they are (to the scale, or to its own
+  // |f| where that is larger) but sets no scale: f may be 10^10 times its
+  // size elsewhere at a pole the method's points missed. Both keep the
+  // radicand's floor, as the own abscissae do (a crossing of P's terms
+  // close to 0 sits beside a root of P there).
+  double reach = 0.0;
+  for (const CheckPoint& p : out.points) reach = std::max(reach, std::fabs(p.at));
+  for (double a : how.scaled_abscissae) {
+    out.points.push_back({a, how.spread_tolerance, how.radicand_floor, std::fabs(a) > reach, false});
   }
   // A comparison in balls proves or refutes at each point, and the spread
   // already puts several on every interval where the radicand is positive:
@@ -164,6 +187,25 @@ bool radicand_cancels_at(const std::vector<double>& p, double a) {
 // there is no value near −1, and x + sqrt(x² − 10^-12), whose powers the
 // Euler substitution writes, is 0 in doubles at x = −120.
 constexpr uint32_t kRejudgePrecisions[] = {128, 512, 2048};
+
+// Past them, one rung fitted to the exact numbers of f and F: an answer may
+// cancel about as many bits between its parts as its numbers hold
+// (x + sqrt(x^2 + 10^-330) at x < 0 is 10^-330/(2·|x|), 1097 bits below
+// its terms), and a point passes only within 2^(−prec/2) of the scale, so
+// numbers of b bits ask for 2·b and a margin (kRejudgeMargin).
+
+// The share of the scale a gap in balls may take: 2^(−prec/2), held at
+// 2^−1024 past 2048 bits, where the share would underflow a double (2^−1225
+// is 0) and no gap, however small, could pass.
+double ball_share(uint32_t prec) { return std::ldexp(1.0, -std::min(int(prec) / 2, 1024)); }
+
+std::vector<uint32_t> rejudge_precisions(const ExprPool& pool, ExprId F, ExprId f) {
+  std::vector<uint32_t> out(std::begin(kRejudgePrecisions), std::end(kRejudgePrecisions));
+  const size_t bits = std::max(largest_number_bits(pool, F), largest_number_bits(pool, f));
+  const size_t wanted = std::min<size_t>(2 * bits + kRejudgeMargin, kMaxRejudgePrecision);
+  if (wanted > out.back()) out.push_back(uint32_t(wanted));
+  return out;
+}
 
 // What one point tells of F′ against f: compared (a gap within the sample,
 // judged against the scale once every point is in), passed over (f has no
@@ -304,7 +346,7 @@ class DerivativeComparison {
     const PointJudgement j = prec_ ? in_balls(a, p, *prec_) : in_doubles_or_balls(a, p);
     if (j.agreement == AgreementAtPoint::Compared) {
       samples_.push_back(j.sample);
-      sampled_at_.push_back({a, p.tolerance, p.radicand_floor});
+      sampled_at_.push_back({a, p.tolerance, p.radicand_floor, p.own_size, p.sets_scale});
     }
     return j.agreement;
   }
@@ -315,12 +357,12 @@ class DerivativeComparison {
   PointJudgement in_doubles_or_balls(double a, const CheckPoint& p) {
     std::optional<PointJudgement> balls;
     if (radicand_cancels_at(points_.radicand, a)) {
-      balls = in_rising_balls(a, p, kRejudgePrecisions);
+      balls = in_rising_balls(a, p, points_.rejudge);
       if (decides(balls->agreement)) return *balls;
     }
     const PointJudgement j = in_doubles(a, p);
     if (j.agreement != AgreementAtPoint::DerivativeWithoutValue) return j;
-    if (!balls) balls = in_rising_balls(a, p, kRejudgePrecisions);
+    if (!balls) balls = in_rising_balls(a, p, points_.rejudge);
     return decides(balls->agreement) ? *balls : j;
   }
 
@@ -339,7 +381,7 @@ class DerivativeComparison {
     if (!w || !std::isfinite(*w)) return {AgreementAtPoint::PassedOver};
     const std::optional<double> v = numeric_eval_at(pool_, G_, x_, a);
     if (!v || !std::isfinite(*v)) return {AgreementAtPoint::DerivativeWithoutValue};
-    return {AgreementAtPoint::Compared, {std::fabs(*v - *w), std::fabs(*w), p.tolerance}};
+    return {AgreementAtPoint::Compared, {std::fabs(*v - *w), std::fabs(*w), p.tolerance, p.sets_scale, p.own_size}};
   }
 
   PointJudgement in_balls(double a, const CheckPoint& p, uint32_t prec) {
@@ -362,9 +404,12 @@ class DerivativeComparison {
     const ArbBall gap = ArbBall::sub(std::move(*v), w->clone());
     // An enclosure without zero is a proven disagreement.
     if (!gap.contains_zero()) return {AgreementAtPoint::Differs};
+    // A scaled abscissa judged again after doubles keeps its method's share:
+    // a fitted answer is right to that, not to the precision's.
+    const double tol = p.own_size && !prec_ ? p.tolerance : ball_share(prec);
     return {AgreementAtPoint::Compared,
-            {std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), std::ldexp(1.0, -int(prec) / 2),
-             !radicand_cancels_at(points_.radicand, a)}};
+            {std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), tol,
+             p.sets_scale && !radicand_cancels_at(points_.radicand, a), p.own_size}};
   }
 
   BallEvaluator& evaluator(uint32_t prec) {
@@ -395,13 +440,12 @@ class DerivativeComparison {
 // balls cannot enclose; a point where balls prove f has no value (doubles
 // gave it one through a cancelled radicand) is passed over, and where they
 // find no F′ its neighbours stand for it.
-bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck& how) {
+bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck& how,
+                       std::span<const uint32_t> precisions) {
   std::vector<SampleGap>& samples = doubles.samples();
   std::vector<CheckPoint>& where = doubles.sampled_at();
   const double scale = scale_of(samples);
-  const auto within = [&](const SampleGap& s) {
-    return std::isfinite(s.gap) && s.gap <= s.tol * std::max(scale, s.size);
-  };
+  const auto within = [&](const SampleGap& s) { return std::isfinite(s.gap) && s.gap <= allowed_gap(s, scale); };
   std::vector<SampleGap> kept;
   std::vector<SampleGap> extra;
   for (size_t i = 0; i < samples.size(); ++i) {
@@ -412,7 +456,7 @@ bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck&
     const CheckPoint& p = where[i];
     std::optional<SampleGap> passed;
     AgreementAtPoint last = AgreementAtPoint::IntegrandWithoutEnclosure;
-    for (const uint32_t prec : kRejudgePrecisions) {
+    for (const uint32_t prec : precisions) {
       const PointJudgement j = doubles.in_rising_balls(p.at, p, std::span<const uint32_t>(&prec, 1));
       last = j.agreement;
       if (last == AgreementAtPoint::Differs) return false;
@@ -427,7 +471,7 @@ bool rejudged_in_balls(DerivativeComparison& doubles, const AntiderivativeCheck&
     } else if (last == AgreementAtPoint::DerivativeWithoutValue) {
       const double h = kSingularStep * (1.0 + std::fabs(p.at));
       for (const double side : {p.at - h, p.at + h}) {
-        const PointJudgement n = doubles.in_rising_balls(side, p, kRejudgePrecisions);
+        const PointJudgement n = doubles.in_rising_balls(side, p, precisions);
         if (n.agreement != AgreementAtPoint::Compared || !within(n.sample)) return false;
         extra.push_back(n.sample);
       }
@@ -450,7 +494,9 @@ std::optional<double> agreeing_scale(ExprPool& pool, ExprId G, ExprId f, ExprId 
     if (doubles.run() != AgreementAtPoint::Compared || doubles.samples().size() < how.least_points) {
       return std::nullopt;
     }
-    if (!gaps_within_scale(doubles.samples()) && !rejudged_in_balls(doubles, how)) return std::nullopt;
+    if (!gaps_within_scale(doubles.samples()) && !rejudged_in_balls(doubles, how, points.rejudge)) {
+      return std::nullopt;
+    }
     return scale_of(doubles.samples());
   }
   for (const uint32_t prec : how.ball_precisions) {
@@ -662,7 +708,9 @@ bool check_antiderivative(ExprPool& pool, ExprId F, ExprId f, ExprId x, const An
                           Budget* budget) {
   const std::optional<ExprId> G = simplified_derivative(pool, F, x, budget);
   if (!G) return false;
-  const std::optional<double> scale = agreeing_scale(pool, *G, f, x, how, check_points(pool, x, how, budget), budget);
+  CheckPoints points = check_points(pool, x, how, budget);
+  points.rejudge = rejudge_precisions(pool, F, f);
+  const std::optional<double> scale = agreeing_scale(pool, *G, f, x, how, points, budget);
   if (!scale) return false;
   return continuous_where_f_is(pool, F, f, x, *scale, budget);
 }
@@ -673,7 +721,23 @@ bool gaps_within_scale(const std::vector<SampleGap>& samples) {
   }
   const double scale = scale_of(samples);
   return std::all_of(samples.begin(), samples.end(),
-                     [&](const SampleGap& s) { return s.gap <= s.tol * std::max(scale, s.size); });
+                     [&](const SampleGap& s) { return s.gap <= allowed_gap(s, scale); });
+}
+
+size_t largest_number_bits(const ExprPool& pool, ExprId e) {
+  return bottom_up<size_t>(
+      e, [&](ExprId id) { return children(pool, id); },
+      [&](ExprId id, const std::vector<const size_t*>& kids) {
+        size_t most = 0;
+        for (const size_t* k : kids) most = std::max(most, *k);
+        const ExprNode& n = pool.node(id);
+        if (const auto* i = n.get_if<IntegerNode>()) return std::max(most, i->value.bit_length());
+        if (const auto* q = n.get_if<RationalNode>()) {
+          return std::max({most, q->value.numerator_bits(), q->value.denominator_bits()});
+        }
+        return most;
+      },
+      nullptr);
 }
 
 double horner_f64(const std::vector<double>& p, double t) {

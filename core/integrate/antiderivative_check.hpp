@@ -47,8 +47,11 @@
 //   largest |f| compared (gaps_within_scale): scaling the integrand never
 //   changes a verdict and no absolute floor hides a term the answer lacks.
 //   A point whose double gap is not within, or where F′ has no double
-//   value though f has, is judged again in balls (128, 512, 2048 bits)
-//   before it rejects, since doubles cancel where a right answer does not
+//   value though f has, is judged again in balls (128, 512, 2048 bits,
+//   then, where f or F holds an exact number of b bits with 2·b + 256 past
+//   2048, at that many bits, at most kMaxRejudgePrecision: an answer may
+//   cancel about b bits, x + sqrt(x^2 + 10^-330) at x < 0) before it
+//   rejects, since doubles cancel where a right answer does not
 //   ((−1 + √P)/x at x = 1e−17): an enclosure without zero rejects, a bound
 //   within 2^(−prec/2) of the scale passes the point, one passed at no
 //   precision rejects, as does one whose f balls cannot enclose, and one
@@ -60,10 +63,18 @@
 //   anywhere, where balls cannot decide), and the gap there is
 //   held to the larger of the scale and its own |f|, which sets no scale for
 //   the other points (f may be 10^7 times its size elsewhere).
+//   Then how.scaled_abscissae, points a method places where the
+//   integrand's terms trade sizes (far beyond the spread, or close to 0),
+//   passed over within the radicand's floor as the own abscissae are,
+//   within how.spread_tolerance and setting no scale for the others: one
+//   beyond every point above of its own |f|, as the integrand may be 10^20
+//   times smaller or larger there, one among them of the scale or of its own
+//   |f|, whichever is larger (a pole the other points missed).
 //   In balls (how.ball_precisions) an enclosure of F′ − f without zero
 //   rejects at once, and every bound must be within 2^(−prec/2) of the
-//   scale, tried again at the next precision when it is not, or when f or
-//   F′ has no enclosure at a point (f proven without a value aside). The
+//   scale (2^−1024 past 2048 bits, where a double would underflow), tried
+//   again at the next precision when it is not, or when f or F′ has no
+//   enclosure at a point (f proven without a value aside). The
 //   ball evaluations charge the budget given. At least
 //   how.least_points points must be compared. Then the continuity test: at
 //   every real pole c of the argument of an arctangent in F (one inside an
@@ -87,6 +98,7 @@
 // - horner_f64: a dense double list at t, the empty list as 0.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -117,6 +129,8 @@ struct AntiderivativeCheck {
   // Own abscissae and grid points are passed over where the radicand is
   // within this of zero, on either side.
   double radicand_floor = 0.0;
+  // Compared after the spread (see above).
+  std::vector<double> scaled_abscissae;
   // Empty: doubles; else balls at each precision in turn.
   std::vector<uint32_t> ball_precisions;
   size_t least_points = 2;
@@ -128,16 +142,27 @@ bool check_antiderivative(ExprPool& pool, ExprId F, ExprId f, ExprId x, const An
 // One comparison at a check point: gap bounds |F′ − f| there, size is |f|,
 // tol the allowed share of the scale. A sample taken where the radicand
 // cancels (beside a near-double root, where f may be 10^7 times its size
-// elsewhere) sets no scale but its own: in_scale false.
+// elsewhere) sets no scale but its own: in_scale false. A sample at a scaled
+// abscissa beyond the check's other points is held to its own size alone:
+// own_size (and not in_scale).
 struct SampleGap {
   double gap;
   double size;
   double tol;
   bool in_scale = true;
+  bool own_size = false;
 };
 bool gaps_within_scale(const std::vector<SampleGap>& samples);
 
 double horner_f64(const std::vector<double>& p, double t);
+
+// The most bits of an exact number in e (an Integer's, or a Rational's
+// numerator or denominator); 0 when it holds none. Each distinct node once.
+size_t largest_number_bits(const ExprPool& pool, ExprId e);
+// The highest precision at which the check takes a point again in balls,
+// and the margin past twice the bits of its largest number it asks for.
+inline constexpr uint32_t kMaxRejudgePrecision = uint32_t(1) << 16;
+inline constexpr uint32_t kRejudgeMargin = 256;
 std::vector<double> spread_abscissae(const std::vector<double>& p);
 
 }  // namespace quorvane

@@ -13,6 +13,7 @@
 #include "core/integrate/log_derivative.hpp"
 #include "core/integrate/nonelementary.hpp"
 #include "core/integrate/predicates.hpp"
+#include "core/integrate/rational_constants.hpp"
 #include "core/integrate/risch/rational_integrate.hpp"
 #include "core/integrate/risch/tower_integrate.hpp"
 #include "core/integrate/routing.hpp"
@@ -73,6 +74,25 @@ std::optional<DerivedResult> each_term_by_the_driver(ExprPool& pool, ExprId f, E
       budget);
 }
 
+// Rational integration once more, where a coefficient is a rational in
+// disguise (exp(log(2)) is 2, which the zero test proves): the integrand is
+// then a rational function over Q after all. Its sums are flattened first,
+// so that the constant terms of x^3 + cosh(1)^2 − sinh(1)^2 are read
+// together. Absent where nothing reads as a rational, or where the reading
+// or the integration fails: the caller's next method stands.
+std::optional<ExprId> rational_integrate_reading_constants(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  try {
+    const ExprId flat = simplify(f, pool, budget).value;
+    const ExprId written = rational_constants_written(pool, flat, x, budget);
+    if (written == flat) return std::nullopt;
+    return rational_integrate(pool, written, x, budget);
+  } catch (const LimitExceeded&) {
+    if (exhausted(budget)) throw;
+  } catch (const AreaError&) {
+  }
+  return std::nullopt;
+}
+
 DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun& run, Budget* budget) {
   if (std::optional<ExprId> v = log_derivative_rule(pool, f, x, budget)) {
     return finish_with_step(pool, f, *v, "log_derivative_rule", budget);
@@ -89,6 +109,9 @@ DerivedResult elementary_path(ExprPool& pool, ExprId f, ExprId x, IntegrationRun
   IntegrationError& error = std::get<IntegrationError>(by_rules);
   if (error.kind() != IntegrationErrorKind::NotImplemented) throw std::move(error);
   if (std::optional<ExprId> w = rational_integrate(pool, f, x, budget)) {
+    return finish_with_step(pool, f, *w, "rothstein_trager", budget);
+  }
+  if (std::optional<ExprId> w = rational_integrate_reading_constants(pool, f, x, budget)) {
     return finish_with_step(pool, f, *w, "rothstein_trager", budget);
   }
   if (std::optional<DerivedResult> r = each_term_by_the_driver(pool, f, x, run, budget)) return std::move(*r);

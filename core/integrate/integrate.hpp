@@ -24,7 +24,10 @@
 //    the log-derivative rule (step "log_derivative_rule"), the logarithmic-
 //    integral and Ei/Si/Ci/Shi/Chi checks (NonElementary with the
 //    criterion), the rule integrator (its steps), then rational-function
-//    integration (step "rothstein_trager"); when neither takes a sum whole,
+//    integration (step "rothstein_trager"), once more with the constants the
+//    zero test proves rational written as those rationals
+//    (rational_constants.hpp: 1/(x^2 + exp(log(2))) is 1/(x^2 + 2)) when
+//    that changes the integrand; when neither takes a sum whole,
 //    each of its terms (nested sums opened) through the whole driver, the
 //    simplified sum carrying the terms' steps in order; and when that fails
 //    too, the rules' NotImplemented. A Done or Failed outcome of an

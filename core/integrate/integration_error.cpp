@@ -1,7 +1,11 @@
 #include "core/integrate/integration_error.hpp"
 
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/ratfn.hpp"
 #include "core/base/contract.hpp"
+#include "core/integrate/risch/coefficient_field.hpp"
 #include "core/render/display.hpp"
+#include "core/simplify/engine.hpp"
 
 namespace quorvane {
 
@@ -32,6 +36,19 @@ IntegrationError integration_non_elementary(std::string_view text) {
 
 std::string message_text(const ExprPool& pool, ExprId id) {
   return to_plain_capped(pool, id, kMessageExpressionBytes);
+}
+
+std::string rational_function_text(ExprPool& pool, ExprId id, ExprId x, Budget* budget) {
+  const std::optional<QRatFnPair> r = expr_to_ratfn(pool, id, x, budget);
+  if (!r) return message_text(pool, id);
+  const RatFn reduced(r->numerator, r->denominator);
+  const ExprId e = ratfn_to_expr(pool, reduced.numerator(), reduced.denominator(), x);
+  return message_text(pool, simplify(e, pool, budget).value);
+}
+
+bool in_lowest_terms(const ExprPool& pool, ExprId id, ExprId x, Budget* budget) {
+  const std::optional<QRatFnPair> r = expr_to_ratfn(pool, id, x, budget);
+  return !r || qpoly_degree(qpoly_gcd(qpoly_trim(r->numerator), qpoly_trim(r->denominator), budget)) < 1;
 }
 
 }  // namespace quorvane

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/base/budget.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/derivation.hpp"
 
@@ -45,6 +46,19 @@ inline constexpr const char* kRischRemediation =
 inline constexpr const char* kAlgebraicRemediation =
     "the algebraic integrators need the integrand rational in x and in one radical P(x)^(1/n) of a polynomial "
     "with rational coefficients; rewrite it so, or use a numeric integrator";
+// A substitution of the algebraic dispatcher whose integral in its parameter
+// has algebraic residues, or whose answer fails the check (the message
+// names the substitution and that integral).
+inline constexpr const char* kSubstitutionRootSumRemediation =
+    "integrate the rational function of the parameter that the message gives with quorvane.integrate, which "
+    "answers its logarithmic part as a RootSum, and put the parameter back as the message writes it; or use a "
+    "numeric integrator";
+inline constexpr const char* kEulerPointRemediation =
+    "move x to a rational point of y^2 = P (x = x0 + u where P(x0) is the square of a rational), where the "
+    "radicand's constant coefficient is a square and Euler's substitution applies; or use a numeric integrator";
+inline constexpr const char* kSubstitutionCheckRemediation =
+    "integrate the function of the parameter that the message gives and put the parameter back on each interval "
+    "where the result is continuous, or use a numeric integrator";
 inline constexpr const char* kCurveLogRemediation =
     "the logarithmic part on y^2 = P(x) is built where the residues are rational and sit at rational places of the "
     "curve, or at conjugate places over a rational x that one quadratic twist makes rational, and a multiple of "
@@ -68,6 +82,13 @@ IntegrationError integration_non_elementary(std::string_view text);
 
 // The plain text of an expression for a message, capped as above.
 std::string message_text(const ExprPool& pool, ExprId id);
+// The same of a rational function of x over Q in lowest terms, with a monic
+// denominator, simplified (a method's intermediate (x^2 + 1)·(x^2 + 1)^-2
+// shown as (x^2 + 1)^-1); anything else as written.
+std::string rational_function_text(ExprPool& pool, ExprId id, ExprId x, Budget* budget = nullptr);
+// Whether e, read as a rational function of x over Q, has no factor shared
+// by its numerator and denominator (true for anything it does not read).
+bool in_lowest_terms(const ExprPool& pool, ExprId id, ExprId x, Budget* budget = nullptr);
 
 // The outcome of a specialised integrator.
 struct IntegrationDone {

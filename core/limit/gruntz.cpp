@@ -86,7 +86,11 @@ bool tends_to_finite_value(ExprPool& pool, ExprId a, ExprId var, Budget* budget)
 // floor(x) at infinity), except a bounded call (sin x) standing as a factor
 // or term of the whole expression, where it never changes which power of ω
 // leads (1/cos(x) or exp(x·sin(x)) it would); or a node such as a
-// Piecewise in x.
+// Piecewise in x. The walk stops where it sets `wild`: the expression then
+// gives no result, and each check after it is an inner limit spent for
+// nothing, one that for a call inside calls (sin(sin(… sin(exp(−x))))) asks
+// the same of every call below it again, twice as many inner limits for each
+// level of nesting.
 void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvEntry>& out, bool& wild,
                        Budget* budget) {
   Dependence on_var(pool, var, budget);
@@ -99,7 +103,7 @@ void collect_exp_nodes(ExprPool& pool, ExprId root, ExprId var, std::vector<MrvE
   };
   // Pre-order: children are pushed last first, so they are met in order.
   std::vector<Visit> stack{{root, true}};
-  while (!stack.empty()) {
+  while (!stack.empty() && !wild) {
     const auto [e, bounded_ok] = stack.back();
     stack.pop_back();
     if (!on_var.depends(e)) continue;

@@ -89,24 +89,27 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
   if (const auto* f = pool.node(expr).get_if<FuncNode>(); f && f->args.size() == 1 && f->args[0] == var) {
     if (std::optional<ExprId> v = end_limit(pool, pool.function_head(expr), point, dir)) return *v;
   }
-  if (is_pos_infinity_point(pool, point)) {
-    // A leading term read off the nodes decides exactly, before the Gruntz
-    // algorithm's exponentials (x·sqrt(4/x^2) is 2, not exp(log(4)/2)).
-    if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, expr, var, false, budget)) return *v;
-    if (std::optional<ExprId> g = gruntz_limit(pool, expr, var, budget)) return *g;
-  }
-  if (is_pos_infinity_point(pool, point) || is_neg_infinity_point(pool, point)) {
+  const bool at_minus_infinity = is_neg_infinity_point(pool, point);
+  if (is_pos_infinity_point(pool, point) || at_minus_infinity) {
+    // −∞ is +∞ after x → −x, and takes the steps of +∞ in their order. A
+    // leading term read off the nodes decides exactly, before the Gruntz
+    // algorithm's exponentials (x·sqrt(4/x^2) is 2, not exp(log(4)/2)); at
+    // −∞ it reads the exponentials and roots that a reading there leaves
+    // out. Then the Gruntz algorithm, which works at +∞ only (at t = 1/x
+    // from below exp(−x) is exp(1/t), which no expansion at 0 gives), and
+    // then the change of variable, whose value at t = 0 of a sum of M terms
+    // x^j·exp(j·x) holds M poles exp(−j/0), each a generator of the zero
+    // test's reading: taken first, it cost M^3 where the mirror at +∞ costs
+    // a walk.
+    const ExprId at_plus =
+        at_minus_infinity ? substitute(pool, expr, {{var, pool.mul({pool.integer_i32(-1), var})}}, budget) : expr;
+    if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, at_plus, var, false, budget)) return *v;
+    if (std::optional<ExprId> g = gruntz_limit(pool, at_plus, var, budget)) return *g;
     try {
-      return limit_at_infinity(pool, expr, var, is_neg_infinity_point(pool, point), depth, budget);
+      return limit_at_infinity(pool, expr, var, at_minus_infinity, depth, budget);
     } catch (const LimitError& e) {
-      const bool no_rule = e.kind() == LimitErrorKind::NoRule && dynamic_cast<const UnknownSignLimit*>(&e) == nullptr;
-      // The Gruntz algorithm works at +∞, and x → −x takes −∞ there: at t = 1/x
-      // from below exp(−x) is exp(1/t), which no expansion at 0 gives.
-      if (no_rule && is_neg_infinity_point(pool, point)) {
-        const ExprId flipped = substitute(pool, expr, {{var, pool.mul({pool.integer_i32(-1), var})}}, budget);
-        if (std::optional<ExprId> g = gruntz_limit(pool, flipped, var, budget)) return *g;
-      }
       // "No rule" whose cause is an exponent's unknown sign says so.
+      const bool no_rule = e.kind() == LimitErrorKind::NoRule && dynamic_cast<const UnknownSignLimit*>(&e) == nullptr;
       if (depth == 0 && no_rule) {
         rethrow_unknown_sign_of_exponent(pool, expr, var, point, budget);
         rethrow_unknown_sign_of_factor(pool, expr, var, point, budget);

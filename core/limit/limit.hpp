@@ -15,7 +15,8 @@
 //   below the entry, RefinementDepth past them) over these steps in order:
 //   constants, exp and log of the variable itself, at plus infinity the
 //   leading term read off the nodes, the Gruntz algorithm and then a change
-//   of variable at infinity (gruntz.hpp, strategies.hpp),
+//   of variable (gruntz.hpp, strategies.hpp), at minus infinity the same
+//   steps after x → −x,
 //   direct substitution at a finite point, and the finite strategies
 //   (x·log x, L'Hôpital, series). A two-sided limit is never assembled from
 //   two one-sided ones.

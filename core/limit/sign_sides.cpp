@@ -1,7 +1,9 @@
 #include "core/limit/sign_sides.hpp"
 
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/kernel/dependence.hpp"
@@ -33,14 +35,37 @@ struct SidedCall {
   std::optional<BigRat> constant;
 };
 
-[[noreturn]] void refuse_unknown_side(ExprPool& pool, const SidedCall& c) {
+// The advice names only what the caller can still do: domains for the
+// symbols of the subject other than the variable (the variable's own sign
+// near the point is the point's), and a one-sided limit where the call asked
+// for both sides; with neither, the call written for its side by hand.
+[[noreturn]] void refuse_unknown_side(ExprPool& pool, const SidedCall& c, ExprId var, LimitDirection dir) {
+  const std::string call = to_plain_capped(pool, c.call, 200);
   const std::string subject = to_plain_capped(pool, c.subject, 200);
-  LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules: " +
-                                           to_plain_capped(pool, c.call, 200) + " is read by the sign of " + subject +
-                                           " near the point, which is not known");
-  e.set_remediation(fixed_sign_advice(pool, c.subject, " near the point") +
-                    ", or take a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known");
+  LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules: " + call +
+                                           " is read by the sign of " + subject + " near the point, which is not known");
+  std::set<ExprId> symbols;
+  collect_symbols(pool, c.subject, symbols);
+  symbols.erase(var);
+  std::string advice;
+  if (!symbols.empty()) advice = fixed_sign_advice(pool, c.subject, " near the point");
+  if (dir == LimitDirection::TwoSided) {
+    advice += std::string(advice.empty() ? "take" : ", or take") +
+              " a one-sided limit (dir=\"+\" or dir=\"-\") where that side's sign is known";
+  }
+  if (advice.empty()) {
+    advice = "write " + call + " by its value on the side of the point taken, where the sign of " + subject +
+             " is known to you, and take the limit of that";
+  }
+  e.set_remediation(advice);
   throw e;
+}
+
+// Whether e holds one of the calls.
+bool holds_any(const ExprPool& pool, ExprId e, const std::unordered_set<ExprId>& calls) {
+  return search_dag(pool, e, [&](ExprId id, const ExprNode&) {
+    return calls.contains(id) ? SearchAnswer::Found : SearchAnswer::Look;
+  });
 }
 
 ExprId written_for_side(ExprPool& pool, ExprId expr, const std::vector<SidedCall>& calls, bool below,
@@ -138,15 +163,28 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
     return false;
   });
   if (calls.empty()) return std::nullopt;
+  std::unordered_set<ExprId> steps;
+  for (const SidedCall& c : calls) {
+    if (c.row->step_side_value != nullptr) steps.insert(c.call);
+  }
   SideSigns signs(pool, var, point, depth, budget);
+  std::unordered_set<ExprId> later;
   for (SidedCall& c : calls) {
     if (c.constant) continue;
     if (dir != LimitDirection::Minus) c.above = signs.on_side(c.subject, false);
     if (dir != LimitDirection::Plus) c.below = signs.on_side(c.subject, true);
     if ((dir != LimitDirection::Minus && !c.above) || (dir != LimitDirection::Plus && !c.below)) {
-      refuse_unknown_side(pool, c);
+      // abs or sign of a step function written for its side below is read
+      // from what that gives, in the limit that follows: sign(floor(x)) from
+      // above is sign(0), where floor(x) beside 0 has no sign of its own.
+      if (c.row->step_side_value == nullptr && holds_any(pool, c.subject, steps)) {
+        later.insert(c.call);
+        continue;
+      }
+      refuse_unknown_side(pool, c, var, dir);
     }
   }
+  std::erase_if(calls, [&](const SidedCall& c) { return later.contains(c.call); });
   if (dir != LimitDirection::TwoSided) {
     const ExprId side = written_for_side(pool, expr, calls, dir == LimitDirection::Minus, budget);
     return limit_rec(pool, side, var, point, dir, depth + 1, budget);

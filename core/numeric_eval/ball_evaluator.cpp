@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/ball/extended_interval.hpp"
-#include "core/flint/arb.hpp"
+#include "core/base/memory_room.hpp"
 #include "core/kernel/arity.hpp"
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/walk.hpp"
@@ -107,9 +107,15 @@ constexpr uint32_t kTruthMode = 1;
 // the order its balls were made, near the memory it has just freed: freed
 // through a hash table's buckets, the four million balls a certificate keeps
 // at most took four seconds, which Ctrl-C waited for.
+//
+// It grows by a ball for each node the walk reaches, at the working
+// precision (a chain of 10^5 quotients at 4096 bits holds 120 MiB), and
+// MPFR ends the process when an allocation of its fails: the memo's growth
+// asks for room as it goes (GrowthRoom), and a DAG too large for the memory
+// left is refused with MemoryError instead.
 class SlotMemo {
  public:
-  SlotMemo() = default;
+  explicit SlotMemo(uint32_t prec) : room_(slot_bytes(prec), "the balls of an evaluation") {}
   SlotMemo(const SlotMemo&) = delete;
   SlotMemo& operator=(const SlotMemo&) = delete;
   ~SlotMemo() {
@@ -121,6 +127,7 @@ class SlotMemo {
     return at == nullptr ? nullptr : &slots_[*at];
   }
   BallSlot& store(WalkKey key, BallSlot&& slot) {
+    room_.add();
     slots_.push_back(std::move(slot));
     index_[key.tag].insert_or_assign(key.id, static_cast<uint32_t>(slots_.size() - 1));
     return slots_.back();
@@ -128,6 +135,15 @@ class SlotMemo {
   size_t size() const noexcept { return slots_.size(); }
 
  private:
+  // A slot with its ball at `prec` bits: the slot and its index entry, the
+  // boxed ball, and its two floats' limbs (one more limb each than the
+  // precision needs), each block with malloc's header.
+  static double slot_bytes(uint32_t prec) {
+    const double limbs = 8.0 * (prec / 64 + 2) + 16.0;
+    return 2.0 * limbs + sizeof(ArbBall) + 16.0 + sizeof(BallSlot) + 32.0;
+  }
+
+  GrowthRoom room_;
   std::deque<BallSlot> slots_;
   std::array<IdMap<uint32_t>, 2> index_;  // by mode: kValueMode, kTruthMode
 };
@@ -301,7 +317,7 @@ class BallRun {
         }
         std::optional<ArbBall> power = base.pow(*child.value);
         if (!power && exactly_zero_base(p.base, base, *child.value)) power = ArbBall::from_f64(0.0, prec);
-        if (!power && negative_to_fraction(base, *child.value)) return not_real();
+        if (!power && negative_to_fraction(base, *child.value, exact_fraction(p.exponent))) return not_real();
         return value(boxed_optional(std::move(power)));
       }
       case NodeKind::Func: {
@@ -364,14 +380,27 @@ class BallRun {
       return extended_pow(of_base, e);
     };
     std::optional<ExtendedInterval> r = power(b);
+    bool negative_base = mpfr_sgn(b.hi.get()) < 0;
     if (!r) {
-      if (const std::optional<BigRat> v = exact_reading(p.base)) r = power(ExtendedInterval::of(ArbBall::from_rational(*v, ev_.prec())));
+      if (const std::optional<BigRat> v = exact_reading(p.base)) {
+        r = power(ExtendedInterval::of(ArbBall::from_rational(*v, ev_.prec())));
+        negative_base = negative_base || v->sign() < 0;
+      }
     }
     if (r) return extended_value(std::move(r));
     // A base below 0 to an exact exponent that is no integer: not real.
-    const bool exact_fraction = mpfr_equal_p(e.lo.get(), e.hi.get()) && e.lo.is_finite() && !mpfr_integer_p(e.lo.get());
-    if (exact_fraction && mpfr_sgn(b.hi.get()) < 0) return not_real();
+    const bool exact_point = mpfr_equal_p(e.lo.get(), e.hi.get()) && e.lo.is_finite();
+    if (negative_base && (exact_fraction(p.exponent) || (exact_point && !mpfr_integer_p(e.lo.get())))) {
+      return not_real();
+    }
     return value(nullptr);
+  }
+
+  // An exponent written as a Rational (1/3, whose ball is no point) is a
+  // fraction exactly.
+  bool exact_fraction(ExprId exponent) const {
+    const auto* q = pool_.node(exponent).get_if<RationalNode>();
+    return q != nullptr && !q->value.is_integer();
   }
 
   // A call in the extended reading: the row's enclosure over the extended
@@ -443,36 +472,34 @@ class BallRun {
     return v && v->sign() == 0;
   }
 
-  // A negative base to an exact exponent that is no integer: the principal
-  // power is not real, as the point evaluators' pow gives NaN.
-  static bool negative_to_fraction(const ArbBall& base, const ArbBall& exponent) {
-    if (base.has_nan() || !exponent.is_exact() || !exponent.mid().is_finite()) return false;
-    return mpfr_sgn(base.hi().get()) < 0 && !mpfr_integer_p(exponent.mid().get());
+  // A negative base to an exact exponent that is no integer (a point, or
+  // written as a Rational): the principal power is not real, as the point
+  // evaluators' pow gives NaN.
+  static bool negative_to_fraction(const ArbBall& base, const ArbBall& exponent, bool written_fraction) {
+    if (base.has_nan() || mpfr_sgn(base.hi().get()) >= 0) return false;
+    return written_fraction ||
+           (exponent.is_exact() && exponent.mid().is_finite() && !mpfr_integer_p(exponent.mid().get()));
   }
 
   // Whether every point of the argument's ball lies on the row's cut along
   // the real line, where the call's value is not real (log and sqrt below
-  // 0, asin and acos past ±1).
+  // 0, asin and acos past ±1, K and E past 1).
   static bool off_real_domain(const PrimitiveRow& row, const BigFloat& lo, const BigFloat& hi) {
     if (lo.is_nan() || hi.is_nan()) return false;
     switch (row.branch_cuts) {
       case BranchCuts::NegativeReals: return mpfr_sgn(hi.get()) < 0;
       case BranchCuts::RealsBeyondOne: return mpfr_cmp_si(lo.get(), 1) > 0 || mpfr_cmp_si(hi.get(), -1) < 0;
-      case BranchCuts::Unlisted: return row.complex_ball != nullptr && imaginary_everywhere(row, lo, hi);
+      // K and E, singular at 1, are not real anywhere past it: K(m) is
+      // (K(1/m) − i·K(1 − 1/m))/√m there, and E's integrand √(1 − m·sin²θ)
+      // is imaginary on an arc. Their complex balls cannot show it near 1:
+      // the imaginary part is as small as m − 1 (π(m − 1)/4 for E), and the
+      // enclosure of a ball of radius r there loses log2(1/(m − 1)) bits
+      // besides, so that E(cosh(10^-200)) needed 3072 bits where 2048 place
+      // its argument past 1.
+      case BranchCuts::Unlisted:
+        return row.singularities == RealSingularities::ArgumentOne && mpfr_cmp_si(lo.get(), 1) > 0;
       default: return false;
     }
-  }
-
-  // Whether the principal value has an imaginary part apart from 0 at every
-  // point of [lo, hi] (K and E past m = 1), by the row's complex ball.
-  static bool imaginary_everywhere(const PrimitiveRow& row, const BigFloat& lo, const BigFloat& hi) {
-    if (!lo.is_finite() || !hi.is_finite()) return false;
-    const slong prec = static_cast<slong>(std::max(lo.precision(), hi.precision()));
-    AcbValue z, w;
-    arb_set_interval_mpfr(acb_realref(z.get_mutable()), lo.get(), hi.get(), prec);
-    row.complex_ball(w, z, prec);
-    const arb_struct* im = acb_imagref(w.get());
-    return arb_is_finite(im) && !arb_contains_zero(im);
   }
 
   // A step function's value decided exactly: its argument's exact rational
@@ -713,13 +740,14 @@ BallSlot run(const BallEvaluator& ev, const ExprPool& pool, ExprId id, uint32_t 
     return BallSlot{slot.value ? std::make_unique<ArbBall>(slot.value->clone()) : nullptr, slot.truth, slot.not_real,
                     slot.interval ? std::make_unique<ExtendedInterval>(*slot.interval) : nullptr};
   }
-  SlotMemo memo;
+  SlotMemo memo(ev.prec());
   return std::move(walk(visitor, memo, WalkKey{id, mode}, budget));
 }
 
 }  // namespace
 
 struct BallEvaluator::KeptResults {
+  explicit KeptResults(uint32_t prec) : memo(prec) {}
   SlotMemo memo;
 };
 
@@ -730,17 +758,17 @@ BallEvaluator& BallEvaluator::operator=(BallEvaluator&&) noexcept = default;
 
 void BallEvaluator::bind(ExprId id, ArbBall ball) {
   bindings_.insert_or_assign(id, std::move(ball));
-  if (kept_) kept_ = std::make_unique<KeptResults>();
+  if (kept_) kept_ = std::make_unique<KeptResults>(prec_);
 }
 
 void BallEvaluator::keep_results() {
-  if (!kept_) kept_ = std::make_unique<KeptResults>();
+  if (!kept_) kept_ = std::make_unique<KeptResults>(prec_);
 }
 
 size_t BallEvaluator::kept_count() const noexcept { return kept_ ? kept_->memo.size() : 0; }
 
 void BallEvaluator::drop_kept_results() {
-  if (kept_) kept_ = std::make_unique<KeptResults>();
+  if (kept_) kept_ = std::make_unique<KeptResults>(prec_);
 }
 
 const ArbBall* BallEvaluator::binding(ExprId id) const {

@@ -5,7 +5,9 @@
 //   evaluation reads the pool it is given and changes nothing.
 // - eval is a walk of the kernel (core/kernel/walk.hpp) with a memo by id
 //   and mode (value or truth), so depth is bounded by memory and a shared
-//   sub-expression is evaluated once per call.
+//   sub-expression is evaluated once per call. The memo asks for room as it
+//   grows (GrowthRoom, core/base/memory_room.hpp): a DAG whose balls would
+//   not fit in the memory left throws AllocationRefused (MemoryError).
 // - Every returned ball encloses the exact value of the expression for every
 //   choice of the symbols' values in their balls. Whatever cannot be
 //   enclosed (an unbound symbol, an unsupported node or function, a domain
@@ -15,8 +17,8 @@
 //   integrals F, E and Π, atan2, min, max), for every row that has one
 //   (absent where the enclosure is: outside the domain, a ball that may hold
 //   a pole); every other call is absent. A call proven not real (see
-//   eval_reading) is read by the row's cuts, and for cuts the table does not
-//   describe (K and E past 1) by its complex ball's imaginary part.
+//   eval_reading) is read by the row's cuts, and where the table describes
+//   none, by its singularity at 1 (K and E are not real past 1).
 // - The step functions (sign, floor, ceil, round) of a ball over a step are
 //   decided exactly where their argument has an exact rational reading
 //   (exact_value.hpp): ceil(10^400/10^398) is 100 at every precision.

@@ -6,11 +6,15 @@
 #include <cstdlib>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "core/kernel/eval_const.hpp"
+#include "core/kernel/id_map.hpp"
+#include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/exact_value.hpp"
+#include "core/numeric_eval/relative_error_bound.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -55,7 +59,7 @@ bool held_by_a_double(const ExprNode& n) {
       const std::optional<double> v = number_node_value(n);
       if (!v || !std::isfinite(*v)) return false;
       const BigRat exact = n.kind() == NodeKind::Integer ? BigRat(n.as<IntegerNode>().value) : n.as<RationalNode>().value;
-      return BigFloat(*v, 53).to_rational() == exact;
+      return BigRat::from_double(*v) == exact;
     }
     default: return false;
   }
@@ -82,17 +86,33 @@ class PointRules {
     if (v && beyond_range(*v) && !is_zero_number(n)) beyond_range_ = true;
     return v;
   }
+  // A power, or one term or factor more, of a sum or a product.
+  void note_step(const ExprNode& node, std::span<const double> operands, double value) const {
+    if (node.kind() == NodeKind::Pow) note_power_base(node.as<PowNode>(), operands[0], operands[1]);
+    note_left_range(operands, value, node.kind() == NodeKind::Add);
+  }
   // A step (a power, a call, one term or factor more) whose double left the
   // range from finite, nonzero operands (an infinity, a subnormal, or 0:
   // exp(1000), exp(-1000), 10^-200·10^-200) may stand for a finite, normal
   // value of the whole expression (log(exp(1000)) is 1000), which the double
   // walk cannot give. An operand that is already 0 or infinite was noted
-  // where it was formed, or is exact (1/0 is a pole, not an overflow).
-  void note_step(std::span<const double> operands, double value) const {
+  // where it was formed, or is exact (1/0 is a pole, not an overflow). Only
+  // a sum of a number and its opposite is an exact 0; their product
+  // (10^-200·(−10^-200)) underflowed like any other.
+  void note_left_range(std::span<const double> operands, double value, bool sum) const {
     if (std::isnan(value) || (std::isfinite(value) && (value == 0.0 ? false : std::fabs(value) >= DBL_MIN))) return;
     if (!std::all_of(operands.begin(), operands.end(), [](double a) { return std::isfinite(a) && a != 0.0; })) return;
-    if (value == 0.0 && operands.size() == 2 && operands[0] == -operands[1]) return;  // a sum cancelling to 0
+    if (sum && value == 0.0 && operands[0] == -operands[1]) return;
     beyond_range_ = true;
+  }
+  // A power to an exponent that is no integer ends its real domain at a
+  // base of 0 (the principal root of a negative base is not real): a base
+  // that only rounded onto 0 (log(exp(−10^-111)), 1 − sqrt(1 + 6e-310)) may
+  // lie on either side, which the balls then read. A base exactly 0 leaves
+  // the power exact.
+  void note_power_base(const PowNode& pow, double base, double exponent) const {
+    if (base != 0.0 || !std::isfinite(exponent) || exponent == std::trunc(exponent)) return;
+    if (!argument_is_its_double(pow.base, 0.0)) rounded_onto_boundary_ = true;
   }
   bool met_number_beyond_range() const noexcept { return beyond_range_; }
 
@@ -110,15 +130,16 @@ class PointRules {
     // (acos(1.0), log(1.0)), where the argument is that double exactly.
     if (row == nullptr || !is_step_function(*row)) {
       switch (boundary_point(id, row, values, kernel_value)) {
-        case Boundary::None: note_step(values, kernel_value); break;
+        case Boundary::None: note_left_range(values, kernel_value, false); break;
         case Boundary::Exact: break;
         case Boundary::Rounded: rounded_onto_boundary_ = true; break;
       }
-    } else if (kernel_value == 0.0 && values.size() == 1 && std::isfinite(values[0]) && values[0] != 0.0 &&
+    } else if (kernel_value == 0.0 && values.size() == 1 && std::isfinite(values[0]) &&
                !step_zero_is_exact(*row, pool_.node(id).as<FuncNode>().args[0], values[0])) {
       // A step function's 0 at an argument that only approximates its
       // exact value may lie on the wrong side of a step (floor(1/tan(x +
-      // 11/17)) at x = 1.5e18, where the sum lost 11/17): read again, as a
+      // 11/17)) at x = 1.5e18, where the sum lost 11/17; sign(1 - sqrt(1 +
+      // x)) at x = 6e-310, whose argument rounded onto 0): read again, as a
       // rounded zero.
       rounded_onto_boundary_ = true;
     }
@@ -144,30 +165,41 @@ class PointRules {
   // may change kind: a zero it crosses or ends at (log(1.0), acos(1.0): at
   // the argument's neighbouring doubles the kernel gives a normal value or
   // none, where an underflow, exp(-1000) or erfc(30), is 0 on both sides),
-  // or ±1, where the table's functions end their real domains (asin, acos,
-  // and K and E, whose double kernel takes m within 1e-15 of 1 for 1). The
-  // value there is exact where the argument is that double exactly (cos(0)
-  // is 1); an argument that only rounded onto it (1 + 10^-20, cos(10^-10),
-  // the rational 1 + 10^-94) may lie on either side, which the balls then
-  // read.
+  // 0, where sqrt and log end their real domains, or ±1, where asin, acos,
+  // K and E end theirs. The value there is exact where the argument is that
+  // double exactly (cos(0) is 1, sqrt(x − x) is 0); an argument that only
+  // rounded onto it (1 + 10^-20, cos(10^-10), the rational 1 + 10^-94,
+  // 1 − sqrt(1 + 6e-310)) may lie on either side, which the balls then
+  // read. So does one past 1 that E's kernel takes for 1 (it takes m within
+  // 1e-15 of 1 for 1), where the value is not real unless the argument
+  // only rounded past 1.
   enum class Boundary : uint8_t { None, Exact, Rounded };
   Boundary boundary_point(ExprId id, const PrimitiveRow* row, std::span<const double> values,
                           double kernel_value) const {
-    if (values.size() != 1 || !std::isfinite(values[0]) || values[0] == 0.0) return Boundary::None;
+    if (values.size() != 1 || !std::isfinite(values[0])) return Boundary::None;
     const double a = values[0];
+    const ExprId arg = pool_.node(id).as<FuncNode>().args[0];
+    if (a == 0.0) {
+      if (!ends_real_domain_at_zero(row)) return Boundary::None;
+      return argument_is_its_double(arg, a) ? Boundary::Exact : Boundary::Rounded;
+    }
+    if (std::fabs(a) > 1.0 && ends_real_domain_at_one(row) && !std::isnan(kernel_value) &&
+        (a > 1.0 || row->branch_cuts == BranchCuts::RealsBeyondOne)) {
+      return Boundary::Rounded;
+    }
     if (std::fabs(a) != 1.0 || !ends_real_domain_at_one(row)) {
       if (kernel_value != 0.0) return Boundary::None;
       const PointKernel k = kernel(id, 1);
       if (!k) return Boundary::None;
-      const auto normal_or_none = [&](double arg) {
-        const double v = k(std::span<const double>(&arg, 1));
+      const auto normal_or_none = [&](double at) {
+        const double v = k(std::span<const double>(&at, 1));
         return std::isnan(v) || (std::isfinite(v) && std::fabs(v) >= DBL_MIN);
       };
       if (!normal_or_none(std::nextafter(a, -INFINITY)) || !normal_or_none(std::nextafter(a, INFINITY))) {
         return Boundary::None;
       }
     }
-    return argument_is_its_double(pool_.node(id).as<FuncNode>().args[0], a) ? Boundary::Exact : Boundary::Rounded;
+    return argument_is_its_double(arg, a) ? Boundary::Exact : Boundary::Rounded;
   }
 
   // Whether the argument's exact value is its double: a node a double holds,
@@ -176,21 +208,41 @@ class PointRules {
   bool argument_is_its_double(ExprId arg, double value) const {
     if (held_by_a_double(pool_.node(arg))) return true;
     const std::optional<BigRat> q = exact_argument(arg);
-    return q && *q == BigFloat(value, 53).to_rational();
+    return q && *q == BigRat::from_double(value);
   }
 
   // Whether a step function's 0 is its value at the argument's exact
-  // reading (floor(x/3) at 1.0 is floor(1/3)), which the table's exact
-  // values decide without the balls; an argument with no exact reading
-  // (tan, exp) leaves it open.
+  // value: where a bound on the argument's rounding keeps it off every step
+  // (floor(x*y) at 0.21), or else by its exact reading (floor(x/3) at 1.0
+  // is floor(1/3)), which the table's exact values decide without the
+  // balls; an argument with no exact reading (tan, exp) leaves it open.
   bool step_zero_is_exact(const PrimitiveRow& row, ExprId arg, double value) const {
     if (held_by_a_double(pool_.node(arg))) return true;
+    if (step_value_stands(row, arg, value, 0.0)) return true;
     const std::optional<BigRat> q = exact_argument(arg);
     if (!q) return false;
-    if (*q == BigFloat(value, 53).to_rational()) return true;
+    if (*q == BigRat::from_double(value)) return true;
     if (row.exact_value == nullptr) return false;
     const std::optional<BigRat> step = row.exact_value(*q);
     return step && step->is_zero();
+  }
+
+  // Whether a step function's value at the argument's double `a` is its
+  // value wherever the argument's exact value may lie, by a bound on the
+  // double's relative error (relative_error_bound.hpp), eight times over: the
+  // step functions do not decrease, so the same value at both ends of that
+  // range is theirs throughout. Where it is, no exact reading is needed
+  // (floor(x*y) at 0.21, floor(sin(x)) at 0.3); near a step (floor of
+  // 1 - 2^-53) or where no bound is known, the exact reading decides.
+  // At an argument of 0 the bound, being relative, says the exact value is
+  // 0 too (sign(x - x)).
+  bool step_value_stands(const PrimitiveRow& row, ExprId arg, double a, double value) const {
+    const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
+    if (!bound || bound->value != a) return false;
+    const double spread = std::fabs(a) * (bound->error + 2) * 0x1p-50;
+    const double ends[2] = {a - spread, a + spread};
+    const UnaryF64 step = row.eval_expr;
+    return step != nullptr && step(ends[0]) == value && step(ends[1]) == value;
   }
 
   // The argument's exact rational reading, symbols as the exact values of
@@ -199,7 +251,7 @@ class PointRules {
     const SymbolRationals symbols = [this](ExprId s) -> std::optional<BigRat> {
       const std::optional<double> v = symbol_value(s);
       if (!v || !std::isfinite(*v)) return std::nullopt;
-      return BigFloat(*v, 53).to_rational();
+      return BigRat::from_double(*v);
     };
     return exact_rational_value(arg, pool_, symbols, budget_, &exact_values_);
   }
@@ -210,6 +262,10 @@ class PointRules {
   static bool ends_real_domain_at_one(const PrimitiveRow* row) noexcept {
     return row != nullptr &&
            (row->branch_cuts == BranchCuts::RealsBeyondOne || row->singularities == RealSingularities::ArgumentOne);
+  }
+  // Functions whose real domain ends at 0, their cut lying below (sqrt, log).
+  static bool ends_real_domain_at_zero(const PrimitiveRow* row) noexcept {
+    return row != nullptr && row->branch_cuts == BranchCuts::NegativeReals;
   }
   bool met_rounding_onto_boundary() const noexcept { return rounded_onto_boundary_; }
 
@@ -233,8 +289,10 @@ class PointRules {
 }  // namespace
 
 EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const ExprPool& pool, Budget* budget) {
-  std::unordered_map<ExprId, ValueSlot> slots;
-  IdMemo<ValueSlot> memo(slots);
+  // The walker copies each child's value as it resumes, so a flat memo
+  // serves: no allocation per node.
+  IdMap<ValueSlot> slots;
+  FlatIdMemo<ValueSlot> memo(slots);
   PointRules rules(bindings, pool, budget);
   ValueWalker<PointRules> walker(rules);
   EvalOutcome out{walk(walker, memo, WalkKey{expr}, budget).as_value(), std::nullopt};

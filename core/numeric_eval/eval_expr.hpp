@@ -18,7 +18,8 @@
 // Where an Integer or a Rational lies past the double range (an infinity or
 // a nonzero number taken for 0 or a subnormal), or a step of the walk (a
 // power, a call, a term or factor added) leaves it from finite nonzero
-// operands (exp(1000) taken for inf, exp(-1000) or 10^-200·10^-200 for 0),
+// operands (exp(1000) taken for inf, exp(-1000), 10^-200·10^-200 or
+// 10^-200·(−10^-200) for 0; only a sum of opposites is an exact 0),
 // the whole value is read again in balls, each symbol as the exact value of
 // its double, or exactly where it is rational (rounded_value.hpp), and is
 // the double nearest to it where they settle it: log(10^400) is 921.03,
@@ -27,18 +28,28 @@
 // doubles, and 10^2500 + 7 - 10^2500 is 7; a value past a ball's own
 // exponent range by its sign and side (exp(10^20) is inf, its reciprocal 0,
 // rounded_value.hpp); where they settle nothing (a step function at its step
-// with no exact reading, the logarithm of a value past a ball's range, numbers
-// longer than the ladder's cap of 2^18 bits) the value rests on the double
-// walk's surrogate and is NaN. A one-argument call whose argument only
-// rounded onto a point where the function may change kind (a zero it
-// crosses or ends at, 1.0 under log and acos, a step function's 0; or ±1,
-// where asin, acos, K and E end their real domains), the argument's exact
-// reading not being that double, is read the same way
-// (log(1 + 10^-20) is 10^-20, asin of the rational 1 + 10^-94 NaN), and
-// there the double walk's value stands where the balls settle nothing; an
-// argument exactly there (cos(0) is 1) leaves the call's value exact. Each call keeps one memo of its own, so
-// every distinct node is evaluated at most once (time linear in the DAG's
-// distinct nodes), with no recursion on nesting depth. Reads the pool only;
+// with no exact reading, the logarithm of a difference past a ball's range
+// whose terms' sizes overlap, numbers longer than the ladder's cap of 2^18
+// bits) the value rests on the double walk's surrogate and is NaN. A
+// one-argument call whose argument only rounded onto a point where the
+// function may change kind (a zero it crosses or ends at, 1.0 under log and
+// acos, 0 under sqrt and log, a step function's 0; or ±1, where asin, acos,
+// K and E end their real domains), the argument's exact reading not being
+// that double, is read the same way (log(1 + 10^-20) is 10^-20, asin of the
+// rational 1 + 10^-94 NaN), and so are a power to an exponent that is no
+// integer whose base only rounded onto 0 (sqrt(1 + 6e-310) − 1) and E at an
+// argument past 1 that its kernel takes for 1; there the double walk's
+// value stands where the balls settle nothing; an argument exactly there
+// (cos(0) is 1, sqrt(x − x) is 0) leaves the value exact. A step
+// function's 0 is read again only where no bound on its argument's rounding
+// (products, integer powers, sums of one sign and library calls of exact
+// arguments) keeps the argument off every step and its exact reading does
+// not decide it (floor(x*y) at 0.21 and floor(sin(x)) at 0.3 stand as they
+// are; 0 is a step of sign, floor and ceil, and an argument rounded onto
+// it is read again). Each call keeps one memo of its own (flat, no
+// allocation per node), so every distinct node is evaluated at most once
+// (time linear in the DAG's distinct nodes), with no recursion on nesting
+// depth. Reads the pool only;
 // an id the pool never issued, or a relation or Not with too few arguments,
 // is a ContractViolation.
 #pragma once

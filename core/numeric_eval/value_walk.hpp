@@ -33,9 +33,10 @@
 //   optionally static constexpr bool kFloatValues;  // false: a Float node is absent (default: a value)
 //   optionally std::optional<double> exact_number_value(const ExprNode&);  // an Integer's or Rational's
 //                                                                          // double (default: value_rules.hpp's)
-//   optionally void note_step(std::span<const double> operands, double);  // sees each power's base and
-//                                                  // exponent, and each step of a sum or a product,
-//                                                  // with the double it forms
+//   optionally void note_step(const ExprNode&, std::span<const double> operands, double);
+//                                                  // sees each power's base and exponent, and each
+//                                                  // step of a sum or a product, with the node (Pow,
+//                                                  // Add or Mul) and the double it forms
 //   optionally double call_value(ExprId, std::span<const double> args, double kernel_value);
 //                                                  // a call's value in place of its kernel's
 #pragma once
@@ -149,9 +150,9 @@ class ValueWalker {
         if (!v) return Step::finish(ValueSlot::of(std::nullopt));
         const double before = f.acc;
         f.acc = n.kind() == NodeKind::Add ? f.acc + *v : f.acc * *v;
-        if constexpr (requires { rules_.note_step(std::span<const double>(), 0.0); }) {
+        if constexpr (requires { rules_.note_step(n, std::span<const double>(), 0.0); }) {
           const double operands[2] = {before, *v};
-          rules_.note_step(operands, f.acc);
+          rules_.note_step(n, operands, f.acc);
         }
         ++f.stage;
         return advance_fold(f);
@@ -165,9 +166,9 @@ class ValueWalker {
           return Step::visit(n.as<PowNode>().exponent);
         }
         const double value = power(f.acc, *v);
-        if constexpr (requires { rules_.note_step(std::span<const double>(), value); }) {
+        if constexpr (requires { rules_.note_step(n, std::span<const double>(), value); }) {
           const double operands[2] = {f.acc, *v};
-          rules_.note_step(operands, value);
+          rules_.note_step(n, operands, value);
         }
         return Step::finish(ValueSlot::of(value));
       }

@@ -1,5 +1,7 @@
 #include "core/poly/generator_poly.hpp"
 
+#include <flint/fmpz_mpoly.h>
+
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -7,6 +9,8 @@
 
 #include "core/algebra/poly_walk.hpp"
 #include "core/base/contract.hpp"
+#include "core/base/memory_room.hpp"
+#include "core/flint/mpoly.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 
@@ -227,19 +231,30 @@ MultiPoly integer_constant(const std::vector<ExprId>& vars, const BigInt& c) {
   return MultiPoly::from_terms(vars, {{ExponentKey{}, c}});
 }
 
+// The least a quotient takes, its two polynomials constants: each keeps a
+// FLINT context of its own beside its terms (a word or two), with the
+// blocks' headers and the memo's entry.
+constexpr double kFractionValueBytes =
+    2.0 * (sizeof(fmpz_mpoly_ctx_struct) + sizeof(MultiPoly) + sizeof(fmpz_mpoly_struct) + 64.0) + 64.0;
+
 // The conversion walk's algebra into the quotients of Z[generators]: a
 // generator is its variable, a Rational p/q the quotient of two constants.
+// A value is made for every node the walk reaches, and the memo and the
+// frames of a deep walk keep them all (1.5 KiB a level of a chain of 10^5
+// quotients, constants alone): their growth asks for room as it goes.
 class FractionAlgebra {
  public:
   using Value = GeneratorFraction;
 
-  FractionAlgebra(const ExprPool& pool, const std::vector<ExprId>& vars) : pool_(pool), vars_(vars) {
+  FractionAlgebra(const ExprPool& pool, const std::vector<ExprId>& vars)
+      : pool_(pool), vars_(vars), room_(kFractionValueBytes, "the reading of an expression as a quotient of polynomials") {
     for (size_t i = 0; i < vars.size(); ++i) position_.emplace(vars[i], i);
   }
 
   bool is_leaf(ExprId, const ExprNode& n) const { return is_generator(n, pool_, Reading::Fraction); }
   int32_t exponent(ExprId e) const { return static_cast<int32_t>(*as_i64(pool_, e)); }
   Value leaf(ExprId id, const ExprNode& n) const {
+    room_.add();
     if (auto it = position_.find(id); it != position_.end()) {
       ExponentKey key(it->second + 1, 0);
       key[it->second] = 1;
@@ -255,8 +270,14 @@ class FractionAlgebra {
   Value constant(const BigRat& q) const {
     return {integer_constant(vars_, q.numerator()), integer_constant(vars_, q.denominator())};
   }
-  Value zero() const { return GeneratorFraction::polynomial(MultiPoly(vars_)); }
-  Value one() const { return GeneratorFraction::polynomial(MultiPoly::constant(vars_, 1)); }
+  Value zero() const {
+    room_.add();
+    return GeneratorFraction::polynomial(MultiPoly(vars_));
+  }
+  Value one() const {
+    room_.add();
+    return GeneratorFraction::polynomial(MultiPoly::constant(vars_, 1));
+  }
   void add_into(Value& acc, Value&& term) const {
     if (!(acc.den == term.den)) {
       check_reading_product(acc.num, term.den);
@@ -287,6 +308,7 @@ class FractionAlgebra {
   const ExprPool& pool_;
   const std::vector<ExprId>& vars_;
   std::unordered_map<ExprId, size_t> position_;
+  mutable GrowthRoom room_;
 };
 
 // An argument as r·B: r its rational factor (1 without one), B the ids of its

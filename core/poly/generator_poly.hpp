@@ -31,7 +31,9 @@
 //   its terms, and a large gcd or product is polled for before FLINT starts;
 //   a product past kMaxReadingProductPairs throws ReadingPastSizeCap. The inverse of a zero
 //   polynomial leaves no reading (absent), and so does a product or power past
-//   the size caps of MultiPoly.
+//   the size caps of MultiPoly. The values the walk keeps, one a node, ask
+//   for room as they grow (GrowthRoom, core/base/memory_room.hpp): past the
+//   memory left the reading throws AllocationRefused (MemoryError).
 #pragma once
 
 #include <optional>

@@ -13,9 +13,12 @@
 //   (ContractViolation with the MultiPoly mismatch message otherwise).
 // - A zero denominator, or division by a zero rational function, is
 //   ConversionError::ZeroDenominator.
+// - from_lowest_terms takes a numerator and denominator that are already
+//   make's result (a value carried across threads as its terms) as they are.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/poly/multipoly.hpp"
@@ -26,6 +29,10 @@ class RationalFunction {
  public:
   // The normalised numerator / denominator.
   static RationalFunction make(MultiPoly numerator, MultiPoly denominator);
+  // The parts of a value make returned, taken without normalising again.
+  static RationalFunction from_lowest_terms(MultiPoly numerator, MultiPoly denominator) {
+    return RationalFunction(std::move(numerator), std::move(denominator));
+  }
   // Both expressions over one copy of `vars`; the numerator's failure first.
   // The conversions are charged to the budget when one is given.
   static RationalFunction from_symbolic(ExprId numerator, ExprId denominator, std::vector<ExprId> vars,

@@ -1,9 +1,16 @@
 #include "core/poly/rational_function_field.hpp"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
+#include <vector>
 
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/budget.hpp"
+#include "core/base/memory_room.hpp"
+#include "core/base/polled_call.hpp"
+#include "core/flint/heard_call.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {
@@ -23,46 +30,125 @@ std::optional<BigInt> constant_value(const MultiPoly& p) {
   return p.coeff(0);
 }
 
-double poly_bits(const MultiPoly& p) {
-  return static_cast<double>(p.term_count()) * static_cast<double>(p.flint().max_bits() + 1);
-}
+// The sizes of a rational function's parts: terms and their widest
+// coefficient, each read once.
+struct PartSizes {
+  double terms = 0;
+  double bits = 0;     // terms times (widest coefficient + 1), numerator and denominator
+  double widest = 0;
+  bool polynomial = false;      // a denominator of 1
+  bool small_monomial = false;  // a polynomial of one term whose coefficient fits a word
 
-// The work of the products of one operand's polynomials by the other's, and
-// of the gcd of the results, estimated as terms times bits of one side times
-// the terms of the other (the classical product's count, of the order of
-// FLINT's gcd on such operands). Refused past the cap before any FLINT call;
-// the budget is charged and polled first, so Ctrl-C is answered between
-// operations.
-void check_work(const RationalFunction& a, const RationalFunction& b) {
-  const double bits_a = poly_bits(a.numerator()) + poly_bits(a.denominator());
-  const double bits_b = poly_bits(b.numerator()) + poly_bits(b.denominator());
-  const double terms_a = static_cast<double>(a.numerator().term_count() + a.denominator().term_count());
-  const double terms_b = static_cast<double>(b.numerator().term_count() + b.denominator().term_count());
-  const double work = bits_a * terms_b + bits_b * terms_a;
+  explicit PartSizes(const RationalFunction& a) {
+    const MultiPoly& n = a.numerator();
+    const MultiPoly& d = a.denominator();
+    const uint64_t n_widest = n.flint().max_bits(), d_widest = d.flint().max_bits();
+    terms = static_cast<double>(n.term_count() + d.term_count());
+    bits = static_cast<double>(n.term_count()) * static_cast<double>(n_widest + 1) +
+           static_cast<double>(d.term_count()) * static_cast<double>(d_widest + 1);
+    widest = static_cast<double>(std::max(n_widest, d_widest));
+    // 1 is the one constant term of one bit with a positive sign (no
+    // coefficient is copied to ask).
+    polynomial = d.term_count() == 1 && d.flint().is_constant() && d_widest == 1 && d.leading_sign() > 0;
+    small_monomial = polynomial && n.term_count() <= 1 && n_widest <= 64;
+  }
+};
+
+// The operations of the field, by what they ask of FLINT and GMP.
+enum class Step { Sum, Product, Inverse };
+
+// What one operation of the field costs, estimated from its operands.
+struct OperationSize {
+  // Terms times coefficient bits of one side times the terms of the other:
+  // the classical product's count, of the order of FLINT's gcd on such
+  // operands, and a bound on the bits of the products it forms.
+  double work;
+  // The bits it holds at once: the operands' copies, the products and
+  // quotients (each at most the work) and one gcd's scratch on coefficients
+  // of the products (measured at under 0.8 of this on series at points of
+  // 10^6 and 10^7 bits).
+  double room;
+  // Whether it may run long inside one library call: a sum or product
+  // whose contents and gcds are taken (a denominator other than 1) or whose
+  // coefficients are multiplied pairwise, past kLargeOperandBits of work. A
+  // sum of polynomials, or a polynomial scaled by a small monomial (each
+  // level of a chain of sums and products), is linear in its operands: over
+  // the denominator 1 nothing is normalised.
+  bool long_running;
+};
+
+// The estimate of an operation on a and b, refused past the cap before any
+// FLINT call; the budget is charged and polled first, so Ctrl-C is answered
+// between operations.
+OperationSize checked_size(Step step, const RationalFunction& a, const RationalFunction& b) {
+  const PartSizes sa(a), sb(b);
+  const double work = sa.bits * sb.terms + sb.bits * sa.terms;
   if (Budget* budget = current_budget(); budget != nullptr) {
-    budget->charge(static_cast<uint64_t>(terms_a + terms_b));
+    budget->charge(static_cast<uint64_t>(sa.terms + sb.terms));
   }
   if (work > kMaxRationalFunctionWork) {
     refuse_past_size_cap("an operation on rational functions would take about " + bits_estimate_text(work) +
                          " bit operations, above the cap of 2^32");
   }
+  // A fraction scaled by a small monomial has its contents taken again.
+  const bool linear = (step == Step::Sum && sa.polynomial && sb.polynomial) ||
+                      (step == Step::Product && ((sa.small_monomial && sb.polynomial) ||
+                                                 (sb.small_monomial && sa.polynomial)));
+  if (linear) return {work, sa.bits + sb.bits, false};
+  return {work, 2.0 * (sa.bits + sb.bits) + 4.0 * work + 2.0 * kGcdRoom * std::max(sa.widest, sb.widest),
+          work > static_cast<double>(kLargeOperandBits)};
+}
+
+// A rational function as GMP values, the terms of its numerator and
+// denominator: what a heard operation reads and returns, since no FLINT
+// object crosses between threads (core/flint/heard_call.hpp).
+struct PlainRationalFunction {
+  std::vector<std::pair<ExponentKey, BigInt>> numerator;
+  std::vector<std::pair<ExponentKey, BigInt>> denominator;
+};
+
+PlainRationalFunction plain(const RationalFunction& a) { return {a.numerator().terms(), a.denominator().terms()}; }
+
+RationalFunction from_plain(const std::vector<ExprId>& vars, const PlainRationalFunction& p) {
+  return RationalFunction::from_lowest_terms(MultiPoly::from_terms(vars, p.numerator),
+                                             MultiPoly::from_terms(vars, p.denominator));
+}
+
+// `operation` on the operands, its room checked first (MemoryError where it
+// does not fit: GMP ends the process when an allocation fails). One that may
+// run long (at a point of 2^(10^7) + 1 the coefficients hold powers of it,
+// and each sum's contents and gcds run for seconds in GMP and FLINT, which
+// nothing stops inside) runs as a heard FLINT call on copies of the
+// operands' terms, so Ctrl-C is heard during it.
+template <class Operation, class... Operands>
+RationalFunction sized_operation(const OperationSize& size, Operation operation, const Operands&... operands) {
+  constexpr const char* kWhat = "an operation on rational functions";
+  if (!size.long_running) {
+    require_allocatable(size.room / 8.0, kWhat);
+    return operation(operands...);
+  }
+  await_helper(nullptr);
+  require_room_for(static_cast<uint64_t>(size.room), 1.0, kWhat);
+  const std::vector<ExprId> vars = std::get<0>(std::tie(operands...)).numerator().vars();
+  const PlainRationalFunction out = heard_flint_call(
+      nullptr, static_cast<uint64_t>(size.work), [vars, copies = std::make_tuple(plain(operands)...), operation] {
+        return std::apply([&](const auto&... c) { return plain(operation(from_plain(vars, c)...)); }, copies);
+      });
+  return from_plain(vars, out);
 }
 
 }  // namespace
 
 RationalFunction RationalFunctionField::add(const Element& a, const Element& b) const {
-  check_work(a, b);
-  return RationalFunction::add(a, b);
+  return sized_operation(checked_size(Step::Sum, a, b), RationalFunction::add, a, b);
 }
 
 RationalFunction RationalFunctionField::sub(const Element& a, const Element& b) const {
-  check_work(a, b);
-  return RationalFunction::sub(a, b);
+  return sized_operation(checked_size(Step::Sum, a, b), RationalFunction::sub, a, b);
 }
 
 RationalFunction RationalFunctionField::mul(const Element& a, const Element& b) const {
-  check_work(a, b);
-  return RationalFunction::mul(a, b);
+  return sized_operation(checked_size(Step::Product, a, b), RationalFunction::mul, a, b);
 }
 
 RationalFunctionField::RationalFunctionField(std::vector<ExprId> vars)
@@ -74,8 +160,9 @@ bool RationalFunctionField::eq(const Element& a, const Element& b) const {
 
 std::optional<RationalFunction> RationalFunctionField::inv(const Element& a) const {
   if (a.is_zero()) return std::nullopt;
-  check_work(a, a);
-  return RationalFunction::make(a.denominator(), a.numerator());
+  return sized_operation(
+      checked_size(Step::Inverse, a, a),
+      [](const RationalFunction& x) { return RationalFunction::make(x.denominator(), x.numerator()); }, a);
 }
 
 RationalFunction RationalFunctionField::from_i64(int64_t n) const { return from_rational(BigRat::from_i64(n)); }

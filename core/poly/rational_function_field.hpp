@@ -7,12 +7,19 @@
 // Contract: every element handed to the field lives over its variable list
 // (ContractViolation otherwise, as RationalFunction's arithmetic says);
 // inv(0) is absent. Products and sums run through FLINT's multivariate
-// arithmetic with a gcd per result. None of those calls can be interrupted,
-// so each operation first estimates their work from its operands (terms
-// times coefficient bits of one side, times the terms of the other) and
-// refuses past kMaxRationalFunctionWork (SizeCapRefusal), and charges the
-// thread's current budget between operations. to_expr writes n·d^(−1) (n alone when d
-// is 1) through MultiPoly::to_expr, unsimplified.
+// arithmetic with a gcd per result. Each operation first estimates their
+// work from its operands (terms times coefficient bits of one side, times
+// the terms of the other), refuses past kMaxRationalFunctionWork
+// (SizeCapRefusal) and charges the thread's current budget. Past
+// kLargeOperandBits of work an operation that takes contents and gcds (a
+// denominator other than 1) or multiplies coefficients pairwise checks the
+// memory it takes at once, with the helper thread's reserve
+// (polled_arithmetic.hpp; AllocationRefused, MemoryError in Python, where it
+// does not fit), and runs as a heard FLINT call (core/flint/heard_call.hpp)
+// on copies of its operands' terms, so the thread's budget hears Ctrl-C
+// during it; a sum of polynomials or a scaling by a small monomial is
+// linear and runs in place. to_expr writes n·d^(−1) (n alone when d is 1)
+// through MultiPoly::to_expr, unsimplified.
 #pragma once
 
 #include <cstdint>

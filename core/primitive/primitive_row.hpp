@@ -129,6 +129,9 @@ struct PrimitiveRow {
   // The point evaluators' kernel (eval_expr and the compiled functions) for
   // a call of one argument, where it is a plain function of a double; null:
   // they compute the call by numeric_f64 (point_kernel, builtin_table.hpp).
+  // It is the C library's or MPFR's function, within a few units in the
+  // last place at every argument (test_agreement.cpp), which eval_expr's
+  // bound on its own rounding takes as given (relative_error_bound.hpp).
   UnaryF64 eval_expr = nullptr;
   // Their kernel for a call of several arguments where it is not
   // numeric_f64; null: numeric_f64.

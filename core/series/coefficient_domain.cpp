@@ -1,5 +1,6 @@
 #include "core/series/coefficient_domain.hpp"
 
+#include <concepts>
 #include <limits>
 
 #include "core/kernel/queries.hpp"
@@ -81,7 +82,7 @@ typename CoefficientDomain<F>::Element CoefficientDomain<F>::read(ExprId written
 
 template <Field F>
 ExprId CoefficientDomain<F>::to_expr(const Element& a) const {
-  if constexpr (std::same_as<F, RationalField>) {
+  if constexpr (std::derived_from<F, RationalField>) {
     return rational_to_expr(pool_, a);
   } else {
     return field_.to_expr(a, pool_);
@@ -90,7 +91,7 @@ ExprId CoefficientDomain<F>::to_expr(const Element& a) const {
 
 template <Field F>
 std::optional<BigRat> CoefficientDomain<F>::as_rational(const Element& a) const {
-  if constexpr (std::same_as<F, RationalField>) {
+  if constexpr (std::derived_from<F, RationalField>) {
     return a;
   } else {
     return field_.as_rational(a);
@@ -100,7 +101,7 @@ std::optional<BigRat> CoefficientDomain<F>::as_rational(const Element& a) const 
 template <Field F>
 Truth CoefficientDomain<F>::zero(const Element& a) const {
   if (field_.is_zero(a)) return Truth::True;
-  if constexpr (std::same_as<F, RationalField>) {
+  if constexpr (std::derived_from<F, RationalField>) {
     return Truth::False;
   } else {
     if (field_.as_rational(a)) return Truth::False;
@@ -109,6 +110,7 @@ Truth CoefficientDomain<F>::zero(const Element& a) const {
 }
 
 template class CoefficientDomain<RationalField>;
+template class CoefficientDomain<PolledRationalField>;
 template class CoefficientDomain<RationalFunctionField>;
 
 }  // namespace quorvane

@@ -1,7 +1,10 @@
 // The coefficients of a series: Q when every constant the expansion meets is
 // rational, else Q(g_1, …, g_m) over generators g_i: the symbols and other
 // atoms of the expression's constants, and the values at the point that
-// are not rational (exp(1), sin(1/2), sqrt(2)), each an indeterminate.
+// are not rational (exp(1), sin(1/2), sqrt(2)), each an indeterminate. An
+// expansion takes Q as PolledRationalField (polled_arithmetic.hpp): its
+// operations on numbers of millions of bits hear Ctrl-C and check their
+// room, as RationalFunctionField's do.
 //
 // Contract:
 // - read(e) is the element of a constant expression e (free of the
@@ -34,6 +37,7 @@
 #include <vector>
 
 #include "core/algebra/field_reading.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/eval_const.hpp"
@@ -87,6 +91,7 @@ class CoefficientDomain {
 };
 
 extern template class CoefficientDomain<RationalField>;
+extern template class CoefficientDomain<PolledRationalField>;
 extern template class CoefficientDomain<RationalFunctionField>;
 
 }  // namespace quorvane

@@ -33,10 +33,17 @@
 //   coefficient costs one dot product of integers and one reduction to
 //   lowest terms, where rational arithmetic would reduce every term (the
 //   gcds of ever longer denominators made expansions cost order³). The
-//   coefficients are the same exact rationals either way.
+//   coefficients are the same exact rationals either way. Those integer
+//   operations, and the field's own, on operands past kLargeOperandBits
+//   (the coefficients at a point of 10^7 bits hold powers of it) check the
+//   memory they take first and hear Ctrl-C during them
+//   (polled_arithmetic.hpp; RationalFunctionField does the same for its
+//   own): MemoryError where one does not fit, never GMP's end of the
+//   process.
 #pragma once
 
 #include <algorithm>
+#include <concepts>
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
@@ -46,6 +53,7 @@
 #include <vector>
 
 #include "core/algebra/field.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/rational_field.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/budget.hpp"
@@ -195,7 +203,7 @@ class LazySeries {
     return static_cast<SeriesNodeId>(nodes_.size() - 1);
   }
 
-  static constexpr bool kRational = std::is_same_v<F, RationalField>;
+  static constexpr bool kRational = std::derived_from<F, RationalField>;
 
   // A node's known coefficients c_i = numerators[i] / denominator (Q only).
   struct Scaled {
@@ -215,24 +223,49 @@ class LazySeries {
     }
   }
 
+  // acc += a·b and r = a·b over Z, refused past kMaxPowerBits: fused in
+  // place, or past kLargeOperandBits heard and their room checked (z_).
+  static bool fused_product(const BigInt& a, const BigInt& b) {
+    const size_t bits_a = a.bit_length(), bits_b = b.bit_length();
+    check_product_bits(bits_a, bits_b);
+    return bits_a + bits_b <= kLargeOperandBits;
+  }
+  void add_product(BigInt& acc, const BigInt& a, const BigInt& b) const {
+    if (fused_product(a, b)) {
+      acc.add_mul(a, b);
+    } else {
+      acc += z_.mul(a, b);
+    }
+  }
+  void assign_product(BigInt& r, const BigInt& a, const BigInt& b) const {
+    if (fused_product(a, b)) {
+      r.assign_product(a, b);
+    } else {
+      r = z_.mul(a, b);
+    }
+  }
+
   // The integer view of coefficients 0..last of `id` (all known).
   const Scaled& scaled(SeriesNodeId id, size_t last) {
     Scaled& s = scaled_[id];
     while (s.numerators.size() <= last) {
       const BigRat& c = *known(id, s.numerators.size());
       const BigInt q = c.denominator();
-      if (!s.denominator.divisible_by(q)) {
+      if (!z_.divisible(s.denominator, q)) {
         check_product_bits(s.denominator.bit_length(), q.bit_length());
-        const BigInt common = BigInt::lcm(s.denominator, q);
-        const BigInt factor = BigInt::divexact(common, s.denominator);
+        const BigInt common = z_.lcm(s.denominator, q);
+        const BigInt factor = z_.divexact(common, s.denominator);
         for (BigInt& a : s.numerators) {
-          check_product_bits(a.bit_length(), factor.bit_length());
-          a *= factor;
+          if (fused_product(a, factor)) {
+            a *= factor;
+          } else {
+            a = z_.mul(a, factor);
+          }
         }
         s.denominator = common;
       }
       check_product_bits(c.numerator_bits(), s.denominator.bit_length());
-      s.numerators.push_back(c.numerator() * BigInt::divexact(s.denominator, q));
+      s.numerators.push_back(z_.mul(c.numerator(), z_.divexact(s.denominator, q)));
     }
     return s;
   }
@@ -242,12 +275,9 @@ class LazySeries {
     const Scaled& sa = scaled(a, hi);
     const Scaled& sb = scaled(b, j - lo);
     BigInt acc;
-    for (size_t i = lo; i <= hi; ++i) {
-      check_product_bits(sa.numerators[i].bit_length(), sb.numerators[j - i].bit_length());
-      acc.add_mul(sa.numerators[i], sb.numerators[j - i]);
-    }
+    for (size_t i = lo; i <= hi; ++i) add_product(acc, sa.numerators[i], sb.numerators[j - i]);
     check_product_bits(sa.denominator.bit_length(), sb.denominator.bit_length());
-    return BigRat(acc, sa.denominator * sb.denominator);
+    return z_.fraction(acc, z_.mul(sa.denominator, sb.denominator));
   }
 
   // Miller's P_j over Q: (1/(j·B_0))·Σ_{i=1..j} (q·i − (j − i))·B_i·P_{j−i}
@@ -267,8 +297,7 @@ class LazySeries {
       if (small) {
         const int64_t w = qn.to_i64() * static_cast<int64_t>(i) - qd.to_i64() * static_cast<int64_t>(j - i);
         if (w == 0) continue;
-        check_product_bits(sb.numerators[i].bit_length(), sp.numerators[j - i].bit_length());
-        term.assign_product(sb.numerators[i], sp.numerators[j - i]);
+        assign_product(term, sb.numerators[i], sp.numerators[j - i]);
         if (w > 0) acc.add_mul(term, static_cast<uint64_t>(w));
         else negative.add_mul(term, static_cast<uint64_t>(-w));
         continue;
@@ -276,19 +305,17 @@ class LazySeries {
       weight.assign_product(qn, BigInt::from_u64(i));
       weight.sub_mul(qd, BigInt::from_u64(j - i));
       if (weight.is_zero()) continue;
-      check_product_bits(sb.numerators[i].bit_length(), sp.numerators[j - i].bit_length());
-      term.assign_product(sb.numerators[i], sp.numerators[j - i]);
-      check_product_bits(term.bit_length(), weight.bit_length());
-      acc.add_mul(term, weight);
+      assign_product(term, sb.numerators[i], sp.numerators[j - i]);
+      add_product(acc, term, weight);
     }
     acc -= negative;
     check_product_bits(sb.denominator.bit_length(), sp.denominator.bit_length() + qd.bit_length() + 64);
-    BigInt den = sb.denominator * sp.denominator * qd;
+    BigInt den = z_.mul(z_.mul(sb.denominator, sp.denominator), qd);
     den *= static_cast<uint64_t>(j);
-    const BigRat sum(acc, den);
+    const BigRat sum = z_.fraction(acc, den);
     check_product_bits(std::max(sum.numerator_bits(), sum.denominator_bits()),
                        std::max(inverse_b0.numerator_bits(), inverse_b0.denominator_bits()));
-    return sum * inverse_b0;
+    return q_.mul(sum, inverse_b0);
   }
 
   const Element* known(SeriesNodeId id, size_t index) {
@@ -392,7 +419,7 @@ class LazySeries {
         const int64_t e = nodes_[n.children[0]].valuation + static_cast<int64_t>(i);
         if constexpr (kRational) {
           const BigRat& c = *known(n.children[0], i);
-          return BigRat(c.numerator() * BigInt(e), c.denominator());
+          return z_.fraction(c.numerator() * BigInt(e), c.denominator());
         }
         return f_.mul(f_.from_i64(e), *known(n.children[0], i));
       }
@@ -404,7 +431,7 @@ class LazySeries {
           const BigRat& c = *known(g, static_cast<size_t>(i));
           BigInt den = c.denominator();
           den *= static_cast<uint64_t>(j);
-          return BigRat(c.numerator(), den);
+          return z_.fraction(c.numerator(), den);
         }
         return f_.mul(*known(g, static_cast<size_t>(i)), *f_.inv(f_.from_i64(static_cast<int64_t>(j))));
       }
@@ -470,6 +497,11 @@ class LazySeries {
 
   const F& f_;
   Budget* budget_;
+  // Over Q: the products, quotients and gcds of the integer views, heard
+  // and their room checked past kLargeOperandBits (polled_arithmetic.hpp):
+  // at a point of 10^7 bits each coefficient holds a power of it.
+  PolledIntegerRing z_{budget_};
+  PolledRationalField q_{budget_};
   double stored_bytes_ = 0;
   double next_room_check_ = kUncheckedAllocationBytes;
   std::vector<Node> nodes_;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/kernel/dependence.hpp"
@@ -199,7 +200,7 @@ SeriesCoefficients expand(ExprPool& pool, ExprId expr, ExprId x, ExprId a, uint3
   }
   for (;;) {
     try {
-      if (generators.empty()) return expand_over(pool, RationalField{}, expr, x, a, order, budget);
+      if (generators.empty()) return expand_over(pool, PolledRationalField(budget), expr, x, a, order, budget);
       const RationalFunctionField field(generators);
       return expand_over(pool, field, expr, x, a, order, budget);
     } catch (const NeedGenerators& need) {

@@ -67,7 +67,9 @@
 //   SeriesError::TooLarge ("E-SERIES-004"); coefficients of at most
 //   kMaxPowerBits bits (past them LimitExceeded). The budget, when given, is
 //   charged per coefficient (its index plus one) and by the readings and
-//   simplifications, so Ctrl-C stops a long expansion.
+//   simplifications, so Ctrl-C stops a long expansion; an operation on
+//   coefficients past 2^20 bits (at a point of millions of bits) checks its
+//   room first (MemoryError) and hears Ctrl-C during it (lazy_series.hpp).
 #pragma once
 
 #include <cstdint>

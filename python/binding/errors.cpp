@@ -49,8 +49,11 @@ const char* const kAreaTypes[kErrorAreaCount] = {
     "quorvane.DiophantineError",
 };
 
-PyObject* new_exception_type(const char* dotted, PyObject* base, PyObject* attributes = nullptr) {
-  PyObject* t = PyErr_NewException(dotted, base, attributes);
+constexpr const char* kInternalErrorType = "quorvane.InternalError";
+
+PyObject* new_exception_type(const char* dotted, PyObject* base, PyObject* attributes = nullptr,
+                             const char* doc = nullptr) {
+  PyObject* t = PyErr_NewExceptionWithDoc(dotted, doc, base, attributes);
   if (t == nullptr) {
     PyErr_Clear();
     throw ContractViolation("Failed to initialize new exception type.");
@@ -77,9 +80,10 @@ void set_internal_error(ModuleState& st, const char* message) {
 
 // Fills an empty cell with a new exception type; a cell filled meanwhile keeps
 // its type.
-PyObject* fill(PyObject*& cell, const char* dotted, PyObject* base, PyObject* attributes = nullptr) {
+PyObject* fill(PyObject*& cell, const char* dotted, PyObject* base, PyObject* attributes = nullptr,
+               const char* doc = nullptr) {
   if (cell == nullptr) {
-    PyObject* t = new_exception_type(dotted, base, attributes);
+    PyObject* t = new_exception_type(dotted, base, attributes, doc);
     if (cell == nullptr) {
       cell = t;
     } else {
@@ -141,25 +145,54 @@ PyObject* area_exception_type(ModuleState& st, ErrorArea area) {
   return fill(st.area_errors[i], kAreaTypes[i], base, attributes.get());
 }
 
-[[noreturn]] void throw_also_overflow(ModuleState& st, AlsoOverflow kind, std::string message) {
-  struct Row {
-    const char* dotted;
-    PyObject* base;
-  };
-  const Row rows[kAlsoOverflowCount] = {{"quorvane.IntegerValueError", PyExc_ValueError},
-                                        {"quorvane.IntegerTypeError", PyExc_TypeError},
-                                        {"quorvane.IndexOverflowError", PyExc_IndexError}};
-  const size_t i = static_cast<size_t>(kind);
-  PyObject*& cell = st.also_overflow_errors[i];
-  if (cell == nullptr) {
-    PyRef bases = PyRef::steal(PyTuple_Pack(2, rows[i].base, PyExc_OverflowError));
-    if (!bases) {
-      PyErr_Clear();
-      throw ContractViolation("Failed to initialize new exception type.");
-    }
-    fill(cell, rows[i].dotted, bases.get());
+namespace {
+
+// The binding layer's own classes, in AlsoOverflow order: each a refusal
+// under its new type and OverflowError.
+struct AlsoOverflowRow {
+  const char* dotted;
+  PyObject* base;
+  const char* doc;
+};
+AlsoOverflowRow also_overflow_row(AlsoOverflow kind) {
+  const AlsoOverflowRow rows[kAlsoOverflowCount] = {
+      {"quorvane.IntegerValueError", PyExc_ValueError,
+       "A text that is no decimal integer where an integer is read (pool.integer(\"abc\")): a ValueError, and an "
+       "OverflowError as such refusals were before."},
+      {"quorvane.IntegerTypeError", PyExc_TypeError,
+       "An object that is neither an int nor a decimal text where an integer is read (pool.integer(2.5)): a "
+       "TypeError, and an OverflowError as such refusals were before."},
+      {"quorvane.IndexOverflowError", PyExc_IndexError,
+       "An index that no unsigned int holds (Matrix.get(-1, 0)): an IndexError as any index outside the object, "
+       "and the OverflowError of an unsigned parameter."}};
+  return rows[static_cast<size_t>(kind)];
+}
+
+PyObject* also_overflow_type(ModuleState& st, AlsoOverflow kind) {
+  PyObject*& cell = st.also_overflow_errors[static_cast<size_t>(kind)];
+  if (cell != nullptr) return cell;
+  const AlsoOverflowRow row = also_overflow_row(kind);
+  PyRef bases = PyRef::steal(PyTuple_Pack(2, row.base, PyExc_OverflowError));
+  if (!bases) {
+    PyErr_Clear();
+    throw ContractViolation("Failed to initialize new exception type.");
   }
-  throw BuiltinError{cell, std::move(message), {}};
+  return fill(cell, row.dotted, bases.get(), nullptr, row.doc);
+}
+
+}  // namespace
+
+[[noreturn]] void throw_also_overflow(ModuleState& st, AlsoOverflow kind, std::string message) {
+  throw BuiltinError{also_overflow_type(st, kind), std::move(message), {}};
+}
+
+std::vector<std::pair<const char*, PyObject*>> binding_exception_types(ModuleState& st) {
+  constexpr size_t kPrefix = std::char_traits<char>::length("quorvane.");
+  std::vector<std::pair<const char*, PyObject*>> out{{kInternalErrorType + kPrefix, internal_error_type(st)}};
+  for (AlsoOverflow kind : {AlsoOverflow::IntegerValue, AlsoOverflow::IntegerType, AlsoOverflow::Index}) {
+    out.emplace_back(also_overflow_row(kind).dotted + kPrefix, also_overflow_type(st, kind));
+  }
+  return out;
 }
 
 const char* area_exception_attribute(ErrorArea area) {
@@ -168,7 +201,9 @@ const char* area_exception_attribute(ErrorArea area) {
 
 PyObject* internal_error_type(ModuleState& st) {
   if (st.internal_error != nullptr) return st.internal_error;
-  return fill(st.internal_error, "quorvane.InternalError", PyExc_BaseException);
+  return fill(st.internal_error, kInternalErrorType, PyExc_BaseException, nullptr,
+              "A broken internal contract of the module (a bug, never a refusal of the input): a BaseException, so "
+              "that no handler of Exception hides it.");
 }
 
 PyRef area_error_instance(ModuleState& st, const AreaError& error) {

@@ -19,6 +19,8 @@
 #include <exception>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "python/binding/module_state.hpp"
 #include "python/binding/ref.hpp"
@@ -64,8 +66,9 @@ auto plain_value_errors(F&& body) -> decltype(body()) {
 
 // Exception types, kept in the module state and created on first request (a
 // base before its subtypes). The area accessor covers every registered area
-// type; the root type is separate. The internal-error type (a BaseException)
-// is the binding layer's own and is not registered.
+// type; the root type is separate. The internal-error type (a BaseException,
+// "quorvane.InternalError") is the binding layer's own: no area's, and not in
+// __all__.
 PyObject* quorvane_error_type(ModuleState& st);
 PyObject* area_exception_type(ModuleState& st, ErrorArea area);
 PyObject* internal_error_type(ModuleState& st);
@@ -79,9 +82,16 @@ PyObject* internal_error_type(ModuleState& st);
 // int holds (negative, or 2^64 and past), the OverflowError of an unsigned
 // parameter and an IndexError as any index outside the object is
 // ("quorvane.IndexOverflowError"). The classes are the binding layer's own,
-// made on first request and not registered.
+// each with a doc text saying when it is raised.
 enum class AlsoOverflow : uint8_t { IntegerValue, IntegerType, Index };
 [[noreturn]] void throw_also_overflow(ModuleState& st, AlsoOverflow kind, std::string message);
+
+// The binding layer's own exception classes (the internal-error type, then
+// the AlsoOverflow classes in their order), each with the module attribute
+// its dotted name gives ("IntegerValueError"): the registration sets them
+// on the module outside __all__, so that every class a traceback names as
+// quorvane.X is quorvane.X, and `except quorvane.X` catches it.
+std::vector<std::pair<const char*, PyObject*>> binding_exception_types(ModuleState& st);
 
 // Name under which the module registers each area's exception ("IntegrationError").
 const char* area_exception_attribute(ErrorArea area);

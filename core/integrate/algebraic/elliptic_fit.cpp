@@ -32,10 +32,12 @@ BigRat round_fit_coefficient(double o) {
   return exact_rational_from_f64(o);
 }
 
-std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<ExprId>& basis,
-                                          const std::vector<double>& samples, const std::vector<double>& p,
-                                          const std::vector<double>& N, const std::vector<double>& D, ExprId x,
-                                          Budget* budget) {
+std::optional<std::vector<BigRat>> fit_elliptic_coefficients(ExprPool& pool, const std::vector<ExprId>& basis,
+                                                             const std::vector<double>& samples,
+                                                             const std::vector<double>& p,
+                                                             const std::vector<double>& N,
+                                                             const std::vector<double>& D, ExprId x,
+                                                             Budget* budget) {
   const size_t n = basis.size();
   // Rows never outnumber the samples: a basis as long as them cannot fit,
   // and differentiating its (user-sized) terms first would be wasted.
@@ -77,11 +79,21 @@ std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<Expr
     if (rel > residual) residual = rel;
   }
   if (!(std::isfinite(residual) && residual <= 1e-7)) return std::nullopt;
-  std::vector<ExprId> terms;
+  std::vector<BigRat> out;
+  out.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    const BigRat value = round_fit_coefficient((*c)[i]);
-    if (std::fabs(value.to_double()) < 1e-12) continue;
-    terms.push_back(pool.mul({rational_to_expr(pool, value), basis[i]}));
+    BigRat value = round_fit_coefficient((*c)[i]);
+    out.push_back(std::fabs(value.to_double()) < 1e-12 ? BigRat() : std::move(value));
+  }
+  return out;
+}
+
+std::optional<ExprId> fitted_answer(ExprPool& pool, const std::vector<ExprId>& basis,
+                                    const std::vector<BigRat>& coefficients, Budget* budget) {
+  std::vector<ExprId> terms;
+  for (size_t i = 0; i < basis.size() && i < coefficients.size(); ++i) {
+    if (coefficients[i].is_zero()) continue;
+    terms.push_back(pool.mul({rational_to_expr(pool, coefficients[i]), basis[i]}));
   }
   if (terms.empty()) return std::nullopt;
   try {
@@ -89,6 +101,15 @@ std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<Expr
   } catch (const AreaError&) {
     return std::nullopt;
   }
+}
+
+std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<ExprId>& basis,
+                                          const std::vector<double>& samples, const std::vector<double>& p,
+                                          const std::vector<double>& N, const std::vector<double>& D, ExprId x,
+                                          Budget* budget) {
+  const std::optional<std::vector<BigRat>> c = fit_elliptic_coefficients(pool, basis, samples, p, N, D, x, budget);
+  if (!c) return std::nullopt;
+  return fitted_answer(pool, basis, *c, budget);
 }
 
 }  // namespace quorvane

@@ -10,6 +10,8 @@
 // 1e-12 fails); the largest relative residual |Σ v_i·c_i − L|/(|L| + 1) must
 // be at most 1e-7. Every failure is the absent answer; an interrupt or an
 // exhausted Budget propagates.
+// - fit_elliptic_coefficients gives each term's exact coefficient (0 for a
+//   dropped term); fit_elliptic_answer the simplified sum of the terms.
 // - round_fit_coefficient: a coefficient within 1e-10·(|o| + 1) of
 //   round(o·u)/u for the first u ≤ 60 within 1e-9·(|o| + 1) becomes that
 //   fraction exactly (0.333333333333 becomes 1/3, not the double nearest
@@ -30,6 +32,20 @@ namespace quorvane {
 // The exact coefficient of a fitted value o: a fraction with denominator at
 // most 60 or o's own binary value.
 BigRat round_fit_coefficient(double o);
+
+// The exact coefficient of every basis term, 0 where the term is dropped;
+// absent where the fit fails.
+std::optional<std::vector<BigRat>> fit_elliptic_coefficients(ExprPool& pool, const std::vector<ExprId>& basis,
+                                                             const std::vector<double>& samples,
+                                                             const std::vector<double>& p,
+                                                             const std::vector<double>& N,
+                                                             const std::vector<double>& D, ExprId x,
+                                                             Budget* budget = nullptr);
+
+// Σ c_i·b_i simplified; absent when every coefficient is 0 or the simplifier
+// fails.
+std::optional<ExprId> fitted_answer(ExprPool& pool, const std::vector<ExprId>& basis,
+                                    const std::vector<BigRat>& coefficients, Budget* budget = nullptr);
 
 std::optional<ExprId> fit_elliptic_answer(ExprPool& pool, const std::vector<ExprId>& basis,
                                           const std::vector<double>& samples, const std::vector<double>& p,

@@ -26,13 +26,18 @@ std::vector<double> to_doubles(const QPoly& p) {
   return out;
 }
 
-// P's coefficients when P is a polynomial over Q of degree 3 or 4.
-std::optional<std::vector<double>> cubic_or_quartic(const ExprPool& pool, ExprId P, ExprId x, Budget* budget) {
+// P when it is a polynomial over Q of degree 3 or 4 (with a leading
+// coefficient that is no zero double), with its coefficients as doubles.
+struct Radicand {
+  QPoly exact;
+  std::vector<double> p;
+};
+std::optional<Radicand> cubic_or_quartic(const ExprPool& pool, ExprId P, ExprId x, Budget* budget) {
   const std::optional<QPoly> q = expr_to_qpoly(pool, P, x, budget);
   if (!q) return std::nullopt;
   std::vector<double> p = to_doubles(*q);
   if ((p.size() != 4 && p.size() != 5) || p.back() == 0.0) return std::nullopt;
-  return p;
+  return Radicand{*q, std::move(p)};
 }
 
 std::optional<ExprId> simplified(ExprPool& pool, ExprId e, Budget* budget) {
@@ -154,9 +159,10 @@ std::optional<ExprId> genus1_elliptic_firstkind_output(ExprPool& pool, ExprId A,
   if (!c_expr || !free_of(pool, *c_expr, x)) return std::nullopt;
   const std::optional<double> c = numeric_eval_at(pool, *c_expr, x, 0.0);
   if (!c || !std::isfinite(*c) || *c == 0.0) return std::nullopt;
-  const std::optional<std::vector<double>> p = cubic_or_quartic(pool, P, x, budget);
-  if (!p) return std::nullopt;
-  const LegendreForm L = legendre_reduce(*p, int(p->size()) - 1, p->back(), x, pool);
+  const std::optional<Radicand> radicand = cubic_or_quartic(pool, P, x, budget);
+  if (!radicand) return std::nullopt;
+  const std::vector<double>& p = radicand->p;
+  const LegendreForm L = legendre_reduce(p, int(p.size()) - 1, p.back(), x, pool);
   if (!L.ok) return std::nullopt;
   const std::optional<ExprId> answer = simplified(
       pool,
@@ -171,9 +177,9 @@ std::optional<ExprId> genus1_elliptic_firstkind_output(ExprPool& pool, ExprId A,
 std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x,
                                                         Budget* budget) {
   if (!is_zero_number(pool, A) || is_zero_number(pool, B)) return std::nullopt;
-  const std::optional<std::vector<double>> p_opt = cubic_or_quartic(pool, P, x, budget);
-  if (!p_opt) return std::nullopt;
-  const std::vector<double>& p = *p_opt;
+  const std::optional<Radicand> radicand = cubic_or_quartic(pool, P, x, budget);
+  if (!radicand) return std::nullopt;
+  const std::vector<double>& p = radicand->p;
   const int d = int(p.size()) - 1;
   std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
   if (!b) return std::nullopt;
@@ -184,6 +190,15 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   }
   const std::vector<double> N = to_doubles(b->numerator), D = to_doubles(b->denominator);
   if (std::none_of(D.begin(), D.end(), [](double v) { return v != 0.0; })) return std::nullopt;
+  const QPoly num = qpoly_trim(b->numerator), den = qpoly_trim(b->denominator);
+  if (num.empty()) return std::nullopt;
+  // The integrand's order at infinity, read exactly: N/D·sqrt(P) grows as
+  // (x^k·sqrt(P))′ does for k = top = deg N − deg D + 1, and no other term
+  // of an ansatz reaches the orders of (x^k·sqrt(P))′, k ≥ 0 (the others
+  // fall off at least as x^(d/2 − 2)). A right answer holds no x^k·sqrt(P)
+  // with k > top, and for top ≥ 0 its x^top·sqrt(P) carries the leading
+  // coefficient lc(N)/lc(D)/(top + d/2).
+  const int64_t top = qpoly_degree(num) - qpoly_degree(den) + 1;
   const LegendreForm L = legendre_reduce(p, d, p.back(), x, pool);
   if (!L.ok || !std::isfinite(L.scale) || !(std::isfinite(L.m) && L.m < 1.0)) return std::nullopt;
   const ExprId mE = exact_number_from_f64(L.m, pool);
@@ -207,9 +222,11 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   auto S = [&](uint32_t k) { return sqrt_times_power(pool, x, sqrtP, k); };
   auto Q1 = [&](double a) { return sqrt_over_linear(pool, x, sqrtP, a); };
   auto Q2 = [&](double a) { return sqrt_over_linear_squared(pool, x, sqrtP, a); };
-  auto powers = [&](std::vector<ExprId>& basis) {
-    for (uint32_t k = 0; k <= O + 1; ++k) basis.push_back(S(k));
+  // x^k·sqrt(P) for k up to `last` that a right answer can hold.
+  auto powers_to = [&](std::vector<ExprId>& basis, int64_t last) {
+    for (int64_t k = 0; k <= std::min(last, top); ++k) basis.push_back(S(uint32_t(k)));
   };
+  auto powers = [&](std::vector<ExprId>& basis) { powers_to(basis, int64_t(O) + 1); };
   auto singular = [&](std::vector<ExprId>& basis) {
     for (double a : sing) {
       basis.push_back(Q1(a));
@@ -249,18 +266,31 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     append(b2, {*F, *E});
     bases.push_back(std::move(b2));
   }
-  if (!roots.empty()) bases.push_back({S(0), S(1), Q1(roots[0]), *F, *E});
-  if (roots.size() >= 2) {
-    std::vector<ExprId> b4{S(0), S(1)};
+  // The bases after the first two hold sqrt(P) and x·sqrt(P) at most: an
+  // integrand that grows faster is no answer of theirs.
+  const bool low_powers_lead = top <= 1;
+  auto low_powers = [&]() {
+    std::vector<ExprId> basis;
+    powers_to(basis, 1);
+    return basis;
+  };
+  if (low_powers_lead && !roots.empty()) {
+    std::vector<ExprId> b3 = low_powers();
+    append(b3, {Q1(roots[0]), *F, *E});
+    bases.push_back(std::move(b3));
+  }
+  if (low_powers_lead && roots.size() >= 2) {
+    std::vector<ExprId> b4 = low_powers();
     for (double r : roots) b4.push_back(Q1(r));
     append(b4, {*F, *E});
     bases.push_back(std::move(b4));
   }
-  if (!pis.empty()) {
-    std::vector<ExprId> b5{S(0), S(1), *F};
+  if (low_powers_lead && !pis.empty()) {
+    std::vector<ExprId> b5 = low_powers();
+    b5.push_back(*F);
     append(b5, pi_terms);
     bases.push_back(std::move(b5));
-    std::vector<ExprId> b6{S(0), S(1)};
+    std::vector<ExprId> b6 = low_powers();
     if (!roots.empty()) b6.push_back(Q1(roots[0]));
     singular(b6);
     append(b6, {*F, *E});
@@ -268,23 +298,44 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     for (const PiPair& pair : pis) b6.push_back(Q1(pair.pole));
     bases.push_back(std::move(b6));
   }
-  if (!pis.empty() && !extra.empty()) {
-    std::vector<ExprId> b7{S(0), S(1), *F};
+  if (low_powers_lead && !pis.empty() && !extra.empty()) {
+    std::vector<ExprId> b7 = low_powers();
+    b7.push_back(*F);
     append(b7, pi_terms);
     append(b7, extra);
     bases.push_back(std::move(b7));
-    std::vector<ExprId> b8{S(0), S(1)};
+    std::vector<ExprId> b8 = low_powers();
     if (!roots.empty()) b8.push_back(Q1(roots[0]));
     append(b8, {*F, *E});
     append(b8, pi_terms);
     append(b8, extra);
     bases.push_back(std::move(b8));
   }
+  // For top ≥ 0 the fitted x^top·sqrt(P) must carry the leading coefficient
+  // (a tiny one that rounding took to 0 included: the fit then misses the
+  // term that leads far out).
+  const BigRat leading = top < 0 ? BigRat()
+                                 : num.back() / den.back() * BigRat(BigInt(int64_t(2))) /
+                                       BigRat(BigInt(2 * top + d));
+  const auto leads_as_integrand = [&](const std::vector<ExprId>& basis, const std::vector<BigRat>& c) {
+    if (top < 0) return true;
+    const ExprId lead_term = S(uint32_t(top));
+    BigRat have;
+    for (size_t i = 0; i < basis.size(); ++i) {
+      if (basis[i] == lead_term) have = c[i];
+    }
+    BigRat gap = have - leading;
+    if (gap.sign() < 0) gap = -gap;
+    return gap * BigRat(BigInt(int64_t(1000000))) <= (leading.sign() < 0 ? -leading : leading);
+  };
   const std::vector<double> samples = fit_sample_points(D);
+  const std::vector<double> scaled = scaled_abscissae(radicand->exact, num, den);
   const ExprId integrand = pool.mul({B, sqrtP});
   for (const std::vector<ExprId>& basis : bases) {
-    const std::optional<ExprId> answer = fit_elliptic_answer(pool, basis, samples, p, N, D, x, budget);
-    if (answer && verify_elliptic_answer(pool, *answer, integrand, P, x, budget)) return answer;
+    const std::optional<std::vector<BigRat>> c = fit_elliptic_coefficients(pool, basis, samples, p, N, D, x, budget);
+    if (!c || !leads_as_integrand(basis, *c)) continue;
+    const std::optional<ExprId> answer = fitted_answer(pool, basis, *c, budget);
+    if (answer && verify_elliptic_answer(pool, *answer, integrand, P, x, budget, scaled)) return answer;
   }
   return std::nullopt;
 }

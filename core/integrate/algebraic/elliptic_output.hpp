@@ -14,7 +14,14 @@
 //   cancelled); up to eight ansatz bases of x^k·sqrt(P), sqrt(P)/(x − a)^j,
 //   the scaled EllipticF and EllipticE, EllipticPi at the real poles of B
 //   and logarithms at partner abscissae, each fitted (elliptic_fit.hpp) and
-//   the first fit that passes the check answered.
+//   the first fit that passes the check answered. What the integrand does at
+//   infinity, read exactly, bounds the fits: no basis holds x^k·sqrt(P) for
+//   k > deg N − deg D + 1 (its derivative would outgrow the integrand, and
+//   no other term reaches its order), a basis whose powers stop below that
+//   is not fitted, and the fitted x^k·sqrt(P) of that top k must carry
+//   lc(N)/lc(D)/(k + deg P/2) within 10^-6 of it. The check adds the
+//   abscissae scaled_abscissae (elliptic_sampling.hpp) reads off N, D and P,
+//   where a fit made on [−4, 6] can leave out a term that takes over.
 // - The building blocks are exposed for their tests: sqrt_times_power,
 //   sqrt_over_linear(_squared), real_poles, pi_pairs, partner_abscissa,
 //   log_terms_at, fit_sample_points.

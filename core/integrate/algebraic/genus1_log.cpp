@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iterator>
 
 #include "core/algebra/alg_field.hpp"
@@ -12,6 +13,7 @@
 #include "core/base/contract.hpp"
 #include "core/curves/find_order.hpp"
 #include "core/integrate/antiderivative_check.hpp"
+#include "core/integrate/algebraic/genus1_divisor.hpp"
 #include "core/integrate/algebraic/hermite_curve.hpp"
 #include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/residues.hpp"
@@ -163,13 +165,29 @@ bool verify_genus1_log(ExprPool& pool, ExprId answer, const std::vector<RatFn>& 
 namespace {
 
 // G + c·log F on y^2 = P before it is written out: F is absent when the
-// residue divisor is empty (the answer is G alone).
+// residue divisor is empty (the answer is G alone). F is the line factors
+// `fn` of the rational places' method, or, for a divisor with conjugate
+// places, the product of `forms` p(X) + q(X)·Y in the model's coordinates.
 struct Genus1LogParts {
   std::vector<RatFn> algebraic_part;
   std::optional<Genus1Model> model;
   CurveFunction fn;
+  std::vector<std::pair<CurveLinearForm<RationalField>, int64_t>> forms;
   BigRat coefficient;
 };
+
+// The parts when the remainder's residues sit on the conjugate place sets
+// too.
+std::optional<Genus1LogParts> conjugate_log_parts(const QPoly& p, std::vector<RatFn> algebraic_part,
+                                                  const std::vector<PlaceResidue>& divisor,
+                                                  const std::vector<ConjugatePlaceSet>& sets, Budget* budget) {
+  std::optional<Genus1Model> model = genus1_model(p, divisor);
+  if (!model) return std::nullopt;
+  std::optional<Genus1DivisorFunction> fn = genus1_divisor_function(*model, divisor, sets, budget);
+  if (!fn) return std::nullopt;
+  Genus1LogParts parts{std::move(algebraic_part), std::move(model), {}, std::move(fn->factors), fn->coefficient};
+  return parts;
+}
 
 std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector<RatFn>& f, Budget* budget) {
   const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
@@ -189,8 +207,14 @@ std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector
   }
   std::vector<PlaceResidue> divisor = residues_at_places(2, p, hr->remainder, budget);
   for (PlaceResidue& e : residues_at_infinity(2, p, hr->remainder, budget)) divisor.push_back(std::move(e));
+  // Rational residues at places over irrational x: the divisor is rational
+  // as a whole, and Cantor's algorithm on the model finds its logarithm.
+  const std::optional<std::vector<ConjugatePlaceSet>> sets =
+      rational_conjugate_places(p, conjugate_pole_residues(2, p, hr->remainder, budget));
+  if (!sets) return std::nullopt;
+  if (!sets->empty()) return conjugate_log_parts(p, std::move(hr->algebraic_part), divisor, *sets, budget);
   if (find_order(p, divisor, budget) != 0) return std::nullopt;
-  Genus1LogParts parts{std::move(hr->algebraic_part), std::nullopt, {}, q(1)};
+  Genus1LogParts parts{std::move(hr->algebraic_part), std::nullopt, {}, {}, q(1)};
   if (divisor.empty()) return parts;
   parts.model = genus1_model(p, divisor);
   if (!parts.model) return std::nullopt;
@@ -237,6 +261,31 @@ struct ElementBuilder {
     const AlgField::Element x_part = field.mul(xc, constant(lead));
     if (f.kind == LineFactor::Kind::Vertical) return field.add(x_part, constant(c2_third - f.x0));
     return field.add(field.sub(y_term, field.mul(x_part, constant(f.lambda))), constant(-(f.lambda * c2_third) - f.nu));
+  }
+
+  // p(X) + q(X)·Y.
+  AlgField::Element form(const CurveLinearForm<RationalField>& f) const {
+    const AlgField::Element x = field.add(field.mul(xc, constant(lead)), constant(c2_third));
+    const auto at_x = [&](const QPoly& poly) {
+      AlgField::Element acc = field.zero();
+      for (size_t i = poly.size(); i-- > 0;) acc = field.add(field.mul(acc, x), constant(poly[i]));
+      return acc;
+    };
+    return field.add(at_x(f.p), field.mul(at_x(f.q), y_term));
+  }
+
+  // Π form^exponent; absent past the field's size caps or for a form
+  // without inverse.
+  std::optional<AlgField::Element> forms_product(
+      const std::vector<std::pair<CurveLinearForm<RationalField>, int64_t>>& forms, Budget* budget) const {
+    AlgField::Element acc = field.one();
+    for (const auto& [f, exponent] : forms) {
+      charge(budget, uint64_t(std::llabs(exponent)));
+      const std::optional<AlgField::Element> power = field.pow(form(f), exponent);
+      if (!power) return std::nullopt;
+      acc = field.mul(acc, *power);
+    }
+    return acc;
   }
 
   // Absent past the field's size caps.
@@ -287,6 +336,11 @@ ElementBuilder element_builder(const Genus1Model& model, const QPoly& poly) {
 // model built).
 std::optional<CurveElement> function_element(const Genus1LogParts& parts, const QPoly& p, Budget* budget) {
   const ElementBuilder builder = element_builder(*parts.model, p);
+  if (!parts.forms.empty()) {
+    const std::optional<AlgField::Element> f = builder.forms_product(parts.forms, budget);
+    if (!f) return std::nullopt;
+    return element_parts(*f);
+  }
   const std::optional<AlgField::Element> num = builder.product(parts.fn.num, budget);
   if (!num) return std::nullopt;
   if (parts.fn.den.empty()) return element_parts(*num);
@@ -367,7 +421,7 @@ std::optional<ExprId> parts_expr(ExprPool& pool, const Genus1LogParts& parts, co
   // An empty divisor leaves F = 1, whose log(1) the simplifier keeps.
   if (!parts.model) return h;
   ExprId u;
-  if (std::holds_alternative<Genus1Model::Cubic>(parts.model->map)) {
+  if (parts.forms.empty() && std::holds_alternative<Genus1Model::Cubic>(parts.model->map)) {
     const FactorBuilder builder = factor_builder(pool, *parts.model, x, y);
     u = builder.product(parts.fn.num);
     if (!parts.fn.den.empty()) u = pool.mul({u, pool.pow(builder.product(parts.fn.den), pool.integer_i32(-1))});

@@ -3,7 +3,9 @@
 // on the curve gives G and a remainder with simple poles; when the remainder's
 // residue divisor is torsion, a multiple of it is the divisor of a function F
 // built by point arithmetic on a short Weierstrass model and written back in
-// x and y.
+// x and y. Rational residues at places over the roots of an irreducible
+// polynomial (conjugate places) are summed on the model in Mumford form
+// instead, Cantor's steps giving F (genus1_divisor.hpp).
 //
 // Contract: the pool gains nodes, nothing else changes; no derivation step is
 // recorded (the caller names the method). Every answer passed

@@ -1,7 +1,7 @@
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
 
 #include <algorithm>
-#include <cmath>
+#include <initializer_list>
 #include <string>
 #include <variant>
 #include <vector>
@@ -19,14 +19,12 @@
 #include "core/integrate/algebraic/unit_log.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/integrate/radical_reader.hpp"
+#include "core/integrate/rational_constants.hpp"
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/rational_parts.hpp"
 #include "core/kernel/subs.hpp"
-#include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/risch/rational_rde.hpp"
 #include "core/simplify/engine.hpp"
-#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -38,38 +36,6 @@ constexpr const char* kOneGenerator =
 
 ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
 
-// The simplest rational in [lo, hi] (lo ≤ hi): the one of least
-// denominator, by continued fractions.
-BigRat simplest_rational_between(BigRat lo, BigRat hi) {
-  if (lo.sign() <= 0 && hi.sign() >= 0) return BigRat();
-  if (hi.sign() < 0) return -simplest_rational_between(-hi, -lo);
-  const BigRat whole(BigInt::fdiv(lo.numerator(), lo.denominator()));
-  if (whole == lo) return lo;
-  const BigRat next = whole + BigRat::from_i64(1);
-  if (next <= hi) return next;
-  BigRat below = hi - whole, above = lo - whole;
-  below.invert();
-  above.invert();
-  BigRat tail = simplest_rational_between(std::move(below), std::move(above));  // depth: the fraction's length
-  tail.invert();
-  return whole + tail;
-}
-
-// The rational a constant is, where the zero test proves it (cosh(1)^2 −
-// sinh(1)^2 is 1): the simplest rational in its ball, of a denominator
-// below 2^64, when decide_zero proves the difference zero.
-std::optional<BigRat> rational_by_zero_test(ExprPool& pool, ExprId c, Budget* budget) {
-  constexpr uint32_t kPrec = 128;
-  constexpr size_t kMaxDenominatorBits = 64;
-  const std::optional<ArbBall> ball = BallEvaluator(kPrec).eval(c, pool, budget);
-  if (!ball || ball->has_nan() || ball->rad_f64() > 1e-20 * (1.0 + std::fabs(ball->mid_f64()))) return std::nullopt;
-  BigRat r = simplest_rational_between(ball->lo().to_rational(), ball->hi().to_rational());
-  if (r.denominator_bits() > kMaxDenominatorBits) return std::nullopt;
-  const ExprId gap = pool.add({c, pool.mul({pool.integer_i64(-1), rational_to_expr(pool, r)})});
-  if (decide_zero(gap, pool, budget).truth != Truth::True) return std::nullopt;
-  return r;
-}
-
 // The expanded polynomial of a radicand that is one over Q only after
 // expansion, or once its constants that are rational numbers in disguise
 // are written as those numbers (x^2 + cosh(1)^2 − sinh(1)^2 is x^2 + 1);
@@ -78,9 +44,7 @@ std::optional<ExprId> expanded_radicand(ExprPool& pool, ExprId r, ExprId x, Budg
   if (free_of(pool, r, x) || expr_to_qpoly(pool, r, x, budget)) return std::nullopt;
   std::optional<QPoly> p = polynomial_over_q(pool, r, x, budget);
   if (!p) {
-    const ExprId written =
-        rational_parts_written(pool, r, x, [&](ExprId c) { return rational_by_zero_test(pool, c, budget); }, budget);
-    p = polynomial_over_q(pool, written, x, budget);
+    p = polynomial_over_q(pool, rational_constants_written(pool, r, x, budget), x, budget);
   }
   if (!p) return std::nullopt;
   return qpoly_to_expr(pool, *p, x);
@@ -478,18 +442,70 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   return IntegrationDone{DerivedResult{std::move(steps), s.value}};
 }
 
+namespace {
+
+// Where the integrand's one radical is a root of another index (cbrt(x + π)),
+// algebraic_risch's refusal (not one square root) is no cause: the text
+// says what the methods for such roots need of it, or that they did not
+// answer. Absent for a square root, several radicals, or one inside another.
+std::optional<IntegrationError> other_root_refusal(ExprPool& pool, ExprId f, ExprId x, Budget* budget) {
+  const std::optional<SingleRadical> r = find_single_radical(pool, f, x);
+  if (!r || r->index == 2) return std::nullopt;
+  const std::string root = (r->index == 3 ? std::string("cube root") : "root of index " + std::to_string(r->index)) +
+                           " of " + message_text(pool, r->radicand);
+  if (!expr_to_ratfn(pool, r->radicand, x, budget)) {
+    return integration_not_implemented("the integrand's radical is the " + root + ", whose radicand is no rational "
+                                       "function of " + message_text(pool, x) + " with rational coefficients: a "
+                                       "symbolic parameter or an irrational constant in it is not taken by the "
+                                       "parametrisation nor by simple radical integration, the methods for roots "
+                                       "other than square roots");
+  }
+  return integration_not_implemented("the integrand's radical is the " + root + ", which the one-radical "
+                                     "integrator does not take (square roots only), and neither the "
+                                     "parametrisation (a radicand of degree at most 1, or a quotient of two such) "
+                                     "nor simple radical integration (the integrand rational in x and the root, the "
+                                     "radicand a squarefree or monic polynomial) answered");
+}
+
+// The refusal where every method declined. A decisive obstacle names the
+// cause alone: a substitution that applied takes any weight of its radical,
+// so what it met (its integral in the parameter refused, or answered with
+// algebraic residues) is the integrand's obstacle, not algebraic_risch's
+// narrower one, and a square radicand is no curve for any method; a root of
+// another index than 2 is named with what its methods need. Euler's
+// finding no rational point is said after algebraic_risch's text, with the
+// advice that gives it one.
+IntegrationAttempt refusal_naming_the_obstacle(ExprPool& pool, ExprId f, ExprId x, IntegrationError risch,
+                                               const SubstitutionObstacle& parametrized,
+                                               const SubstitutionObstacle& euler, Budget* budget) {
+  for (const SubstitutionObstacle* o : {&parametrized, &euler}) {
+    if (!o->decisive) continue;
+    IntegrationError e = integration_not_implemented(o->text);
+    e.set_remediation(o->remediation);
+    return failed(std::move(e));
+  }
+  if (std::optional<IntegrationError> other = other_root_refusal(pool, f, x, budget)) return failed(std::move(*other));
+  if (euler.text.empty()) return failed(std::move(risch));
+  IntegrationError e(IntegrationErrorKind::NotImplemented, risch.message() + "; " + euler.text);
+  e.set_remediation(euler.remediation);
+  return failed(std::move(e));
+}
+
+}  // namespace
+
 IntegrationAttempt integrate_algebraic(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
   const ExprId g = normalize_radicals(pool, f, x, budget);
-  IntegrationAttempt first = algebraic_genus0_parametrize(pool, g, x, budget, run);
+  SubstitutionObstacle parametrized, euler;
+  IntegrationAttempt first = algebraic_genus0_parametrize(pool, g, x, budget, run, &parametrized);
   if (!std::holds_alternative<IntegrationNotApplicable>(first)) return first;
   IntegrationAttempt second = simple_radical_risch(pool, g, x, budget, run);
   if (!std::holds_alternative<IntegrationNotApplicable>(second)) return second;
   IntegrationAttempt third = algebraic_risch(pool, g, x, budget, run);
-  const auto* fail = std::get_if<IntegrationFailed>(&third);
+  auto* fail = std::get_if<IntegrationFailed>(&third);
   if (fail == nullptr || fail->error.kind() != IntegrationErrorKind::NotImplemented) return third;
-  IntegrationAttempt fourth = algebraic_genus0_euler(pool, g, x, budget, run);
+  IntegrationAttempt fourth = algebraic_genus0_euler(pool, g, x, budget, run, &euler);
   if (!std::holds_alternative<IntegrationNotApplicable>(fourth)) return fourth;
-  return third;
+  return refusal_naming_the_obstacle(pool, g, x, std::move(fail->error), parametrized, euler, budget);
 }
 
 }  // namespace quorvane

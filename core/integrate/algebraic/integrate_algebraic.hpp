@@ -11,7 +11,12 @@
 // 2. simple radical integration (simple_radical.hpp); Done or Failed ends it;
 // 3. algebraic_risch; Done or a Failed other than NotImplemented ends it;
 // 4. on its NotImplemented, the Euler substitution (parametrize.hpp); Done
-//    ends the search, NotApplicable returns algebraic_risch's failure.
+//    ends the search. NotApplicable ends it with a refusal that names the
+//    cause: where a substitution (1 or 4) applied, what it met (its
+//    integral in the parameter refused, answered with algebraic residues,
+//    or failing the check; parametrize.hpp's obstacles), since it takes any
+//    weight of the radical; else algebraic_risch's failure, followed by
+//    Euler's finding no rational point on y^2 = P where it found none.
 //
 // algebraic_risch accepts exactly one generator g, a sqrt(P) call or a power
 // P^(1/2) (generators: sqrt calls of one argument and powers with a Rational
@@ -25,7 +30,9 @@
 // methods then the simplifier's then "algebraic_risch". Failures
 // (IntegrationError NotImplemented, E-INT-001): "algebraic integrator
 // requires exactly one sqrt(P(x)) generator; multiple or nested generators
-// are not supported", "could not decompose integrand into A(x) +
+// are not supported" (a single root of another index, cbrt(x + π), is named
+// instead, with what the methods for such roots need of it and lack),
+// "could not decompose integrand into A(x) +
 // B(x)·sqrt(P(x)); expression structure is not supported", "radicand P is
 // not a polynomial in the variable" and "weight B is not a rational
 // function" (each followed by what P or B is and why it is not taken),

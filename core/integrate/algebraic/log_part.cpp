@@ -278,7 +278,10 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
     if (genus_one) {
       if (const std::optional<uint64_t> degree = irrational_places_of_rational_residues(p, d.conjugate)) {
         return integration_not_implemented(std::string(kGenus1IrrationalPlaces) + std::to_string(*degree) +
-                                               "), and the logarithm is built from rational places only",
+                                               "), and no logarithm of their divisor was found on a "
+                                               "Weierstrass model of the curve (its class is not of order 12 or "
+                                               "less, or a quartic without a rational root, a small rational "
+                                               "point or a square leading coefficient has no model)",
                                            kCurveLogRemediation);
       }
     }

@@ -52,9 +52,9 @@ inline constexpr const char* kGenus1AlgebraicResiduesUndecided =
     "handled scope — non-Galois tower / base degree ≥ 3)";
 // Rational residues at places over the roots of an irreducible polynomial
 // of degree ≥ 2 (c·d/dx log(A + B·sqrt(P)) where (A/B)^2 − P has no
-// rational root): the genus-1 logarithm is built from rational places (or
-// conjugate ones over a rational x, which one quadratic twist makes
-// rational), so the divisor, rational as a whole, is not taken apart.
+// rational root) whose logarithm the genus-1 method did not find: its
+// divisor's class has no order up to 12 on the Weierstrass model, or the
+// curve (a quartic) has no model it can reach.
 inline constexpr const char* kGenus1IrrationalPlaces =
     "genus 1 logarithmic part not decided: the residues are rational but sit at places that are not rational (over "
     "the roots of an irreducible polynomial of degree ";

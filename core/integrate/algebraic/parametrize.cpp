@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 #include <numeric>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/algebra/expr_exact.hpp"
@@ -16,6 +18,7 @@
 #include "core/integrate/radical_reader.hpp"
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -108,30 +111,120 @@ void cube_root_powers(ExprPool& pool, ExprId I, ExprId s, ExprId r, Substitution
       budget);
 }
 
-// The pole-free integrand in the parameter, integrated and carried back
-// (param ↦ back, and its powers as cube_root_powers writes them when the
-// parameter is the real cube root of cube_radicand); absent on any failure
-// of the inner operations.
-std::optional<ExprId> integrate_in_parameter(ExprPool& pool, ExprId g, ExprId x_of, ExprId param, ExprId back,
-                                             std::optional<ExprId> cube_radicand, Budget* budget,
-                                             IntegrationRun* run) {
+// The integral in the parameter: the pole-free integrand h, and its answer
+// carried back (param ↦ back, and its powers as cube_root_powers writes them
+// when the parameter is the real cube root of cube_radicand), or the
+// refusal that met h (the first, on h as simplified). Any failure of the
+// inner operations leaves the answer absent.
+struct ParameterIntegral {
+  std::optional<ExprId> integrand;
+  std::optional<ExprId> answer;
+  std::optional<IntegrationError> refusal;
+};
+
+ParameterIntegral integrate_in_parameter(ExprPool& pool, ExprId g, ExprId x_of, ExprId param, ExprId back,
+                                         std::optional<ExprId> cube_radicand, Budget* budget, IntegrationRun* run) {
+  ParameterIntegral out;
   try {
     const ExprId dx = simplify(diff(x_of, param, pool, budget).value, pool, budget).value;
     const ExprId h = simplify(pool.mul({g, dx}), pool, budget).value;
+    out.integrand = h;
     ExprId I;
     try {
       I = integrate(pool, h, param, budget, run).value;
-    } catch (const IntegrationError&) {
+    } catch (const IntegrationError& e) {
+      out.refusal = e;
       // Products of sums with coefficients outside Q ((sqrt(2)·s + 1)·s)
       // are for neither the rules nor rational integration until expanded.
       I = integrate(pool, simplify_expanded(h, pool, budget).value, param, budget, run).value;
     }
     SubstitutionMap map{{param, back}};
     if (cube_radicand) cube_root_powers(pool, I, param, *cube_radicand, map, budget);
-    return simplify(substitute(pool, I, map, budget), pool, budget).value;
+    out.answer = simplify(substitute(pool, I, map, budget), pool, budget).value;
   } catch (const AreaError&) {
-    return std::nullopt;
+    // No answer: the obstacle says what was reached.
   }
+  return out;
+}
+
+bool holds_root_sum(const ExprPool& pool, ExprId e) {
+  return search_dag(pool, e, [](ExprId, const ExprNode& n) {
+    return n.kind() == NodeKind::RootSum ? SearchAnswer::Found : SearchAnswer::Look;
+  });
+}
+
+// The parameter as a refusal shows it: `preferred` ("t"), or the first
+// letter after it that names no symbol of f.
+ExprId shown_parameter(ExprPool& pool, ExprId f, const char* preferred) {
+  std::set<ExprId> symbols;
+  collect_symbols(pool, f, symbols);
+  std::set<std::string> taken;
+  for (ExprId s : symbols) taken.insert(pool.node(s).as<SymbolNode>().name);
+  std::string name = preferred;
+  for (const char* other : {"t", "s", "u", "v", "w"}) {
+    if (taken.count(name) == 0) break;
+    name = other;
+  }
+  return pool.symbol(name, Domain::Real);
+}
+
+// A substitution that applied, named for a refusal: "the substitution t =
+// {back}" and its integrand in the parameter, where that is a rational
+// function over Q.
+struct AppliedSubstitution {
+  ExprId param;
+  ExprId back;
+  const char* preferred;
+};
+
+void write_obstacle(ExprPool& pool, ExprId f, const AppliedSubstitution& s, const ParameterIntegral& r,
+                    SubstitutionObstacle& obstacle, Budget* budget) {
+  // An integrand with a parameter (y/(x^2 + 1)·sqrt(x^2 + 1)) is no
+  // rational function over Q in the parameter either: the refusals of the
+  // other methods, which name its weight, say more.
+  if (!expr_to_ratfn(pool, *r.integrand, s.param, budget)) return;
+  const ExprId shown = shown_parameter(pool, f, s.preferred);
+  const std::string t = message_text(pool, shown);
+  const std::string back = message_text(pool, simplify(s.back, pool, budget).value);
+  const std::string head = "the substitution " + t + " = " + back + " gives ∫ " +
+                           rational_function_text(pool, substitute(pool, *r.integrand, {{s.param, shown}}), shown,
+                                                  budget) +
+                           " d" + t;
+  obstacle.decisive = true;
+  if (!r.answer) {
+    obstacle.text = head + ", which is not answered (" + (r.refusal ? r.refusal->message() : "no answer") + ")";
+    obstacle.remediation = r.refusal && r.refusal->remediation() != nullptr ? r.refusal->remediation()
+                                                                            : kAlgebraicRemediation;
+    return;
+  }
+  if (holds_root_sum(pool, *r.answer)) {
+    obstacle.text = head + ", whose logarithmic part is a RootSum (its residues are algebraic numbers outside Q), "
+                           "which the numeric check that every substitution's answer must pass cannot evaluate";
+    obstacle.remediation = kSubstitutionRootSumRemediation;
+    return;
+  }
+  obstacle.text = head + ", whose answer, with " + t + " = " + back + " put back, fails the check of its derivative " +
+                  "against the integrand at sample points";
+  const size_t bits = std::max(largest_number_bits(pool, f), largest_number_bits(pool, *r.answer));
+  if (2 * bits + kRejudgeMargin > kMaxRejudgePrecision) {
+    obstacle.text += ": it holds numbers of " + std::to_string(bits) + " bits, whose cancellation the check's " +
+                     std::to_string(kMaxRejudgePrecision) + "-bit balls cannot resolve";
+  }
+  obstacle.remediation = kSubstitutionCheckRemediation;
+}
+
+// The answer of a substitution that applied, when it passes the check; else
+// NotApplicable with the obstacle written. An answer holding a RootSum is
+// not checked: no check evaluates one.
+IntegrationAttempt checked_answer(ExprPool& pool, ExprId f, ExprId x, ExprId radicand, const AppliedSubstitution& s,
+                                  const ParameterIntegral& r, const char* rule, SubstitutionObstacle* obstacle,
+                                  Budget* budget) {
+  if (r.answer && !holds_root_sum(pool, *r.answer) &&
+      verify_genus0_by_sampling(pool, *r.answer, f, radicand, x, budget)) {
+    return IntegrationDone{DerivedResult::with_step(*r.answer, DerivationStep{{}, rule, f, *r.answer})};
+  }
+  if (obstacle != nullptr && r.integrand) write_obstacle(pool, f, s, r, *obstacle, budget);
+  return IntegrationNotApplicable{};
 }
 
 // b^(p/q) for the radicand b of a parameter w = b^(1/index): w^(p·index/q),
@@ -142,10 +235,6 @@ std::optional<ExprId> power_of_parameter(ExprPool& pool, ExprId w, int64_t p, in
   const __int128 k = m / q;
   if (k < INT32_MIN || k > INT32_MAX) return std::nullopt;
   return pool.pow(w, pool.integer_i64(int64_t(k)));
-}
-
-IntegrationAttempt done(ExprId f, ExprId F, const char* rule) {
-  return IntegrationDone{DerivedResult::with_step(F, DerivationStep{{}, rule, f, F})};
 }
 
 }  // namespace
@@ -202,7 +291,7 @@ std::optional<CommonRadical> common_radical(const ExprPool& pool, ExprId f, Expr
 }  // namespace
 
 IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget,
-                                                IntegrationRun* run) {
+                                                IntegrationRun* run, SubstitutionObstacle* obstacle) {
   const std::optional<CommonRadical> common = common_radical(pool, f, x);
   if (!common || common->radical.index > INT32_MAX) return IntegrationNotApplicable{};
   const SingleRadical* rad = &common->radical;
@@ -230,12 +319,13 @@ IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId
   const ExprId back = root_power(pool, rad->radicand, 1, index, common->real_cube_root);
   std::optional<ExprId> cube_radicand;
   if (common->real_cube_root) cube_radicand = rad->radicand;
-  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, s, back, cube_radicand, budget, run);
-  if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
-  return done(f, *F, "algebraic_genus0_parametrize");
+  const ParameterIntegral in_s = integrate_in_parameter(pool, *g, x_of, s, back, cube_radicand, budget, run);
+  return checked_answer(pool, f, x, rad->radicand, {s, back, "s"}, in_s, "algebraic_genus0_parametrize", obstacle,
+                        budget);
 }
 
-IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run) {
+IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget, IntegrationRun* run,
+                                          SubstitutionObstacle* obstacle) {
   const std::optional<SingleRadical> rad = find_single_radical(pool, f, x);
   if (!rad || rad->index != 2) return IntegrationNotApplicable{};
   const std::optional<QRatFnPair> r = expr_to_ratfn(pool, rad->radicand, x, budget);
@@ -244,7 +334,16 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
   if (qpoly_degree(D) != 0 || qpoly_degree(P) != 2) return IntegrationNotApplicable{};
   const ExprId t = pool.fresh_symbol("$euler_t", Domain::Real);
   const BigRat c0 = qpoly_coeff(P, 0), c1 = qpoly_coeff(P, 1), c2 = qpoly_coeff(P, 2);
-  if ((c1 * c1 - BigRat(BigInt(4)) * c0 * c2).sign() == 0) return IntegrationNotApplicable{};
+  if ((c1 * c1 - BigRat(BigInt(4)) * c0 * c2).sign() == 0) {
+    if (obstacle != nullptr) {
+      *obstacle = {true,
+                   "the radicand " + message_text(pool, rad->radicand) +
+                       " is a square, so its square root is |p(x)|, whose form changes at the root of p: no "
+                       "substitution covers both sides",
+                   kSquareRadicandRemediation};
+    }
+    return IntegrationNotApplicable{};
+  }
   const ExprId T2 = pool.pow(t, n(pool, 2));
   const ExprId W0 = pool.func("sqrt", {rad->radicand});
   auto q = [&](const BigRat& v) { return rational_to_expr(pool, v); };
@@ -263,7 +362,17 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
     std::optional<BigRat> s0 = exact_rational_sqrt(c0);
     if (!s0) {
       const std::vector<BigRat> roots = rational_roots(P, budget);
-      if (roots.empty()) return IntegrationNotApplicable{};
+      if (roots.empty()) {
+        if (obstacle != nullptr) {
+          *obstacle = {false,
+                       "Euler's substitution goes through a rational point of y^2 = " +
+                           message_text(pool, rad->radicand) +
+                           ", which it reads off a leading or constant coefficient that is the square of a rational, "
+                           "or a rational root, and the radicand has none of these",
+                       kEulerPointRemediation};
+        }
+        return IntegrationNotApplicable{};
+      }
       x0 = roots[0];
       s0 = BigRat(BigInt(0));
     }
@@ -282,9 +391,8 @@ IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Bu
   };
   const std::optional<ExprId> g = rewrite(pool, f, x, x_of, false, radical, budget);
   if (!g) return IntegrationNotApplicable{};
-  const std::optional<ExprId> F = integrate_in_parameter(pool, *g, x_of, t, back, std::nullopt, budget, run);
-  if (!F || !verify_genus0_by_sampling(pool, *F, f, rad->radicand, x, budget)) return IntegrationNotApplicable{};
-  return done(f, *F, "algebraic_genus0_euler");
+  const ParameterIntegral in_t = integrate_in_parameter(pool, *g, x_of, t, back, std::nullopt, budget, run);
+  return checked_answer(pool, f, x, rad->radicand, {t, back, "t"}, in_t, "algebraic_genus0_euler", obstacle, budget);
 }
 
 }  // namespace quorvane

@@ -31,6 +31,17 @@
 //   factors); back t ↦ sqrt(P) + r·x, respectively (sqrt(P) − s0)/(x − x0).
 //   A square P (a double root) is NotApplicable: sqrt(P) = r·|x − x0| makes
 //   t constant on one side of x0, so no substitution covers both sides.
+// - Obstacles: where a method declines after its substitution applied (the
+//   integral in the parameter refused; an answer holding a RootSum, whose
+//   algebraic residues no check evaluates, so it is not checked at all; an
+//   answer that fails the check, with the size of its numbers where they
+//   pass what the check's balls resolve), it writes why into the obstacle
+//   given: the substitution, the integrand in the parameter in lowest terms
+//   (the parameter shown as t or s, or another letter the integrand does
+//   not use) and what became of it. Euler's substitution writes one too
+//   where it does not apply to a quadratic over Q: a square radicand (its
+//   square root is |p(x)|), or no rational point it can read off. The
+//   dispatcher names the obstacle where no method answers.
 // - verify_genus0_by_sampling: the one antiderivative check
 //   (core/integrate/antiderivative_check.hpp) of F against f at the check's
 //   own points for the radicand; each gap within 1e-6 of the scale, an
@@ -42,6 +53,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
@@ -55,11 +67,23 @@ struct SingleRadical {
   ExprId radicand;
 };
 
+// Why a substitution method declined, in the words of a refusal (text
+// empty: no reason beyond the integrand's shape). `decisive`: the obstacle
+// is the integrand's own, whatever the other methods said (the substitution
+// was made, and takes any weight of the radical; or the radicand is a
+// square); else it is said beside their refusal.
+struct SubstitutionObstacle {
+  bool decisive = false;
+  std::string text;
+  std::string remediation;
+};
+
 std::optional<SingleRadical> find_single_radical(const ExprPool& pool, ExprId e, ExprId x);
 IntegrationAttempt algebraic_genus0_parametrize(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
-                                                IntegrationRun* run = nullptr);
+                                                IntegrationRun* run = nullptr,
+                                                SubstitutionObstacle* obstacle = nullptr);
 IntegrationAttempt algebraic_genus0_euler(ExprPool& pool, ExprId f, ExprId x, Budget* budget = nullptr,
-                                          IntegrationRun* run = nullptr);
+                                          IntegrationRun* run = nullptr, SubstitutionObstacle* obstacle = nullptr);
 bool verify_genus0_by_sampling(ExprPool& pool, ExprId F, ExprId f, ExprId radicand, ExprId x,
                                Budget* budget = nullptr);
 

@@ -30,6 +30,12 @@ IntegrationError radicand_refusal(ExprPool& pool, ExprId P, ExprId x, const char
                                      "constant in it is not taken");
 }
 
+// B for a refusal: as written, unless numerator and denominator share a
+// factor (the split leaves (x^2 + 1)·(x^2 + 1)^-2 uncancelled).
+std::string weight_text(ExprPool& pool, ExprId B, ExprId x, Budget* budget) {
+  return in_lowest_terms(pool, B, x, budget) ? message_text(pool, B) : rational_function_text(pool, B, x, budget);
+}
+
 ExprId n(ExprPool& pool, int64_t v) { return pool.integer_i64(v); }
 ExprId inv(ExprPool& pool, ExprId e) { return pool.pow(e, n(pool, -1)); }
 const BigInt& int_value(const ExprPool& pool, ExprId e) { return pool.node(e).as<IntegerNode>().value; }
@@ -229,8 +235,8 @@ ClosedFormOutcome integrate_sqrt_linear(ExprPool& pool, ExprId B, ExprId P, Expr
       return done(steps, bare ? "alg_p_power_linear" : "alg_rational_linear", B, pool.mul(factors));
     }
   }
-  return integration_not_implemented("∫ B(x)·sqrt(P(x)) with P linear: B = " + message_text(pool, written.value_or(B)) +
-                                     " not handled");
+  return integration_not_implemented("∫ B(x)·sqrt(P(x)) with P linear: B = " +
+                                     weight_text(pool, written.value_or(B), x, budget) + " not handled");
 }
 
 ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
@@ -268,8 +274,8 @@ ClosedFormOutcome integrate_sqrt_quadratic(ExprPool& pool, ExprId B, ExprId P, E
       }
     }
   }
-  return integration_not_implemented("∫ B(x)·sqrt(quadratic): B = " + message_text(pool, written.value_or(B)) +
-                                     " not handled");
+  return integration_not_implemented("∫ B(x)·sqrt(quadratic): B = " +
+                                     weight_text(pool, written.value_or(B), x, budget) + " not handled");
 }
 
 }  // namespace quorvane

@@ -21,7 +21,9 @@
 //   Q = R′·P + R·P′/2 + λ); when P has no integer coefficients, the same
 //   kind of text as for a linear P.
 // The refusal's text names `written` when given (B as the integrand has it,
-// before its caller took constant factors out), else B.
+// before its caller took constant factors out), else B; in lowest terms
+// where it reads as a rational function over Q whose numerator and
+// denominator share a factor.
 // A power of P is recognised by its base: the node P itself or any
 // expression with the same expanded polynomial.
 // The answers are real where the integrand is: ∫ dx/sqrt(P) is

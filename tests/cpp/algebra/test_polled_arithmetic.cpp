@@ -56,11 +56,16 @@ TEST(PolledArithmetic, LargeOperationsGiveThePlainValues) {
     EXPECT_EQ(z.mul(a, b), a * b);
     EXPECT_EQ(z.divexact(a * b, b), a);
     EXPECT_EQ(z.lcm(a, b), BigInt::lcm(a, b));
+    EXPECT_TRUE(z.divisible(a * b, b));
+    EXPECT_FALSE(z.divisible(a * b + BigInt(int64_t{1}), b));
     EXPECT_EQ(z.fraction(a * b, b * b), BigRat(a, b));
-    const BigRat r(a, b), s(b, a + b);
-    EXPECT_EQ(q.mul(r, s), r * s);
+    const BigRat r(a, b), s(b, a + b), product = r * s;
+    EXPECT_EQ(q.mul(r, s), product);
     EXPECT_EQ(q.add(r, s), r + s);
     EXPECT_EQ(q.sub(r, s), r - s);
+    BigRat sum = r, scratch;
+    q.add_product(sum, r, s, scratch);
+    EXPECT_EQ(sum, r + product);
   }
   EXPECT_GT(counter.calls, 0u);
   // The generic fraction-free step over it is the step over Z.

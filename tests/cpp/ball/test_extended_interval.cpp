@@ -29,6 +29,27 @@ double settled(const std::optional<ExtendedInterval>& x) {
   return settled_double(*x).value_or(-54321.0);
 }
 
+// The ends and the midpoint of an interval with finite ends, exactly.
+std::vector<BigRat> points_of(const ExtendedInterval& x) {
+  BigRat lo = testing_ball::to_rat(x.lo.get()), hi = testing_ball::to_rat(x.hi.get());
+  BigRat mid = lo + hi;
+  mid *= BigRat(BigInt(1), BigInt(2));
+  return std::vector<BigRat>{lo, hi, mid};
+}
+
+// The result holds the exact value v, and an open end is not v.
+void expect_holds(const std::optional<ExtendedInterval>& r, const BigRat& v, const char* what, unsigned seed) {
+  ASSERT_TRUE(r) << what << " seed " << seed;
+  const BigRat lo = testing_ball::to_rat(r->lo.get()), hi = testing_ball::to_rat(r->hi.get());
+  EXPECT_TRUE(lo <= v && v <= hi) << what << " misses an exact value, seed " << seed;
+  if (r->lo_open) {
+    EXPECT_FALSE(v == lo) << what << " reaches its open lower end, seed " << seed;
+  }
+  if (r->hi_open) {
+    EXPECT_FALSE(v == hi) << what << " reaches its open upper end, seed " << seed;
+  }
+}
+
 // Past MPFR's exponent range a ball is the whole line; the interval keeps
 // the sign and the side of the double range, and so the nearest double.
 TEST(ExtendedInterval, ValuesPastTheExponentRangeKeepTheirNearestDouble) {
@@ -220,22 +241,8 @@ TEST(ExtendedInterval, ArithmeticHoldsExactResultsAtEndsAndMidpoints) {
     if (a > b) std::swap(a, b);
     return between(a, b);
   };
-  const auto points_of = [](const ExtendedInterval& x) {
-    BigRat lo = testing_ball::to_rat(x.lo.get()), hi = testing_ball::to_rat(x.hi.get());
-    BigRat mid = lo + hi;
-    mid *= BigRat(BigInt(1), BigInt(2));
-    return std::vector<BigRat>{lo, hi, mid};
-  };
   const auto check = [&](const std::optional<ExtendedInterval>& r, const BigRat& v, const char* what) {
-    ASSERT_TRUE(r) << what << " seed " << seed;
-    const BigRat lo = testing_ball::to_rat(r->lo.get()), hi = testing_ball::to_rat(r->hi.get());
-    EXPECT_TRUE(lo <= v && v <= hi) << what << " misses an exact value, seed " << seed;
-    if (r->lo_open) {
-      EXPECT_FALSE(v == lo) << what << " reaches its open lower end";
-    }
-    if (r->hi_open) {
-      EXPECT_FALSE(v == hi) << what << " reaches its open upper end";
-    }
+    expect_holds(r, v, what, seed);
   };
   for (int trial = 0; trial < 400; ++trial) {
     const ExtendedInterval a = random_interval(), b = random_interval();
@@ -258,6 +265,100 @@ TEST(ExtendedInterval, ArithmeticHoldsExactResultsAtEndsAndMidpoints) {
       }
     }
   }
+}
+
+// A sum past the exponent range keeps its size from above as well as from
+// below (it is at most twice its larger term): log(1 + exp(10^9)) and
+// exp(10^9)/(1 + exp(10^9)) read their values, where a lower size alone
+// left the logarithm's upper end and the quotient's ends at +∞.
+TEST(ExtendedInterval, SumsPastTheRangeKeepBothSizes) {
+  const ExtendedInterval huge = *enclose_one(extended_enclosures::exp, point(1e9));
+  const std::optional<ExtendedInterval> one_plus = extended_add(point(1.0), huge);
+  ASSERT_TRUE(one_plus && one_plus->log_floor && one_plus->log_ceiling);
+  EXPECT_EQ(settled(enclose_one(extended_enclosures::log, *one_plus)), 1e9);
+  const std::optional<ExtendedInterval> logistic =
+      extended_mul(huge, extended_pow_integer(*one_plus, BigInt(int64_t{-1})).value());
+  EXPECT_EQ(settled(logistic), 1.0);
+  const ExtendedInterval twice = extended_add(huge, huge).value();
+  EXPECT_EQ(settled(extended_mul(huge, extended_pow_integer(twice, BigInt(int64_t{-1})).value())), 0.5);
+  EXPECT_EQ(settled(enclose_one(extended_enclosures::log, twice)), 1e9 + std::log(2.0));
+  EXPECT_EQ(settled(enclose_one(extended_enclosures::log, extended_add(huge, point(-1.0)).value())), 1e9);
+  const ExtendedInterval far = *enclose_one(extended_enclosures::exp, point(1e20));
+  EXPECT_EQ(settled(enclose_one(extended_enclosures::log, extended_add(far, far).value())), 1e20);
+  // Below the range: exp(−10^9) keeps its size on both sides, and 0 plus it
+  // rounds its open lower end down to −0, whose reciprocal is still +∞.
+  const ExtendedInterval small = *enclose_one(extended_enclosures::exp, point(-1e9));
+  ASSERT_TRUE(small.log_floor && small.log_ceiling);
+  const ExtendedInterval small_sum = extended_add(point(0.0), small).value();
+  EXPECT_EQ(settled(extended_pow_integer(small_sum, BigInt(int64_t{-1}))), INFINITY);
+  EXPECT_EQ(settled(enclose_one(extended_enclosures::log, extended_add(small, extended_mul(small, point(7.0)).value()).value())),
+            -1e9 + std::log(8.0));
+  // exp(10^9) − exp(10^9) keeps no size below: its terms may cancel.
+  const std::optional<ExtendedInterval> difference = extended_add(huge, extended_mul(huge, point(-1.0)).value());
+  EXPECT_FALSE(difference && difference->log_floor);
+}
+
+// The sizes of sums, products and integer powers of random intervals with
+// sizes attached (true ones, loosened by a random amount) hold log |v| of
+// the exact result at every pair of ends and midpoints, and the ends drawn
+// in to them still hold the exact result.
+TEST(ExtendedInterval, SizesOfArithmeticHoldTheExactResult) {
+  const unsigned seed = 6151;
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(-6, 6), slack(0, 3);
+  const auto sized_interval = [&] {
+    const double sign = rng() % 2 ? 1.0 : -1.0;
+    double a = std::exp(u(rng)), b = std::exp(u(rng));
+    if (rng() % 4 == 0) b = a;
+    if (a > b) std::swap(a, b);
+    ExtendedInterval x = sign > 0 ? between(a, b) : between(-b, -a);
+    // λ ≤ log a and μ ≥ log b: sizes looser than the ends, or none.
+    if (rng() % 3 != 0) {
+      BigFloat f(a, kPrec);
+      mpfr_log(f.get_mutable(), f.get(), MPFR_RNDD);
+      mpfr_sub_d(f.get_mutable(), f.get(), slack(rng), MPFR_RNDD);
+      x.log_floor = std::move(f);
+    }
+    if (rng() % 3 != 0) {
+      BigFloat c(b, kPrec);
+      mpfr_log(c.get_mutable(), c.get(), MPFR_RNDU);
+      mpfr_add_d(c.get_mutable(), c.get(), slack(rng), MPFR_RNDU);
+      x.log_ceiling = std::move(c);
+    }
+    return x;
+  };
+  const auto check = [&](const std::optional<ExtendedInterval>& r, const BigRat& v, const char* what) {
+    expect_holds(r, v, what, seed);
+    if (!r || v.sign() == 0) return;
+    BigFloat log_v(4 * kPrec);
+    mpfr_set_q(log_v.get_mutable(), v.get(), MPFR_RNDN);
+    mpfr_abs(log_v.get_mutable(), log_v.get(), MPFR_RNDN);
+    mpfr_log(log_v.get_mutable(), log_v.get(), MPFR_RNDN);
+    if (r->log_floor) {
+      EXPECT_LE(mpfr_cmp(r->log_floor->get(), log_v.get()), 0) << what << "'s floor, seed " << seed;
+    }
+    if (r->log_ceiling) {
+      EXPECT_GE(mpfr_cmp(r->log_ceiling->get(), log_v.get()), 0) << what << "'s ceiling, seed " << seed;
+    }
+  };
+  int sized = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const ExtendedInterval a = sized_interval(), b = sized_interval();
+    const int64_t n = static_cast<int64_t>(rng() % 7) - 3;
+    const std::optional<ExtendedInterval> sum = extended_add(a, b), product = extended_mul(a, b);
+    const std::optional<ExtendedInterval> power = extended_pow_integer(a, BigInt(n));
+    sized += (sum && sum->log_ceiling) + (power && power->log_floor);
+    for (const BigRat& p : points_of(a)) {
+      for (const BigRat& q : points_of(b)) {
+        check(sum, p + q, "sum");
+        check(product, p * q, "product");
+      }
+      BigRat exact = BigRat::pow(p, static_cast<uint64_t>(n < 0 ? -n : n));
+      if (n < 0) exact.invert();
+      check(power, exact, "power");
+    }
+  }
+  EXPECT_GT(sized, 200) << "the sizes were carried";
 }
 
 }  // namespace

@@ -198,5 +198,47 @@ TEST(MumfordQ, ReducesToTheSameClassesAsOverFp) {
   }
 }
 
+// The norm of p(X) + q(X)·Y, p^2 − q^2·f, is the product of its values on
+// both sheets: the x-coordinates of its divisor. For D_a + D_b = D_sum +
+// div(h) the norms of h's factors multiply to u_a·u_b/u_sum, up to a
+// constant.
+TEST(MumfordQ, TheStepsFunctionCarriesTheCancelledPoints) {
+  const RationalField q;
+  const auto r = [](int64_t v) { return BigRat::from_i64(v); };
+  struct Curve {
+    HyperellipticQ c;
+    std::vector<MumfordQ> points;
+  };
+  // y^2 = x^5 − x + 1 with (0, ±1), (1, ±1), (−1, ±1); y^2 = x^3 + 1 with
+  // (2, 3) of order 6 and (0, 1) of order 3.
+  const Curve curves[] = {
+      {{q, QPoly{r(1), r(-1), r(0), r(0), r(0), r(1)}, 2},
+       {mumford_point(q, r(0), r(1)), mumford_point(q, r(1), r(1)), mumford_point(q, r(-1), r(-1))}},
+      {{q, QPoly{r(1), r(0), r(0), r(1)}, 1}, {mumford_point(q, r(2), r(3)), mumford_point(q, r(0), r(1))}},
+  };
+  for (const Curve& curve : curves) {
+    const HyperellipticQ& c = curve.c;
+    std::vector<MumfordQ> classes = curve.points;
+    classes.push_back(mumford_mul_q(c, 3, curve.points[0]));
+    classes.push_back(mumford_neg(q, mumford_add_q(c, curve.points[0], curve.points[1])));
+    for (const MumfordQ& a : classes) {
+      for (const MumfordQ& b : {a, mumford_neg(q, a), curve.points[1], classes.back()}) {
+        MumfordStepFunction<RationalField> h;
+        const MumfordQ sum = mumford_add_with_function(c, a, b, h);
+        const MumfordQ plain = mumford_add_q(c, a, b);
+        EXPECT_EQ(sum.u, plain.u);
+        EXPECT_EQ(sum.v, plain.v);
+        QPoly top = qpoly_mul(a.u, b.u), bottom = sum.u;
+        const auto norm = [&](const CurveLinearForm<RationalField>& f) {
+          return qpoly_sub(qpoly_mul(f.p, f.p), qpoly_mul(qpoly_mul(f.q, f.q), c.f));
+        };
+        for (const auto& f : h.num) bottom = qpoly_mul(bottom, norm(f));
+        for (const auto& f : h.den) top = qpoly_mul(top, norm(f));
+        EXPECT_EQ(qpoly_monic(qpoly_trim(top)), qpoly_monic(qpoly_trim(bottom)));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvane

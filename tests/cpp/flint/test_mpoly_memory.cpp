@@ -64,6 +64,25 @@ TEST(MemoryRoom, AnEstimatePastTheMachinesMemoryIsRefusedWithItsSizes) {
   }
 }
 
+// A walk's memo that grows by an item a node reads the room once per
+// kGrowthCheckItems items, asking for as many more: items of a petabyte
+// each are refused at the first check, after the first items went
+// unchecked; small items pass every check.
+TEST(MemoryRoom, AGrowingStructureIsRefusedAtTheCheckItsNextItemsWouldNotFit) {
+  GrowthRoom small(64.0, "a memo of balls");
+  for (uint64_t i = 0; i < 10 * GrowthRoom::kGrowthCheckItems; ++i) small.add();
+  GrowthRoom huge(1e15, "a memo of quotients");
+  for (uint64_t i = 0; i + 1 < GrowthRoom::kGrowthCheckItems; ++i) huge.add();
+  try {
+    huge.add();
+    FAIL() << "the check after the first items did not refuse";
+  } catch (const std::bad_alloc& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.find("a memo of quotients would need about "), 0U) << text;
+    EXPECT_NE(text.find("can allocate about"), std::string::npos) << text;
+  }
+}
+
 // AddressSanitizer reserves terabytes of shadow memory and maps its own
 // arenas: an address-space limit says nothing there.
 #if defined(__SANITIZE_ADDRESS__)

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "core/algebra/expr_qpoly.hpp"
+#include "core/algebra/ratfn.hpp"
 #include "core/diff/diff.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/kernel/queries.hpp"
@@ -38,6 +40,13 @@ class IntegrateTest : public ::testing::Test {
   ExprId pw(ExprId b, int64_t k) { return pool.pow(b, n(k)); }
   ExprId call(const char* name, ExprId a) { return pool.func(name, {a}); }
   std::string text(ExprId id) { return to_plain(pool, id); }
+  // A polynomial over Q in x, and a rational function (simplified first).
+  QPoly qpoly(const char* text) { return expr_to_qpoly(pool, e(text), x).value(); }
+  RatFn ratfn(const char* text) {
+    const std::optional<QRatFnPair> r = expr_to_ratfn(pool, s(text), x);
+    EXPECT_TRUE(r.has_value()) << text;
+    return RatFn(r->numerator, r->denominator);
+  }
 
   // F′ = f at every sample point where f has a value (at least three of
   // them): exactly where both are algebraic, else as 512-bit balls whose

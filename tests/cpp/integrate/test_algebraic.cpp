@@ -14,6 +14,7 @@
 #include "core/integrate/algebraic/sqrt_closed_forms.hpp"
 #include "core/integrate/integrate.hpp"
 #include "core/kernel/dependence.hpp"
+#include "core/kernel/subs.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
@@ -380,6 +381,35 @@ TEST_F(AlgebraicTest, EulersSubstitutionRefusesASquareRadicand) {
   for (const char* t : {"1/(x*sqrt(4*x^2 + 4*x + 1))", "(4*x^2 + 4*x + 1)^(-3/2)", "sqrt(x^2)/(x + 1)",
                         "1/((x + 2)*sqrt(9*x^2 - 6*x + 1))"}) {
     EXPECT_TRUE(std::holds_alternative<IntegrationNotApplicable>(algebraic_genus0_euler(pool, e(t), x))) << t;
+  }
+}
+
+// Where a substitution's integral has algebraic residues, the refusal names
+// the substitution and that integral, and says to integrate it and put the
+// parameter back: done here, the RootSum it gives is an antiderivative,
+// which the exact evaluation (over the roots of its polynomial) proves and
+// no double or ball check could.
+TEST_F(AlgebraicTest, ARootSumRefusalNamesAnIntegralWhoseAnswerHolds) {
+  struct Case {
+    const char* f;
+    const char* integrand;  // in t, as the message names it
+    const char* back;       // t in x
+  };
+  const Case cases[] = {
+      {"1/((x^2 + 1)*sqrt(x^2 + 1/2))", "4*t/(t^4 + 3*t^2 + 1/4)", "x + sqrt(x^2 + 1/2)"},
+      {"x/((x^2 + 4)*sqrt(x^2 + 1))", "(2*t^2 - 2)/(t^4 + 14*t^2 + 1)", "x + sqrt(x^2 + 1)"},
+      {"1/((x^2 + 1)*sqrt(x/2 + 1))", "1/(t^4 - 2*t^2 + 5/4)", "sqrt(x/2 + 1)"},
+  };
+  const ExprId t = e("t");
+  for (const Case& c : cases) {
+    const IntegrationAttempt a = integrate_algebraic(pool, e(c.f), x);
+    const IntegrationError* err = error_of(a);
+    ASSERT_NE(err, nullptr) << c.f;
+    EXPECT_NE(err->message().find("RootSum"), std::string::npos) << err->message();
+    EXPECT_EQ(std::string(err->remediation()), kSubstitutionRootSumRemediation);
+    const ExprId I = integrate(pool, e(c.integrand), t).value;
+    EXPECT_NE(text(I).find("RootSum"), std::string::npos) << text(I);
+    EXPECT_TRUE(is_antiderivative(e(c.f), substitute(pool, I, {{t, e(c.back)}}))) << c.f;
   }
 }
 

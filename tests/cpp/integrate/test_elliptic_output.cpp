@@ -495,6 +495,74 @@ TEST_F(EllipticTest, HigherKindAnswers) {
   }
 }
 
+TEST(EllipticScales, ScaledAbscissaeFollowTheSizesOfTheCoefficients) {
+  const auto r = [](int64_t v) { return BigRat::from_i64(v); };
+  const QPoly cubic{r(1), r(0), r(0), r(1)};  // x^3 + 1, positive for x > −1
+  const auto near = [](const std::vector<double>& pts, double t) {
+    return std::any_of(pts.begin(), pts.end(), [&](double a) { return std::fabs(a / t - 1) < 0.05; });
+  };
+  // x^2 + 10^17 trades its terms at 10^8.5: 1/8 and 8 times that, and 64
+  // times beyond; none where P < 0.
+  const std::vector<double> far =
+      scaled_abscissae(cubic, QPoly{BigRat(BigInt::pow(BigInt(10), 17)), r(0), r(1)}, {r(1)});
+  const double rho = std::sqrt(1e17);
+  EXPECT_TRUE(near(far, rho / 8));
+  EXPECT_TRUE(near(far, rho * 8));
+  EXPECT_TRUE(near(far, rho * 64));
+  EXPECT_TRUE(std::all_of(far.begin(), far.end(), [](double a) { return a > 0; }));
+  // 10^-11·x + 1 has its break at 10^11.
+  EXPECT_TRUE(near(scaled_abscissae(cubic, QPoly{r(1), BigRat(BigInt(1), BigInt::pow(BigInt(10), 11))}, {r(1)}),
+                   8e11));
+  // Coefficients of one size break within the check's own reach: only the
+  // point far beyond, 64·400, on both sides where P > 0.
+  const QPoly even{r(1), r(0), r(0), r(0), r(1)};
+  const std::vector<double> own = scaled_abscissae(even, QPoly{r(2), r(1)}, {r(3), r(1)});
+  ASSERT_EQ(own.size(), 2u);
+  EXPECT_TRUE(near(own, 25600.0));
+  EXPECT_TRUE(near(own, -25600.0));
+}
+
+TEST_F(EllipticTest, AFitMustLeadAsTheIntegrandAtInfinity) {
+  // (−8·10^-11·x^2 + 10^-12·x − 3.5)/sqrt(P): the fit rounded the tiny
+  // leading coefficient to 0 (its answer was off by a factor 2 beyond
+  // 10^6); with the leading x^0·sqrt(P) term read exactly it is refused.
+  const ExprId dropped = s("(-80*x^2 + x - 3500000000000)/(1000000000000*(2*x^3 + 5*x^2 - 9*x + 6))");
+  EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, dropped, s("2*x^3 + 5*x^2 - 9*x + 6"), x));
+  // A fit that held 4.5·10^-9·x·sqrt(P) beside (1.5·10^-5 of f at 3·10^8):
+  // x·sqrt(P) grows faster than this integrand and stays out.
+  const ExprId P = s("2*x^3 - 14/9*x^2 - 29/27*x + 7");
+  const ExprId B = s("(-309538800*x^2 - 1125*x + 999)/(1350*x^3 - 1050*x^2 - 725*x + 4725)");
+  const std::optional<ExprId> F = genus1_elliptic_higherkind_output(pool, zero, B, P, x);
+  ASSERT_TRUE(F);
+  EXPECT_FALSE(text(*F).find("x * sqrt") != std::string::npos) << text(*F);
+  const ExprId f = pool.mul({B, pool.func("sqrt", {P})});
+  const ExprId dF = diff(*F, x, pool).value;
+  for (double t : {3e8, 1e12}) {
+    const std::optional<ArbBall> want = ball_at(f, t), have = ball_at(dF, t);
+    ASSERT_TRUE(want && have);
+    EXPECT_LT(std::fabs(have->mid_f64() / want->mid_f64() - 1.0), 1e-6) << t;
+  }
+}
+
+TEST_F(EllipticTest, TheCheckComparesAtScaledAbscissaeToTheIntegrandsOwnSize) {
+  // f = (sqrt(P) + 10^-13·x^2·sqrt(P))′ answered sqrt(P): within 10^-7 of f
+  // out to 400, and off by far more than f where the tiny term takes over.
+  const std::vector<double> p{1, 0, 0, 1};
+  const ExprId P = s("x^3 + 1");
+  const ExprId f = diff(s("sqrt(x^3 + 1) + x^2*sqrt(x^3 + 1)/10000000000000"), x, pool).value;
+  const ExprId wrong = s("sqrt(x^3 + 1)");
+  EXPECT_TRUE(verify_elliptic_answer(pool, wrong, f, P, x));
+  const auto r = [](int64_t v) { return BigRat::from_i64(v); };
+  // f = (3/2 + (7/2)·10^-13·x^2 + 2·10^-13/x)·x^2/sqrt(P): N = 10^-13·(7x^4 + 2x) + 3x^2, D = 2P.
+  const BigRat tiny(BigInt(1), BigInt::pow(BigInt(10), 13));
+  const std::vector<double> scaled = scaled_abscissae(
+      QPoly{r(1), r(0), r(0), r(1)}, QPoly{r(0), tiny * r(2), r(3), r(0), tiny * r(7)}, QPoly{r(2), r(0), r(0), r(2)});
+  EXPECT_FALSE(verify_elliptic_answer(pool, wrong, f, P, x, nullptr, scaled));
+  // The right answer passes them.
+  EXPECT_TRUE(verify_elliptic_answer(pool, s("sqrt(x^3 + 1) + x^2*sqrt(x^3 + 1)/10000000000000"), f, P, x, nullptr,
+                                     scaled));
+}
+
 TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
   struct Case {
     const char* f;

@@ -171,9 +171,8 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
       "exp(x^2)*sin(log(x))",        // mixed: a coefficient no route reads
       "exp(exp(x) + x^2)",           // η′ neither rational nor μ·t
       "log(x)/(x + 1)",              // a dilogarithm: the base field re-enters itself
-      // exp of a constant, or exp(η) algebraic over Q(x): v′ + k·η′·v = a
-      // may lack a rational solution while a logarithm integrates it.
-      "exp(x - x)*(x + 1)/x",
+      // exp(η) algebraic over Q(x): v′ + k·η′·v = a may lack a rational
+      // solution while a logarithm integrates it.
       "exp(-log(x))",                // 1/x
       "exp(log(x))/x^2",             // 1/x
       "exp(-log(x + 1))",            // 1/(x + 1)
@@ -188,6 +187,10 @@ TEST_F(RischTowerTest, UndecidedShapesAreNotImplemented) {
       EXPECT_EQ(err.kind(), IntegrationErrorKind::NotImplemented) << c << ": " << err.message();
     }
   }
+  // exp of a constant the zero test proves 1 is that 1 to rational
+  // integration: the logarithm the tower's equation lacks is its answer.
+  const ExprId f = e("exp(x - x)*(x + 1)/x");
+  EXPECT_TRUE(is_antiderivative(f, integrate(pool, f, x).value));
 }
 
 // A coefficient zero in disguise makes the integrand 0: the one zero test

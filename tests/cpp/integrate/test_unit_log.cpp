@@ -23,12 +23,6 @@ using testing::IntegrateTest;
 
 class UnitLogTest : public IntegrateTest {
  protected:
-  QPoly qpoly(const char* text) { return expr_to_qpoly(pool, e(text), x).value(); }
-  RatFn ratfn(const char* text) {
-    const std::optional<QRatFnPair> r = expr_to_ratfn(pool, s(text), x);
-    EXPECT_TRUE(r.has_value()) << text;
-    return RatFn(r->numerator, r->denominator);
-  }
   ExprId integrand(const char* p, const char* b, const char* a) {
     return pool.add({e(a), pool.mul({e(b), pool.func("sqrt", {e(p)})})});
   }

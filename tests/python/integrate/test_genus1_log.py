@@ -98,25 +98,44 @@ def test_a_residue_divisor_of_infinite_order_is_non_elementary(pool, x):
     assert "residue divisor is non-torsion (FIND-ORDER)" in str(info.value)
 
 
+def odd_log_part(c, A, B, P):
+    """c·d/dx log((A + B·y)/(A − B·y)), y = sqrt(P), as R·sqrt(P) in SymPy."""
+    dA, dB, dP = (sympy.diff(e, X) for e in (A, B, P))
+    R1 = sympy.cancel((dB * A - dA * B + B * dP * A / (2 * P)) / (A**2 - B**2 * P))
+    return 2 * c * R1 * sympy.sqrt(P)
+
+
 @pytest.mark.parametrize("c, A, B, P", [
     # 3/2·log((y − 3x − 1)/(−y − 3x − 1)) on y² = x³ + 2: its divisor sits
     # over the roots of x³ − 9x² − 6x + 1, with residues ±3/2.
     (3, -3 * X - 1, 1, X**3 + 2),
     (2, X**2 + 1, 2, X**3 - X + 5),
+    # A quartic without a rational root: the model through the place above
+    # infinity that its square leading coefficient makes rational.
     (-1, X, 3, X**4 + X + 7),
 ])
-def test_rational_residues_at_irrational_places_name_their_cause(pool, x, c, A, B, P):
-    """c·d/dx log((A + B·y)/(A − B·y)), y = sqrt(P), has rational residues
-    ±c at places over the irrational roots of A² − B²·P: the refusal says
-    so, not "algebraic residues"."""
-    dA, dB, dP = (sympy.diff(e, X) for e in (A, B, P))
-    R1 = sympy.cancel((dB * A - dA * B + B * dP * A / (2 * P)) / (A**2 - B**2 * P))
-    g = 2 * c * R1 * sympy.sqrt(P)
+def test_rational_residues_at_irrational_places_are_integrated(pool, x, c, A, B, P):
+    """The residues ±c sit at places over the irrational roots of
+    A² − B²·P; their divisor, rational as a whole, is summed on the
+    Weierstrass model by Cantor's algorithm, whose steps give the log."""
+    g = to_qv(pool, x, odd_log_part(c, A, B, P))
+    r = qv.integrate(g, x)
+    assert r.steps[-1]["rule"] == "genus1_elliptic_log", str(r.value)
+    real = [t for t in (0.3, 1.4, 2.7, -1.1, 7.5, 1e3) if P.subs(X, t) > 0][:3]
+    assert_antiderivative(r.value, g, real + [complex(0.6, 0.45), complex(1.9, -0.8)])
+
+
+def test_rational_residues_on_a_quartic_without_a_model_name_their_cause(pool, x):
+    """2x⁴ + x + 7 has no rational root, no small rational point and no
+    square leading coefficient: no model, and the refusal says why, not
+    "algebraic residues"."""
+    g = to_qv(pool, x, odd_log_part(1, X, 1, 2 * X**4 + X + 7))
     with pytest.raises(qv.IntegrationError) as info:
-        qv.integrate(to_qv(pool, x, g), x)
+        qv.integrate(g, x)
     text = str(info.value)
     assert info.value.code == "E-INT-001"
     assert "the residues are rational but sit at places that are not rational" in text, text
+    assert "no logarithm of their divisor was found on a Weierstrass model" in text, text
     assert "algebraic residues" not in text
     assert "rational places of the curve" in info.value.remediation
 

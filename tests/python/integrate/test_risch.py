@@ -88,9 +88,9 @@ def test_non_elementary_verdicts(pool, x, build):
     lambda x: L(x) / (x + 1),
     lambda x: E(x**2) * qv.sin(L(x)),
     # exp of a constant in disguise: v' = a has no rational solution, yet the
-    # logarithm of ∫ (x + 1)/x makes it elementary.
+    # logarithm of ∫ (x + 1)/x makes it elementary (exp(x - x), which the
+    # zero test proves 1, rational integration answers: test_refusal_causes.py).
     lambda x: E(x**0) * (x + 1) / x,
-    lambda x: E(x - x) * (x + 1) / x,
     lambda x: E(E(x) - E(x)) * E(x),
     # exp(η) algebraic over Q(x) (η′ a multiple of a logarithmic derivative):
     # these are 1/x and 1/(x + 1), whose antiderivatives are logarithms.

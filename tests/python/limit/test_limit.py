@@ -72,6 +72,10 @@ CASES = [
     # exponentials at -oo that grow: exp(1/t) at t = 0 from below has no expansion (refused before)
     ("exp(-x)", "-oo", None), ("exp(-x)/x**3", "-oo", None), ("(x + exp(-x))/x**2", "-oo", None),
     ("x**4*exp(x)", "-oo", None), ("sinh(x)", "-oo", None), ("exp(-x)/exp(x**2)", "-oo", None),
+    # read at +oo after x -> -x, exponentials and roots with the rest: a sum
+    # of such terms in one walk, not by the change of variable's poles
+    ("x*exp(x) + x**2*exp(2*x) + x**3*exp(3*x)", "-oo", None), ("(x**2 + exp(-x))/(x**3 + 2*exp(-x))", "-oo", None),
+    ("x*sqrt(x**2 + 1)/(x**2 + exp(x))", "-oo", None), ("sin(sin(exp(x)))/exp(x)", "-oo", None),
 ]
 
 

@@ -85,3 +85,37 @@ def test_chains_whose_values_are_not_rational_answer_in_near_linear_time():
     done = subprocess.run([sys.executable, "-c", DEEP_VALUES], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.split() == ["1", "True", "True", "True", "0", "\u221e"], done.stdout
+
+
+# sin(sin(... sin(u)))/u with u = exp(x) at -oo (x -> -x takes it to the
+# Gruntz algorithm at +oo) and its mirror u = exp(-x) at +oo: the value is 1
+# at every depth. The comparison of growth asked each inner call's argument
+# for its limit, and each of those limits asked the same of every call below
+# it, on past the first that had none: 25 levels took 6 s, 30 and 1000 ran
+# without end. Each depth answers 1 or is refused at once.
+NESTED_SINES = textwrap.dedent("""
+    import quorvane as qv
+    P = qv.ExprPool()
+    x = P.symbol("x")
+    for depth in (1, 10, 16, 17, 30, 100, 1000):
+        for u, point in ((qv.exp(x), P.integer(-1) * P.pos_infinity()), (qv.exp(-x), P.pos_infinity())):
+            e = u
+            for i in range(depth):
+                e = qv.sin(e)
+            try:
+                print(depth, qv.limit(e / u, x, point))
+            except qv.LimitError as err:
+                print(depth, err.code)
+""")
+
+
+def test_nested_sines_of_a_vanishing_exponential_answer_or_are_refused_at_once():
+    done = subprocess.run([sys.executable, "-c", NESTED_SINES], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr[-2000:]
+    lines = done.stdout.splitlines()
+    assert len(lines) == 14, done.stdout
+    for line in lines:
+        depth, value = line.split()
+        assert value == "1" or (int(depth) > 10 and value == "E-LIMIT-005"), line
+    # What answered before still answers.
+    assert all(line.split()[1] == "1" for line in lines if int(line.split()[0]) <= 16), done.stdout

@@ -57,6 +57,47 @@ def test_an_argument_of_unknown_sign_is_named():
     assert qv.limit(qv.abs(b * X) / X, X, P.integer(0), "+") == b
 
 
+# A step function beside its step is its value on that side, and abs or sign
+# of it are read from that value: sign(floor(x)) from above is sign(0) (it
+# was refused, the sign of floor(x) beside 0 having no side of its own).
+@pytest.mark.parametrize("text, direction, expected", [
+    ("sign(floor(x))", "+", 0), ("sign(floor(x))", "-", -1), ("sign(ceil(x))", "-", 0), ("sign(ceil(x))", "+", 1),
+    ("sign(floor(x)) + x*floor(x)", "+", 0), ("abs(ceil(x))/x", "-", 0), ("sign(floor(x) - ceil(x))", "+", -1),
+    ("abs(floor(x))*sin(x)/x", "-", 1),
+])
+def test_abs_and_sign_of_a_step_function_beside_its_step(text, direction, expected):
+    got = qv.limit(eval(text, {}, dict(QV)), X, P.integer(0), direction)
+    assert got == P.integer(expected), (text, got)
+    assert abs(near(text, 0, direction, 30) - expected) < 1e-20
+
+
+def test_a_step_function_whose_sides_differ_is_refused_two_sided():
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(qv.sign(qv.floor(X)), X, P.integer(0))
+    assert info.value.code == "E-LIMIT-003"
+
+
+# The advice names what the caller can still do: a one-sided limit only where
+# both sides were asked for, domains only for symbols other than the variable.
+# A one-sided call was advised a one-sided limit.
+@pytest.mark.parametrize("make, direction, one_sided, domains", [
+    (lambda a: qv.sign(qv.sin(1 / X)), "+", False, False),
+    (lambda a: qv.sign(qv.sin(1 / X)), None, True, False),
+    (lambda a: qv.abs(a * X) / X, "+", False, True),
+    (lambda a: qv.abs(a * X) / X, "-", False, True),
+    (lambda a: qv.abs(a * X) / X, None, True, True),
+])
+def test_the_advice_for_an_unknown_side_fits_the_call(make, direction, one_sided, domains):
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(make(P.symbol("a")), X, P.integer(0), direction)
+    advice = info.value.remediation
+    assert info.value.code == "E-LIMIT-005" and "near the point, which is not known" in str(info.value)
+    assert ("one-sided limit" in advice) == one_sided, advice
+    assert ("domain" in advice) == domains, advice
+    if not (one_sided or domains):
+        assert advice.startswith("write sign(sin(") and "by its value on the side of the point taken" in advice, advice
+
+
 # The exponentials' leading coefficients too (a*exp(x) had the generic text).
 @pytest.mark.parametrize("make, names", [
     (lambda a: a * X, "sign of a"), (lambda a: qv.exp(a * X), "sign of a"), (lambda a: a * X**2 + X, "sign of a"),

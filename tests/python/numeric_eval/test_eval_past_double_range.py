@@ -240,9 +240,10 @@ def test_values_past_a_balls_exponent_range_are_their_nearest_double(p):
     # Doubled past the range (exp of exp(10^9)) and still settled by the side.
     assert qv.eval_expr(qv.sinh(qv.exp(x)), {x: 4.5e206}) == math.inf
     assert qv.eval_expr(qv.exp(-qv.cosh(x)), {x: 1e20}) == 0.0
-    # Still NaN where nothing settles it: log of a sum past the range (its
-    # size is kept from below only), and what is not real.
-    assert math.isnan(qv.eval_expr(qv.log(qv.exp(x) + qv.exp(x)), {x: 1e20}))
+    # A sum past the range keeps its size from above too (at most twice its
+    # larger term): log(2·e^(10^20)) is the double 10^20. What is not real
+    # is NaN.
+    assert qv.eval_expr(qv.log(qv.exp(x) + qv.exp(x)), {x: 1e20}) == 1e20
     assert math.isnan(qv.eval_expr(qv.sqrt(-qv.exp(x)), {x: 1e20}))
 
 

@@ -8,7 +8,11 @@ import os
 import pathlib
 import subprocess
 import sys
+import re
 import warnings
+
+import mpmath
+import pytest
 
 import quorvane as qv
 
@@ -62,13 +66,18 @@ def test_readme_example_prints_what_its_comments_say():
                 assert printed == expected, (code, printed)
 
 
-def test_tour_runs_and_shows_what_users_come_for_first():
+@pytest.fixture(scope="module")
+def tour_output():
     env = dict(os.environ, PYTHONPATH=str(pathlib.Path(qv.__file__).parent))
     run = subprocess.run([sys.executable, str(ROOT / "examples" / "tour.py")], capture_output=True, text=True,
                          env=env, timeout=300)
     assert run.returncode == 0, run.stderr
     assert run.stderr == ""  # the compile_expr warning is caught, nothing else is said
-    out = run.stdout
+    return run.stdout
+
+
+def test_tour_runs_and_shows_what_users_come_for_first(tour_output):
+    out = tour_output
     for line in ("integral   = (exp(x) * (x + -1))", "integral   = atan(x)", "limit      = 1 (sin(x)/x at 0)",
                  "limit      = exp(1) ((1 + 1/x)^x at infinity)", "solve      : [{x: 2, y: 1}]",
                  "compiled   : 9.0 "):
@@ -76,3 +85,21 @@ def test_tour_runs_and_shows_what_users_come_for_first():
     assert "series     = " in out and "O(x^6)" in out
     assert out.count("certified  : True") == 2
 
+
+def test_tour_shows_enclosures_that_hold_their_values(tour_output):
+    # A ball's text rounds its midpoint to 6 decimals, which falls outside a
+    # radius of 1e-39: the tour shows each enclosure by its ends.
+    lines = tour_output.splitlines()
+    pair = re.compile(r"\[(-?[0-9.e+-]+), (-?[0-9.e+-]+)\]")
+    with mpmath.workprec(200):
+        (ball,) = [line for line in lines if line.startswith("ball       :")]
+        ((lo, hi),) = pair.findall(ball)
+        assert mpmath.mpf(lo) <= mpmath.sin(mpmath.mpf(0.5)) / 2 <= mpmath.mpf(hi), ball
+        certified = [line for line in lines if line.startswith("certified  :")]
+        assert len(certified) == 2
+        for line in certified:
+            ends = pair.findall(line)
+            assert len(ends) == 2, line
+            for lo, hi in ends:
+                root = mpmath.sqrt(2) if float(lo) > 0 else -mpmath.sqrt(2)
+                assert mpmath.mpf(lo) <= root <= mpmath.mpf(hi), line

@@ -1,4 +1,5 @@
-"""The 34 exception types: names, hierarchy, attributes and pickling."""
+"""The 34 exception types: names, hierarchy, attributes and pickling; and
+the binding layer's own classes, which a traceback names as the module's too."""
 import concurrent.futures
 import copy
 import multiprocessing
@@ -6,6 +7,7 @@ import os
 import pickle
 import subprocess
 import sys
+import traceback
 
 import pytest
 
@@ -154,7 +156,7 @@ class LocalMatrixError(qv.MatrixError):
 def test_pickles_read_the_type_back_from_the_module():
     data = pickle.dumps(with_protocol_attributes("EigenError"))
     assert b"EigenError" in data and b"PyEigenError" not in data
-    assert not [n for n in dir(qv) if not n.startswith("__") and n not in qv.__all__]
+    assert [n for n in dir(qv) if not n.startswith("__") and n not in qv.__all__] == sorted(BINDING_CLASSES)
     # A fresh interpreter that has not imported quorvane yet reads it too.
     script = ("import pickle, sys; e = pickle.loads(sys.stdin.buffer.read()); "
               "print(type(e).__name__, e.code, e.remediation, e.span, e.args)")
@@ -181,3 +183,49 @@ def test_errors_raised_in_a_worker_process_reach_the_parent():
                 assert type(got) is qv.MatrixError and got.code == "E-MAT-002" and got.span is None
             else:
                 assert_same_exception(got, with_protocol_attributes(attribute))
+
+
+# The binding layer's own classes (not among the 34 nor in __all__), with
+# their bases: each is the module attribute its traceback names.
+BINDING_CLASSES = {
+    "IndexOverflowError": (IndexError, OverflowError),
+    "IntegerTypeError": (TypeError, OverflowError),
+    "IntegerValueError": (ValueError, OverflowError),
+    "InternalError": (BaseException,),
+}
+BINDING_RAISERS = [
+    ("IntegerValueError", lambda p: p.integer("abc")),
+    ("IntegerTypeError", lambda p: p.integer(2.5)),
+    ("IndexOverflowError", lambda p: qv.Matrix([[p.integer(1)]]).get(-1, 0)),
+    # A broken internal contract: rational functions over two variable lists.
+    ("InternalError", lambda p: qv.RationalFunction.from_symbolic(p.symbol("x"), p.symbol("y"), [p.symbol("x"), p.symbol("y")])
+     + qv.RationalFunction.from_symbolic(p.symbol("x"), p.symbol("y"), [p.symbol("y"), p.symbol("x")])),
+]
+
+
+def raised_by(call, pool):
+    try:
+        call(pool)
+    except BaseException as e:  # InternalError is no Exception
+        return e
+    raise AssertionError("the call raised nothing")
+
+
+@pytest.mark.parametrize("name,call", BINDING_RAISERS)
+def test_a_class_a_traceback_names_is_reachable_by_that_name(pool, name, call):
+    e = raised_by(call, pool)
+    t = type(e)
+    printed = traceback.format_exception_only(t, e)[-1].split(":")[0]
+    assert printed == f"quorvane.{name}" == f"{t.__module__}.{t.__qualname__}"
+    assert getattr(qv, name) is t and t.__bases__ == BINDING_CLASSES[name]
+    assert name not in qv.__all__ and t.__doc__
+    with pytest.raises(getattr(qv, name)):
+        call(pool)
+    got = pickle.loads(pickle.dumps(e))
+    assert type(got) is t and got.args == e.args
+
+
+def test_every_exception_class_of_the_module_is_an_attribute():
+    names = {n for n in dir(qv) if isinstance(getattr(qv, n), type) and issubclass(getattr(qv, n), BaseException)}
+    assert names == {a for a, _ in TYPES} | set(BINDING_CLASSES)
+    assert len(qv.__all__) == 184

@@ -7,6 +7,7 @@ The signal comes from another process, as a terminal's Ctrl-C does: a calling
 thread holds the interpreter lock for the whole call, so no Python thread of
 this process could run to send it before the call returned."""
 import array
+import contextlib
 import itertools
 import os
 import random
@@ -772,8 +773,9 @@ def test_sigint_stops_a_limit_at_a_sum_of_many_symbols(delay):
 # A series at a point of ten million bits keeps its coefficients in a field
 # of rational functions whose every operation normalises contents of powers
 # of the point (gcds and exact divisions of tens of millions of bits, about a
-# second each): one poll per coefficient left Ctrl-C unheard for 50 s. Each
-# normalisation polls before each of its steps.
+# second each): one poll per coefficient left Ctrl-C unheard for 50 s, and a
+# poll before each step of a normalisation for the length of one gcd. Each
+# such operation runs on the polled helper.
 @pytest.mark.parametrize("delay", [0.5, 3.0])
 def test_sigint_stops_a_series_at_a_point_of_ten_million_bits(delay):
     pool = qv.ExprPool()
@@ -782,8 +784,50 @@ def test_sigint_stops_a_series_at_a_point_of_ten_million_bits(delay):
     _, interrupted, _, lag = call_until_sigint(
         "series", lambda: qv.series(qv.sin(x) / x, x, point, 6), delay)
     assert interrupted, f"the series finished before the signal at {delay} s"
-    assert lag < 5.0, f"the series ran on for {lag:.1f} s after the signal"
+    assert lag < 1.0, f"the series ran on for {lag:.1f} s after the signal"
     assert "O(x^2)" in str(qv.series(qv.sin(x) / x, x, pool.integer(0), 2))
+
+
+# exp(x)/(x - 1) at a point of 10^7 bits: each coefficient is a sum of
+# quotients by powers of the point, whose gcd (one GMP call) ran on the
+# caller's thread between two polls: heard 0.6 to 3.2 s late on a loaded
+# machine, and at a point of 3·10^7 bits 1 to 2 s late on a busy core. The
+# child reports when the KeyboardInterrupt reached it; the abandoned gcd
+# would keep it alive past that, so it is ended then.
+HUGE_POINT_SERIES_CHILD = (
+    "import signal, time\n"
+    "signal.signal(signal.SIGINT, signal.default_int_handler)\n"
+    "import quorvane as qv\n"
+    "p = qv.ExprPool()\n"
+    "x = p.symbol('x')\n"
+    "a = p.integer(2**({bits}) + 81027)\n"
+    "print('ready', flush=True)\n"
+    "try:\n"
+    "    qv.series(qv.exp(x) / (x - 1), x, a, 5)\n"
+    "    print('answered', flush=True)\n"
+    "except KeyboardInterrupt:\n"
+    "    print('interrupted', time.monotonic(), flush=True)\n"
+)
+
+
+@pytest.mark.parametrize("bits, delay, cpu_hog", [
+    ("10**7", 1.0, False), ("10**7", 1.0, True), ("10**7", 2.0, True), ("3 * 10**7", 2.0, True)])
+def test_sigint_stops_a_series_at_a_huge_point_within_one_gcd(bits, delay, cpu_hog):
+    child = subprocess.Popen([sys.executable, "-c", HUGE_POINT_SERIES_CHILD.format(bits=bits)],
+                             stdout=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline().strip() == "ready"
+        with busy_core(child.pid, cpu_hog):
+            time.sleep(delay)
+            sent = time.monotonic()
+            child.send_signal(signal.SIGINT)
+            verdict = child.stdout.readline().split()
+    finally:
+        child.kill()
+        child.communicate()
+    assert verdict and verdict[0] == "interrupted", f"the series finished before the signal at {delay} s"
+    lag = float(verdict[1]) - sent
+    assert lag < 1.0, f"the series ran on for {lag:.1f} s after the signal"
 
 
 # Entries a/b of 10^7-bit integers: the null space read them as canonical
@@ -856,34 +900,41 @@ DEAF_CHILD = (
 )
 
 
+@contextlib.contextmanager
+def busy_core(pid, cpu_hog=True):
+    """With `cpu_hog`, a busy process on the core of process `pid` for the
+    block: the polls of a loaded machine come late, where a step that polls
+    only before its operation leaves seconds between two."""
+    if not cpu_hog:
+        yield
+        return
+    cpu = min(os.sched_getaffinity(pid))
+    os.sched_setaffinity(pid, {cpu})
+    hog = subprocess.Popen([sys.executable, "-c", "while True: pass"])
+    try:
+        os.sched_setaffinity(hog.pid, {cpu})
+        yield
+    finally:
+        hog.kill()
+        hog.wait()
+
+
 def run_ready_child(name, script, delay=1.0, limit=5.0, cpu_hog=False):
     """The output of `script`, which prints 'ready' before its long call and
     gets SIGINT `delay` seconds later; it must end within `limit` s of it."""
     child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
-    hog = None
     try:
         assert child.stdout.readline().strip() == "ready"
-        if cpu_hog:
-            # A busy process on the child's core: the polls of a loaded
-            # machine come late, where a step that polls only before its
-            # operation leaves seconds between two.
-            cpu = min(os.sched_getaffinity(child.pid))
-            os.sched_setaffinity(child.pid, {cpu})
-            hog = subprocess.Popen([sys.executable, "-c", "while True: pass"])
-            os.sched_setaffinity(hog.pid, {cpu})
-        try:
-            child.wait(timeout=delay)
-        except subprocess.TimeoutExpired:
-            child.send_signal(signal.SIGINT)
-        out, _ = child.communicate(timeout=limit)
+        with busy_core(child.pid, cpu_hog):
+            try:
+                child.wait(timeout=delay)
+            except subprocess.TimeoutExpired:
+                child.send_signal(signal.SIGINT)
+            out, _ = child.communicate(timeout=limit)
     except subprocess.TimeoutExpired:
         child.kill()
         child.communicate()
         pytest.fail(f"{name} ran on for {limit} s after SIGINT")
-    finally:
-        if hog is not None:
-            hog.kill()
-            hog.wait()
     return out
 
 
@@ -950,6 +1001,30 @@ def test_sigint_stops_a_product_of_sparse_operands_on_a_busy_core():
     out = run_ready_child("sparse product", DEAF_CHILD.format(build=build, call="a * b"), delay=1.0, limit=1.5,
                           cpu_hog=True)
     assert out.strip() == "interrupted", out
+
+
+# A sum of 10,000 terms x^j*exp(j*x) at -oo took the change of variable
+# first: its value at t = 0 holds a pole exp(-j/0) in every term, each a
+# generator of the zero test's reading (a polynomial in 10,000 variables a
+# term, polled once per node read), and went unheard for more than 30 s.
+# -oo takes the steps of +oo after x -> -x: the sum is read off the nodes in
+# one walk, and with a term no such reading takes (sin(x)*exp(x)) the Gruntz
+# algorithm runs before the change of variable, as at +oo (the change of
+# variable first left 3,000 terms unheard for 1 to 5 s).
+SUMS_AT_MINUS_INFINITY = {
+    "10,000 terms x^j*exp(j*x)": "s = p.add([qv.exp(p.integer(j) * x) * x**j for j in range(1, 10001)])\n",
+    "3,000 terms and sin(x)*exp(x)": (
+        "s = p.add([qv.exp(p.integer(j) * x) * x**j for j in range(1, 3001)]) + qv.sin(x) * qv.exp(x)\n"),
+}
+
+
+@pytest.mark.parametrize("loaded", [False, True])
+@pytest.mark.parametrize("name", list(SUMS_AT_MINUS_INFINITY))
+def test_a_long_sum_of_exponentials_at_minus_infinity_hears_sigint(name, loaded):
+    build = "x = p.symbol('x')\n" + SUMS_AT_MINUS_INFINITY[name]
+    script = DEAF_CHILD.format(build=build, call="qv.limit(s, x, -p.pos_infinity())")
+    out = run_ready_child(name, script, delay=1.0, limit=2.5, cpu_hog=loaded)
+    assert out.strip() in {"answered", "interrupted"}, out
 
 
 def test_stops_leave_at_most_one_helper_thread_running():

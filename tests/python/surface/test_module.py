@@ -84,9 +84,13 @@ def test_the_whole_surface_is_registered_in_order():
 
 
 def test_every_public_attribute_is_registered():
-    # Nothing reaches the module except through the registration body.
+    # Nothing reaches the module except through the registration body; beside
+    # __all__ only the binding layer's own exception classes, so that a
+    # traceback's quorvane.X is an attribute (test_exceptions.py).
     public = {n for n in dir(qv) if not n.startswith("__")}
-    assert public == set(qv.__all__)
+    assert public - set(qv.__all__) == {"IndexOverflowError", "IntegerTypeError", "IntegerValueError",
+                                        "InternalError"}
+    assert set(qv.__all__) <= public
 
 
 def test_has_egraph_and_version():

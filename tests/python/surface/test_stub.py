@@ -71,9 +71,13 @@ def check_same_parameters(node, obj, receiver=None):
     assert stub_parameters(node, receiver) == runtime_parameters(obj, receiver), node.name
 
 
+BINDING_CLASSES = ["IndexOverflowError", "IntegerTypeError", "IntegerValueError", "InternalError"]
+
+
 def test_stub_names_every_entry_of_all_in_registration_order(tree):
+    # Then the binding layer's own exception classes, which are no part of __all__.
     defined = [name for name in definitions(tree.body)]
-    assert defined == qv.__all__
+    assert defined == qv.__all__ + BINDING_CLASSES
     listed = next(node.value for node in tree.body
                   if isinstance(node, ast.Assign) and node.targets[0].id == "__all__")
     assert ast.literal_eval(listed) == qv.__all__
@@ -134,6 +138,9 @@ def test_exceptions_keep_their_hierarchy(tree):
         assert bases == [expected], name
     # The attributes the error conversion sets are declared on the root.
     assert {"code", "remediation", "span"} <= set(definitions(stub["QuorvaneError"].body))
+    # The binding layer's own classes under their builtin bases.
+    for name in BINDING_CLASSES:
+        assert [b.id for b in stub[name].bases] == [b.__name__ for b in getattr(qv, name).__bases__], name
 
 
 def test_constants_are_annotated(tree):
@@ -218,6 +225,15 @@ with qv.ExprPool() as pool:
         qv.integrate(qv.exp(x ** 2), x)
     except qv.IntegrationError as err:
         assert err.code.startswith("E-INT-")
+    # A class a traceback names is the module's, and the stub's.
+    try:
+        pool.integer("abc")
+    except qv.IntegerValueError as err:
+        why: str = str(err)
+    try:
+        m.get(-1, 0)
+    except qv.IndexOverflowError:
+        pass
 '''
 
 # Each line marked "# error" is one mypy must refuse.

@@ -1,0 +1,301 @@
+"""eval_expr on ordinary doubles, in several builds side by side, beside
+mpmath's double-precision context (mpmath.fp) on the same everyday
+expressions.
+
+Workloads (rows), each a list of cases (an expression and a point):
+  everyday  seven expressions a user evaluates at ordinary points (a
+            polynomial, a Gaussian, a norm, log(1 + x^2) + atan, tanh·erf +
+            Γ, atan2 + floor, sin + cos), 40 points each
+  random    400 seeded random expressions 1 to 5 deep over the built-in
+            functions (the regression radar's eval recipe), at points drawn
+            from ordinary ranges: small integers, p/q, [-1, 1], 1e-5..1e5
+  wide      400 more, at points drawn over the radar's whole range (1e-300
+            to 1e300, 1e-20, 1e9..1e20), where some values leave the double
+            range and are read again in balls
+
+Each build runs in a worker process of its own interpreter; the workers take
+turns (the order rotates each round), so a machine's load falls on all of
+them alike; each case is timed in CPU time (time.process_time), repeated so
+that it lasts about 50 us. Before
+any time counts, every build evaluates every case once and the values are
+compared with the first build's: a value that differs is printed (a mend
+changes some wide cases on purpose). The figures are CPU microseconds per
+call: per round the median over the cases (what an ordinary call costs) and
+their mean (which the few cases read again in balls dominate), then the
+median over the rounds; "ratio" is a build's figure over the first build's. mpmath's row times the everyday expressions written
+with mpmath.fp in the first build's worker.
+
+Run: python3 bench/python/point_eval_builds.py [NAME=PYTHON[:PYTHONPATH] ...] [--rounds N]
+With no build named, the interpreter running the script (quorvane on its path).
+"""
+import json
+import math
+import os
+import random
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.abspath(__file__)
+
+UNARY = ["sin", "cos", "tan", "exp", "log", "sqrt", "sinh", "cosh", "tanh", "asin", "acos", "atan",
+         "erf", "erfc", "abs", "sign", "floor", "ceil", "round", "gamma", "elliptic_k"]
+BINARY = ["atan2", "min", "max"]
+
+
+def draw_point(rng, wide):
+    """A float: ordinary ranges, or the radar's whole range when `wide`."""
+    kinds = ["small", "ratio", "unit", "decade"] + (["tiny", "large"] if wide else [])
+    kind = rng.choice(kinds)
+    sign = rng.choice([1, -1])
+    if kind == "small":
+        return float(rng.randint(-9, 9))
+    if kind == "ratio":
+        return sign * rng.randint(1, 60) / rng.randint(1, 30)
+    if kind == "decade":
+        return sign * rng.uniform(1, 10) * 10.0 ** (rng.randint(-300, 299) if wide else rng.randint(-5, 4))
+    if kind == "tiny":
+        return sign * 1e-20 * rng.choice([1, 3, 7.5])
+    if kind == "large":
+        return sign * 10.0 ** rng.randint(9, 20) * rng.choice([1, 1.5, 3])
+    return rng.uniform(-1, 1)
+
+
+def draw_tree(rng, depth, syms, wide):
+    """A random expression tree (nested lists: plain data, built in each worker)."""
+    if depth <= 0 or rng.random() < 0.2:
+        if rng.random() < 0.65:
+            return ["sym", rng.choice(syms)]
+        kind = rng.choice(["int", "rat", "flt"] + (["huge"] if wide else []))
+        if kind == "int":
+            return ["int", rng.randint(-9, 9) or 2]
+        if kind == "rat":
+            return ["rat", rng.randint(-30, 30) or 1, rng.randint(2, 30)]
+        if kind == "huge":
+            return ["int", rng.choice([1, -1]) * (10 ** rng.choice([309, 400]) + rng.randint(0, 99))]
+        return ["flt", draw_point(rng, wide)]
+    r = rng.random()
+    if r < 0.5:
+        return ["fn", rng.choice(UNARY), draw_tree(rng, depth - 1, syms, wide)]
+    if r < 0.58:
+        return ["fn", rng.choice(BINARY), draw_tree(rng, depth - 1, syms, wide), draw_tree(rng, depth - 1, syms, wide)]
+    if r < 0.9:
+        return ["op", rng.choice("+-*/"), draw_tree(rng, depth - 1, syms, wide), draw_tree(rng, depth - 1, syms, wide)]
+    return ["pow", draw_tree(rng, depth - 1, syms, wide), rng.choice([-2, -1, 2, 3, 5])]
+
+
+def random_cases(seed, count, wide):
+    rng = random.Random(seed)
+    cases = []
+    for _ in range(count):
+        syms = ["x"] if rng.random() < 0.7 else ["x", "y"]
+        tree = draw_tree(rng, rng.randint(1, 5), syms, wide)
+        cases.append((tree, {s: draw_point(rng, wide) for s in syms}))
+    return cases
+
+
+def everyday_cases():
+    rng = random.Random(4242)
+    forms = ["poly", "gauss", "norm", "logatan", "special", "steps", "trig"]
+    return [(["everyday", f], {"x": rng.uniform(0.1, 3.0), "y": rng.uniform(-2.0, 2.0)}) for f in forms for _ in range(40)]
+
+
+WORKLOADS = {
+    "everyday": everyday_cases(),
+    "random": random_cases(7103, 400, False),
+    "wide": random_cases(7104, 400, True),
+}
+
+# ---------------------------------------------------------------------------
+# The worker: builds the cases with its own quorvane, times batches on request
+# ---------------------------------------------------------------------------
+
+
+def build(qv, pool, syms, tree):
+    tag = tree[0]
+    if tag == "sym":
+        return syms[tree[1]]
+    if tag == "int":
+        return pool.integer(tree[1])
+    if tag == "rat":
+        return pool.rational(tree[1], tree[2])
+    if tag == "flt":
+        return pool.float(tree[1])
+    if tag == "fn":
+        return getattr(qv, tree[1])(*(build(qv, pool, syms, a) for a in tree[2:]))
+    if tag == "op":
+        a, b = build(qv, pool, syms, tree[2]), build(qv, pool, syms, tree[3])
+        return {"+": a + b, "-": a - b, "*": a * b, "/": a / b}[tree[1]]
+    if tag == "pow":
+        return build(qv, pool, syms, tree[1]) ** tree[2]
+    x, y = syms["x"], syms["y"]
+    I, R = pool.integer, pool.rational
+    return {
+        "poly": lambda: ((I(3) * x - I(2)) * x + R(1, 7)) * x - I(1) / (I(1) + y ** 2),
+        "gauss": lambda: qv.exp(-x ** 2 / I(2)) / qv.sqrt(I(2) * pool.float(math.pi)) * y,
+        "norm": lambda: qv.sqrt(x * x + y * y),
+        "logatan": lambda: qv.log(I(1) + x * x) + qv.atan(y),
+        "special": lambda: qv.tanh(x) * qv.erf(y) + qv.gamma(x + I(2)),
+        "steps": lambda: qv.atan2(y, x) + qv.floor(x * y),
+        "trig": lambda: qv.sin(x) + qv.cos(y),
+    }[tree[1]]()
+
+
+def peer_everyday(mp):
+    """The everyday forms with mpmath.fp (doubles through mpmath's calls)."""
+    fp = mp.fp
+    forms = {
+        "poly": lambda x, y: ((3 * x - 2) * x + 1 / 7) * x - 1 / (1 + y ** 2),
+        "gauss": lambda x, y: fp.exp(-x ** 2 / 2) / fp.sqrt(2 * math.pi) * y,
+        "norm": lambda x, y: fp.sqrt(x * x + y * y),
+        "logatan": lambda x, y: fp.log(1 + x * x) + fp.atan(y),
+        "special": lambda x, y: fp.tanh(x) * fp.erf(y) + fp.gamma(x + 2),
+        "steps": lambda x, y: math.atan2(y, x) + fp.floor(x * y),
+        "trig": lambda x, y: fp.sin(x) + fp.cos(y),
+    }
+    return [(forms[tree[1]], point["x"], point["y"]) for tree, point in WORKLOADS["everyday"]]
+
+
+def worker():
+    import quorvane as qv
+    try:
+        import mpmath
+    except ImportError:
+        mpmath = None
+    pool = qv.ExprPool()
+    syms = {s: pool.symbol(s) for s in ("x", "y")}
+    built = {}
+    values = {}
+    for name, cases in WORKLOADS.items():
+        built[name] = []
+        values[name] = []
+        for tree, point in cases:
+            e = build(qv, pool, syms, tree)
+            bindings = {syms[s]: v for s, v in point.items()}
+            built[name].append((e, bindings))
+            try:
+                v = qv.eval_expr(e, bindings)
+                values[name].append(repr(v))
+            except Exception as exc:  # an absent value: its type is the answer
+                values[name].append(type(exc).__name__)
+    peer = peer_everyday(mpmath) if mpmath is not None else None
+    print(json.dumps(values), flush=True)
+    clock = time.process_time
+    ev = qv.eval_expr
+    for line in sys.stdin:
+        request = json.loads(line)
+        name, reps = request["workload"], request["reps"]
+        if name == "peer":
+            if peer is None:
+                print(json.dumps(None), flush=True)
+                continue
+            start = clock()
+            for _ in range(reps):
+                for f, x, y in peer:
+                    f(x, y)
+            print(json.dumps((clock() - start) / (reps * len(peer))), flush=True)
+            continue
+        # CPU seconds per call, case by case, each case repeated reps[i] times.
+        times = []
+        for (e, bindings), k in zip(built[name], reps):
+            start = clock()
+            for _ in range(k):
+                try:
+                    ev(e, bindings)
+                except ValueError:
+                    pass
+            times.append((clock() - start) / k)
+        print(json.dumps(times), flush=True)
+
+
+# ---------------------------------------------------------------------------
+# The driver
+# ---------------------------------------------------------------------------
+
+
+class Build:
+    def __init__(self, spec):
+        name, _, rest = spec.partition("=")
+        python, _, path = rest.partition(":")
+        self.name = name
+        env = dict(os.environ)
+        if path:
+            env["PYTHONPATH"] = path + (os.pathsep + env["PYTHONPATH"] if env.get("PYTHONPATH") else "")
+        self.proc = subprocess.Popen([python, HERE, "--worker"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     env=env, text=True)
+        self.values = json.loads(self.proc.stdout.readline())
+
+    def time(self, workload, reps):
+        self.proc.stdin.write(json.dumps({"workload": workload, "reps": reps}) + "\n")
+        self.proc.stdin.flush()
+        return json.loads(self.proc.stdout.readline())
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait()
+
+
+def main(argv):
+    rounds = 15
+    specs = []
+    it = iter(argv)
+    for arg in it:
+        if arg == "--rounds":
+            rounds = int(next(it))
+        else:
+            specs.append(arg)
+    if not specs:
+        specs = ["this=" + sys.executable]
+    builds = [Build(s) for s in specs]
+    first = builds[0]
+    for b in builds[1:]:
+        for name in WORKLOADS:
+            differ = [(i, first.values[name][i], b.values[name][i]) for i in range(len(WORKLOADS[name]))
+                      if first.values[name][i] != b.values[name][i]]
+            if differ:
+                print(f"{b.name} differs from {first.name} on {len(differ)} {name} case(s):")
+                for i, was, now in differ[:10]:
+                    print(f"  case {i}: {was} -> {now}   {WORKLOADS[name][i]}")
+    # Each case repeated so that its batch lasts about 50 us in the first build.
+    reps = {name: [max(1, min(1000, int(5e-5 / max(t, 1e-9)))) for t in first.time(name, [3] * len(WORKLOADS[name]))]
+            for name in WORKLOADS}
+    peer_reps = max(1, int(0.02 / max(first.time("peer", 1), 1e-9) / len(WORKLOADS["everyday"])))
+    # Per round and build: the median and the mean over the cases of the CPU time per call.
+    medians = {(b.name, name): [] for b in builds for name in WORKLOADS}
+    means = {(b.name, name): [] for b in builds for name in WORKLOADS}
+    peer = []
+    for r in range(rounds):
+        order = builds[r % len(builds):] + builds[:r % len(builds)]
+        for name in WORKLOADS:
+            for b in order:
+                times = b.time(name, reps[name])
+                medians[(b.name, name)].append(statistics.median(times))
+                means[(b.name, name)].append(statistics.fmean(times))
+        t = first.time("peer", peer_reps)
+        if t is not None:
+            peer.append(t)
+    print(f"per call, CPU us (median over {rounds} rounds of the median / the mean over the cases); ratio to {first.name}")
+    print(f"{'row':10} " + " ".join(f"{b.name + ' median':>16} {'ratio':>6} {'mean':>9} {'ratio':>6}" for b in builds))
+    for name in WORKLOADS:
+        base_median = statistics.median(medians[(first.name, name)])
+        base_mean = statistics.median(means[(first.name, name)])
+        cells = []
+        for b in builds:
+            md = statistics.median(medians[(b.name, name)])
+            mn = statistics.median(means[(b.name, name)])
+            cells.append(f"{md * 1e6:16.2f} {md / base_median:6.3f} {mn * 1e6:9.2f} {mn / base_mean:6.3f}")
+        print(f"{name:10} " + " ".join(cells))
+    if peer:
+        m = statistics.median(peer)
+        base = statistics.median(means[(first.name, "everyday")])
+        print(f"{'mpmath.fp':10} {'':16} {'':6} {m * 1e6:9.2f} {m / base:6.3f}   (the everyday forms, in {first.name}'s worker)")
+    for b in builds:
+        b.close()
+
+
+if __name__ == "__main__":
+    if "--worker" in sys.argv:
+        worker()
+    else:
+        main(sys.argv[1:])

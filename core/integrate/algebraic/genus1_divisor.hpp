@@ -1,0 +1,75 @@
+// The logarithm of a genus-1 residue divisor that holds conjugate places:
+// rational residues at the places over the roots of an irreducible
+// polynomial of degree ≥ 2 (the odd part of c·log(A + B·sqrt(P)), whose
+// divisor sits over the roots of A^2 − B^2·P), with or without rational
+// places. The divisor, rational as a whole, is carried onto the short
+// Weierstrass model Y^2 = X^3 + a·X + b of the curve in Mumford form, one
+// pair (u(X), v(X)) per set of conjugate places; each set is first traded
+// for the other zeros (a point or none) of the function α(X) + β(X)·Y of
+// least pole order that vanishes on it (from Euclid's algorithm on u and v:
+// a + b·y itself for the odd part of log(a + b·y)), and what is left is
+// summed by Cantor's algorithm (core/curves/mumford.hpp), whose steps give
+// the rest of the function. Cantor's reduction alone would take Y − v(X),
+// whose coefficients grow at every step: 30 s where this takes 1 for a of
+// degree 20.
+//
+// Contract: pure and exact; inputs are read.
+// - rational_conjugate_places: for each pole (α the roots of its minimal
+//   polynomial f) whose residues res0 ± res1·sqrt(P(α)) are rational, r0
+//   and ±s: the places (α, w(α)) with residue r0 + s and (α, −w(α)) with
+//   r0 − s, w = s/res1 modulo f; for res1 = 0 the places over α on both
+//   sheets with residue r0 (a vertical set). Sets with residue 0 are left
+//   out. Absent when some residue is not rational.
+// - genus1_divisor_function: with D the residue divisor of `places` and
+//   `sets` on the curve's model (genus1_model), a function h with
+//   div h = (n·L/G)·D and
+//   the coefficient G/(n·L) of log h in the integral (L the lcm of the
+//   residues' denominators, G the gcd of the integers L·residue, n ≤ 12 the
+//   order of the class); h is the product of its factors p(X) + q(X)·Y to
+//   their signed exponents, X and Y the model's coordinates. Absent for a
+//   vertical set on a model through a point (whose X depends on y), a set
+//   whose X does not generate its field, residues that do not sum to 0, a class of order above 12 (or not
+//   torsion), a multiplicity whose n-fold passes kMaxCantorSteps (also the
+//   largest exponent of a factor), more than kMaxCantorSteps additions, or
+//   a class whose coefficients pass kMaxPointBits. A budget,
+//   when given, is charged one unit per addition.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/algebra/qpoly.hpp"
+#include "core/base/budget.hpp"
+#include "core/curves/find_order.hpp"
+#include "core/curves/mumford.hpp"
+#include "core/curves/places.hpp"
+#include "core/integrate/algebraic/residues.hpp"
+
+namespace quorvane {
+
+// More additions than this build a function too large for the check to
+// evaluate; the rational places' own method stops at a similar size.
+inline constexpr uint64_t kMaxCantorSteps = 256;
+
+struct ConjugatePlaceSet {
+  QPoly minpoly;  // monic, irreducible
+  QPoly y;        // w(z) modulo minpoly; empty for a vertical set
+  BigRat residue;
+};
+
+std::optional<std::vector<ConjugatePlaceSet>> rational_conjugate_places(const QPoly& p,
+                                                                        const std::vector<ConjugatePole>& poles);
+
+struct Genus1DivisorFunction {
+  std::vector<std::pair<CurveLinearForm<RationalField>, int64_t>> factors;
+  BigRat coefficient;
+};
+
+std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& model,
+                                                             const std::vector<PlaceResidue>& places,
+                                                             const std::vector<ConjugatePlaceSet>& sets,
+                                                             Budget* budget = nullptr);
+
+}  // namespace quorvane

@@ -1,0 +1,215 @@
+"""Genus-1 integrands whose coefficients mix 10^-11 and 10^6: every answer
+is an antiderivative out to |x| = 10^9, where such coefficients move the
+integrand's terms, not only on the few units where a fit is made. The
+elementary ones built from log(a + b·sqrt(P)) are answered by their exact
+logarithm, whose divisor sits at places over the roots of a² − b²·P; a
+fitted elliptic answer that a rounded coefficient, or a term growing faster
+than the integrand, makes wrong far out is refused. Every answer is
+differentiated by mpmath (40 digits) and compared with the integrand
+relative to its own size at each point."""
+import random
+
+import pytest
+
+import quorvane as qv
+
+sympy = pytest.importorskip("sympy")
+mpmath = pytest.importorskip("mpmath")
+
+from test_algebraic import FUNCS, value  # noqa: E402
+
+X = sympy.Symbol("X")
+
+
+def q_poly(pool, x, p):
+    out = pool.integer(0)
+    for (k,), c in sympy.Poly(sympy.expand(p), X).terms():
+        c = sympy.Rational(c)
+        out = out + pool.rational(int(c.p), int(c.q)) * x**k
+    return out
+
+
+def integrand(pool, x, B, P):
+    """B·sqrt(P) for B rational and P a polynomial, both SymPy expressions in X."""
+    num, den = sympy.fraction(sympy.cancel(sympy.together(B)))
+    return q_poly(pool, x, num) / q_poly(pool, x, den) * qv.sqrt(q_poly(pool, x, P))
+
+
+def odd_log_weight(a, b, P):
+    """B with B·sqrt(P) = d/dx[log(a + b·y) − log(a² − b²·P)/2], y = sqrt(P)."""
+    da, db, dP = (sympy.diff(e, X) for e in (a, b, P))
+    return (2 * P * (a * db - da * b) + a * b * dP) / (2 * P * (a**2 - b**2 * P))
+
+
+def sqrt_multiple_weight(h, P):
+    """B with B·sqrt(P) = (h·sqrt(P))′."""
+    return sympy.diff(h, X) + h * sympy.diff(P, X) / (2 * P)
+
+
+def far_points(P):
+    """Points over the real line where P > 0: beside its real roots, between
+    them and out to ±10^9."""
+    roots = sorted(float(r) for r in sympy.Poly(P, X).real_roots())
+    pts = [s * 10.0**k for k in range(10) for s in (1, -1)] + [s * 3 * 10.0**k for k in (2, 5, 8) for s in (1, -1)]
+    for r in roots:
+        pts += [r - 0.5, r + 0.01, r + 0.5]
+    pts += [(u + v) / 2 for u, v in zip(roots, roots[1:])]
+    p = sympy.lambdify(X, P, "mpmath")
+    return [t for t in pts if p(mpmath.mpf(t)) > 0]
+
+
+def assert_holds_far_out(F, x, B, P, tolerance):
+    """|F′ − f| within tolerance of f's size (its largest |value| at the
+    point and 0.1 % on either side) at every point of far_points: F′ both
+    by mpmath's numeric derivative of F and as the module's diff of F, each
+    evaluated by mpmath at 40 digits (the first only where F holds no
+    EllipticPi, whose values mpmath takes seconds for)."""
+    fB, fP = sympy.lambdify(X, B, "mpmath"), sympy.lambdify(X, P, "mpmath")
+    D = qv.diff(F, x).value
+    numeric = "EllipticPi" not in str(F)
+
+    def f(t):
+        return fB(t) * mpmath.sqrt(fP(t)) if fP(t) > 0 else mpmath.mpf(0)
+
+    def derivatives(t):
+        # The derivatives of amplitudes read sines and cosines.
+        saved = dict(FUNCS)
+        FUNCS.update({"sin": mpmath.sin, "cos": mpmath.cos})
+        try:
+            yield mpmath.re(value(D, t))
+        finally:
+            FUNCS.clear()
+            FUNCS.update(saved)
+        if numeric:
+            yield mpmath.diff(lambda s: mpmath.re(value(F, s)), t, h=mpmath.mpf(10) ** -12 * (1 + abs(t)))
+
+    compared = 0
+    with mpmath.workdps(40):
+        for t in far_points(P):
+            t = mpmath.mpf(t)
+            try:
+                want = f(t)
+                got = list(derivatives(t))
+            except ZeroDivisionError:
+                continue
+            size = max(abs(want), abs(f(t * mpmath.mpf("1.001"))), abs(f(t * mpmath.mpf("0.999"))))
+            for g in got:
+                assert abs(g - want) <= tolerance * size, (str(F), float(t), float(g), float(want))
+            compared += 1
+    assert compared >= 3, str(F)
+
+
+# The audit's integrand: P = x³ + 3x² − x + 17/30, a = 3x + 13/18,
+# b = 26x/7 − 945325, H = (x²/(5·10^10) + 7x/10^9 − 448445)·sqrt(P)/x. A fit
+# (E and F and sqrt(P) terms) was accepted for it, off by 0.41 of f at 10^6.
+AUDIT_P = X**3 + 3 * X**2 - X + sympy.Rational(17, 30)
+AUDIT_B = sympy.cancel(
+    odd_log_weight(3 * X + sympy.Rational(13, 18), sympy.Rational(26, 7) * X - 945325, AUDIT_P)
+    + sqrt_multiple_weight((X**2 / 50000000000 + sympy.Rational(7, 10**9) * X - 448445) / X, AUDIT_P))
+
+
+def test_the_audits_integrand_is_answered_by_its_logarithm(pool, x):
+    f = integrand(pool, x, AUDIT_B, AUDIT_P)
+    r = qv.integrate(f, x)
+    assert r.steps[-1]["rule"] == "genus1_elliptic_log", str(r.value)
+    assert "Elliptic" not in str(r.value)
+    assert_holds_far_out(r.value, x, AUDIT_B, AUDIT_P, mpmath.mpf(10) ** -15)
+    # F(127255) − F(100) against the quadrature of f.
+    fB, fP = sympy.lambdify(X, AUDIT_B, "mpmath"), sympy.lambdify(X, AUDIT_P, "mpmath")
+    with mpmath.workdps(30):
+        area = mpmath.quad(lambda t: fB(t) * mpmath.sqrt(fP(t)), [100, 1000, 10000, 127255])
+        gap = mpmath.re(value(r.value, mpmath.mpf(127255)) - value(r.value, mpmath.mpf(100))) - area
+        assert abs(gap) <= mpmath.mpf(10) ** -20 * abs(area)
+
+
+def coefficient(rng, kind):
+    sign = rng.choice([-1, 1])
+    if kind == "small":
+        return sympy.Integer(sign * rng.randint(1, 9))
+    if kind == "fraction":
+        return sympy.Rational(sign * rng.randint(1, 40), rng.randint(1, 30))
+    if kind == "tiny":
+        return sympy.Rational(sign * rng.randint(1, 9), 10 ** rng.randint(9, 11))
+    return sympy.Integer(sign * rng.randint(10**5, 10**6))
+
+
+def random_poly(rng, degree, kinds=("small", "fraction", "tiny", "large")):
+    return sum(coefficient(rng, rng.choice(kinds)) * X**k for k in range(degree + 1))
+
+
+def family(seed, count):
+    """(kind, B, P): odd parts of logarithms with or without (h·sqrt(P))′,
+    sums of those derivatives alone, and elliptic c(x)/sqrt(P) with or
+    without one, over squarefree cubic and quartic P."""
+    rng = random.Random(seed)
+    out = []
+    while len(out) < count:
+        degree = rng.choice([3, 3, 4])
+        P = rng.choice([1, 2, -1, sympy.Rational(1, 3)] if degree == 3 else [1, 4, 2]) * X**degree
+        P += random_poly(rng, degree - 1, ("small", "fraction"))
+        if sympy.degree(sympy.gcd(sympy.Poly(P, X), sympy.Poly(P, X).diff(X))) > 0:
+            continue
+        kind = rng.choice(["log", "log", "log+h", "h", "elliptic", "elliptic+h"])
+        B = sympy.Integer(0)
+        if kind.startswith("log"):
+            a, b = random_poly(rng, rng.choice([0, 1, 1, 2])), random_poly(rng, rng.choice([0, 1]))
+            if b == 0 or sympy.expand(a**2 - b**2 * P) == 0:
+                continue
+            B += odd_log_weight(a, b, P)
+        if kind.endswith("h"):
+            B += sqrt_multiple_weight(random_poly(rng, rng.choice([0, 1, 2])) / rng.choice([X, X - 2, 1]), P)
+        if kind.startswith("elliptic"):
+            B += random_poly(rng, rng.choice([0, 1, 2, 3])) / P
+        B = sympy.cancel(sympy.together(B))
+        if B != 0:
+            out.append((kind, B, P))
+    return out
+
+
+@pytest.mark.parametrize("kind, B, P", family(seed=17, count=24), ids=lambda v: v if isinstance(v, str) else None)
+def test_genus1_family_answers_hold_far_out(pool, x, kind, B, P):
+    f = integrand(pool, x, B, P)
+    try:
+        r = qv.integrate(f, x)
+    except qv.IntegrationError as e:
+        # The logarithms on a cubic are all found; elsewhere a refusal is
+        # allowed, a verdict of non-elementarity only for the elliptic ones.
+        assert not (kind.startswith("log") and sympy.degree(P, X) == 3), str(e)
+        assert e.code == "E-INT-001" or kind.startswith("elliptic"), str(e)
+        return
+    fitted = r.steps[-1]["rule"].startswith("genus1_elliptic_") and "log" not in r.steps[-1]["rule"]
+    assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** (-6 if fitted else -15))
+
+
+@pytest.mark.parametrize("B, P, answered, x_sqrt", [
+    # (−8·10^-11·x² + 10^-12·x − 3.5)/sqrt(P): the fit rounds the tiny
+    # coefficient to 0 and was off by a factor 2 beyond 10^6.
+    ((-80 * X**2 + X - 3500000000000) / (10**12 * (2 * X**3 + 5 * X**2 - 9 * X + 6)),
+     2 * X**3 + 5 * X**2 - 9 * X + 6, False, False),
+    # The fit held 4.5·10^-9·x·sqrt(P) besides, growing faster than f:
+    # 1.5·10^-5 of f at 3·10^8. Without it the answer holds.
+    ((-309538800 * X**2 - 1125 * X + 999) / (1350 * X**3 - 1050 * X**2 - 725 * X + 4725),
+     2 * X**3 - sympy.Rational(14, 9) * X**2 - sympy.Rational(29, 27) * X + 7, True, False),
+    # N's terms cross near 1.5·10^-5, where f keeps the size it has at 0: the
+    # fit, 7·10^-6 of f off there but far within the scale, still answers,
+    # and its −(12/5)·x·sqrt(P) carries the leading −6·x^(3/2)/sqrt(3).
+    ((-6240 * X**3 + 9360 * X**2 - 1857701040 * X + 28080) / (1040 * X**3 + 104 * X**2 + 4875 * X + 4320),
+     X**3 / 3 + X**2 / 30 + sympy.Rational(25, 16) * X + sympy.Rational(18, 13), True, True),
+    # P's terms cross beside its root −2.4·10^-10, where a fit is known to
+    # lose digits: that crossing is passed over, as the check's own points
+    # within 10^-6 of P are.
+    ((61250000000 * X**4 - 622500000000 * X**3 + 573750000000 * X**2 + 7488735000000126 * X + 104999999622)
+     / (17500000000 * X**3 + 37500000000 * X**2 + 262500000000 * X + 63),
+     X**3 / 3 + sympy.Rational(5, 7) * X**2 + 5 * X + sympy.Rational(3, 2500000000), True, True),
+])
+def test_fits_that_cannot_hold_at_infinity(pool, x, B, P, answered, x_sqrt):
+    f = integrand(pool, x, B, P)
+    try:
+        r = qv.integrate(f, x)
+    except qv.IntegrationError:
+        assert not answered
+        return
+    assert answered, str(r.value)
+    assert r.steps[-1]["rule"] == "genus1_elliptic_higherkind_output"
+    assert ("x * sqrt" in str(r.value)) == x_sqrt, str(r.value)
+    assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6)
