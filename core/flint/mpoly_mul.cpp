@@ -134,8 +134,11 @@ void FlintMpoly::SliceSums::merge() {
     bits = std::max(bits, p.v_->bits);
     sizes.push_back(coefficient_sizes(p.v_));
   }
-  // The sum has no more terms than the whole product can have.
-  const double terms = std::min(held_, most_terms_);
+  // The sum has no more terms than the whole product can have. That bound
+  // comes through logarithms and can fall a rounding short of a count it
+  // meets exactly (the monomials of a dense product's total degree), so it
+  // is rounded up, and the loop below never writes past the slots it has.
+  const double terms = std::min(held_, std::ceil(most_terms_ * (1.0 + 1e-9)));
   require_room_for_mpoly(slot_bytes(terms, bits, ctx) +
                              sum_coefficient_bytes(sizes, terms, std::log2(static_cast<double>(parts_.size()))),
                          "a sum of polynomials");
@@ -176,6 +179,7 @@ void FlintMpoly::SliceSums::merge() {
       fmpz_add(out.v_->coeffs + length - 1, out.v_->coeffs + length - 1, coeff);
     } else {
       if (length > 0 && fmpz_is_zero(out.v_->coeffs + length - 1)) --length;  // a sum cancelled
+      if (length == out.v_->alloc) fmpz_mpoly_fit_length(out.v_, length + 1, ctx);
       mpoly_monomial_set(out.v_->exps + words * length, exp, words);
       fmpz_set(out.v_->coeffs + length, coeff);
       ++length;
