@@ -106,6 +106,8 @@ class FlintMpoly::SliceSums {
   // Takes `product`'s terms.
   void push(FlintMpoly& product) {
     held_ += static_cast<double>(product.length());
+    // FLINT leaves up to as many slots again free as it filled.
+    if (product.v_->alloc > product.v_->length) fmpz_mpoly_realloc(product.v_, product.v_->length, ctx_->get());
     parts_.push_back(std::move(product));  // a move swaps: product is now empty
     if (held_ >= 2.0 * most_terms_) merge();
   }
