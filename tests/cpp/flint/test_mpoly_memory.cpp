@@ -3,6 +3,7 @@
 // allocates: FLINT stops the process when an allocation of its own fails.
 // The limit is an address-space limit set in a forked child.
 #include <flint/fmpz_mpoly.h>
+#include <flint/mpoly.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
