@@ -8,7 +8,10 @@ timed, each timing is the median of several runs):
     n = 20 product takes minutes (pass --sympy-full to run it once);
   * the factorisation of a product of two random 4-variable polynomials;
   * the conversion of a sum of n symbols nested one level per symbol, over
-    those n variables (each level adds a term to a polynomial already sorted).
+    those n variables (each level adds a term to a polynomial already sorted);
+  * products past the slicing threshold: two powers of a sum of five
+    variables, with coefficients of one word and wider, and two random
+    sparse polynomials of degree 18 in five variables.
 Prints seconds and the ratios peer/quorvane. MultiPoly keeps its terms in
 FLINT, so the FLINT ratio measures what the MultiPoly layer adds (target:
 quorvane within 10% of FLINT, at least 100x ahead of SymPy). The module under
@@ -188,6 +191,50 @@ def wide_coefficient_product(c):
     return f"c=10^{len(str(c)) - 1}", sliced_product(c, 13, 14)
 
 
+def sparse_terms(rng, degree=18, density=0.3):
+    """Each monomial in a, b, c, d, e of degree up to `degree` kept with
+    probability `density`, coefficient 1 to 99: about 10^4 terms."""
+    import itertools
+    terms = {}
+    for d in range(degree + 1):
+        for m in itertools.combinations_with_replacement(range(5), d):
+            if rng.random() < density:
+                exps = [0] * 5
+                for i in m:
+                    exps[i] += 1
+                terms[tuple(exps)] = rng.randint(1, 99)
+    return terms
+
+
+def sparse_product():
+    """Two random polynomials of degree 18 in five variables, each monomial
+    kept with probability 0.3 (10^4 terms each, 10^8 term pairs, 747,861
+    terms out): FLINT's heap spends some 50 ns on a pair of such sparse
+    operands, so the slices, sized by the time the last one took, hold fewer
+    pairs than those of dense powers. CPU time of one product each."""
+    rng = random.Random(177)
+    a_terms, b_terms = sparse_terms(rng), sparse_terms(rng)
+    pool = qv.ExprPool()
+    syms = [pool.symbol(s) for s in "abcde"]
+
+    def build(terms):
+        return qv.MultiPoly.from_symbolic(pool.add([pool.integer(c) * pool.mul(
+            [s ** pool.integer(k) for s, k in zip(syms, exps) if k]) for exps, c in terms.items()]), syms)
+
+    p, q = build(a_terms), build(b_terms)
+    start = time.process_time()
+    r = p * q
+    row = {"quorvane": time.process_time() - start}
+    if flint is not None:
+        ctx = flint.fmpz_mpoly_ctx.get(tuple("abcde"), "lex")
+        fp, fq = ctx.from_dict(a_terms), ctx.from_dict(b_terms)
+        start = time.process_time()
+        fr = fp * fq
+        row["flint"] = time.process_time() - start
+        assert len(fr) == repr(r).count(" + ") + 1 == 747861
+    return "degree 18", row
+
+
 def chain_sum(gens):
     """The peers' sum of generators, one addition per generator."""
     acc = gens[0]
@@ -235,6 +282,7 @@ def main():
     report("Fateman product p*(p+1), p = (1+x+y+z+t)^n", [fateman(10, sympy_full), fateman(20, sympy_full)])
     report("5-variable product, sliced", [five_variable_product()])
     report("5-variable product of wide coefficients, sliced", [wide_coefficient_product(10**k) for k in (3, 12, 38)])
+    report("5-variable product of sparse operands, sliced", [sparse_product()])
     report("factorisation of a product of two random 4-variable polynomials", [factorisation()])
     report("sum of n symbols nested one level per symbol, over n variables", [nested_sum(500), nested_sum(1500)])
 

@@ -51,7 +51,12 @@ void fraction_free_step(const D& d, DomainRows<D>& rows, size_t pivot_row, size_
     std::vector<typename D::Element>& row = rows[i];
     for (size_t j = column + 1; j < width; ++j) {
       poll(budget);
-      row[j] = d.divexact(d.sub(d.mul(pivot[column], row[j]), d.mul(row[column], pivot[j])), previous);
+      // The products (over polynomials the step's largest values) and the
+      // entry they replace are freed before the division, whose room is
+      // then read beside the difference alone.
+      const typename D::Element difference = d.sub(d.mul(pivot[column], row[j]), d.mul(row[column], pivot[j]));
+      row[j] = d.zero();
+      row[j] = d.divexact(difference, previous);
     }
     row[column] = d.zero();
   }

@@ -68,8 +68,8 @@ void refuse_past_room(double bytes, const char* what) {
 
 }  // namespace
 
-void require_allocatable(double bytes, const char* what) {
-  if (bytes < kUncheckedAllocationBytes) return;
+void require_allocatable(double bytes, const char* what, double checked_from) {
+  if (bytes < checked_from) return;
   refuse_past_room(bytes, what);
 }
 

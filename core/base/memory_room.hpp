@@ -31,8 +31,11 @@ class AllocationRefused : public std::bad_alloc {
 uint64_t allocatable_bytes();
 
 // Throws AllocationRefused, naming `what`, when `bytes` (an estimate that
-// bounds what the next step allocates) exceed allocatable_bytes().
-void require_allocatable(double bytes, const char* what);
+// bounds what the next step allocates) exceed allocatable_bytes(). Estimates
+// below `checked_from` bytes pass unread: a caller whose steps come one after
+// another, each small but together past a tight limit (the multivariate
+// arithmetic of an elimination), reads smaller ones.
+void require_allocatable(double bytes, const char* what, double checked_from = kUncheckedAllocationBytes);
 
 // The room of a structure that grows by small items, one at a time (a
 // walk's memo: a ball, or a quotient of polynomials, per node reached):

@@ -6,14 +6,12 @@
 #include <flint/mpoly.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/base/contract.hpp"
-#include "core/base/memory_room.hpp"
+#include "core/flint/mpoly_room.hpp"
 
 namespace quorvane {
 
@@ -48,27 +46,6 @@ class FactorList : public FlintOwner<FactorList, FmpzMpolyFactorOps> {
   explicit FactorList(const fmpz_mpoly_ctx_struct* ctx) : FlintOwner(ctx) {}
   using FlintOwner::get_mutable;
 };
-
-// What FLINT allocates for `terms` terms whose exponents pack into fields of
-// `exp_bits` bits: the exponent words and a coefficient slot a term, and a
-// GMP integer for a coefficient past a word (`coeff_bits`). Many variables
-// make the exponents the bulk: 64 symbols take eight words a term.
-double term_map_bytes(double terms, flint_bitcnt_t exp_bits, double coeff_bits, const fmpz_mpoly_ctx_struct* ctx) {
-  const double words = static_cast<double>(mpoly_words_per_exp(exp_bits, ctx->minfo));
-  const double big = coeff_bits > FLINT_BITS - 2 ? 16.0 + 8.0 * std::ceil(coeff_bits / FLINT_BITS) : 0.0;
-  return terms * (8.0 * words + 8.0 + big);
-}
-
-// Refuses (MemoryError) a sum or difference whose terms, up to those of both
-// operands (what FLINT reserves for it), would not fit in the memory left.
-// Coefficients are read only for sums past a few megabytes of exponents.
-void require_room_for_sum(const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b, const fmpz_mpoly_ctx_struct* ctx) {
-  const double terms = static_cast<double>(a->length) + static_cast<double>(b->length);
-  const flint_bitcnt_t bits = std::max(a->bits, b->bits);
-  if (term_map_bytes(terms, bits, 0.0, ctx) < kUncheckedAllocationBytes / 8) return;
-  const double coeff_bits = static_cast<double>(std::max(std::abs(fmpz_mpoly_max_bits(a)), std::abs(fmpz_mpoly_max_bits(b))));
-  require_allocatable(term_map_bytes(terms, bits, coeff_bits + 1.0, ctx), "a sum of polynomials");
-}
 
 }  // namespace
 
@@ -274,147 +251,6 @@ FlintMpoly FlintMpoly::sub(const FlintMpoly& a, const FlintMpoly& b) {
   return r;
 }
 
-namespace {
-
-// FLINT's product cannot be stopped inside, so a product of more term pairs
-// than this runs as products of the shorter operand by slices of the longer,
-// with a poll of the current budget between them. A slice takes a few tenths
-// of a second, and slicing costs nothing measurable (bench/python/multipoly.py:
-// the Fateman product at n = 20 in 0.13 s either way; two 5-variable
-// polynomials of degree 18, 33,649 terms each, in 6.7 s sliced, 8.4 s whole).
-constexpr uint64_t kTermPairsPerSlice = uint64_t(1) << 26;
-// That holds where the pairs collide into few terms. A product whose terms
-// could be as many as its pairs (two minors of a matrix of symbols, 5040
-// terms each: 25 million terms, 3 s in one call) writes every pair out, and
-// takes a slice this much smaller to keep its polls as close.
-constexpr uint64_t kSparseSliceDivisor = 8;
-// And it holds for coefficients of one word (FLINT's small integers, up to
-// 62 bits), about 1.5 ns a pair. A pair of wider ones costs about ten times
-// that, and more with every word: 15 ns at 2 words each, 25 ns at 20, 70 ns
-// at 52, 370 ns at 156 (5-variable dense products). A slice holds fewer of
-// them by a quarter of 8 plus the words: a few tenths of a second each
-// again (a product of 1.5·2^26 pairs of 40-digit coefficients was polled
-// after 2.5 s). Smaller slices would cost more than they answer sooner: each
-// writes out nearly all the product's terms, which the merges add up
-// (bench/python/multipoly.py, wide coefficients, against FLINT's one call).
-uint64_t pair_weight(const FlintMpoly& a, const FlintMpoly& b) {
-  const uint64_t bits_a = a.max_bits(), bits_b = b.max_bits();
-  if (bits_a <= SMALL_FMPZ_BITCOUNT_MAX && bits_b <= SMALL_FMPZ_BITCOUNT_MAX) return 1;
-  auto words = [](uint64_t bits) { return (bits + FLINT_BITS - 1) / FLINT_BITS; };
-  return (8 + words(bits_a) + words(bits_b)) / 4;
-}
-
-// log2 of a bound on the terms of a·b: the monomials within the sum of the
-// degrees in each variable, and within the sum of the total degrees.
-double log2_product_terms_bound(const FlintMpoly& a, const FlintMpoly& b) {
-  const std::vector<uint64_t> da = a.degrees(), db = b.degrees();
-  double box = 0.0;
-  for (size_t v = 0; v < da.size() && v < db.size(); ++v) box += std::log2(static_cast<double>(da[v] + db[v]) + 1.0);
-  const double n = static_cast<double>(da.size());
-  const double total = static_cast<double>(a.total_degree() + b.total_degree());
-  // log2 C(total + n, n).
-  const double simplex = (std::lgamma(total + n + 1.0) - std::lgamma(total + 1.0) - std::lgamma(n + 1.0)) / std::log(2.0);
-  return std::min(box, simplex);
-}
-
-// Terms [from, from + count) of p: a valid polynomial, since a run of sorted
-// terms is sorted.
-void copy_term_slice(fmpz_mpoly_struct* out, const fmpz_mpoly_struct* p, slong from, slong count,
-                     const fmpz_mpoly_ctx_struct* ctx) {
-  const slong words = mpoly_words_per_exp(p->bits, ctx->minfo);
-  fmpz_mpoly_fit_length_reset_bits(out, count, p->bits, ctx);
-  for (slong i = 0; i < count; ++i) fmpz_set(out->coeffs + i, p->coeffs + from + i);
-  std::memcpy(out->exps, p->exps + words * from, sizeof(ulong) * static_cast<size_t>(words * count));
-  _fmpz_mpoly_set_length(out, count, ctx);
-}
-
-// The most bytes a term of a·b takes: its exponents hold the sums of the
-// operands' degrees (with FLINT's guard bit), its coefficient the product
-// of the largest ones times the shorter length.
-double product_term_bytes(const FlintMpoly& a, const FlintMpoly& b, flint_bitcnt_t operand_bits,
-                          const fmpz_mpoly_ctx_struct* ctx) {
-  const std::vector<uint64_t> da = a.degrees(), db = b.degrees();
-  uint64_t degree = 0;
-  for (size_t v = 0; v < da.size() && v < db.size(); ++v) degree = std::max(degree, da[v] + db[v]);
-  flint_bitcnt_t bits = std::max<flint_bitcnt_t>(MPOLY_MIN_BITS, FLINT_BIT_COUNT(degree) + 1);
-  bits = mpoly_fix_bits(std::max(bits, operand_bits), ctx->minfo);
-  const double coeff_bits = static_cast<double>(a.max_bits() + b.max_bits()) +
-                            std::log2(static_cast<double>(std::min(a.length(), b.length())) + 1.0);
-  return term_map_bytes(1.0, bits, coeff_bits, ctx);
-}
-
-}  // namespace
-
-FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
-  check_same_count(a, b, "mul");
-  const FlintMpoly& shorter = a.length() <= b.length() ? a : b;
-  const FlintMpoly& longer = a.length() <= b.length() ? b : a;
-  const uint64_t pairs = static_cast<uint64_t>(shorter.length()) * longer.length();
-  FlintMpoly r(a.ctx_);
-  // The weight scans the coefficients: a product too small to slice at any
-  // weight skips it.
-  const uint64_t weight = pairs <= kTermPairsPerSlice / kSparseSliceDivisor / 512 ? 1 : pair_weight(a, b);
-  const uint64_t slice_pairs =
-      pairs <= kTermPairsPerSlice / kSparseSliceDivisor / weight ? pairs
-      : log2_product_terms_bound(a, b) + 3.0 >= std::log2(static_cast<double>(pairs))
-          ? std::max<uint64_t>(1, kTermPairsPerSlice / kSparseSliceDivisor / weight)
-          : std::max<uint64_t>(1, kTermPairsPerSlice / weight);
-  // A product of many terms is checked against the memory left before FLINT
-  // writes it: twice its bound on terms (FLINT doubles its output as it
-  // grows), each slice's alone where it is sliced, and each merge of the
-  // slices' sums by their actual lengths.
-  double term_bytes = 0.0, log2_terms = INFINITY;
-  const flint_bitcnt_t operand_bits = std::max(a.v_->bits, b.v_->bits);
-  if (term_map_bytes(static_cast<double>(pairs), operand_bits, 0.0, r.c()) >= kUncheckedAllocationBytes / 8) {
-    term_bytes = product_term_bytes(a, b, operand_bits, r.c());
-    log2_terms = log2_product_terms_bound(a, b);
-  }
-  auto require_room_for_pairs = [&](uint64_t count) {
-    if (term_bytes == 0.0) return;
-    const double terms = std::min(static_cast<double>(count), std::exp2(log2_terms));
-    require_allocatable(2.0 * terms * term_bytes, "a product of polynomials");
-  };
-  if (pairs <= slice_pairs) {
-    require_room_for_pairs(pairs);
-    fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
-    return r;
-  }
-  // The partial sums are merged like a binary counter (sums[k] holds 2^k
-  // slices' products), so each term is added O(log slices) times, not once
-  // per slice.
-  const slong slice = static_cast<slong>(std::max<uint64_t>(1, slice_pairs / shorter.length()));
-  const slong n = static_cast<slong>(longer.length());
-  std::vector<FlintMpoly> sums;
-  std::vector<bool> filled;
-  FlintMpoly part(a.ctx_), product(a.ctx_);
-  for (slong from = 0; from < n; from += slice) {
-    poll(nullptr);
-    const slong count = std::min(slice, n - from);
-    require_room_for_pairs(static_cast<uint64_t>(count) * shorter.length());
-    copy_term_slice(part.v_, longer.v_, from, count, r.c());
-    fmpz_mpoly_mul(product.v_, shorter.v_, part.v_, r.c());
-    size_t level = 0;
-    for (; level < sums.size() && filled[level]; ++level) {
-      require_room_for_sum(product.v_, sums[level].v_, r.c());
-      fmpz_mpoly_add(product.v_, product.v_, sums[level].v_, r.c());
-      filled[level] = false;
-    }
-    if (level == sums.size()) {
-      sums.emplace_back(a.ctx_);
-      filled.push_back(false);
-    }
-    fmpz_mpoly_swap(sums[level].v_, product.v_, r.c());
-    filled[level] = true;
-  }
-  poll(nullptr);
-  for (size_t level = 0; level < sums.size(); ++level) {
-    if (!filled[level]) continue;
-    require_room_for_sum(r.v_, sums[level].v_, r.c());
-    fmpz_mpoly_add(r.v_, r.v_, sums[level].v_, r.c());
-  }
-  return r;
-}
-
 void FlintMpoly::add_assign(const FlintMpoly& b) {
   check_same_count(*this, b, "add_assign");
   require_room_for_sum(v_, b.v_, c());
@@ -422,6 +258,7 @@ void FlintMpoly::add_assign(const FlintMpoly& b) {
 }
 
 FlintMpoly FlintMpoly::neg() const {
+  require_room_for_copy(v_, 0.0, c(), "a negation of a polynomial");
   FlintMpoly r(ctx_);
   fmpz_mpoly_neg(r.v_, v_, c());
   return r;
@@ -429,12 +266,14 @@ FlintMpoly FlintMpoly::neg() const {
 
 FlintMpoly FlintMpoly::derivative(uint64_t var) const {
   if (var >= nvars()) contract_fail("FlintMpoly::derivative: variable index out of range");
+  require_room_for_copy(v_, 32.0, c(), "a derivative of a polynomial");
   FlintMpoly r(ctx_);
   fmpz_mpoly_derivative(r.v_, v_, static_cast<slong>(var), c());
   return r;
 }
 
 FlintMpoly FlintMpoly::pow(uint64_t e) const {
+  if (e >= 2) require_room_for_power(v_, e, c());
   FlintMpoly r(ctx_);
   poll(nullptr);
   if (fmpz_mpoly_pow_ui(r.v_, v_, static_cast<ulong>(e), c()) == 0) {
@@ -451,6 +290,7 @@ FlintInteger FlintMpoly::content() const {
 }
 
 FlintMpoly FlintMpoly::scalar_mul(const FlintInteger& k) const {
+  require_room_for_copy(v_, static_cast<double>(fmpz_bits(k.get())), c(), "a multiple of a polynomial");
   FlintMpoly r(ctx_);
   fmpz_mpoly_scalar_mul_fmpz(r.v_, v_, k.get(), c());
   return r;
@@ -459,6 +299,7 @@ FlintMpoly FlintMpoly::scalar_mul(const FlintInteger& k) const {
 FlintMpoly FlintMpoly::scalar_divexact(const FlintInteger& k) const {
   if (k.is_zero()) contract_fail("FlintMpoly::scalar_divexact: division by zero");
   if (!fmpz_divisible(content().get(), k.get())) contract_fail("FlintMpoly::scalar_divexact: division is not exact");
+  require_room_for_copy(v_, 0.0, c(), "a quotient of a polynomial by an integer");
   FlintMpoly r(ctx_);
   fmpz_mpoly_scalar_divexact_fmpz(r.v_, v_, k.get(), c());
   return r;
@@ -476,10 +317,7 @@ std::optional<FlintMpoly> FlintMpoly::gcd(const FlintMpoly& a, const FlintMpoly&
 std::optional<FlintMpoly> FlintMpoly::divides(const FlintMpoly& a, const FlintMpoly& b) {
   check_same_count(a, b, "divides");
   if (b.is_zero()) contract_fail("FlintMpoly::divides: division by the zero polynomial");
-  // FLINT may copy the dividend's exponents into the divisor's wider fields
-  // before it divides.
-  const double copy = term_map_bytes(static_cast<double>(a.length()), std::max(a.v_->bits, b.v_->bits), 0.0, a.c());
-  if (copy >= kUncheckedAllocationBytes / 8) require_allocatable(copy, "an exact division of polynomials");
+  require_room_for_quotient(a.v_, b.v_, false, a.c());
   FlintMpoly q(a.ctx_);
   poll(nullptr);
   if (fmpz_mpoly_divides(q.v_, a.v_, b.v_, q.c()) == 0) return std::nullopt;
@@ -490,6 +328,7 @@ std::optional<FlintMpoly> FlintMpoly::divides(const FlintMpoly& a, const FlintMp
 FlintMpoly::DivRem FlintMpoly::divrem(const FlintMpoly& a, const FlintMpoly& b) {
   check_same_count(a, b, "divrem");
   if (b.is_zero()) contract_fail("FlintMpoly::divrem: division by the zero polynomial");
+  require_room_for_quotient(a.v_, b.v_, true, a.c());
   DivRem out{FlintMpoly(a.ctx_), FlintMpoly(a.ctx_)};
   poll(nullptr);
   fmpz_mpoly_divrem(out.quotient.v_, out.remainder.v_, a.v_, b.v_, a.c());

@@ -19,7 +19,13 @@
 //   of zero, a variable index out of range, an inexact scalar division) is
 //   checked first and ends the call with a ContractViolation. Sizes of results
 //   (exponent sums, powers) are the caller's concern: core/poly checks them
-//   against size_caps.hpp before calling.
+//   against size_caps.hpp before calling. The memory of a product, sum,
+//   division, power, negation or multiple is estimated first and refused
+//   with AllocationRefused where it does not fit (core/flint/mpoly_room.hpp);
+//   gcds, resultants and factorisations are not estimated.
+// - A product that could take more than a fifth of a second runs in slices
+//   with a poll of the current budget between them (core/flint/mpoly_mul.cpp):
+//   Interrupted there leaves the operands as they were.
 #pragma once
 
 #include <flint/fmpz_mpoly.h>
@@ -151,6 +157,9 @@ class FlintMpoly : public FlintOwner<FlintMpoly, FmpzMpolyOps> {
   friend bool operator==(const FlintMpoly& a, const FlintMpoly& b);
 
  private:
+  // The partial sums of a product run in slices (core/flint/mpoly_mul.cpp).
+  class SliceSums;
+
   const fmpz_mpoly_ctx_struct* c() const noexcept { return ctx_->get(); }
   static void check_same_count(const FlintMpoly& a, const FlintMpoly& b, const char* op);
 };

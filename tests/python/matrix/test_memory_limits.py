@@ -130,3 +130,56 @@ def test_cholesky_refuses_a_matrix_that_is_not_symmetric_before_asking_room_for_
     assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
     assert done.stdout.split() == ["32", "E-LINALG-003", "64", "E-LINALG-003", "128", "E-LINALG-003",
                                    "256", "E-LINALG-003"], done.stdout
+
+
+# Fraction-free elimination of matrices of symbols runs on FLINT polynomials:
+# each step's products, difference and exact division are single FLINT calls
+# of tens of megabytes (64 symbols take eight exponent words a term), each
+# estimated and checked against the room left. Only those past 64 MiB were:
+# a difference of 53 MiB aborted the 8x8 determinant at +128 and +160 MiB,
+# smaller ones the 7x7 at +32 to +128 MiB ("Unable to allocate memory"). One
+# child per matrix lowers its limit to each margin above what it maps in
+# turn: every margin gives the determinant or a MemoryError naming its sizes,
+# and a determinant that answers is right at a random integer point.
+SYMBOLIC_CHILD = """
+import random, resource
+import quorvane as qv
+p, n = qv.ExprPool(), {n}
+s = [[p.symbol(f"m{{i}}_{{j}}") for j in range(n)] for i in range(n)]
+m = qv.Matrix(s)
+for margin in {margins}:
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    mapped = [int(line.split()[1]) for line in open('/proc/self/status') if line.startswith('VmSize')][0] * 1024
+    resource.setrlimit(resource.RLIMIT_AS, (mapped + margin * 2**20, resource.RLIM_INFINITY))
+    try:
+        value = m.det()
+    except MemoryError as e:
+        print(margin, 'MemoryError', e, flush=True)
+        continue
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    # At an integer point the polynomial (at most 8! terms of 9^8) is exact
+    # in doubles, and the determinant of the integers comes by another route.
+    rng = random.Random(margin)
+    point = [[rng.randint(-9, 9) for _ in range(n)] for _ in range(n)]
+    at = qv.eval_expr(value, {{s[i][j]: float(point[i][j]) for i in range(n) for j in range(n)}})
+    want = qv.Matrix([[p.integer(v) for v in row] for row in point]).det()
+    print(margin, 'answered', at == float(str(want)), flush=True)
+"""
+
+SYMBOLIC_DETERMINANTS = {
+    "7x7 of symbols": (7, [32, 64, 128, 160]),
+    "8x8 of symbols": (8, [128, 160]),
+}
+
+
+@pytest.mark.parametrize("name", list(SYMBOLIC_DETERMINANTS))
+def test_a_symbolic_determinant_under_a_tight_limit_answers_or_raises_memory_error(name):
+    n, margins = SYMBOLIC_DETERMINANTS[name]
+    done = subprocess.run([sys.executable, "-c", SYMBOLIC_CHILD.format(n=n, margins=margins)], capture_output=True,
+                          text=True, timeout=600)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
+    lines = done.stdout.strip().splitlines()
+    assert [int(line.split()[0]) for line in lines] == margins, done.stdout
+    for line in lines:
+        verdict = line.split()[1]
+        assert line.endswith("answered True") or (verdict == "MemoryError" and "would need about" in line), line

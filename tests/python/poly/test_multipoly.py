@@ -490,3 +490,41 @@ def test_many_symbols_route_around_the_packed_form(pool):
     with pytest.raises(qv.ResultantError, match="1500 symbols") as info:
         qv.resultant(pool.add(s), s[0] ** 2 - 2, s[0])
     assert info.value.code == "E-RES-002"
+
+
+# FLINT's power under an address-space limit a little above what the
+# process maps (in a child): (1 + a + b + c + d + e)^40 is 1.2 million terms
+# of up to 91 bits, 90 MiB at FLINT's peak. The power was never estimated:
+# at +32 and +64 MiB GMP ended the process inside it ("Cannot reallocate
+# memory"). Each margin gives the power, divisible by its base, or a
+# MemoryError naming its sizes.
+POWER_UNDER_A_LIMIT = """
+import resource
+import quorvane as qv
+p = qv.ExprPool()
+v = [p.symbol(c) for c in "abcde"]
+base = p.add(v) + 1
+for margin in (32, 64, 128):
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    mapped = [int(line.split()[1]) for line in open('/proc/self/status') if line.startswith('VmSize')][0] * 1024
+    resource.setrlimit(resource.RLIMIT_AS, (mapped + margin * 2**20, resource.RLIM_INFINITY))
+    try:
+        power = qv.MultiPoly.from_symbolic(base ** p.integer(40), v)
+    except MemoryError as e:
+        print(margin, 'MemoryError', e, flush=True)
+        continue
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+    quotient = power.divides(qv.MultiPoly.from_symbolic(base, v))
+    print(margin, 'answered', power.total_degree(), quotient is not None and quotient.total_degree(), flush=True)
+"""
+
+
+def test_a_power_under_a_tight_address_limit_answers_or_raises_memory_error():
+    import subprocess
+    import sys
+    done = subprocess.run([sys.executable, "-c", POWER_UNDER_A_LIMIT], capture_output=True, text=True, timeout=300)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
+    lines = done.stdout.strip().splitlines()
+    assert [int(line.split()[0]) for line in lines] == [32, 64, 128], done.stdout
+    for line in lines:
+        assert line.endswith("answered 40 39") or (line.split()[1] == "MemoryError" and "would need about" in line), line

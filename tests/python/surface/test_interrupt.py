@@ -8,6 +8,7 @@ thread holds the interpreter lock for the whole call, so no Python thread of
 this process could run to send it before the call returned."""
 import array
 import contextlib
+import itertools
 import os
 import random
 import signal
@@ -102,6 +103,16 @@ def circle_dae(pool, circle):
 def five_variable(pool, e, degree):
     """e**degree as a MultiPoly in a, b, c, d, e: C(degree + 5, 5) terms."""
     return qv.MultiPoly.from_symbolic(e ** pool.integer(degree), [pool.symbol(c) for c in "abcde"])
+
+
+def sparse_five_variable(pool, rng, degree=18, density=0.3):
+    """A MultiPoly in a, b, c, d, e whose monomials of degree up to `degree`
+    are each kept with probability `density`, coefficients 1 to 99 (about
+    10^4 terms at the defaults)."""
+    v = [pool.symbol(c) for c in "abcde"]
+    terms = [pool.integer(rng.randint(1, 99)) * pool.mul([v[i] for i in m]) for d in range(degree + 1)
+             for m in itertools.combinations_with_replacement(range(5), d) if rng.random() < density]
+    return qv.MultiPoly.from_symbolic(pool.add(terms), v)
 
 
 def katsura_equations(pool, n):
@@ -450,6 +461,19 @@ def test_sigint_stops_a_product_of_wide_coefficients_within_a_slice(delay):
     pool = qv.ExprPool()
     e = pool.add([pool.symbol(c) for c in "abcde"]) + pool.integer(10**38)
     a, b = five_variable(pool, e, 13), five_variable(pool, e + 1, 14)
+    _, interrupted, _, lag = call_until_sigint("MultiPoly product", lambda: a * b, delay)
+    assert interrupted, f"the product finished before the signal at {delay} s"
+    assert lag < 1.0, f"the product ran on for {lag:.1f} s after the signal"
+
+
+# Sparse operands: FLINT's heap spends some 50 ns on a pair of these (10^4
+# terms each, 10^8 pairs, 750,000 terms out), against about 8 on a pair of
+# the powers above, so slices of 2^26 pairs ran over 3 s between two polls
+# (11 s on a loaded machine). Slices are sized by the time the last one took.
+@pytest.mark.parametrize("delay", [0.5, 1.0])
+def test_sigint_stops_a_product_of_sparse_operands_within_a_slice(delay):
+    pool, rng = qv.ExprPool(), random.Random(177)
+    a, b = sparse_five_variable(pool, rng), sparse_five_variable(pool, rng)
     _, interrupted, _, lag = call_until_sigint("MultiPoly product", lambda: a * b, delay)
     assert interrupted, f"the product finished before the signal at {delay} s"
     assert lag < 1.0, f"the product ran on for {lag:.1f} s after the signal"
@@ -961,6 +985,22 @@ def test_qr_of_large_fractions_hears_sigint_on_a_busy_core(delay):
              "m = qv.Matrix([[B + p.integer((i * 6 + j) ** 2 + (i == j)) for j in range(6)] for i in range(6)])\n")
     out = run_ready_child("qr", DEAF_CHILD.format(build=build, call="m.qr()"), delay=delay, limit=4.0, cpu_hog=True)
     assert out.strip() in {"answered", "interrupted"}, out
+
+
+# The sparse product above beside a busy process on its core: a slice's
+# product takes a fifth of a second of its CPU, so the signal still ends it
+# well within a second and a half.
+def test_sigint_stops_a_product_of_sparse_operands_on_a_busy_core():
+    build = ("import itertools, random\n"
+             "rng, v = random.Random(177), [p.symbol(c) for c in 'abcde']\n"
+             "def sparse():\n"
+             "    terms = [p.integer(rng.randint(1, 99)) * p.mul([v[i] for i in m]) for d in range(19)\n"
+             "             for m in itertools.combinations_with_replacement(range(5), d) if rng.random() < 0.3]\n"
+             "    return qv.MultiPoly.from_symbolic(p.add(terms), v)\n"
+             "a, b = sparse(), sparse()\n")
+    out = run_ready_child("sparse product", DEAF_CHILD.format(build=build, call="a * b"), delay=1.0, limit=1.5,
+                          cpu_hog=True)
+    assert out.strip() == "interrupted", out
 
 
 # A sum of 10,000 terms x^j*exp(j*x) at -oo took the change of variable
