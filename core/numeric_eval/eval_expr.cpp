@@ -8,9 +8,11 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/id_map.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/exact_value.hpp"
@@ -106,12 +108,15 @@ class PointRules {
     beyond_range_ = true;
   }
   // A power to an exponent that is no integer ends its real domain at a
-  // base of 0 (the principal root of a negative base is not real): a base
-  // that only rounded onto 0 (log(exp(−10^-111)), 1 − sqrt(1 + 6e-310)) may
-  // lie on either side, which the balls then read. A base exactly 0 leaves
-  // the power exact.
+  // base of 0 (the principal root of a negative base is not real), and one
+  // to a negative exponent has its pole there: a base that only rounded
+  // onto 0 (log(exp(−10^-111)), 1 − sqrt(1 + 6e-310), 10^30 + 2.8 −
+  // sqrt(10^60 − 4)) may lie on either side, its quotient finite, which
+  // the balls then read. A base exactly 0 leaves the power exact (1/(x − x)
+  // is IEEE's inf), and so do positive integer powers, whose 0 is a
+  // cancellation like any other.
   void note_power_base(const PowNode& pow, double base, double exponent) const {
-    if (base != 0.0 || !std::isfinite(exponent) || exponent == std::trunc(exponent)) return;
+    if (base != 0.0 || !std::isfinite(exponent) || (exponent == std::trunc(exponent) && exponent >= 0)) return;
     if (!argument_is_its_double(pow.base, 0.0)) rounded_onto_boundary_ = true;
   }
   bool met_number_beyond_range() const noexcept { return beyond_range_; }
@@ -134,14 +139,18 @@ class PointRules {
         case Boundary::Exact: break;
         case Boundary::Rounded: rounded_onto_boundary_ = true; break;
       }
-    } else if (kernel_value == 0.0 && values.size() == 1 && std::isfinite(values[0]) &&
-               !step_zero_is_exact(*row, pool_.node(id).as<FuncNode>().args[0], values[0])) {
-      // A step function's 0 at an argument that only approximates its
+    } else if (values.size() == 1 && std::isfinite(values[0])) {
+      // A step function's value at an argument that only approximates its
       // exact value may lie on the wrong side of a step (floor(1/tan(x +
       // 11/17)) at x = 1.5e18, where the sum lost 11/17; sign(1 - sqrt(1 +
-      // x)) at x = 6e-310, whose argument rounded onto 0): read again, as a
-      // rounded zero.
-      rounded_onto_boundary_ = true;
+      // x)) at x = 6e-310, whose argument rounded onto 0; ceil(-cos(x)) at
+      // 1e-10, whose argument rounded onto -1): read again, as a rounded
+      // zero, the double walk going on with the exact reading's step.
+      const StepReading step = step_reading(*row, pool_.node(id).as<FuncNode>().args[0], values[0], kernel_value);
+      if (!step.stands) {
+        rounded_onto_boundary_ = true;
+        if (step.exact) return *step.exact;
+      }
     }
     if (row == nullptr || row->exact_arguments_in_balls == nullptr) return kernel_value;
     const auto& args = pool_.node(id).as<FuncNode>().args;
@@ -203,46 +212,99 @@ class PointRules {
   }
 
   // Whether the argument's exact value is its double: a node a double holds,
-  // or an exact rational reading (symbols as the exact values of their
-  // doubles) equal to it.
+  // a sum whose terms cancel by their identity at 0 (atan(x) − atan(x)), a
+  // bound on its rounding that leaves it none (relative_error_bound.hpp: an
+  // exact cancellation, x·y − x·y, or an exact value), or an exact rational
+  // reading (symbols as the exact values of their doubles) equal to it. The
+  // cheap ones first: an argument exactly on a function's boundary by an
+  // identity the balls cannot settle (sin(x)² + cos(x)² − 1) is read again
+  // only where none of them tells.
   bool argument_is_its_double(ExprId arg, double value) const {
     if (held_by_a_double(pool_.node(arg))) return true;
+    if (value == 0.0 && terms_cancel_by_identity(arg)) return true;
+    const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
+    if (bound && bound->value == value && (value == 0.0 || bound->error == 0)) return true;
     const std::optional<BigRat> q = exact_argument(arg);
     return q && *q == BigRat::from_double(value);
   }
 
-  // Whether a step function's 0 is its value at the argument's exact
-  // value: where a bound on the argument's rounding keeps it off every step
-  // (floor(x*y) at 0.21), or else by its exact reading (floor(x/3) at 1.0
-  // is floor(1/3)), which the table's exact values decide without the
-  // balls; an argument with no exact reading (tan, exp) leaves it open.
-  bool step_zero_is_exact(const PrimitiveRow& row, ExprId arg, double value) const {
-    if (held_by_a_double(pool_.node(arg))) return true;
-    if (step_value_stands(row, arg, value, 0.0)) return true;
-    const std::optional<BigRat> q = exact_argument(arg);
-    if (!q) return false;
-    if (*q == BigRat::from_double(value)) return true;
-    if (row.exact_value == nullptr) return false;
-    const std::optional<BigRat> step = row.exact_value(*q);
-    return step && step->is_zero();
+  // Whether a sum is exactly 0 by the identity of its terms, whatever their
+  // values: each term c·t (c a number, 1 where none is written), the
+  // coefficients of each t summing to 0 (atan(x) − atan(x), 2·sin(x) −
+  // sin(x) − sin(x)). No double walk can tell such a 0 from a rounded one,
+  // nor any ball.
+  bool terms_cancel_by_identity(ExprId id) const {
+    const auto* sum = pool_.node(id).get_if<AddNode>();
+    if (sum == nullptr || sum->terms.size() > kMaxBoundNodes) return false;
+    std::vector<std::pair<ExprId, BigRat>> collected;
+    for (ExprId term : sum->terms) {
+      ExprId t = term;
+      BigRat c = BigRat::from_i64(1);
+      if (const auto* product = pool_.node(term).get_if<MulNode>(); product != nullptr && product->factors.size() == 2) {
+        for (size_t i = 0; i < 2; ++i) {
+          if (std::optional<BigRat> q = rational_value(pool_, product->factors[i])) {
+            t = product->factors[1 - i];
+            c = std::move(*q);
+            break;
+          }
+        }
+      }
+      const auto same = std::find_if(collected.begin(), collected.end(), [&](const auto& p) { return p.first == t; });
+      if (same == collected.end()) {
+        collected.emplace_back(t, std::move(c));
+      } else {
+        same->second += c;
+      }
+    }
+    return std::all_of(collected.begin(), collected.end(), [](const auto& p) { return p.second.is_zero(); });
   }
 
-  // Whether a step function's value at the argument's double `a` is its
-  // value wherever the argument's exact value may lie, by a bound on the
-  // double's relative error (relative_error_bound.hpp), eight times over: the
-  // step functions do not decrease, so the same value at both ends of that
-  // range is theirs throughout. Where it is, no exact reading is needed
-  // (floor(x*y) at 0.21, floor(sin(x)) at 0.3); near a step (floor of
-  // 1 - 2^-53) or where no bound is known, the exact reading decides.
-  // At an argument of 0 the bound, being relative, says the exact value is
-  // 0 too (sign(x - x)).
-  bool step_value_stands(const PrimitiveRow& row, ExprId arg, double a, double value) const {
+  // A step function's value `value` at the argument's double `a`, read at
+  // the argument's exact value: it stands, or the exact reading gives
+  // another (`exact`), or nothing tells (neither stands nor exact).
+  struct StepReading {
+    bool stands;
+    std::optional<double> exact = std::nullopt;
+  };
+  // It stands where a bound on the argument's rounding keeps the argument
+  // off every step (floor(x*y) at 0.21, floor(sin(x)) at 0.3, ceil(s0·s1·s2)
+  // at -1.5), and where there is no bound and the double is a value other
+  // than 0 off every step (floor(tan(x)) at 2.7: the double walk's
+  // argument is as good as any of its values). Near a step, on one (an
+  // integer under floor and ceil, a half-integer under round, 0 under
+  // sign: -cos(1e-10) is -1.0, and ceil of it is 0, not -1), or at a 0
+  // without a bound, the exact reading decides (floor(x/3) at 1.0 is
+  // floor(1/3)), which the table's exact values give without the balls; an
+  // argument with no exact reading (cos, tan, exp) leaves it open.
+  StepReading step_reading(const PrimitiveRow& row, ExprId arg, double a, double value) const {
+    if (held_by_a_double(pool_.node(arg))) return {true};
+    if (a == 0.0 && terms_cancel_by_identity(arg)) return {true};
     const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
-    if (!bound || bound->value != a) return false;
-    const double spread = std::fabs(a) * (bound->error + 2) * 0x1p-50;
-    const double ends[2] = {a - spread, a + spread};
+    if (bound && bound->value == a) {
+      if (step_value_stands(row, *bound, value)) return {true};
+    } else if (value != 0.0 && !double_on_step(row, a)) {
+      return {true};
+    }
+    const std::optional<BigRat> q = exact_argument(arg);
+    if (!q) return {false};
+    if (*q == BigRat::from_double(a)) return {true};
+    const std::optional<BigRat> step = row.exact_value != nullptr ? row.exact_value(*q) : std::nullopt;
+    if (!step) return {false};
+    const double exact = rational_to_double(*step);
+    return {exact == value, exact};
+  }
+
+  // Whether a step function's value at the bound's double is its value
+  // wherever the argument's exact value may lie, the bound (relative_error_bound.hpp)
+  // taken eight times over: the step functions do not decrease, so the same
+  // value at both ends of that range is theirs throughout. At an argument
+  // of 0 the bound, being relative, says the exact value is 0 too (sign(x
+  // - x)).
+  static bool step_value_stands(const PrimitiveRow& row, const BoundedValue& bound, double value) {
+    const double a = bound.value;
+    const double spread = std::fabs(a) * (bound.error + 2) * 0x1p-50;
     const UnaryF64 step = row.eval_expr;
-    return step != nullptr && step(ends[0]) == value && step(ends[1]) == value;
+    return step != nullptr && step(a - spread) == value && step(a + spread) == value;
   }
 
   // The argument's exact rational reading, symbols as the exact values of
