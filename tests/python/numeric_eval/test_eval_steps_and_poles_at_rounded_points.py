@@ -285,3 +285,19 @@ def test_an_argument_zero_by_the_identity_of_its_terms_is_exact(pool):
         (qv.sqrt(I(1) - qv.sqrt(I(1) + x)), {x: 6e-310}, math.nan),
     ]
     assert_table(cases)
+
+
+def test_products_of_values_in_range_that_leave_it_keep_their_size(pool):
+    # exp(-6e8) lies inside a ball's exponent range, its square below it:
+    # the product took no size from factors that had none, and its
+    # logarithm was NaN. Read off the factors' ends, it is -1.2e9.
+    x = pool.symbol("x")
+    ex = qv.exp(x)
+    cases = [
+        (qv.log(ex * ex), {x: -6e8}, -1.2e9),
+        (qv.log(ex * ex), {x: 6e8}, 1.2e9),
+        (qv.log(ex * ex * ex), {x: -3e8}, -9e8),
+        (qv.log(ex * ex) / x, {x: -5e8}, 2.0),
+        (call(pool, "sign", ex * ex), {x: -6e8}, 1.0),
+    ]
+    assert_table(cases)
