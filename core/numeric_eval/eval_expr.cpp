@@ -212,51 +212,156 @@ class PointRules {
   }
 
   // Whether the argument's exact value is its double: a node a double holds,
-  // a sum whose terms cancel by their identity at 0 (atan(x) − atan(x)), a
-  // bound on its rounding that leaves it none (relative_error_bound.hpp: an
-  // exact cancellation, x·y − x·y, or an exact value), or an exact rational
+  // a value its terms fix by their identity (identity_value: atan(x) −
+  // atan(x), exp(x)·exp(−x) − 1, sin(x)² + cos(x)² − 1), a bound on its
+  // rounding that leaves it none (relative_error_bound.hpp: an exact
+  // cancellation, x·y − x·y, or an exact value), or an exact rational
   // reading (symbols as the exact values of their doubles) equal to it. The
   // cheap ones first: an argument exactly on a function's boundary by an
-  // identity the balls cannot settle (sin(x)² + cos(x)² − 1) is read again
-  // only where none of them tells.
+  // identity the balls cannot settle is read again only where none of them
+  // tells (sin(x)⁴ + cos(x)⁴ + 2·sin(x)²·cos(x)² − 1).
   bool argument_is_its_double(ExprId arg, double value) const {
     if (held_by_a_double(pool_.node(arg))) return true;
-    if (value == 0.0 && terms_cancel_by_identity(arg)) return true;
+    if (const std::optional<BigRat> q = identity_value(arg)) return *q == BigRat::from_double(value);
     const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
     if (bound && bound->value == value && (value == 0.0 || bound->error == 0)) return true;
     const std::optional<BigRat> q = exact_argument(arg);
     return q && *q == BigRat::from_double(value);
   }
 
-  // Whether a sum is exactly 0 by the identity of its terms, whatever their
+  // The argument's exact value where its terms fix it whatever their
   // values: each term c·t (c a number, 1 where none is written), the
   // coefficients of each t summing to 0 (atan(x) − atan(x), 2·sin(x) −
-  // sin(x) − sin(x)). No double walk can tell such a 0 from a rounded one,
-  // nor any ball.
-  bool terms_cancel_by_identity(ExprId id) const {
-    const auto* sum = pool_.node(id).get_if<AddNode>();
-    if (sum == nullptr || sum->terms.size() > kMaxBoundNodes) return false;
-    std::vector<std::pair<ExprId, BigRat>> collected;
-    for (ExprId term : sum->terms) {
-      ExprId t = term;
-      BigRat c = BigRat::from_i64(1);
-      if (const auto* product = pool_.node(term).get_if<MulNode>(); product != nullptr && product->factors.size() == 2) {
+  // sin(x) − sin(x): 0; (x + 1/3) − x: 1/3), where a product of
+  // exponentials whose arguments cancel so counts as the number 1
+  // (exp(x)·exp(−x) − 1: 0; exp(x)²·exp(−2x): 1). No double walk can tell
+  // such a value from a rounded one, nor any ball. Absent where a term
+  // stays; one level of exponentials is read, and sums of at most
+  // kMaxBoundNodes terms.
+  std::optional<BigRat> identity_value(ExprId id) const {
+    const ExprNode& n = pool_.node(id);
+    if (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul) return std::nullopt;
+    TermSums sums;
+    if (!add_terms(id, BigRat::from_i64(1), sums, true)) return std::nullopt;
+    fold_squares(sums);
+    return constant_of(sums);
+  }
+
+  // Coefficients summed per term t; the numbers' sum under kNumberTerm.
+  using TermSums = std::vector<std::pair<ExprId, BigRat>>;
+  static constexpr ExprId kNumberTerm = std::numeric_limits<ExprId>::max();
+
+  // The sum's number where every other term's coefficients cancel.
+  static std::optional<BigRat> constant_of(const TermSums& sums) {
+    BigRat constant = BigRat::from_i64(0);
+    for (const auto& [t, c] : sums) {
+      if (t == kNumberTerm) {
+        constant = c;
+      } else if (!c.is_zero()) {
+        return std::nullopt;
+      }
+    }
+    return constant;
+  }
+
+  // Adds weight·u, term by term (the terms of sums within sums, and of a
+  // number times a sum, on a worklist), to `sums`; false past
+  // kMaxBoundNodes nodes read. With `exponentials`, a product of
+  // exponentials whose arguments cancel counts as 1.
+  bool add_terms(ExprId u, const BigRat& weight, TermSums& sums, bool exponentials) const {
+    std::vector<std::pair<ExprId, BigRat>> pending{{u, weight}};
+    for (int read = 0; !pending.empty(); ++read) {
+      if (read >= kMaxBoundNodes) return false;
+      auto [t, c] = std::move(pending.back());
+      pending.pop_back();
+      if (const auto* product = pool_.node(t).get_if<MulNode>(); product != nullptr && product->factors.size() == 2) {
         for (size_t i = 0; i < 2; ++i) {
           if (std::optional<BigRat> q = rational_value(pool_, product->factors[i])) {
             t = product->factors[1 - i];
-            c = std::move(*q);
+            c *= *q;
             break;
           }
         }
       }
-      const auto same = std::find_if(collected.begin(), collected.end(), [&](const auto& p) { return p.first == t; });
-      if (same == collected.end()) {
-        collected.emplace_back(t, std::move(c));
-      } else {
-        same->second += c;
+      if (const auto* sum = pool_.node(t).get_if<AddNode>()) {
+        for (ExprId term : sum->terms) pending.emplace_back(term, c);
+        continue;
+      }
+      if (std::optional<BigRat> q = rational_value(pool_, t)) {
+        t = kNumberTerm;
+        c *= *q;
+      } else if (exponentials && exponentials_cancel(t)) {
+        t = kNumberTerm;
+      }
+      add_term(t, std::move(c), sums);
+    }
+    return sums.size() <= kMaxBoundNodes;
+  }
+
+  static void add_term(ExprId t, BigRat c, TermSums& sums) {
+    const auto same = std::find_if(sums.begin(), sums.end(), [&](const auto& p) { return p.first == t; });
+    if (same == sums.end()) {
+      sums.emplace_back(t, std::move(c));
+    } else {
+      same->second += c;
+    }
+  }
+
+  // sin(v)² + cos(v)² = 1 and cosh(v)² − sinh(v)² = 1: where both squares
+  // are terms, c·sin(v)² is read as c − c·cos(v)², c·cosh(v)² as c +
+  // c·sinh(v)².
+  void fold_squares(TermSums& sums) const {
+    const auto square_of = [&](ExprId t, FunctionHead head) -> std::optional<ExprId> {
+      if (t == kNumberTerm) return std::nullopt;
+      const auto* pow = pool_.node(t).get_if<PowNode>();
+      if (pow == nullptr) return std::nullopt;
+      const std::optional<BigRat> e = rational_value(pool_, pow->exponent);
+      if (!e || *e != BigRat::from_i64(2)) return std::nullopt;
+      return unary_call_arg(pool_, pow->base, head);
+    };
+    const std::pair<FunctionHead, FunctionHead> pairs[] = {{FunctionHead::Sin, FunctionHead::Cos},
+                                                           {FunctionHead::Cosh, FunctionHead::Sinh}};
+    const size_t n = sums.size();
+    for (size_t i = 0; i < n; ++i) {
+      for (const auto& [head, partner] : pairs) {
+        const std::optional<ExprId> v = square_of(sums[i].first, head);
+        if (!v || sums[i].second.is_zero()) continue;
+        for (size_t j = 0; j < n; ++j) {
+          if (j == i || square_of(sums[j].first, partner) != v) continue;
+          const BigRat c = sums[i].second;
+          sums[i].second = BigRat::from_i64(0);
+          if (head == FunctionHead::Sin) {
+            sums[j].second -= c;
+          } else {
+            sums[j].second += c;
+          }
+          add_term(kNumberTerm, c, sums);
+          break;
+        }
       }
     }
-    return std::all_of(collected.begin(), collected.end(), [](const auto& p) { return p.second.is_zero(); });
+  }
+
+  // Whether a product of exponentials (exp(u), exp(u)^n for an integer n)
+  // is 1, its arguments' terms cancelling: Σ n·u = 0.
+  bool exponentials_cancel(ExprId id) const {
+    const auto* product = pool_.node(id).get_if<MulNode>();
+    if (product == nullptr || product->factors.size() > kMaxBoundNodes) return false;
+    TermSums sums;
+    for (ExprId factor : product->factors) {
+      ExprId call = factor;
+      BigRat n = BigRat::from_i64(1);
+      if (const auto* pow = pool_.node(factor).get_if<PowNode>()) {
+        std::optional<BigRat> e = rational_value(pool_, pow->exponent);
+        if (!e || !e->is_integer()) return false;
+        call = pow->base;
+        n = std::move(*e);
+      }
+      const std::optional<ExprId> u = unary_call_arg(pool_, call, FunctionHead::Exp);
+      if (!u || !add_terms(*u, n, sums, false)) return false;
+    }
+    const std::optional<BigRat> constant = constant_of(sums);
+    return constant && constant->is_zero();
   }
 
   // A step function's value `value` at the argument's double `a`, read at
@@ -270,7 +375,9 @@ class PointRules {
   // off every step (floor(x*y) at 0.21, floor(sin(x)) at 0.3, ceil(s0·s1·s2)
   // at -1.5), and where there is no bound and the double is a value other
   // than 0 off every step (floor(tan(x)) at 2.7: the double walk's
-  // argument is as good as any of its values). Near a step, on one (an
+  // argument is as good as any of its values). A value its terms fix by
+  // their identity decides first (floor(exp(x)·exp(−x)) is 1 where the
+  // product's double is 1 − 2^-53). Near a step, on one (an
   // integer under floor and ceil, a half-integer under round, 0 under
   // sign: -cos(1e-10) is -1.0, and ceil of it is 0, not -1), or at a 0
   // without a bound, the exact reading decides (floor(x/3) at 1.0 is
@@ -278,7 +385,11 @@ class PointRules {
   // argument with no exact reading (cos, tan, exp) leaves it open.
   StepReading step_reading(const PrimitiveRow& row, ExprId arg, double a, double value) const {
     if (held_by_a_double(pool_.node(arg))) return {true};
-    if (a == 0.0 && terms_cancel_by_identity(arg)) return {true};
+    if (const std::optional<BigRat> q = identity_value(arg)) {
+      if (*q == BigRat::from_double(a)) return {true};
+      const std::optional<BigRat> step = row.exact_value != nullptr ? row.exact_value(*q) : std::nullopt;
+      if (step) return {rational_to_double(*step) == value, rational_to_double(*step)};
+    }
     const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
     if (bound && bound->value == a) {
       if (step_value_stands(row, *bound, value)) return {true};

@@ -42,8 +42,12 @@
 // and E at an argument past 1 that its kernel takes for 1; there the double
 // walk's value stands where the balls settle nothing; an argument exactly
 // there (cos(0) is 1, sqrt(x − x) is 0, atan(x) − atan(x) by the identity
-// of its terms, a bound on its rounding that leaves none) leaves the value
-// exact. A step function's value is read again where a bound on its
+// of its terms, and so exp(x)·exp(−x) − 1 and sin(x)² + cos(x)² − 1, their
+// products of exponentials whose arguments cancel read as 1 and their
+// squares of sin and cos, cosh and sinh as 1 less or more the other; a
+// bound on its rounding that leaves none) leaves the value exact. A step
+// function whose argument's value its terms so fix takes its value there
+// (floor(exp(x)·exp(−x)) is 1). A step function's value is read again where a bound on its
 // argument's rounding (products, integer powers, sums of one sign and
 // library calls of exact arguments: relative_error_bound.hpp) does not keep
 // the argument off every step, or where there is no bound and the

@@ -287,6 +287,42 @@ def test_an_argument_zero_by_the_identity_of_its_terms_is_exact(pool):
     assert_table(cases)
 
 
+def test_an_argument_fixed_by_exponentials_or_squares_of_its_terms_is_exact(pool):
+    # exp(x)·exp(-x) is 1 and sin(x)² + cos(x)² too, whatever the doubles
+    # give: at x = 0.183 the product's double is 1 - 2^-53, and floor of it
+    # was 0, sign(P - 1) -1; where the difference's double is 0, sqrt of it
+    # climbed the ladder of balls (which no ball settles) in milliseconds.
+    # Arguments that are not fixed (exp(x)·exp(-y), sin(x)² + cos(y)²) are
+    # read as before.
+    x, y = pool.symbol("x"), pool.symbol("y")
+    I = pool.integer
+    f = lambda name, a: call(pool, name, a)
+    P = qv.exp(x) * qv.exp(-x)
+    pythagoras = qv.sin(x) ** 2 + qv.cos(x) ** 2
+    assert qv.eval_expr(P, {x: 0.183}) == 1 - 2.0 ** -53
+    with mpmath.workdps(60):
+        gap = mpmath.exp(mpmath.mpf(3.0)) * mpmath.exp(-mpmath.mpf(3.0) * (1 + mpmath.mpf(2) ** -40)) - 1
+    cases = [
+        (f("floor", P), {x: 0.183}, 1.0),
+        (f("ceil", P), {x: 4.335}, 1.0),
+        (f("round", P * pool.rational(1, 2)), {x: 0.183}, 1.0),
+        (f("sign", P - I(1)), {x: 0.183}, 0.0),
+        (f("floor", qv.exp(x) ** 2 * qv.exp(I(-2) * x)), {x: 0.183}, 1.0),
+        (f("floor", I(2) - qv.exp(x + y) * qv.exp(-x - y)), {x: 0.183, y: 0.5}, 1.0),
+        (qv.sqrt(P - I(1)), {x: 0.7}, 0.0),
+        (qv.log(P), {x: 0.7}, 0.0),
+        (I(1) / (P - I(1)), {x: 0.7}, math.inf),
+        (qv.sqrt(pythagoras - I(1)), {x: 0.7}, 0.0),
+        (qv.sqrt(qv.cosh(x) ** 2 - qv.sinh(x) ** 2 - I(1)), {x: 0.3}, 0.0),
+        (f("floor", pythagoras), {x: 0.7}, 1.0),
+        # Not fixed by their terms: the balls read them.
+        (call(pool, "sign", qv.exp(x) * qv.exp(-y) - I(1)), {x: 3.0, y: 3.0 * (1 + 2.0 ** -40)}, -1.0),
+        (qv.sqrt(qv.exp(x) * qv.exp(-y) - I(1)), {x: 3.0, y: 3.0 * (1 + 2.0 ** -40)}, math.nan),
+    ]
+    assert gap < 0
+    assert_table(cases)
+
+
 def test_products_of_values_in_range_that_leave_it_keep_their_size(pool):
     # exp(-6e8) lies inside a ball's exponent range, its square below it:
     # the product took no size from factors that had none, and its
