@@ -241,6 +241,16 @@ class PointRules {
   std::optional<BigRat> identity_value(ExprId id) const {
     const ExprNode& n = pool_.node(id);
     if (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul) return std::nullopt;
+    // A product is fixed only as a number times a sum or a product, or as
+    // exponentials: x·y is turned away before anything is allocated.
+    if (const auto* product = n.get_if<MulNode>()) {
+      const auto may_fix = [&](ExprId f) {
+        const ExprNode& fn = pool_.node(f);
+        return fn.kind() == NodeKind::Integer || fn.kind() == NodeKind::Rational || fn.kind() == NodeKind::Add ||
+               fn.kind() == NodeKind::Mul || fn.kind() == NodeKind::Pow || pool_.function_head(f) == FunctionHead::Exp;
+      };
+      if (!std::all_of(product->factors.begin(), product->factors.end(), may_fix)) return std::nullopt;
+    }
     TermSums sums;
     if (!add_terms(id, BigRat::from_i64(1), sums, true)) return std::nullopt;
     fold_squares(sums);
@@ -375,9 +385,9 @@ class PointRules {
   // off every step (floor(x*y) at 0.21, floor(sin(x)) at 0.3, ceil(s0·s1·s2)
   // at -1.5), and where there is no bound and the double is a value other
   // than 0 off every step (floor(tan(x)) at 2.7: the double walk's
-  // argument is as good as any of its values). A value its terms fix by
-  // their identity decides first (floor(exp(x)·exp(−x)) is 1 where the
-  // product's double is 1 − 2^-53). Near a step, on one (an
+  // argument is as good as any of its values), unless its terms fix its
+  // value by their identity, which decides (floor(exp(x)·exp(−x)) is 1
+  // where the product's double is 1 − 2^-53). Near a step, on one (an
   // integer under floor and ceil, a half-integer under round, 0 under
   // sign: -cos(1e-10) is -1.0, and ceil of it is 0, not -1), or at a 0
   // without a bound, the exact reading decides (floor(x/3) at 1.0 is
@@ -385,19 +395,15 @@ class PointRules {
   // argument with no exact reading (cos, tan, exp) leaves it open.
   StepReading step_reading(const PrimitiveRow& row, ExprId arg, double a, double value) const {
     if (held_by_a_double(pool_.node(arg))) return {true};
-    if (const std::optional<BigRat> q = identity_value(arg)) {
-      if (*q == BigRat::from_double(a)) return {true};
-      const std::optional<BigRat> step = row.exact_value != nullptr ? row.exact_value(*q) : std::nullopt;
-      if (step) return {rational_to_double(*step) == value, rational_to_double(*step)};
-    }
     const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
-    if (bound && bound->value == a) {
-      if (step_value_stands(row, *bound, value)) return {true};
-    } else if (value != 0.0 && !double_on_step(row, a)) {
-      return {true};
+    const bool bounded = bound && bound->value == a;
+    if (bounded && step_value_stands(row, *bound, value)) return {true};
+    std::optional<BigRat> q = identity_value(arg);
+    if (!q) {
+      if (!bounded && value != 0.0 && !double_on_step(row, a)) return {true};
+      q = exact_argument(arg);
+      if (!q) return {false};
     }
-    const std::optional<BigRat> q = exact_argument(arg);
-    if (!q) return {false};
     if (*q == BigRat::from_double(a)) return {true};
     const std::optional<BigRat> step = row.exact_value != nullptr ? row.exact_value(*q) : std::nullopt;
     if (!step) return {false};
