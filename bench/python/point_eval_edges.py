@@ -7,8 +7,10 @@ rounding keeps it off the steps, with no exact reading and no balls), a
 function with
 no domain end at 1 whose argument rounded onto 1.0 (sin(x*y), x = 1/3 as a
 double, y = 3: the double walk's value), asin and K there (read again on the
-argument's side), log(1 + x) at 1e-20 (its zero read again), and an ordinary
-call for scale. Times are medians per call in microseconds; "ratio" is
+argument's side), log(1 + x) at 1e-20 (its zero read again), arguments
+exactly 0 under sqrt: by the identity of their terms (atan(x) - atan(x),
+exact without balls) and by one no ball settles (exp(x)·exp(-x) - 1, which
+climbs the boundary ladder to its top), and an ordinary call for scale. Times are medians per call in microseconds; "ratio" is
 mpmath's over quorvane's (above 1: quorvane is faster).
 
 Run: PYTHONPATH=build/dev/python python3 bench/python/point_eval_edges.py
@@ -31,6 +33,10 @@ def main():
         ("asin(x*y) onto 1", qv.asin(x * y), {x: third, y: 3.0}, lambda: mp.asin(mp.mpf(third) * 3)),
         ("K(x*y) onto 1", qv.elliptic_k(x * y), {x: third, y: 3.0}, lambda: mp.ellipk(mp.mpf(third) * 3)),
         ("log(1+x) at 1e-20", qv.log(p.integer(1) + x), {x: 1e-20}, lambda: mp.log(1 + mp.mpf(1e-20))),
+        ("sqrt(atan x - atan x)", qv.sqrt(qv.atan(x) - qv.atan(x)), {x: 0.7},
+         lambda: mp.sqrt(mp.atan(mp.mpf(0.7)) - mp.atan(mp.mpf(0.7)))),
+        ("sqrt(e^x e^-x - 1)", qv.sqrt(qv.exp(x) * qv.exp(-x) - p.integer(1)), {x: 0.7},
+         lambda: mp.sqrt(abs(mp.exp(mp.mpf(0.7)) * mp.exp(-mp.mpf(0.7)) - 1))),
         ("sin(x)+cos(y)", qv.sin(x) + qv.cos(y), {x: 0.3, y: 0.9}, lambda: mp.sin(mp.mpf(0.3)) + mp.cos(mp.mpf(0.9))),
     ]
     print(f"{'row':20} {'quorvane us':>12} {'mpmath us':>10} {'ratio':>7}")

@@ -186,6 +186,24 @@ std::optional<ExtendedInterval> with_floor(std::optional<ExtendedInterval> x, st
   return x;
 }
 
+// Whether a product's or a power's ends lost its values' size where its
+// operands' ends kept theirs: an infinite end (an overflow), or an open 0
+// that no operand's 0 explains (an underflow, MPFR's 0 rounded from values
+// that are not 0): a value past the exponent range, whose size only λ and
+// μ keep. Such a result takes its operands' sizes, read off their ends
+// where they have none (magnitude_floor, magnitude_ceiling); one whose
+// ends keep its size needs none, nor the logarithms at the working
+// precision that computing them takes (exp(x)·exp(−x) − 1 at 2048 bits
+// took 1.7 ms so, a tenth of that without). A sum of values its ends hold
+// loses its size only by an overflow: a cancellation rounded to an open 0
+// is no value past the range that the terms' sizes would bound.
+bool has_zero_end(const ExtendedInterval& x) { return x.lo.is_zero() || x.hi.is_zero(); }
+bool left_range(const ExtendedInterval& result, const ExtendedInterval& a, const ExtendedInterval& b) {
+  if (!result.is_finite()) return true;
+  const bool open_zero = (result.lo.is_zero() && result.lo_open) || (result.hi.is_zero() && result.hi_open);
+  return open_zero && !has_zero_end(a) && !has_zero_end(b);
+}
+
 // 1 where every value is ≥ 0, −1 where every value is ≤ 0, else 0.
 int sign_of(const ExtendedInterval& x) {
   if (mpfr_sgn(x.lo.get()) >= 0) return 1;
@@ -338,8 +356,9 @@ std::optional<ExtendedInterval> extended_add(const ExtendedInterval& a, const Ex
   const int tu = mpfr_add(upper.get_mutable(), a.hi.get(), b.hi.get(), MPFR_RNDU);
   std::optional<ExtendedInterval> sum = ordered(End{std::move(lower), tl != 0 || a.lo_open || b.lo_open},
                                                 End{std::move(upper), tu != 0 || a.hi_open || b.hi_open}, prec);
-  // The ends say all there is unless a term keeps a size they lost.
-  if (!sum || (!a.log_floor && !a.log_ceiling && !b.log_floor && !b.log_ceiling)) return sum;
+  // The ends say all there is unless a term keeps a size they lost, or the
+  // sum overflowed.
+  if (!sum || (!a.log_floor && !a.log_ceiling && !b.log_floor && !b.log_ceiling && sum->is_finite())) return sum;
   const std::optional<BigFloat> fa = magnitude_floor(a), fb = magnitude_floor(b);
   const std::optional<BigFloat> ca = magnitude_ceiling(a), cb = magnitude_ceiling(b);
   // |a + b| ≤ |a| + |b| ≤ e^μa + e^μb.
@@ -383,15 +402,16 @@ std::optional<ExtendedInterval> extended_add(const ExtendedInterval& a, const Ex
 
 std::optional<ExtendedInterval> extended_mul(const ExtendedInterval& a, const ExtendedInterval& b) {
   std::optional<ExtendedInterval> product = extended_mul_ends(a, b);
+  const bool lost = product && left_range(*product, a, b);
   // |a·b| ≤ e^(μa + μb).
-  if (product && (a.log_ceiling || b.log_ceiling)) {
+  if (product && (a.log_ceiling || b.log_ceiling || lost)) {
     std::optional<BigFloat> ca = magnitude_ceiling(a), cb = magnitude_ceiling(b);
     if (ca && cb) {
       mpfr_add(ca->get_mutable(), ca->get(), cb->get(), MPFR_RNDU);
       product->log_ceiling = std::move(ca);
     }
   }
-  if (!a.log_floor && !b.log_floor) return ends_within_sizes(std::move(product));
+  if (!a.log_floor && !b.log_floor && !lost) return ends_within_sizes(std::move(product));
   // |a·b| ≥ e^(λa + λb).
   std::optional<BigFloat> fa = magnitude_floor(a), fb = magnitude_floor(b);
   if (fa && fb) {
@@ -443,7 +463,7 @@ std::optional<ExtendedInterval> extended_mul_ends(const ExtendedInterval& a, con
 
 std::optional<ExtendedInterval> extended_pow_integer(const ExtendedInterval& base, const BigInt& n) {
   std::optional<ExtendedInterval> power = extended_pow_integer_ends(base, n);
-  if (!power || n.sign() == 0 || (!base.log_floor && !base.log_ceiling)) return power;
+  if (!power || n.sign() == 0 || (!base.log_floor && !base.log_ceiling && !left_range(*power, base, base))) return power;
   // |b^n| = |b|^n lies between e^(n·λ) and e^(n·μ), the other way round for
   // n < 0 (1/(1 + exp(10^9)) is at most e^(−10^9)).
   const std::optional<BigFloat> f = magnitude_floor(base), c = magnitude_ceiling(base);
@@ -667,8 +687,10 @@ std::optional<ExtendedInterval> pair(std::span<const ExtendedInterval> args, boo
 // e^lo, cosh(v) ≥ e^|v|/2, |sinh(v)| ≥ e^|v|/4 for |v| ≥ 1.
 std::optional<ExtendedInterval> exp(std::span<const ExtendedInterval> args) {
   std::optional<ExtendedInterval> r = unary(args, mpfr_exp, true);
-  // exp v ≤ e^hi: the size of a value past the exponent range.
-  if (r && args[0].hi.is_finite() && (mpfr_sgn(args[0].hi.get()) < 0 || !r->is_finite())) r->log_ceiling = args[0].hi;
+  // exp v ≤ e^hi: the size of a value past the exponent range (below it,
+  // MPFR's 0 rounded down). A value its ends keep needs none: the
+  // operations that take it past the range read its size off its ends.
+  if (r && args[0].hi.is_finite() && (!r->is_finite() || r->lo.is_zero())) r->log_ceiling = args[0].hi;
   // exp v ≥ e^lo: the size of a value past the range on either side (the
   // lower end of exp(−10^300) is MPFR's 0).
   if (!r || (r->is_finite() && !mpfr_zero_p(r->lo.get())) || !args[0].lo.is_finite()) return r;

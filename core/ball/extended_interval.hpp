@@ -35,13 +35,17 @@
 //   has none. K and E take Arb's values at the ends (K increases on
 //   (−∞, 1), E decreases on (−∞, 1]; at −∞ K tends to 0 and E to +∞).
 // - log_floor is set by exp (past the range on either side), cosh, sinh, Γ
-//   and erfc, and log_ceiling by exp, cosh, sinh and by erfc from 1 on. Both
-//   go on through products (λa + λb, μa + μb), integer powers (n·λ and n·μ,
-//   exchanged for n < 0), sums (μ: log(e^μa + e^μb); λ: log(e^λa + e^λb)
-//   for terms of one sign, else log(e^λa − e^μb) where the larger term keeps
-//   clear of the smaller), abs (as they are) and sqrt (halved), and
-//   log_floor through the roundings; log reads them, raising its lower end
-//   to λ and lowering its upper end to μ; other operations drop them.
+//   and erfc, and log_ceiling by exp (past the range), cosh, sinh and by
+//   erfc from 1 on. Both go on through products (λa + λb, μa + μb), integer
+//   powers (n·λ and n·μ, exchanged for n < 0), sums (μ: log(e^μa + e^μb);
+//   λ: log(e^λa + e^λb) for terms of one sign, else log(e^λa − e^μb) where
+//   the larger term keeps clear of the smaller), abs (as they are) and sqrt
+//   (halved), and log_floor through the roundings; log reads them, raising
+//   its lower end to λ and lowering its upper end to μ; other operations
+//   drop them. A product, power or sum whose result leaves the range (an
+//   overflow, or an underflow to an open 0 that no operand's 0 explains)
+//   takes them from operands that have none off their ends (exp(−6·10^8)²
+//   keeps −1.2·10^9); one whose values stay in the range computes none.
 //   Where a product, power or sum carries a size, its ends are
 //   drawn in to it (e^λ ≤ |v| ≤ e^μ): exp(10^9)/(1 + exp(10^9)) lies within
 //   a rounding of 1, though its ends alone are 0 and +∞.

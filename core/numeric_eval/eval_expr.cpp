@@ -8,9 +8,11 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/id_map.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/kernel/walk.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/exact_value.hpp"
@@ -106,12 +108,15 @@ class PointRules {
     beyond_range_ = true;
   }
   // A power to an exponent that is no integer ends its real domain at a
-  // base of 0 (the principal root of a negative base is not real): a base
-  // that only rounded onto 0 (log(exp(−10^-111)), 1 − sqrt(1 + 6e-310)) may
-  // lie on either side, which the balls then read. A base exactly 0 leaves
-  // the power exact.
+  // base of 0 (the principal root of a negative base is not real), and one
+  // to a negative exponent has its pole there: a base that only rounded
+  // onto 0 (log(exp(−10^-111)), 1 − sqrt(1 + 6e-310), 10^30 + 2.8 −
+  // sqrt(10^60 − 4)) may lie on either side, its quotient finite, which
+  // the balls then read. A base exactly 0 leaves the power exact (1/(x − x)
+  // is IEEE's inf), and so do positive integer powers, whose 0 is a
+  // cancellation like any other.
   void note_power_base(const PowNode& pow, double base, double exponent) const {
-    if (base != 0.0 || !std::isfinite(exponent) || exponent == std::trunc(exponent)) return;
+    if (base != 0.0 || !std::isfinite(exponent) || (exponent == std::trunc(exponent) && exponent >= 0)) return;
     if (!argument_is_its_double(pow.base, 0.0)) rounded_onto_boundary_ = true;
   }
   bool met_number_beyond_range() const noexcept { return beyond_range_; }
@@ -134,14 +139,18 @@ class PointRules {
         case Boundary::Exact: break;
         case Boundary::Rounded: rounded_onto_boundary_ = true; break;
       }
-    } else if (kernel_value == 0.0 && values.size() == 1 && std::isfinite(values[0]) &&
-               !step_zero_is_exact(*row, pool_.node(id).as<FuncNode>().args[0], values[0])) {
-      // A step function's 0 at an argument that only approximates its
+    } else if (values.size() == 1 && std::isfinite(values[0])) {
+      // A step function's value at an argument that only approximates its
       // exact value may lie on the wrong side of a step (floor(1/tan(x +
       // 11/17)) at x = 1.5e18, where the sum lost 11/17; sign(1 - sqrt(1 +
-      // x)) at x = 6e-310, whose argument rounded onto 0): read again, as a
-      // rounded zero.
-      rounded_onto_boundary_ = true;
+      // x)) at x = 6e-310, whose argument rounded onto 0; ceil(-cos(x)) at
+      // 1e-10, whose argument rounded onto -1): read again, as a rounded
+      // zero, the double walk going on with the exact reading's step.
+      const StepReading step = step_reading(*row, pool_.node(id).as<FuncNode>().args[0], values[0], kernel_value);
+      if (!step.stands) {
+        rounded_onto_boundary_ = true;
+        if (step.exact) return *step.exact;
+      }
     }
     if (row == nullptr || row->exact_arguments_in_balls == nullptr) return kernel_value;
     const auto& args = pool_.node(id).as<FuncNode>().args;
@@ -203,46 +212,216 @@ class PointRules {
   }
 
   // Whether the argument's exact value is its double: a node a double holds,
-  // or an exact rational reading (symbols as the exact values of their
-  // doubles) equal to it.
+  // a value its terms fix by their identity (identity_value: atan(x) −
+  // atan(x), exp(x)·exp(−x) − 1, sin(x)² + cos(x)² − 1), a bound on its
+  // rounding that leaves it none (relative_error_bound.hpp: an exact
+  // cancellation, x·y − x·y, or an exact value), or an exact rational
+  // reading (symbols as the exact values of their doubles) equal to it. The
+  // cheap ones first: an argument exactly on a function's boundary by an
+  // identity the balls cannot settle is read again only where none of them
+  // tells (sin(x)⁴ + cos(x)⁴ + 2·sin(x)²·cos(x)² − 1).
   bool argument_is_its_double(ExprId arg, double value) const {
     if (held_by_a_double(pool_.node(arg))) return true;
+    if (const std::optional<BigRat> q = identity_value(arg)) return *q == BigRat::from_double(value);
+    const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
+    if (bound && bound->value == value && (value == 0.0 || bound->error == 0)) return true;
     const std::optional<BigRat> q = exact_argument(arg);
     return q && *q == BigRat::from_double(value);
   }
 
-  // Whether a step function's 0 is its value at the argument's exact
-  // value: where a bound on the argument's rounding keeps it off every step
-  // (floor(x*y) at 0.21), or else by its exact reading (floor(x/3) at 1.0
-  // is floor(1/3)), which the table's exact values decide without the
-  // balls; an argument with no exact reading (tan, exp) leaves it open.
-  bool step_zero_is_exact(const PrimitiveRow& row, ExprId arg, double value) const {
-    if (held_by_a_double(pool_.node(arg))) return true;
-    if (step_value_stands(row, arg, value, 0.0)) return true;
-    const std::optional<BigRat> q = exact_argument(arg);
-    if (!q) return false;
-    if (*q == BigRat::from_double(value)) return true;
-    if (row.exact_value == nullptr) return false;
-    const std::optional<BigRat> step = row.exact_value(*q);
-    return step && step->is_zero();
+  // The argument's exact value where its terms fix it whatever their
+  // values: each term c·t (c a number, 1 where none is written), the
+  // coefficients of each t summing to 0 (atan(x) − atan(x), 2·sin(x) −
+  // sin(x) − sin(x): 0; (x + 1/3) − x: 1/3), where a product of
+  // exponentials whose arguments cancel so counts as the number 1
+  // (exp(x)·exp(−x) − 1: 0; exp(x)²·exp(−2x): 1). No double walk can tell
+  // such a value from a rounded one, nor any ball. Absent where a term
+  // stays; one level of exponentials is read, and sums of at most
+  // kMaxBoundNodes terms.
+  std::optional<BigRat> identity_value(ExprId id) const {
+    const ExprNode& n = pool_.node(id);
+    if (n.kind() != NodeKind::Add && n.kind() != NodeKind::Mul) return std::nullopt;
+    // A product is fixed only as a number times a sum or a product, or as
+    // exponentials: x·y is turned away before anything is allocated.
+    if (const auto* product = n.get_if<MulNode>()) {
+      const auto may_fix = [&](ExprId f) {
+        const ExprNode& fn = pool_.node(f);
+        return fn.kind() == NodeKind::Integer || fn.kind() == NodeKind::Rational || fn.kind() == NodeKind::Add ||
+               fn.kind() == NodeKind::Mul || fn.kind() == NodeKind::Pow || pool_.function_head(f) == FunctionHead::Exp;
+      };
+      if (!std::all_of(product->factors.begin(), product->factors.end(), may_fix)) return std::nullopt;
+    }
+    TermSums sums;
+    if (!add_terms(id, BigRat::from_i64(1), sums, true)) return std::nullopt;
+    fold_squares(sums);
+    return constant_of(sums);
   }
 
-  // Whether a step function's value at the argument's double `a` is its
-  // value wherever the argument's exact value may lie, by a bound on the
-  // double's relative error (relative_error_bound.hpp), eight times over: the
-  // step functions do not decrease, so the same value at both ends of that
-  // range is theirs throughout. Where it is, no exact reading is needed
-  // (floor(x*y) at 0.21, floor(sin(x)) at 0.3); near a step (floor of
-  // 1 - 2^-53) or where no bound is known, the exact reading decides.
-  // At an argument of 0 the bound, being relative, says the exact value is
-  // 0 too (sign(x - x)).
-  bool step_value_stands(const PrimitiveRow& row, ExprId arg, double a, double value) const {
+  // Coefficients summed per term t; the numbers' sum under kNumberTerm.
+  using TermSums = std::vector<std::pair<ExprId, BigRat>>;
+  static constexpr ExprId kNumberTerm = std::numeric_limits<ExprId>::max();
+
+  // The sum's number where every other term's coefficients cancel.
+  static std::optional<BigRat> constant_of(const TermSums& sums) {
+    BigRat constant = BigRat::from_i64(0);
+    for (const auto& [t, c] : sums) {
+      if (t == kNumberTerm) {
+        constant = c;
+      } else if (!c.is_zero()) {
+        return std::nullopt;
+      }
+    }
+    return constant;
+  }
+
+  // Adds weight·u, term by term (the terms of sums within sums, and of a
+  // number times a sum, on a worklist), to `sums`; false past
+  // kMaxBoundNodes nodes read. With `exponentials`, a product of
+  // exponentials whose arguments cancel counts as 1.
+  bool add_terms(ExprId u, const BigRat& weight, TermSums& sums, bool exponentials) const {
+    std::vector<std::pair<ExprId, BigRat>> pending{{u, weight}};
+    for (int read = 0; !pending.empty(); ++read) {
+      if (read >= kMaxBoundNodes) return false;
+      auto [t, c] = std::move(pending.back());
+      pending.pop_back();
+      if (const auto* product = pool_.node(t).get_if<MulNode>(); product != nullptr && product->factors.size() == 2) {
+        for (size_t i = 0; i < 2; ++i) {
+          if (std::optional<BigRat> q = rational_value(pool_, product->factors[i])) {
+            t = product->factors[1 - i];
+            c *= *q;
+            break;
+          }
+        }
+      }
+      if (const auto* sum = pool_.node(t).get_if<AddNode>()) {
+        for (ExprId term : sum->terms) pending.emplace_back(term, c);
+        continue;
+      }
+      if (std::optional<BigRat> q = rational_value(pool_, t)) {
+        t = kNumberTerm;
+        c *= *q;
+      } else if (exponentials && exponentials_cancel(t)) {
+        t = kNumberTerm;
+      }
+      add_term(t, std::move(c), sums);
+    }
+    return sums.size() <= kMaxBoundNodes;
+  }
+
+  static void add_term(ExprId t, BigRat c, TermSums& sums) {
+    const auto same = std::find_if(sums.begin(), sums.end(), [&](const auto& p) { return p.first == t; });
+    if (same == sums.end()) {
+      sums.emplace_back(t, std::move(c));
+    } else {
+      same->second += c;
+    }
+  }
+
+  // sin(v)² + cos(v)² = 1 and cosh(v)² − sinh(v)² = 1: where both squares
+  // are terms, c·sin(v)² is read as c − c·cos(v)², c·cosh(v)² as c +
+  // c·sinh(v)².
+  void fold_squares(TermSums& sums) const {
+    const auto square_of = [&](ExprId t, FunctionHead head) -> std::optional<ExprId> {
+      if (t == kNumberTerm) return std::nullopt;
+      const auto* pow = pool_.node(t).get_if<PowNode>();
+      if (pow == nullptr) return std::nullopt;
+      const std::optional<BigRat> e = rational_value(pool_, pow->exponent);
+      if (!e || *e != BigRat::from_i64(2)) return std::nullopt;
+      return unary_call_arg(pool_, pow->base, head);
+    };
+    const std::pair<FunctionHead, FunctionHead> pairs[] = {{FunctionHead::Sin, FunctionHead::Cos},
+                                                           {FunctionHead::Cosh, FunctionHead::Sinh}};
+    const size_t n = sums.size();
+    for (size_t i = 0; i < n; ++i) {
+      for (const auto& [head, partner] : pairs) {
+        const std::optional<ExprId> v = square_of(sums[i].first, head);
+        if (!v || sums[i].second.is_zero()) continue;
+        for (size_t j = 0; j < n; ++j) {
+          if (j == i || square_of(sums[j].first, partner) != v) continue;
+          const BigRat c = sums[i].second;
+          sums[i].second = BigRat::from_i64(0);
+          if (head == FunctionHead::Sin) {
+            sums[j].second -= c;
+          } else {
+            sums[j].second += c;
+          }
+          add_term(kNumberTerm, c, sums);
+          break;
+        }
+      }
+    }
+  }
+
+  // Whether a product of exponentials (exp(u), exp(u)^n for an integer n)
+  // is 1, its arguments' terms cancelling: Σ n·u = 0.
+  bool exponentials_cancel(ExprId id) const {
+    const auto* product = pool_.node(id).get_if<MulNode>();
+    if (product == nullptr || product->factors.size() > kMaxBoundNodes) return false;
+    TermSums sums;
+    for (ExprId factor : product->factors) {
+      ExprId call = factor;
+      BigRat n = BigRat::from_i64(1);
+      if (const auto* pow = pool_.node(factor).get_if<PowNode>()) {
+        std::optional<BigRat> e = rational_value(pool_, pow->exponent);
+        if (!e || !e->is_integer()) return false;
+        call = pow->base;
+        n = std::move(*e);
+      }
+      const std::optional<ExprId> u = unary_call_arg(pool_, call, FunctionHead::Exp);
+      if (!u || !add_terms(*u, n, sums, false)) return false;
+    }
+    const std::optional<BigRat> constant = constant_of(sums);
+    return constant && constant->is_zero();
+  }
+
+  // A step function's value `value` at the argument's double `a`, read at
+  // the argument's exact value: it stands, or the exact reading gives
+  // another (`exact`), or nothing tells (neither stands nor exact).
+  struct StepReading {
+    bool stands;
+    std::optional<double> exact = std::nullopt;
+  };
+  // It stands where a bound on the argument's rounding keeps the argument
+  // off every step (floor(x*y) at 0.21, floor(sin(x)) at 0.3, ceil(s0·s1·s2)
+  // at -1.5), and where there is no bound and the double is a value other
+  // than 0 off every step (floor(tan(x)) at 2.7: the double walk's
+  // argument is as good as any of its values), unless its terms fix its
+  // value by their identity, which decides (floor(exp(x)·exp(−x)) is 1
+  // where the product's double is 1 − 2^-53). Near a step, on one (an
+  // integer under floor and ceil, a half-integer under round, 0 under
+  // sign: -cos(1e-10) is -1.0, and ceil of it is 0, not -1), or at a 0
+  // without a bound, the exact reading decides (floor(x/3) at 1.0 is
+  // floor(1/3)), which the table's exact values give without the balls; an
+  // argument with no exact reading (cos, tan, exp) leaves it open.
+  StepReading step_reading(const PrimitiveRow& row, ExprId arg, double a, double value) const {
+    if (held_by_a_double(pool_.node(arg))) return {true};
     const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
-    if (!bound || bound->value != a) return false;
-    const double spread = std::fabs(a) * (bound->error + 2) * 0x1p-50;
-    const double ends[2] = {a - spread, a + spread};
+    const bool bounded = bound && bound->value == a;
+    if (bounded && step_value_stands(row, *bound, value)) return {true};
+    std::optional<BigRat> q = identity_value(arg);
+    if (!q) {
+      if (!bounded && value != 0.0 && !double_on_step(row, a)) return {true};
+      q = exact_argument(arg);
+      if (!q) return {false};
+    }
+    if (*q == BigRat::from_double(a)) return {true};
+    const std::optional<BigRat> step = row.exact_value != nullptr ? row.exact_value(*q) : std::nullopt;
+    if (!step) return {false};
+    const double exact = rational_to_double(*step);
+    return {exact == value, exact};
+  }
+
+  // Whether a step function's value at the bound's double is its value
+  // wherever the argument's exact value may lie, the bound (relative_error_bound.hpp)
+  // taken eight times over: the step functions do not decrease, so the same
+  // value at both ends of that range is theirs throughout. At an argument
+  // of 0 the bound, being relative, says the exact value is 0 too (sign(x
+  // - x)).
+  static bool step_value_stands(const PrimitiveRow& row, const BoundedValue& bound, double value) {
+    const double a = bound.value;
+    const double spread = std::fabs(a) * (bound.error + 2) * 0x1p-50;
     const UnaryF64 step = row.eval_expr;
-    return step != nullptr && step(ends[0]) == value && step(ends[1]) == value;
+    return step != nullptr && step(a - spread) == value && step(a + spread) == value;
   }
 
   // The argument's exact rational reading, symbols as the exact values of

@@ -37,16 +37,26 @@
 // K and E end their real domains), the argument's exact reading not being
 // that double, is read the same way (log(1 + 10^-20) is 10^-20, asin of the
 // rational 1 + 10^-94 NaN), and so are a power to an exponent that is no
-// integer whose base only rounded onto 0 (sqrt(1 + 6e-310) − 1) and E at an
-// argument past 1 that its kernel takes for 1; there the double walk's
-// value stands where the balls settle nothing; an argument exactly there
-// (cos(0) is 1, sqrt(x − x) is 0) leaves the value exact. A step
-// function's 0 is read again only where no bound on its argument's rounding
-// (products, integer powers, sums of one sign and library calls of exact
-// arguments) keeps the argument off every step and its exact reading does
-// not decide it (floor(x*y) at 0.21 and floor(sin(x)) at 0.3 stand as they
-// are; 0 is a step of sign, floor and ceil, and an argument rounded onto
-// it is read again). Each call keeps one memo of its own (flat, no
+// integer or a negative one whose base only rounded onto 0 (sqrt(1 +
+// 6e-310) − 1, 1/(10^30 + 2.8 − sqrt(10^60 − 4)), whose quotient is finite)
+// and E at an argument past 1 that its kernel takes for 1; there the double
+// walk's value stands where the balls settle nothing; an argument exactly
+// there (cos(0) is 1, sqrt(x − x) is 0, atan(x) − atan(x) by the identity
+// of its terms, and so exp(x)·exp(−x) − 1 and sin(x)² + cos(x)² − 1, their
+// products of exponentials whose arguments cancel read as 1 and their
+// squares of sin and cos, cosh and sinh as 1 less or more the other; a
+// bound on its rounding that leaves none) leaves the value exact. A step
+// function whose argument's value its terms so fix takes its value there
+// (floor(exp(x)·exp(−x)) is 1). A step function's value is read again where a bound on its
+// argument's rounding (products, integer powers, sums of one sign and
+// library calls of exact arguments: relative_error_bound.hpp) does not keep
+// the argument off every step, or where there is no bound and the
+// argument's double is 0 or lies on a step (the table's singularities: an
+// integer for floor and ceil, a half-integer for round, 0 for sign), first
+// by the argument's exact reading, which the table's exact values decide,
+// then in balls (ceil(-cos(x)) at 1e-10 is 0, -cos(1e-10) lying above -1);
+// floor(x*y) at 0.21, floor(sin(x)) at 0.3, and a value other than 0 off
+// every step with no bound stand as they are. Each call keeps one memo of its own (flat, no
 // allocation per node), so every distinct node is evaluated at most once
 // (time linear in the DAG's distinct nodes), with no recursion on nesting
 // depth. Reads the pool only;

@@ -14,6 +14,12 @@ namespace {
 // Past this many units the bound says little.
 constexpr double kMaxUnits = 0x1p20;
 
+// The least product whose rounding residual a double always holds: the
+// exact product of two doubles ends at 2^(ea + eb − 104), ea + eb at least
+// its binary exponent less one, which is a multiple of the least subnormal
+// 2^-1074 from a product of 2^-969 up.
+constexpr double kExactResidualFloor = 0x1p-969;
+
 bool normal_or_zero(double v) { return v == 0.0 || (std::isfinite(v) && std::fabs(v) >= DBL_MIN); }
 
 std::optional<BoundedValue> bounded(double value, double error) {
@@ -62,13 +68,15 @@ class BoundWalk {
       case NodeKind::Func: {
         const auto& f = n.as<FuncNode>();
         const PrimitiveRow* row = builtin_row(pool_.function_head(id));
-        if (f.args.size() != 1 || row == nullptr || row->eval_expr == nullptr) return std::nullopt;
+        if (f.args.size() != 1 || row == nullptr || row->eval_expr == nullptr || !row->eval_expr_error) {
+          return std::nullopt;
+        }
         const std::optional<BoundedValue> a = read(f.args[0]);
         if (!a || a->error != 0) return std::nullopt;
         // A 0 may be an underflow (exp(-1000)), which no relative bound holds.
         const double v = row->eval_expr(a->value);
         if (v == 0.0) return std::nullopt;
-        return bounded(v, 4);
+        return bounded(v, *row->eval_expr_error);
       }
       default: return std::nullopt;
     }
@@ -95,7 +103,10 @@ class BoundWalk {
       } else {
         rounding = std::fma(acc, t->value, -next);
       }
-      const double step = rounding == 0.0 ? 0 : 1;
+      // Below 2^-969 a product's residual may lie under the least
+      // subnormal, and fma rounds it, to 0 among others: a rounded step
+      // there looks exact.
+      const double step = rounding == 0.0 && (sum || next == 0.0 || std::fabs(next) >= kExactResidualFloor) ? 0 : 1;
       // A sum's relative error is its worst term's where the terms have one
       // sign; a product's, the sum of its factors'.
       error = (sum ? std::max(error, t->error) : error + t->error) + step;

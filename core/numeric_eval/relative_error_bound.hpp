@@ -13,10 +13,12 @@
 //   the base's, and 4); other powers of an exact base to an exact exponent
 //   (4); sums whose terms have one sign (the worst term's, and a unit per
 //   addition that rounds) or whose every term and step is exact (0); and
-//   calls of one argument whose row has an eval_expr kernel (the C library
-//   or MPFR, within a few units in the last place: test_agreement.cpp) at
-//   an exact argument (4). Error-free transformations (fma, two-sum) find
-//   the steps that do not round.
+//   calls of one argument at an exact argument whose row has an eval_expr
+//   kernel and claims its error (the row's eval_expr_error: erfc 12 units,
+//   sin 4, sqrt 1, floor 0; test_kernel_errors.cpp holds each kernel to
+//   it). Error-free transformations (fma, two-sum) find the steps that do
+//   not round; a product below 2^-969, whose residual fma may round away,
+//   counts as rounded.
 // - Absent elsewhere: a sum of both signs that rounds (it may cancel), a
 //   call at a rounded argument, a value that underflowed or lies outside
 //   the normal range (a call's 0 among them, which may be an underflow), an

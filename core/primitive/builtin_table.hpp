@@ -9,6 +9,7 @@
 // it; the registry (registry.hpp) wraps the same rows as Primitive objects.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -32,6 +33,18 @@ const PrimitiveRow* builtin_row(FunctionHead head) noexcept;
 inline bool is_step_function(const PrimitiveRow& row) noexcept {
   return row.singularities == RealSingularities::Integers || row.singularities == RealSingularities::HalfIntegers ||
          row.singularities == RealSingularities::SignChange;
+}
+// Whether a double lies on one of a step function's steps, by the row's
+// singularities: an integer under floor and ceil, a half-integer under
+// round, 0 under sign; false for a row without steps, and for NaN and the
+// infinities.
+inline bool double_on_step(const PrimitiveRow& row, double v) noexcept {
+  switch (row.singularities) {
+    case RealSingularities::Integers: return std::isfinite(v) && v == std::floor(v);
+    case RealSingularities::HalfIntegers: return std::isfinite(v) && v - std::floor(v) == 0.5;
+    case RealSingularities::SignChange: return v == 0.0;
+    default: return false;
+  }
 }
 // How the point evaluators (eval_expr and the compiled functions) compute a
 // call: one source for both, so they give the same doubles. A call the row

@@ -129,10 +129,17 @@ struct PrimitiveRow {
   // The point evaluators' kernel (eval_expr and the compiled functions) for
   // a call of one argument, where it is a plain function of a double; null:
   // they compute the call by numeric_f64 (point_kernel, builtin_table.hpp).
-  // It is the C library's or MPFR's function, within a few units in the
-  // last place at every argument (test_agreement.cpp), which eval_expr's
-  // bound on its own rounding takes as given (relative_error_bound.hpp).
+  // It is the C library's or MPFR's function, within eval_expr_error.
   UnaryF64 eval_expr = nullptr;
+  // That kernel's worst relative error at any argument where its value is
+  // a normal double, in units of 2^-53: the C library's documented worst
+  // case in units in the last place, twice over (a unit in the last place
+  // is up to two such units), and above the worst test_kernel_errors.cpp
+  // finds against MPFR; 1 for a correctly rounded kernel (sqrt, MPFR's Γ),
+  // 0 for an exact one (abs, floor). Absent: no claim, and eval_expr's
+  // bound on its own rounding (relative_error_bound.hpp) leaves the call
+  // out.
+  std::optional<double> eval_expr_error = std::nullopt;
   // Their kernel for a call of several arguments where it is not
   // numeric_f64; null: numeric_f64.
   NumericF64 eval_expr_general = nullptr;

@@ -1,4 +1,5 @@
 """Shared fixtures and reference helpers of the Python test suite."""
+import math
 import os
 import shutil
 from fractions import Fraction
@@ -34,6 +35,17 @@ def x(pool):
 def y(pool):
     return pool.symbol("y")
 
+
+
+def call(pool, name, *args):
+    """A call of a built-in function by its name."""
+    return pool.func(name, list(args))
+
+
+def round_half_away(q):
+    """C's round of an exact rational: halves away from 0."""
+    n = math.floor(abs(q) + Fraction(1, 2))
+    return n if q >= 0 else -n
 
 def node_children(view):
     """The operands of an Expr.node() view that a value depends on."""

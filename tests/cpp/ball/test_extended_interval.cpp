@@ -114,6 +114,35 @@ TEST(ExtendedInterval, LogarithmsOfValuesPastTheRangeKeepTheirSize) {
   EXPECT_EQ(settled(enclose_one(extended_enclosures::log, *mid)), 46034202457.0 - std::log(2.0));
 }
 
+// A value its ends hold carries no size (exp(−0.7) neither, so an
+// evaluation of ordinary values computes no logarithms at its precision),
+// and a product or power that leaves the range takes its operands' sizes
+// off their ends: exp(−6·10^8)² underflows MPFR, and its logarithm is
+// still −1.2·10^9 (before, a product of such values kept no size, and its
+// logarithm had no value).
+TEST(ExtendedInterval, ValuesInRangeCarryNoSizeAndTakeOneWhereTheyLeaveIt) {
+  const std::optional<ExtendedInterval> small = enclose_one(extended_enclosures::exp, point(-0.7));
+  ASSERT_TRUE(small);
+  EXPECT_FALSE(small->log_floor || small->log_ceiling);
+  const std::optional<ExtendedInterval> sum = extended_add(*small, point(-1.0));
+  ASSERT_TRUE(sum);
+  EXPECT_FALSE(sum->log_floor || sum->log_ceiling);
+  for (const double x : {-6e8, 6e8}) {
+    const std::optional<ExtendedInterval> e = enclose_one(extended_enclosures::exp, point(x));
+    ASSERT_TRUE(e && e->is_finite() && !e->lo.is_zero()) << x << ": inside MPFR's range";
+    const std::optional<ExtendedInterval> square = extended_mul(*e, *e);
+    ASSERT_TRUE(square);
+    EXPECT_EQ(settled(enclose_one(extended_enclosures::log, *square)), 2 * x) << x;
+    const std::optional<ExtendedInterval> cube = extended_pow_integer(*e, BigInt(int64_t{3}));
+    ASSERT_TRUE(cube);
+    EXPECT_EQ(settled(enclose_one(extended_enclosures::log, *cube)), 3 * x) << x;
+  }
+  // A cancellation rounded to an open 0 is no value past the range.
+  const std::optional<ExtendedInterval> cancelled = extended_add(between(1.0, 1.0 + 0x1p-52), point(-1.0 - 0x1p-52));
+  ASSERT_TRUE(cancelled);
+  EXPECT_FALSE(cancelled->log_floor || cancelled->log_ceiling);
+}
+
 // An exact pole is IEEE's infinity, a point, and goes on as IEEE does.
 TEST(ExtendedInterval, AnExactPoleIsIeeesInfinity) {
   const std::optional<ExtendedInterval> pole = enclose_one(extended_enclosures::log, point(0.0));

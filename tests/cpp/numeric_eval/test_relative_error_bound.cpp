@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "tests/cpp/support/expr_fixture.hpp"
 
 namespace quorvane {
@@ -44,6 +46,15 @@ TEST_F(RelativeErrorBoundTest, WhereABoundIsAndIsNot) {
       {pw(x, n(-1)), 3.0, 0.7, 4.0},
       {pw(x, q(1, 2)), 2.0, 0.7, 4.0},               // 1/2 is a double
       {fn("sin", {z}), 0.3, 0.7, std::nullopt},      // unbound
+      {fn("erfc", {x}), 0.3, 0.7, 12.0},             // the C library's erfc: 5 units in the last place
+      {fn("sqrt", {x}), 0.3, 0.7, 1.0},              // correctly rounded
+      {fn("floor", {x}), 2.5, 0.7, 0.0},             // exact
+      {fn("elliptic_k", {x}), 0.3, 0.7, std::nullopt},  // no kernel of one double claims its error
+      // Below 2^-969 fma may round a product's residual to 0: 2^-1000·(1 +
+      // 2^-52)^2 rounds, its residual 2^-1104 lying under the least
+      // subnormal, and the step counts as rounded.
+      {mul({x, y}), 1 + 0x1p-52, 0x1p-1000 * (1 + 0x1p-52), 1.0},
+      {mul({x, y}), 0.75, 0x1p-1000, 1.0},            // exact, but below 2^-969 counted as rounded
   };
   for (const Row& r : rows) {
     const std::optional<BoundedValue> b = bound(r.e, r.x, r.y);
@@ -52,53 +63,75 @@ TEST_F(RelativeErrorBoundTest, WhereABoundIsAndIsNot) {
       EXPECT_LE(b->error, *r.units) << text(r.e) << " at " << r.x << ", " << r.y;
     }
   }
+  // The rounded product underflowing its residual is no exact step: the
+  // bound must not call it exact, nor the difference from its double an
+  // exact 0.
+  const double tiny_x = 1 + 0x1p-52, tiny_y = 0x1p-1000 * (1 + 0x1p-52);
+  const std::optional<BoundedValue> rounded = bound(mul({x, y}), tiny_x, tiny_y);
+  ASSERT_TRUE(rounded);
+  EXPECT_GE(rounded->error, 1.0);
+  EXPECT_FALSE(relative_error_bound(sub(mul({x, y}), z), {{x, tiny_x}, {y, tiny_y}, {z, tiny_x * tiny_y}}, pool));
 }
 
-// Random products, quotients, integer powers, sums of one sign and library
-// calls over x and y at random points: wherever a bound is given, the
-// double lies within it of the exact value (a 512-bit ball, symbols bound
-// exactly).
+// Random products, quotients, integer powers, sums of one sign and calls of
+// every row whose kernel claims its error, over x and y in [0.05, 20] and
+// z in (-1, 1) (asin and acos) at random points: wherever a bound is given,
+// the double lies within it of the exact value (a 512-bit ball, symbols
+// bound exactly). The calls at points where glibc's erfc is furthest off
+// (4.7 and 5.9 units of 2^-53) are among the leaves.
 TEST_F(RelativeErrorBoundTest, BoundsHoldTheExactValueAtRandomPoints) {
   const unsigned seed = 3917;
   std::mt19937_64 rng(seed);
-  std::uniform_real_distribution<double> u(0.05, 20.0);
-  const char* calls[] = {"sin", "cos", "exp", "log", "sqrt", "atan", "tanh", "erf", "gamma", "cosh"};
-  std::uniform_int_distribution<int> pick(0, 9);
+  std::uniform_real_distribution<double> u(0.05, 20.0), unit(-0.99, 0.99);
+  std::vector<std::string> calls;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    if (row.eval_expr != nullptr && row.eval_expr_error) calls.emplace_back(function_head_name(row.head));
+  }
+  ASSERT_EQ(calls.size(), 20u) << "the rows that claim their kernel's error";
+  const double erfc_worst[] = {0x1.385671bf7df2cp+0, 0x1.3f78e41c01eb0p+0};
   const auto leaf = [&]() -> ExprId {
-    switch (rng() % 4) {
+    switch (rng() % 5) {
       case 0: return x;
       case 1: return y;
       case 2: return q(static_cast<int64_t>(rng() % 40) + 1, static_cast<int64_t>(rng() % 29) + 2);
-      default: return fn(calls[pick(rng)], {rng() % 2 ? x : y});
+      case 3: return fn("erfc", {flt(erfc_worst[rng() % 2])});
+      default: {
+        const std::string& name = calls[rng() % calls.size()];
+        return fn(name, {name == "asin" || name == "acos" ? z : (rng() % 2 ? x : y)});
+      }
     }
   };
+  std::vector<int> bounded_calls(calls.size());
   int bounded = 0;
-  for (int trial = 0; trial < 400; ++trial) {
+  for (int trial = 0; trial < 1500; ++trial) {
     ExprId e = leaf();
-    for (int depth = 0; depth < 4; ++depth) {
+    for (int depth = 0, steps = static_cast<int>(rng() % 4); depth < steps; ++depth) {
       switch (rng() % 4) {
         case 0: e = mul({e, leaf()}); break;
-        case 1: e = add({e, leaf()}); break;  // all positive here: one sign
+        case 1: e = add({e, leaf()}); break;  // of one sign where the terms are
         case 2: e = pw(e, n(static_cast<int64_t>(rng() % 5) - 2)); break;
         default: e = mul({e, pw(leaf(), n(-1))}); break;
       }
     }
-    const double xv = u(rng), yv = u(rng);
-    const std::optional<BoundedValue> b = bound(e, xv, yv);
+    const double xv = u(rng), yv = u(rng), zv = unit(rng);
+    const std::optional<BoundedValue> b = relative_error_bound(e, {{x, xv}, {y, yv}, {z, zv}}, pool);
     if (!b) continue;
     ++bounded;
+    for (size_t i = 0; i < calls.size(); ++i) bounded_calls[i] += text(e).find(calls[i] + "(") != std::string::npos;
     BallEvaluator exact(512);
     exact.bind(x, ArbBall::from_f64(xv, 512));
     exact.bind(y, ArbBall::from_f64(yv, 512));
+    exact.bind(z, ArbBall::from_f64(zv, 512));
     const std::optional<ArbBall> ball = exact.eval(e, pool);
     ASSERT_TRUE(ball) << text(e);
     const double ref = ball->mid().to_double();
     const double slack = (b->error * 0x1p-53 + 0x1p-60) * std::fabs(ref);
     EXPECT_LE(std::fabs(b->value - ref), slack)
-        << text(e) << " at x = " << xv << ", y = " << yv << ": " << b->value << " against " << ref << " with "
-        << b->error << " units, seed " << seed;
+        << text(e) << " at x = " << xv << ", y = " << yv << ", z = " << zv << ": " << b->value << " against " << ref
+        << " with " << b->error << " units, seed " << seed;
   }
-  EXPECT_GT(bounded, 100) << "most draws have a bound";
+  EXPECT_GT(bounded, 600) << "most draws have a bound";
+  for (size_t i = 0; i < calls.size(); ++i) EXPECT_GT(bounded_calls[i], 5) << calls[i] << " is hardly drawn";
 }
 
 }  // namespace

@@ -10,21 +10,12 @@ import mpmath
 import pytest
 
 import quorvane as qv
+from conftest import call, round_half_away
 
 
 @pytest.fixture
 def p():
     return qv.ExprPool()
-
-
-def call(p, name, *args):
-    return p.func(name, list(args))
-
-
-def round_half_away(q):
-    """C's round of an exact rational."""
-    n = math.floor(abs(q) + Fraction(1, 2))
-    return n if q >= 0 else -n
 
 
 def test_functions_past_the_range_take_the_value_their_balls_settle(p):
