@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
@@ -13,11 +14,21 @@
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/kernel/dependence.hpp"
+#include "core/roots/real_roots.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
 
 namespace {
+
+// A term's pole and the integrand's are one within this share of |z|: the
+// term's is a double from Durand-Kerner's roots of D.
+constexpr double kSamePole = 1e-7;
+// The check's points beside a pole z of f, at z·(1 ± 2^-14): an error of
+// the fitted residue shows there at its own size, a pole placed within
+// 10^-12 of z leaves 10^-8.
+constexpr double kBesidePole = 1.0 / 16384.0;
+constexpr size_t kMaxPolesBeside = 8;
 
 std::vector<double> to_doubles(const QPoly& p) {
   std::vector<double> out;
@@ -144,6 +155,41 @@ std::vector<ExprId> log_terms_at(ExprPool& pool, double b, ExprId sqrtP, ExprId 
   return out;
 }
 
+std::vector<double> integrand_real_poles(const QPoly& den, const QPoly& p, Budget* budget) {
+  std::vector<double> out;
+  QPoly d = qpoly_trim(den);
+  const QPoly common = qpoly_gcd(d, p, budget);
+  if (qpoly_degree(common) >= 1) d = qpoly_quo(d, common);
+  if (qpoly_degree(d) < 1) return out;
+  // Each interval of d·P holds one root of either: P keeps its sign on it.
+  const std::optional<FlintPoly> both = to_flint_integer_poly(qpoly_mul(d, p));
+  if (!both) return out;
+  const BigRat two(BigInt(int64_t(2)));
+  for (const RootInterval& r : isolate_real_roots(*both, budget)) {
+    BigRat lo = r.lo, hi = r.hi;
+    int d_lo = qpoly_eval(d, lo).sign();
+    if (r.is_exact() ? d_lo != 0 : d_lo * qpoly_eval(d, hi).sign() >= 0) continue;
+    const BigRat mid = r.is_exact() ? lo : (lo + hi) / two;
+    if (qpoly_eval(p, mid).sign() <= 0) continue;
+    // Bisected exactly until both ends round to one double.
+    for (int k = 0; k < 1100 && !r.is_exact() && lo.to_double() != hi.to_double(); ++k) {
+      charge(budget);
+      const BigRat m = (lo + hi) / two;
+      const int s = qpoly_eval(d, m).sign();
+      if (s == 0) {
+        lo = hi = m;
+      } else if (s == d_lo) {
+        lo = m;
+      } else {
+        hi = m;
+      }
+    }
+    const double at = ((lo + hi) / two).to_double();
+    if (std::isfinite(at)) out.push_back(at);
+  }
+  return out;
+}
+
 std::vector<double> fit_sample_points(const std::vector<double>& D) {
   std::vector<double> out;
   for (double t = -4.0; t <= 6.0; t += 0.137) {
@@ -242,10 +288,25 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     if (!t) return std::nullopt;
     pi_terms.push_back(*t);
   }
+  // The real abscissae where each term's derivative has a pole: E′ at the
+  // amplitude's poles, EllipticPi′ where sin²φ = 1/n (its pole and the
+  // partner), sqrt(P)/(x − a)^j and log(x − b) at a and b.
+  std::vector<std::pair<ExprId, std::vector<double>>> carried{{*E, sing}};
+  for (double a : sing) {
+    carried.push_back({Q1(a), {a}});
+    carried.push_back({Q2(a), {a}});
+  }
   std::vector<ExprId> extra;
-  for (const PiPair& pair : pis) {
-    if (const std::optional<double> partner = partner_abscissa(pool, pair.pole, L.phi, x, budget)) {
-      for (ExprId t : log_terms_at(pool, *partner, sqrtP, x)) extra.push_back(t);
+  for (size_t i = 0; i < pis.size(); ++i) {
+    const double pole = pis[i].pole;
+    carried.push_back({Q1(pole), {pole}});
+    carried.push_back({pi_terms[i], {pole}});
+    if (const std::optional<double> partner = partner_abscissa(pool, pole, L.phi, x, budget)) {
+      carried.back().second.push_back(*partner);
+      for (ExprId t : log_terms_at(pool, *partner, sqrtP, x)) {
+        extra.push_back(t);
+        carried.push_back({t, {*partner}});
+      }
     }
   }
   auto append = [](std::vector<ExprId>& basis, const std::vector<ExprId>& more) {
@@ -314,11 +375,14 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   // For top ≥ 0 the fitted x^top·sqrt(P) must carry the leading coefficient
   // (a tiny one that rounding took to 0 included: the fit then misses the
   // term that leads far out).
+  // Where P < 0 at both infinities (even degree, negative lead) the real
+  // domain is bounded: no order at infinity binds the fit there.
+  const bool reaches_infinity = d % 2 == 1 || p.back() > 0.0;
   const BigRat leading = top < 0 ? BigRat()
                                  : num.back() / den.back() * BigRat(BigInt(int64_t(2))) /
                                        BigRat(BigInt(2 * top + d));
   const auto leads_as_integrand = [&](const std::vector<ExprId>& basis, const std::vector<BigRat>& c) {
-    if (top < 0) return true;
+    if (top < 0 || !reaches_infinity) return true;
     const ExprId lead_term = S(uint32_t(top));
     BigRat have;
     for (size_t i = 0; i < basis.size(); ++i) {
@@ -328,12 +392,35 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     if (gap.sign() < 0) gap = -gap;
     return gap * BigRat(BigInt(int64_t(1000000))) <= (leading.sign() < 0 ? -leading : leading);
   };
+  // f = N/D·sqrt(P) has a pole at each real zero of D where P > 0: an
+  // answer whose terms carry none there (with a nonzero coefficient) has
+  // dropped a logarithm, however far out or however near a root of P the
+  // pole lies. The points beside each such pole hold the fit to its residue.
+  const std::vector<double> f_poles = integrand_real_poles(den, radicand->exact, budget);
+  const auto carries_every_pole = [&](const std::vector<ExprId>& basis, const std::vector<BigRat>& c) {
+    return std::all_of(f_poles.begin(), f_poles.end(), [&](double z) {
+      const double near = kSamePole * std::max(1.0, std::fabs(z));
+      for (size_t i = 0; i < basis.size(); ++i) {
+        if (c[i].is_zero()) continue;
+        for (const auto& [term, at] : carried) {
+          if (term != basis[i]) continue;
+          if (std::any_of(at.begin(), at.end(), [&](double a) { return std::fabs(a - z) <= near; })) return true;
+        }
+      }
+      return false;
+    });
+  };
   const std::vector<double> samples = fit_sample_points(D);
-  const std::vector<double> scaled = scaled_abscissae(radicand->exact, num, den);
+  std::vector<double> scaled = scaled_abscissae(radicand->exact, num, den);
+  for (size_t i = 0; i < f_poles.size() && i < kMaxPolesBeside; ++i) {
+    const double z = f_poles[i], step = kBesidePole * std::max(1.0, std::fabs(z));
+    scaled.push_back(z - step);
+    scaled.push_back(z + step);
+  }
   const ExprId integrand = pool.mul({B, sqrtP});
   for (const std::vector<ExprId>& basis : bases) {
     const std::optional<std::vector<BigRat>> c = fit_elliptic_coefficients(pool, basis, samples, p, N, D, x, budget);
-    if (!c || !leads_as_integrand(basis, *c)) continue;
+    if (!c || !leads_as_integrand(basis, *c) || !carries_every_pole(basis, *c)) continue;
     const std::optional<ExprId> answer = fitted_answer(pool, basis, *c, budget);
     if (answer && verify_elliptic_answer(pool, *answer, integrand, P, x, budget, scaled)) return answer;
   }

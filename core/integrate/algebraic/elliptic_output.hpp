@@ -19,18 +19,28 @@
 //   k > deg N − deg D + 1 (its derivative would outgrow the integrand, and
 //   no other term reaches its order), a basis whose powers stop below that
 //   is not fitted, and the fitted x^k·sqrt(P) of that top k must carry
-//   lc(N)/lc(D)/(k + deg P/2) within 10^-6 of it. The check adds the
-//   abscissae scaled_abscissae (elliptic_sampling.hpp) reads off N, D and P,
-//   where a fit made on [−4, 6] can leave out a term that takes over.
+//   lc(N)/lc(D)/(k + deg P/2) within 10^-6 of it, where the real domain
+//   reaches infinity (not for an even P with negative lead, positive on a
+//   bounded interval only). f has a pole at each real zero of D where
+//   P > 0 (integrand_real_poles, exact): a fit none of whose terms with a
+//   nonzero coefficient has a pole there (E at the amplitude's poles,
+//   EllipticPi at its pole and partner, sqrt(P)/(x − a)^j at a, log(x − b)
+//   at b) has dropped a logarithm and is refused, however far out or however
+//   near a root of P that pole lies. The check adds the abscissae
+//   scaled_abscissae (elliptic_sampling.hpp) reads off N, D and P, where a
+//   fit made on [−4, 6] can leave out a term that takes over, and the
+//   points z·(1 ± 2^-14) beside the first eight poles z, where a wrong
+//   residue shows at f's own size.
 // - The building blocks are exposed for their tests: sqrt_times_power,
 //   sqrt_over_linear(_squared), real_poles, pi_pairs, partner_abscissa,
-//   log_terms_at, fit_sample_points.
+//   log_terms_at, fit_sample_points, integrand_real_poles.
 #pragma once
 
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/algebra/qpoly.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
@@ -57,5 +67,9 @@ std::optional<double> partner_abscissa(const ExprPool& pool, double a, ExprId ph
                                        Budget* budget = nullptr);
 std::vector<ExprId> log_terms_at(ExprPool& pool, double b, ExprId sqrtP, ExprId x);
 std::vector<double> fit_sample_points(const std::vector<double>& D);
+// The real zeros of den, not P's, where P > 0 (the real poles of the
+// integrand N/den·sqrt(P), den coprime to N), each the double nearest to
+// it, found by exact isolation and bisection, in increasing order.
+std::vector<double> integrand_real_poles(const QPoly& den, const QPoly& p, Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -592,5 +592,30 @@ TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
   }
 }
 
+// The integrand's real poles are read exactly from D: beside P's roots (a
+// zero of D shared with P is none of them), where P < 0 (none), and at
+// 5.69·10^9 among small ones, each the double nearest to the zero.
+TEST(IntegrandRealPoles, ExactZerosOfDWhereThePolynomialIsPositive) {
+  const auto q = [](std::initializer_list<int64_t> c) {
+    QPoly out;
+    for (int64_t v : c) out.push_back(BigRat(BigInt(v)));
+    return out;
+  };
+  // P = x^3 − 2 (positive beyond 2^(1/3)), D = (x − 2)(x + 1)(x^3 − 2):
+  // the pole at −1 sits where P < 0, the cube root is P's.
+  const QPoly p = q({-2, 0, 0, 1});
+  EXPECT_EQ(integrand_real_poles(qpoly_mul(qpoly_mul(q({-2, 1}), q({1, 1})), p), p), std::vector<double>{2.0});
+  // D = x^2 − 3: sqrt(3) only, to the double.
+  EXPECT_EQ(integrand_real_poles(q({-3, 0, 1}), p), std::vector<double>{std::sqrt(3.0)});
+  // a^2 − b^2·P for a = 391901x − 9, b = 3 on P = 3x^3 − 9x^2 − 9x − 3: one
+  // real zero, 5688384958.5925...
+  const QPoly a = q({-9, 391901}), P = q({-3, -9, -9, 3});
+  const QPoly d = qpoly_sub(qpoly_mul(a, a), qpoly_mul(q({9}), P));
+  const std::vector<double> far = integrand_real_poles(d, P);
+  ASSERT_EQ(far.size(), 1u);
+  EXPECT_NEAR(far[0], 5688384958.5925467, 1e-5);
+  EXPECT_TRUE(integrand_real_poles(q({1}), P).empty());
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -46,19 +46,24 @@ def sqrt_multiple_weight(h, P):
     return sympy.diff(h, X) + h * sympy.diff(P, X) / (2 * P)
 
 
-def far_points(P):
+def far_points(P, B=None):
     """Points over the real line where P > 0: beside its real roots, between
-    them and out to ±10^9."""
+    them and out to ±10^9, and beside each real pole of B (from 10^-8 to
+    10^-3 of its size away), however far out or near a root of P."""
     roots = sorted(float(r) for r in sympy.Poly(P, X).real_roots())
     pts = [s * 10.0**k for k in range(10) for s in (1, -1)] + [s * 3 * 10.0**k for k in (2, 5, 8) for s in (1, -1)]
     for r in roots:
         pts += [r - 0.5, r + 0.01, r + 0.5]
     pts += [(u + v) / 2 for u, v in zip(roots, roots[1:])]
+    if B is not None:
+        for z in sympy.Poly(sympy.fraction(sympy.cancel(B))[1], X).real_roots():
+            z = float(z)
+            pts += [z + s * d * max(1.0, abs(z)) for d in (1e-8, 1e-6, 1e-3) for s in (1, -1)]
     p = sympy.lambdify(X, P, "mpmath")
     return [t for t in pts if p(mpmath.mpf(t)) > 0]
 
 
-def assert_holds_far_out(F, x, B, P, tolerance):
+def assert_holds_far_out(F, x, B, P, tolerance, beside_poles=False):
     """|F′ − f| within tolerance of f's size (its largest |value| at the
     point and 0.1 % on either side) at every point of far_points: F′ both
     by mpmath's numeric derivative of F and as the module's diff of F, each
@@ -85,7 +90,7 @@ def assert_holds_far_out(F, x, B, P, tolerance):
 
     compared = 0
     with mpmath.workdps(40):
-        for t in far_points(P):
+        for t in far_points(P, B if beside_poles else None):
             t = mpmath.mpf(t)
             try:
                 want = f(t)
@@ -212,4 +217,40 @@ def test_fits_that_cannot_hold_at_infinity(pool, x, B, P, answered, x_sqrt):
     assert answered, str(r.value)
     assert r.steps[-1]["rule"] == "genus1_elliptic_higherkind_output"
     assert ("x * sqrt" in str(r.value)) == x_sqrt, str(r.value)
+    assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6)
+
+
+# Odd parts of logarithms, d/dx[log(a + b·y) − log(a² − b²·P)/2], beside an
+# elliptic (c·x + e)/sqrt(P): f has a pole of residue ∓1/2 at each real root
+# of a² − b²·P where P > 0, which a fit made on a few units does not see.
+# Each was answered by a fit without a term carrying that pole: F′ off by
+# 0.5 at the root ± 1 (5.69·10^9) and by 0.13 of f at 10^-8 beside a root of
+# P (1.3247).
+@pytest.mark.parametrize("a, b, P, c, e", [
+    (391901 * X - 9, sympy.Integer(3), 3 * X**3 - 9 * X**2 - 9 * X - 3,
+     sympy.Rational(208830, 11), sympy.Rational(705966, 13)),
+    (sympy.Rational(61, 10**9) * X - sympy.Rational(1, 12500000000),
+     3 * X**2 - sympy.Rational(41, 5 * 10**9) * X - sympy.Rational(21, 250000000), 2 * X**3 - 2 * X - 2,
+     sympy.Integer(2), sympy.Integer(4)),
+])
+def test_fits_that_drop_a_logarithm_far_out_or_beside_a_root(pool, x, a, b, P, c, e):
+    B = sympy.cancel(sympy.together(odd_log_weight(a, b, P) + (c * X + e) / P))
+    try:
+        r = qv.integrate(integrand(pool, x, B, P), x)
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+        return
+    assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6, beside_poles=True)
+
+
+# P = −2x⁴ + 2x³ + 6x² + 6x is positive on [0, 2.53] only: no fit is bound
+# by an order at infinity the integrand never reaches. (h·sqrt(P))′ −
+# 541147/sqrt(P), h = (−73x/10^9 − 987910)/x, was refused for a top
+# coefficient −7.3·10^-8 that the fit left out and that changes f by 10^-13
+# of its size on the interval.
+def test_fit_on_a_bounded_interval_is_not_held_at_infinity(pool, x):
+    P = -2 * X**4 + 2 * X**3 + 6 * X**2 + 6 * X
+    B = sympy.cancel(sqrt_multiple_weight((-sympy.Rational(73, 10**9) * X - 987910) / X, P) - 541147 / P)
+    r = qv.integrate(integrand(pool, x, B, P), x)
+    assert r.steps[-1]["rule"] == "genus1_elliptic_higherkind_output"
     assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6)
