@@ -12,7 +12,9 @@
 #include "core/algebra/rational_field.hpp"
 #include "core/flint/integer.hpp"
 #include "core/flint/integer_factor.hpp"
+#include "core/curves/elliptic.hpp"
 #include "core/integrate/algebraic/alg_tower.hpp"
+#include "core/integrate/algebraic/genus1_divisor.hpp"
 #include "core/curves/find_order.hpp"
 
 namespace quorvane {
@@ -277,12 +279,17 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
     if (code == 1) return integration_non_elementary(kTragerNonTorsion);
     if (genus_one) {
       if (const std::optional<uint64_t> degree = irrational_places_of_rational_residues(p, d.conjugate)) {
-        return integration_not_implemented(std::string(kGenus1IrrationalPlaces) + std::to_string(*degree) +
-                                               "), and no logarithm of their divisor was found on a "
-                                               "Weierstrass model of the curve (its class is not of order 12 or "
-                                               "less, or a quartic without a rational root, a small rational "
-                                               "point or a square leading coefficient has no model)",
-                                           kCurveLogRemediation);
+        // Every stop of the sum on the model is named: which one was met is
+        // not passed back to this decision.
+        return integration_not_implemented(
+            std::string(kGenus1IrrationalPlaces) + std::to_string(*degree) +
+                "), and no logarithm of their divisor was found on a Weierstrass model of the curve: its "
+                "class is not of order 12 or less, a multiplicity of a residue, or the additions of the "
+                "divisor times its order, pass " +
+                std::to_string(kMaxCantorSteps) + ", a class's coefficients pass " + std::to_string(kMaxPointBits) +
+                " bits, the abscissae of a set of places do not generate its field, or a quartic without a "
+                "rational root, a small rational point or a square leading coefficient has no model",
+            kCurveLogRemediation);
       }
     }
     return integration_not_implemented(genus_one ? kGenus1AlgebraicResiduesUndecided : kAlgebraicResiduesUndecided,

@@ -254,3 +254,15 @@ def test_fit_on_a_bounded_interval_is_not_held_at_infinity(pool, x):
     r = qv.integrate(integrand(pool, x, B, P), x)
     assert r.steps[-1]["rule"] == "genus1_elliptic_higherkind_output"
     assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6)
+
+
+# 257·(odd log of 3x + 1 + (x − 3)·sqrt(P)) − 256·(odd log of x² + 1 + sqrt(P))
+# on the audit's cubic: the multiplicity 257 passes the cap on additions, which
+# the refusal names (it spoke of the class's order and of quartics only).
+def test_the_refusal_on_conjugate_places_names_the_caps(pool, x):
+    B = sympy.cancel(257 * odd_log_weight(3 * X + 1, X - 3, AUDIT_P)
+                     - 256 * odd_log_weight(X**2 + 1, sympy.Integer(1), AUDIT_P))
+    with pytest.raises(qv.IntegrationError) as refused:
+        qv.integrate(integrand(pool, x, B, AUDIT_P), x)
+    assert refused.value.code == "E-INT-001"
+    assert "pass 256" in str(refused.value) and "65536 bits" in str(refused.value), str(refused.value)
