@@ -63,11 +63,23 @@ def far_points(P, B=None):
     return [t for t in pts if p(mpmath.mpf(t)) > 0]
 
 
-def assert_holds_far_out(F, x, B, P, tolerance, beside_poles=False):
+def near_points(P):
+    """Points close to 0 and beside each real root r of P where P > 0: from
+    10^-2 to 10^-9 away, and as shares of |r| down to 10^-8."""
+    roots = sorted(float(r) for r in sympy.Poly(P, X).real_roots())
+    pts = [0.0] + [s * 10.0**-k for k in range(1, 10) for s in (1, -1)]
+    for r in roots:
+        pts += [r + s * d for d in (1e-2, 1e-5, 1e-8) for s in (1, -1)]
+        pts += [r + s * d * abs(r) for d in (1e-2, 1e-5, 1e-8) for s in (1, -1)]
+    p = sympy.lambdify(X, P, "mpmath")
+    return [t for t in pts if p(mpmath.mpf(t)) > 0]
+
+
+def assert_holds_far_out(F, x, B, P, tolerance, beside_poles=False, near=False):
     """|F′ − f| within tolerance of f's size (its largest |value| at the
     point and 0.1 % on either side) at every point of far_points: F′ both
     by mpmath's numeric derivative of F and as the module's diff of F, each
-    evaluated by mpmath at 40 digits (the first only where F holds no
+    (and of near_points, when asked) evaluated by mpmath at 40 digits (the first only where F holds no
     EllipticPi, whose values mpmath takes seconds for)."""
     fB, fP = sympy.lambdify(X, B, "mpmath"), sympy.lambdify(X, P, "mpmath")
     D = qv.diff(F, x).value
@@ -90,7 +102,7 @@ def assert_holds_far_out(F, x, B, P, tolerance, beside_poles=False):
 
     compared = 0
     with mpmath.workdps(40):
-        for t in far_points(P, B if beside_poles else None):
+        for t in far_points(P, B if beside_poles else None) + (near_points(P) if near else []):
             t = mpmath.mpf(t)
             try:
                 want = f(t)
@@ -187,25 +199,25 @@ def test_genus1_family_answers_hold_far_out(pool, x, kind, B, P):
 
 
 @pytest.mark.parametrize("B, P, answered, x_sqrt", [
-    # (−8·10^-11·x² + 10^-12·x − 3.5)/sqrt(P): the fit rounds the tiny
-    # coefficient to 0 and was off by a factor 2 beyond 10^6.
+    # (−8·10^-11·x² + 10^-12·x − 3.5)/sqrt(P): the fit rounded the tiny
+    # coefficient to 0 and was off by a factor 2 beyond 10^6; known before
+    # the fit, it is carried exactly and the answer holds.
     ((-80 * X**2 + X - 3500000000000) / (10**12 * (2 * X**3 + 5 * X**2 - 9 * X + 6)),
-     2 * X**3 + 5 * X**2 - 9 * X + 6, False, False),
+     2 * X**3 + 5 * X**2 - 9 * X + 6, True, False),
     # The fit held 4.5·10^-9·x·sqrt(P) besides, growing faster than f:
     # 1.5·10^-5 of f at 3·10^8. Without it the answer holds.
     ((-309538800 * X**2 - 1125 * X + 999) / (1350 * X**3 - 1050 * X**2 - 725 * X + 4725),
      2 * X**3 - sympy.Rational(14, 9) * X**2 - sympy.Rational(29, 27) * X + 7, True, False),
     # N's terms cross near 1.5·10^-5, where f keeps the size it has at 0: the
-    # fit, 7·10^-6 of f off there but far within the scale, still answers,
-    # and its −(12/5)·x·sqrt(P) carries the leading −6·x^(3/2)/sqrt(3).
+    # fit was 6·10^-6 of f off at 0, far within the scale, and is refused
+    # there now.
     ((-6240 * X**3 + 9360 * X**2 - 1857701040 * X + 28080) / (1040 * X**3 + 104 * X**2 + 4875 * X + 4320),
-     X**3 / 3 + X**2 / 30 + sympy.Rational(25, 16) * X + sympy.Rational(18, 13), True, True),
-    # P's terms cross beside its root −2.4·10^-10, where a fit is known to
-    # lose digits: that crossing is passed over, as the check's own points
-    # within 10^-6 of P are.
+     X**3 / 3 + X**2 / 30 + sympy.Rational(25, 16) * X + sympy.Rational(18, 13), False, True),
+    # P's terms cross beside its root −2.4·10^-10, where the fit loses
+    # digits: 2.2·10^-6 of f off at 0, refused.
     ((61250000000 * X**4 - 622500000000 * X**3 + 573750000000 * X**2 + 7488735000000126 * X + 104999999622)
      / (17500000000 * X**3 + 37500000000 * X**2 + 262500000000 * X + 63),
-     X**3 / 3 + sympy.Rational(5, 7) * X**2 + 5 * X + sympy.Rational(3, 2500000000), True, True),
+     X**3 / 3 + sympy.Rational(5, 7) * X**2 + 5 * X + sympy.Rational(3, 2500000000), False, True),
 ])
 def test_fits_that_cannot_hold_at_infinity(pool, x, B, P, answered, x_sqrt):
     f = integrand(pool, x, B, P)
@@ -217,7 +229,7 @@ def test_fits_that_cannot_hold_at_infinity(pool, x, B, P, answered, x_sqrt):
     assert answered, str(r.value)
     assert r.steps[-1]["rule"] == "genus1_elliptic_higherkind_output"
     assert ("x * sqrt" in str(r.value)) == x_sqrt, str(r.value)
-    assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6)
+    assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6, near=True)
 
 
 # Odd parts of logarithms, d/dx[log(a + b·y) − log(a² − b²·P)/2], beside an
@@ -266,3 +278,30 @@ def test_the_refusal_on_conjugate_places_names_the_caps(pool, x):
         qv.integrate(integrand(pool, x, B, AUDIT_P), x)
     assert refused.value.code == "E-INT-001"
     assert "pass 256" in str(refused.value) and "65536 bits" in str(refused.value), str(refused.value)
+
+
+# Fits that lose the small terms of f where they lead: close to 0 (f there
+# 10^-8 to 10^-12 of its size at 1, which the scale hides) and beside a root
+# of P (where f·sqrt(P) vanishes, and a fitted 1/sqrt(P) left over takes
+# over). Each was answered off by 0.1 to 8.7 of f there; the sqrt(P)/(x − a)
+# of the second-last carried 12·(1 − 1.6·10^-7) for the 12 that leads at
+# infinity (F′ off by 1.6·10^-7 from 3·10^6 out), and the last placed its
+# branch point −142906.0000233 as a double (off by 6.6·10^-4 at 10^-8 from
+# it). Each now refuses or holds near 0, beside every root and far out.
+@pytest.mark.parametrize("B, P", [
+    ((-13450400000000000 * X**3 - 4 * X**2 - 465 * X + 3200) / (50000000000 * (X**3 + 7 * X**2 + 7)),
+     X**3 + 7 * X**2 + 7),
+    ((-365 * X**3 - 450000000000 * X**2 + 6 * X - 1) / (50000000000 * (3 * X**3 - 5 * X**2 + 6)),
+     3 * X**3 - 5 * X**2 + 6),
+    ((221 - 5364300000000000 * X) / (850000000000 * (X**3 - 3)), -X**4 + 3 * X),
+    ((240 * X - 61976640) / (40 * X**3 - 69 * X**2 - 840), X**3 / 3 - sympy.Rational(23, 40) * X**2 - 7),
+    (-9 / (-2 * X**4 - 285812 * X**3 + sympy.Rational(51, 28) * X**2 - 691526 * X - sympy.Rational(51, 10**11)),
+     -2 * X**4 - 285812 * X**3 + sympy.Rational(51, 28) * X**2 - 691526 * X - sympy.Rational(51, 10**11)),
+])
+def test_fits_held_near_zero_beside_roots_and_at_infinity(pool, x, B, P):
+    try:
+        r = qv.integrate(integrand(pool, x, B, P), x)
+    except qv.IntegrationError as err:
+        assert err.code in ("E-INT-001", "E-INT-004"), str(err)
+        return
+    assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6, near=True)
