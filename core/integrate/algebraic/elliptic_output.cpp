@@ -30,10 +30,12 @@ constexpr double kSamePole = 1e-7;
 constexpr double kBesidePole = 1.0 / 16384.0;
 constexpr size_t kMaxPolesBeside = 8;
 // The check's distances beside a real root z of P, as shares of |z| (of 1
-// at z = 0): down to 10^-8, where z placed as a double (within 2^-53·|z|)
-// still leaves the answer 10^-8 of f; a fit that lost the small terms of f
-// there is off by far more.
-constexpr double kBesideRoot[] = {1e-2, 1e-5, 1e-8};
+// at z = 0), down to 10^-5: a right fit leaves F′ a 1/sqrt(P) of about
+// 10^-12 of its terms (f itself vanishes there as sqrt(P)), within 10^-6 of
+// f at 10^-5·|z| (∫(x² − 3)·sqrt(4x³ − 7x + 5): 4·10^-8) and beyond it
+// nearer; a fit that lost f's small terms there is off by 10^-5 of f or
+// more at that distance (8.7·10^-6 beside the root 0 of −x⁴ + 3x).
+constexpr double kBesideRoot[] = {1e-2, 1e-5};
 
 std::vector<double> to_doubles(const QPoly& p) {
   std::vector<double> out;

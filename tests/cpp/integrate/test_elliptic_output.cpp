@@ -639,23 +639,24 @@ TEST(SizedCheckPoints, ZeroAndBesideEachRootOnItsRealSide) {
     return out;
   };
   const std::vector<std::pair<double, double>> cubic = sized_check_points(q({-1, 0, 0, 1}), q({1}), q({1}), {});
-  ASSERT_EQ(cubic.size(), 3u);
+  ASSERT_EQ(cubic.size(), 2u);
   for (const auto& [t, size] : cubic) {
     EXPECT_GT(t, 1.0);
     // P(1 + e) = 3e + 3e^2 + e^3, without the cancellation of t^3 − 1.
     const double e = t - 1.0;
     EXPECT_NEAR(size, std::sqrt(3.0 * e + 3.0 * e * e + e * e * e), 1e-9 * size) << t;
   }
-  EXPECT_NEAR(cubic.back().first, 1.0 + 1e-8, 1e-15);
+  EXPECT_NEAR(cubic.back().first, 1.0 + 1e-5, 1e-15);
   // P = x^3 + 1, N = 10^6·x − 1, D = 2: at 0 the size is 1/2 (f's value),
-  // beside −1 on its right at 10^-8 it is (10^6 + 1)·sqrt(3·10^-8)/2, not
-  // |N| there.
+  // beside −1 on its right at 10^-5 it is (10^6·(1 − 10^-5) + 1)·sqrt(P)/2,
+  // not |N| there.
   const std::vector<std::pair<double, double>> mixed = sized_check_points(q({1, 0, 0, 1}), q({-1, 1000000}), q({2}), {});
-  ASSERT_EQ(mixed.size(), 4u);
+  ASSERT_EQ(mixed.size(), 3u);
   EXPECT_EQ(mixed[0].first, 0.0);
   EXPECT_DOUBLE_EQ(mixed[0].second, 0.5);
-  EXPECT_NEAR(mixed[3].first, -1.0 + 1e-8, 1e-15);
-  EXPECT_NEAR(mixed[3].second, (1e6 * (1.0 - 1e-8) + 1.0) * std::sqrt(3e-8) / 2.0, 1e-6 * mixed[3].second);
+  EXPECT_NEAR(mixed[2].first, -1.0 + 1e-5, 1e-15);
+  const double e = 1e-5, p = 3.0 * e - 3.0 * e * e + e * e * e;
+  EXPECT_NEAR(mixed[2].second, (1e6 * (1.0 - e) + 1.0) * std::sqrt(p) / 2.0, 1e-6 * mixed[2].second);
 }
 
 // A point with its method's size holds the gap to that size, however small
