@@ -268,16 +268,41 @@ def test_fit_on_a_bounded_interval_is_not_held_at_infinity(pool, x):
     assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6)
 
 
-# 257·(odd log of 3x + 1 + (x − 3)·sqrt(P)) − 256·(odd log of x² + 1 + sqrt(P))
-# on the audit's cubic: the multiplicity 257 passes the cap on additions, which
-# the refusal names (it spoke of the class's order and of quartics only).
-def test_the_refusal_on_conjugate_places_names_the_caps(pool, x):
-    B = sympy.cancel(257 * odd_log_weight(3 * X + 1, X - 3, AUDIT_P)
-                     - 256 * odd_log_weight(X**2 + 1, sympy.Integer(1), AUDIT_P))
+# Rational residues at conjugate places whose logarithm is not found: the
+# refusal names the cap the search on the model met (it listed them all).
+# 257·(odd log of 3x + 1 + (x − 3)·sqrt(P)) − 256·(odd log of x² + 1 +
+# sqrt(P)) on the audit's cubic passes the cap on multiplicities; with
+# 1/sqrt(P) beside one odd log the function is found but the answer lacks
+# the elliptic integral; on x⁴ + 3x³ − 9x² + 4x a class of order above 12;
+# on 5x⁴/7 + 19x/28 + 33/23 a quartic without a model.
+QUARTIC_ORDER = X**4 + 3 * X**3 - 9 * X**2 + 4 * X
+QUARTIC_NO_MODEL = 5 * X**4 / 7 + sympy.Rational(19, 28) * X + sympy.Rational(33, 23)
+
+
+@pytest.mark.parametrize("B, P, named", [
+    (257 * odd_log_weight(3 * X + 1, X - 3, AUDIT_P) - 256 * odd_log_weight(X**2 + 1, sympy.Integer(1), AUDIT_P),
+     AUDIT_P, "a multiplicity of a residue passes 256"),
+    (odd_log_weight(3 * X + 1, X - 3, AUDIT_P) + 1 / AUDIT_P, AUDIT_P,
+     "gives no antiderivative where P > 0 (an elliptic integral beside it is not written)"),
+    ((392 * X**9 + 84 * X**8 - 6180 * X**7 + 13858 * X**6 - 8481 * X**5 - 2478 * X**4 + 1257 * X**3 + 972 * X**2
+      - 132 * X + 16)
+     / (98 * X**12 + 364 * X**11 - 2182 * X**10 - 2132 * X**9 + 20792 * X**8 - 33356 * X**7 + 17640 * X**6
+        + 2094 * X**5 - 3804 * X**4 + 760 * X**3 + 128 * X**2 - 128 * X),
+     QUARTIC_ORDER, "curve: its class is not of order 12 or less\n"),
+    ((4739840 * X**6 + 14219520 * X**5 + 26661600 * X**4 + 15167488 * X**3 + 14231112 * X**2 + 10748682 * X
+      + 1883700)
+     / (3385600 * X**10 + 5078400 * X**9 + 1904400 * X**8 + 6432640 * X**7 + 20584080 * X**6 + 13355640 * X**5
+        + 41584 * X**4 + 14971620 * X**3 + 19274049 * X**2 - 3794616 * X - 13738032),
+     QUARTIC_NO_MODEL, "the quartic has no model"),
+])
+def test_the_refusal_on_conjugate_places_names_the_cap_met(pool, x, B, P, named):
     with pytest.raises(qv.IntegrationError) as refused:
-        qv.integrate(integrand(pool, x, B, AUDIT_P), x)
+        qv.integrate(integrand(pool, x, sympy.cancel(B), P), x)
     assert refused.value.code == "E-INT-001"
-    assert "pass 256" in str(refused.value) and "65536 bits" in str(refused.value), str(refused.value)
+    text = str(refused.value)
+    assert named in text, text
+    # One cap, not the list of all.
+    assert text.count(" pass") <= 1 and "65536 bits" not in text, text
 
 
 # Fits that lose the small terms of f where they lead: close to 0 (f there
