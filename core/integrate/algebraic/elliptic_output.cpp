@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
@@ -30,12 +31,17 @@ constexpr double kSamePole = 1e-7;
 constexpr double kBesidePole = 1.0 / 16384.0;
 constexpr size_t kMaxPolesBeside = 8;
 // The check's distances beside a real root z of P, as shares of |z| (of 1
-// at z = 0), down to 10^-5: a right fit leaves F′ a 1/sqrt(P) of about
-// 10^-12 of its terms (f itself vanishes there as sqrt(P)), within 10^-6 of
-// f at 10^-5·|z| (∫(x² − 3)·sqrt(4x³ − 7x + 5): 4·10^-8) and beyond it
-// nearer; a fit that lost f's small terms there is off by 10^-5 of f or
-// more at that distance (8.7·10^-6 beside the root 0 of −x⁴ + 3x).
-constexpr double kBesideRoot[] = {1e-2, 1e-5};
+// at z = 0). An irrational z is placed as a double, ε = 2^-53·|z| off: the
+// answer's terms, each singular as 1/sqrt(x − z̃), then miss their
+// cancellation by about ε/δ of their size, which is f's over δ where f
+// vanishes as sqrt(P) (∫(−4x² + 2x − 1)·sqrt(x³ + 4x² − 4x + 4): 0.9 of f at
+// δ = 10^-8, 9·10^-7 at 10^-5): it is checked down to 10^-4·|z|. A root
+// that is a double is placed exactly, and checked down to 10^-5, where a
+// right fit's residue (a 1/sqrt(P) of about 10^-12 of its terms) is 10^-7
+// of f and one that lost f's small terms beside the root 0 of −x⁴ + 3x is
+// 8.7·10^-6 off (8.7·10^-8 at 10^-4).
+constexpr double kBesideRoot[] = {1e-2, 1e-4};
+constexpr double kBesideExactRoot[] = {1e-2, 1e-5};
 
 std::vector<double> to_doubles(const QPoly& p) {
   std::vector<double> out;
@@ -231,7 +237,8 @@ std::vector<std::pair<double, double>> sized_check_points(const QPoly& p, const 
   for (const RootInterval& r : isolate_real_roots(*q, budget)) {
     const double z = nearest_double_root(qpoly_trim(p), r, budget);
     const double unit = z == 0.0 ? 1.0 : std::fabs(z);
-    for (double share : kBesideRoot) {
+    const bool exact = std::isfinite(z) && qpoly_eval(p, exact_rational_from_f64(z)).is_zero();
+    for (double share : exact ? std::span<const double>(kBesideExactRoot) : std::span<const double>(kBesideRoot)) {
       add(z - share * unit);
       add(z + share * unit);
     }

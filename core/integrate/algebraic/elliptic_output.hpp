@@ -81,7 +81,8 @@ std::vector<double> integrand_real_poles(const QPoly& den, const QPoly& p, Budge
 // The abscissae where a fit is held to f's own size (the sum of |n_i·x^i|
 // over |D|·sqrt(P), which does not cancel), with that size: 0, the points
 // near_zero, and beside each real root z of P, on the side where P > 0, at
-// z ± s·|z| (s·1 at z = 0) for s = 10^-2, 10^-5; each kept where
+// z ± s·|z| (s·1 at z = 0) for s = 10^-2, 10^-4, or, where z is a double
+// (placed exactly in the answer), 10^-2, 10^-5; each kept where
 // P > 0 and D ≠ 0 there.
 std::vector<std::pair<double, double>> sized_check_points(const QPoly& p, const QPoly& num, const QPoly& den,
                                                           const std::vector<double>& near_zero,

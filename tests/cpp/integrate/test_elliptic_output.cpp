@@ -631,7 +631,8 @@ TEST(IntegrandRealPoles, ExactZerosOfDWhereThePolynomialIsPositive) {
 
 // Close to 0 and beside the roots of P, each point with f's own size there
 // (the sum of its terms' sizes): P = x^3 − 1 is positive beyond 1 only, so
-// 0 and the points below 1 are none.
+// 0 and the points below 1 are none. The root 1 is a double, placed
+// exactly: checked down to 10^-5; 2^(1/3) is not: down to 10^-4 of it.
 TEST(SizedCheckPoints, ZeroAndBesideEachRootOnItsRealSide) {
   const auto q = [](std::initializer_list<int64_t> c) {
     QPoly out;
@@ -647,6 +648,9 @@ TEST(SizedCheckPoints, ZeroAndBesideEachRootOnItsRealSide) {
     EXPECT_NEAR(size, std::sqrt(3.0 * e + 3.0 * e * e + e * e * e), 1e-9 * size) << t;
   }
   EXPECT_NEAR(cubic.back().first, 1.0 + 1e-5, 1e-15);
+  const std::vector<std::pair<double, double>> irrational = sized_check_points(q({-2, 0, 0, 1}), q({1}), q({1}), {});
+  ASSERT_EQ(irrational.size(), 2u);
+  EXPECT_NEAR(irrational.back().first, std::cbrt(2.0) * (1.0 + 1e-4), 1e-12);
   // P = x^3 + 1, N = 10^6·x − 1, D = 2: at 0 the size is 1/2 (f's value),
   // beside −1 on its right at 10^-5 it is (10^6·(1 − 10^-5) + 1)·sqrt(P)/2,
   // not |N| there.
