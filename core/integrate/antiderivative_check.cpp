@@ -104,6 +104,8 @@ struct CheckPoint {
   double radicand_floor;
   bool own_size = false;
   bool sets_scale = true;
+  // The size the method gives f there (0: its |f|).
+  double size = 0.0;
 };
 
 // The most a sample's gap may be: its share of the scale (or of its own
@@ -150,6 +152,12 @@ CheckPoints check_points(const ExprPool& pool, ExprId x, const AntiderivativeChe
   for (const CheckPoint& p : out.points) reach = std::max(reach, std::fabs(p.at));
   for (double a : how.scaled_abscissae) {
     out.points.push_back({a, how.spread_tolerance, how.radicand_floor, std::fabs(a) > reach, false});
+  }
+  // Held to the size the method gives, which does not cancel as f may:
+  // close to 0 or beside a root of the radicand f may be 10^-20 of its size
+  // elsewhere, and a gap within the scale there is no agreement.
+  for (const auto& [a, size] : how.sized_abscissae) {
+    if (size > 0.0 && std::isfinite(size)) out.points.push_back({a, how.spread_tolerance, 0.0, true, false, size});
   }
   // A comparison in balls proves or refutes at each point, and the spread
   // already puts several on every interval where the radicand is positive:
@@ -346,7 +354,8 @@ class DerivativeComparison {
     const PointJudgement j = prec_ ? in_balls(a, p, *prec_) : in_doubles_or_balls(a, p);
     if (j.agreement == AgreementAtPoint::Compared) {
       samples_.push_back(j.sample);
-      sampled_at_.push_back({a, p.tolerance, p.radicand_floor, p.own_size, p.sets_scale});
+      sampled_at_.push_back(p);
+      sampled_at_.back().at = a;
     }
     return j.agreement;
   }
@@ -381,7 +390,8 @@ class DerivativeComparison {
     if (!w || !std::isfinite(*w)) return {AgreementAtPoint::PassedOver};
     const std::optional<double> v = numeric_eval_at(pool_, G_, x_, a);
     if (!v || !std::isfinite(*v)) return {AgreementAtPoint::DerivativeWithoutValue};
-    return {AgreementAtPoint::Compared, {std::fabs(*v - *w), std::fabs(*w), p.tolerance, p.sets_scale, p.own_size}};
+    return {AgreementAtPoint::Compared,
+            {std::fabs(*v - *w), p.size > 0.0 ? p.size : std::fabs(*w), p.tolerance, p.sets_scale, p.own_size}};
   }
 
   PointJudgement in_balls(double a, const CheckPoint& p, uint32_t prec) {
@@ -402,13 +412,15 @@ class DerivativeComparison {
     std::optional<ArbBall> v = balls.eval(G_, pool_, budget_);
     if (!v) return {AgreementAtPoint::DerivativeWithoutValue};
     const ArbBall gap = ArbBall::sub(std::move(*v), w->clone());
-    // An enclosure without zero is a proven disagreement.
-    if (!gap.contains_zero()) return {AgreementAtPoint::Differs};
+    // An enclosure without zero is a proven disagreement, except at a point
+    // with its method's size: a fitted answer is right to a share of it,
+    // never exactly, and its gap is held to that share below.
+    if (!gap.contains_zero() && !(p.size > 0.0)) return {AgreementAtPoint::Differs};
     // A scaled abscissa judged again after doubles keeps its method's share:
     // a fitted answer is right to that, not to the precision's.
-    const double tol = p.own_size && !prec_ ? p.tolerance : ball_share(prec);
+    const double tol = p.own_size && (!prec_ || p.size > 0.0) ? p.tolerance : ball_share(prec);
     return {AgreementAtPoint::Compared,
-            {std::max(-gap.lo_f64(), gap.hi_f64()), std::fabs(w->mid_f64()), tol,
+            {std::max(-gap.lo_f64(), gap.hi_f64()), p.size > 0.0 ? p.size : std::fabs(w->mid_f64()), tol,
              p.sets_scale && !radicand_cancels_at(points_.radicand, a), p.own_size}};
   }
 

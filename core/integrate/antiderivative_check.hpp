@@ -70,6 +70,11 @@
 //   beyond every point above of its own |f|, as the integrand may be 10^20
 //   times smaller or larger there, one among them of the scale or of its own
 //   |f|, whichever is larger (a pole the other points missed).
+//   Then how.sized_abscissae, each held to spread_tolerance of the size
+//   the method gives there (not of |f|, which may cancel, nor of the
+//   scale: close to 0 or beside a root of P, f may be 10^-20 of its size
+//   elsewhere), with no radicand floor (in balls where P cancels in
+//   doubles), setting no scale.
 //   In balls (how.ball_precisions) an enclosure of F′ − f without zero
 //   rejects at once, and every bound must be within 2^(−prec/2) of the
 //   scale (2^−1024 past 2048 bits, where a double would underflow), tried
@@ -101,6 +106,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/base/budget.hpp"
@@ -131,6 +137,10 @@ struct AntiderivativeCheck {
   double radicand_floor = 0.0;
   // Compared after the spread (see above).
   std::vector<double> scaled_abscissae;
+  // Points with the size the method gives f there (the sum of its terms'
+  // magnitudes), each gap held to spread_tolerance of that size alone;
+  // passed over only where f has no value.
+  std::vector<std::pair<double, double>> sized_abscissae;
   // Empty: doubles; else balls at each precision in turn.
   std::vector<uint32_t> ball_precisions;
   size_t least_points = 2;

@@ -37,7 +37,7 @@ std::optional<std::vector<BigRat>> fit_elliptic_coefficients(ExprPool& pool, con
                                                              const std::vector<double>& p,
                                                              const std::vector<double>& N,
                                                              const std::vector<double>& D, ExprId x,
-                                                             Budget* budget) {
+                                                             Budget* budget, std::optional<KnownFitTerm> known) {
   const size_t n = basis.size();
   // Rows never outnumber the samples: a basis as long as them cannot fit,
   // and differentiating its (user-sized) terms first would be wasted.
@@ -48,15 +48,28 @@ std::optional<std::vector<BigRat>> fit_elliptic_coefficients(ExprPool& pool, con
     if (!d) return std::nullopt;
     derivatives.push_back(*d);
   }
+  std::optional<ExprId> known_derivative;
+  if (known) {
+    known_derivative = simplified_derivative(pool, known->term, x, budget);
+    if (!known_derivative) return std::nullopt;
+  }
   if (samples.empty() || p.empty()) return std::nullopt;
   std::vector<std::vector<double>> rows;
   std::vector<double> targets;
+  // The residual is measured against the integrand, known part included.
+  std::vector<double> sizes;
   for (double t : samples) {
     const double P = horner_f64(p, t);
     if (!(P > 1e-6)) continue;
     const double d = horner_f64(D, t);
     if (std::fabs(d) < 1e-12) continue;
-    const double L = horner_f64(N, t) / d * std::sqrt(P);
+    double L = horner_f64(N, t) / d * std::sqrt(P);
+    const double size = std::fabs(L);
+    if (known_derivative) {
+      const std::optional<double> k = numeric_eval_at(pool, *known_derivative, x, t);
+      if (!k) continue;
+      L -= known->coefficient * *k;
+    }
     if (!std::isfinite(L)) continue;
     std::vector<double> row;
     for (ExprId g : derivatives) {
@@ -67,6 +80,7 @@ std::optional<std::vector<BigRat>> fit_elliptic_coefficients(ExprPool& pool, con
     if (row.size() != n) continue;
     rows.push_back(std::move(row));
     targets.push_back(L);
+    sizes.push_back(size);
   }
   if (rows.size() <= n) return std::nullopt;
   const std::optional<std::vector<double>> c = least_squares_householder(rows, targets);
@@ -75,7 +89,7 @@ std::optional<std::vector<BigRat>> fit_elliptic_coefficients(ExprPool& pool, con
   for (size_t s = 0; s < rows.size(); ++s) {
     double sum = 0.0;
     for (size_t i = 0; i < n; ++i) sum += rows[s][i] * (*c)[i];
-    const double rel = std::fabs(sum - targets[s]) / (std::fabs(targets[s]) + 1.0);
+    const double rel = std::fabs(sum - targets[s]) / (sizes[s] + 1.0);
     if (rel > residual) residual = rel;
   }
   if (!(std::isfinite(residual) && residual <= 1e-7)) return std::nullopt;

@@ -1,7 +1,8 @@
 // The numeric fit of an elliptic ansatz: coefficients c_i with
 // Σ c_i·b_i′ ≈ N/D·sqrt(P) at sample abscissae, rounded to exact numbers.
 //
-// Contract: every basis term is differentiated and simplified; a sample is
+// Contract: every basis term (and the known one, when given) is
+// differentiated and simplified; a sample is
 // kept where P > 1e-6, |D| ≥ 1e-12, the target is finite and every
 // derivative has a finite value (numeric_eval_at,
 // core/integrate/antiderivative_check.hpp); more kept samples than terms
@@ -33,6 +34,13 @@ namespace quorvane {
 // most 60 or o's own binary value.
 BigRat round_fit_coefficient(double o);
 
+// A term whose coefficient is known before the fit: the fit matches
+// N/D·sqrt(P) − coefficient·term′.
+struct KnownFitTerm {
+  ExprId term;
+  double coefficient;
+};
+
 // The exact coefficient of every basis term, 0 where the term is dropped;
 // absent where the fit fails.
 std::optional<std::vector<BigRat>> fit_elliptic_coefficients(ExprPool& pool, const std::vector<ExprId>& basis,
@@ -40,7 +48,8 @@ std::optional<std::vector<BigRat>> fit_elliptic_coefficients(ExprPool& pool, con
                                                              const std::vector<double>& p,
                                                              const std::vector<double>& N,
                                                              const std::vector<double>& D, ExprId x,
-                                                             Budget* budget = nullptr);
+                                                             Budget* budget = nullptr,
+                                                             std::optional<KnownFitTerm> known = std::nullopt);
 
 // Σ c_i·b_i simplified; absent when every coefficient is 0 or the simplifier
 // fails.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
+#include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
 #include "core/errors/area_error.hpp"
@@ -13,11 +15,33 @@
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/kernel/dependence.hpp"
+#include "core/roots/real_roots.hpp"
 #include "core/simplify/engine.hpp"
 
 namespace quorvane {
 
 namespace {
+
+// A term's pole and the integrand's are one within this share of |z|: the
+// term's is a double from Durand-Kerner's roots of D.
+constexpr double kSamePole = 1e-7;
+// The check's points beside a pole z of f, at z·(1 ± 2^-14): an error of
+// the fitted residue shows there at its own size, a pole placed within
+// 10^-12 of z leaves 10^-8.
+constexpr double kBesidePole = 1.0 / 16384.0;
+constexpr size_t kMaxPolesBeside = 8;
+// The check's distances beside a real root z of P, as shares of |z| (of 1
+// at z = 0). An irrational z is placed as a double, ε = 2^-53·|z| off: the
+// answer's terms, each singular as 1/sqrt(x − z̃), then miss their
+// cancellation by about ε/δ of their size, which is f's over δ where f
+// vanishes as sqrt(P) (∫(−4x² + 2x − 1)·sqrt(x³ + 4x² − 4x + 4): 0.9 of f at
+// δ = 10^-8, 9·10^-7 at 10^-5): it is checked down to 10^-4·|z|. A root
+// that is a double is placed exactly, and checked down to 10^-5, where a
+// right fit's residue (a 1/sqrt(P) of about 10^-12 of its terms) is 10^-7
+// of f and one that lost f's small terms beside the root 0 of −x⁴ + 3x is
+// 8.7·10^-6 off (8.7·10^-8 at 10^-4).
+constexpr double kBesideRoot[] = {1e-2, 1e-4};
+constexpr double kBesideExactRoot[] = {1e-2, 1e-5};
 
 std::vector<double> to_doubles(const QPoly& p) {
   std::vector<double> out;
@@ -144,6 +168,84 @@ std::vector<ExprId> log_terms_at(ExprPool& pool, double b, ExprId sqrtP, ExprId 
   return out;
 }
 
+namespace {
+
+// The double nearest the root of q in r (q changes sign across it or r is
+// exact), bisected exactly until both ends round to one double.
+double nearest_double_root(const QPoly& q, const RootInterval& r, Budget* budget) {
+  const BigRat two(BigInt(int64_t(2)));
+  BigRat lo = r.lo, hi = r.hi;
+  const int s_lo = qpoly_eval(q, lo).sign();
+  for (int k = 0; k < 1100 && !r.is_exact() && lo.to_double() != hi.to_double(); ++k) {
+    charge(budget);
+    const BigRat m = (lo + hi) / two;
+    const int s = qpoly_eval(q, m).sign();
+    if (s == 0) {
+      lo = hi = m;
+    } else if (s == s_lo) {
+      lo = m;
+    } else {
+      hi = m;
+    }
+  }
+  return ((lo + hi) / two).to_double();
+}
+
+}  // namespace
+
+std::vector<double> integrand_real_poles(const QPoly& den, const QPoly& p, Budget* budget) {
+  std::vector<double> out;
+  QPoly d = qpoly_trim(den);
+  const QPoly common = qpoly_gcd(d, p, budget);
+  if (qpoly_degree(common) >= 1) d = qpoly_quo(d, common);
+  if (qpoly_degree(d) < 1) return out;
+  // Each interval of d·P holds one root of either: P keeps its sign on it.
+  const std::optional<FlintPoly> both = to_flint_integer_poly(qpoly_mul(d, p));
+  if (!both) return out;
+  const BigRat two(BigInt(int64_t(2)));
+  for (const RootInterval& r : isolate_real_roots(*both, budget)) {
+    const int d_lo = qpoly_eval(d, r.lo).sign();
+    if (r.is_exact() ? d_lo != 0 : d_lo * qpoly_eval(d, r.hi).sign() >= 0) continue;
+    const BigRat mid = r.is_exact() ? r.lo : (r.lo + r.hi) / two;
+    if (qpoly_eval(p, mid).sign() <= 0) continue;
+    const double at = nearest_double_root(d, r, budget);
+    if (std::isfinite(at)) out.push_back(at);
+  }
+  return out;
+}
+
+std::vector<std::pair<double, double>> sized_check_points(const QPoly& p, const QPoly& num, const QPoly& den,
+                                                          const std::vector<double>& near_zero, Budget* budget) {
+  std::vector<std::pair<double, double>> out;
+  const std::vector<double> n = to_doubles(qpoly_trim(num));
+  // f's size at t: the sum of |n_i·t^i| over |D(t)|·sqrt(P(t)), P and D
+  // exact at the double t (beside a root P keeps its digits).
+  const auto add = [&](double t) {
+    if (!std::isfinite(t)) return;
+    const BigRat at = exact_rational_from_f64(t);
+    const double pv = qpoly_eval(p, at).to_double(), dv = qpoly_eval(den, at).to_double();
+    if (!(pv > 0.0) || dv == 0.0) return;
+    double terms = 0.0;
+    for (size_t i = n.size(); i-- > 0;) terms = terms * std::fabs(t) + std::fabs(n[i]);
+    const double size = terms / std::fabs(dv) * std::sqrt(pv);
+    if (size > 0.0 && std::isfinite(size)) out.push_back({t, size});
+  };
+  add(0.0);
+  for (double t : near_zero) add(t);
+  const std::optional<FlintPoly> q = to_flint_integer_poly(qpoly_trim(p));
+  if (!q) return out;
+  for (const RootInterval& r : isolate_real_roots(*q, budget)) {
+    const double z = nearest_double_root(qpoly_trim(p), r, budget);
+    const double unit = z == 0.0 ? 1.0 : std::fabs(z);
+    const bool exact = std::isfinite(z) && qpoly_eval(p, exact_rational_from_f64(z)).is_zero();
+    for (double share : exact ? std::span<const double>(kBesideExactRoot) : std::span<const double>(kBesideRoot)) {
+      add(z - share * unit);
+      add(z + share * unit);
+    }
+  }
+  return out;
+}
+
 std::vector<double> fit_sample_points(const std::vector<double>& D) {
   std::vector<double> out;
   for (double t = -4.0; t <= 6.0; t += 0.137) {
@@ -242,10 +344,25 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     if (!t) return std::nullopt;
     pi_terms.push_back(*t);
   }
+  // The real abscissae where each term's derivative has a pole: E′ at the
+  // amplitude's poles, EllipticPi′ where sin²φ = 1/n (its pole and the
+  // partner), sqrt(P)/(x − a)^j and log(x − b) at a and b.
+  std::vector<std::pair<ExprId, std::vector<double>>> carried{{*E, sing}};
+  for (double a : sing) {
+    carried.push_back({Q1(a), {a}});
+    carried.push_back({Q2(a), {a}});
+  }
   std::vector<ExprId> extra;
-  for (const PiPair& pair : pis) {
-    if (const std::optional<double> partner = partner_abscissa(pool, pair.pole, L.phi, x, budget)) {
-      for (ExprId t : log_terms_at(pool, *partner, sqrtP, x)) extra.push_back(t);
+  for (size_t i = 0; i < pis.size(); ++i) {
+    const double pole = pis[i].pole;
+    carried.push_back({Q1(pole), {pole}});
+    carried.push_back({pi_terms[i], {pole}});
+    if (const std::optional<double> partner = partner_abscissa(pool, pole, L.phi, x, budget)) {
+      carried.back().second.push_back(*partner);
+      for (ExprId t : log_terms_at(pool, *partner, sqrtP, x)) {
+        extra.push_back(t);
+        carried.push_back({t, {*partner}});
+      }
     }
   }
   auto append = [](std::vector<ExprId>& basis, const std::vector<ExprId>& more) {
@@ -311,31 +428,99 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     append(b8, extra);
     bases.push_back(std::move(b8));
   }
-  // For top ≥ 0 the fitted x^top·sqrt(P) must carry the leading coefficient
-  // (a tiny one that rounding took to 0 included: the fit then misses the
-  // term that leads far out).
-  const BigRat leading = top < 0 ? BigRat()
-                                 : num.back() / den.back() * BigRat(BigInt(int64_t(2))) /
-                                       BigRat(BigInt(2 * top + d));
-  const auto leads_as_integrand = [&](const std::vector<ExprId>& basis, const std::vector<BigRat>& c) {
-    if (top < 0) return true;
-    const ExprId lead_term = S(uint32_t(top));
-    BigRat have;
-    for (size_t i = 0; i < basis.size(); ++i) {
-      if (basis[i] == lead_term) have = c[i];
-    }
-    BigRat gap = have - leading;
-    if (gap.sign() < 0) gap = -gap;
-    return gap * BigRat(BigInt(int64_t(1000000))) <= (leading.sign() < 0 ? -leading : leading);
-  };
+  // The term that leads at infinity carries its coefficient exactly, known
+  // before the fit: for top ≥ 0 x^top·sqrt(P), lc(N)/lc(D)/(top + d/2);
+  // for top = −1 the sqrt(P)/(x − a), each of order x^(d/2 − 1), whose
+  // coefficients sum to lc(N)/lc(D)/(d/2 − 1). A fitted one is off by the
+  // fit's 10^-7 (or is 0, where the coefficient is tiny), and so is F′ as
+  // far out as one goes. Where P < 0 at both infinities (even degree,
+  // negative lead) the real domain is bounded: no order at infinity binds
+  // the fit there.
+  const bool reaches_infinity = d % 2 == 1 || p.back() > 0.0;
   const std::vector<double> samples = fit_sample_points(D);
-  const std::vector<double> scaled = scaled_abscissae(radicand->exact, num, den);
+  const bool lead_known = reaches_infinity && top >= -1;
+  const BigRat leading = !lead_known ? BigRat()
+                                     : num.back() / den.back() * BigRat(BigInt(int64_t(2))) /
+                                           BigRat(BigInt(2 * top + d));
+  std::vector<ExprId> over_linear_terms;
+  for (double a : sing) over_linear_terms.push_back(Q1(a));
+  for (double r : roots) over_linear_terms.push_back(Q1(r));
+  for (const PiPair& pair : pis) over_linear_terms.push_back(Q1(pair.pole));
+  const auto is_over_linear = [&](ExprId t) {
+    return std::find(over_linear_terms.begin(), over_linear_terms.end(), t) != over_linear_terms.end();
+  };
+  // The fit with the leading coefficient held: the first term of that
+  // order is known, and for top = −1 each other sqrt(P)/(x − a) enters as
+  // its difference from it. The coefficients are given on basis.
+  const auto fit = [&](const std::vector<ExprId>& basis) -> std::optional<std::vector<BigRat>> {
+    std::optional<size_t> lead_at;
+    if (lead_known) {
+      for (size_t i = 0; i < basis.size() && !lead_at; ++i) {
+        if (top >= 0 ? basis[i] == S(uint32_t(top)) : is_over_linear(basis[i])) lead_at = i;
+      }
+    }
+    if (!lead_at) return fit_elliptic_coefficients(pool, basis, samples, p, N, D, x, budget);
+    const ExprId lead = basis[*lead_at];
+    std::vector<ExprId> rest;
+    std::vector<bool> paired;
+    for (size_t i = 0; i < basis.size(); ++i) {
+      if (i == *lead_at) continue;
+      const bool with_lead = top < 0 && is_over_linear(basis[i]);
+      rest.push_back(with_lead ? pool.add({basis[i], pool.mul({pool.integer_i64(-1), lead})}) : basis[i]);
+      paired.push_back(with_lead);
+    }
+    const std::optional<std::vector<BigRat>> c =
+        fit_elliptic_coefficients(pool, rest, samples, p, N, D, x, budget, KnownFitTerm{lead, leading.to_double()});
+    if (!c) return std::nullopt;
+    std::vector<BigRat> out;
+    BigRat lead_coefficient = leading;
+    for (size_t i = 0, j = 0; i < basis.size(); ++i) {
+      if (i == *lead_at) {
+        out.emplace_back();
+        continue;
+      }
+      if (paired[j]) lead_coefficient = lead_coefficient - (*c)[j];
+      out.push_back((*c)[j++]);
+    }
+    out[*lead_at] = lead_coefficient;
+    return out;
+  };
+  // f = N/D·sqrt(P) has a pole at each real zero of D where P > 0: an
+  // answer whose terms carry none there (with a nonzero coefficient) has
+  // dropped a logarithm, however far out or however near a root of P the
+  // pole lies. The points beside each such pole hold the fit to its residue.
+  const std::vector<double> f_poles = integrand_real_poles(den, radicand->exact, budget);
+  const auto carries_every_pole = [&](const std::vector<ExprId>& basis, const std::vector<BigRat>& c) {
+    return std::all_of(f_poles.begin(), f_poles.end(), [&](double z) {
+      const double near = kSamePole * std::max(1.0, std::fabs(z));
+      for (size_t i = 0; i < basis.size(); ++i) {
+        if (c[i].is_zero()) continue;
+        for (const auto& [term, at] : carried) {
+          if (term != basis[i]) continue;
+          if (std::any_of(at.begin(), at.end(), [&](double a) { return std::fabs(a - z) <= near; })) return true;
+        }
+      }
+      return false;
+    });
+  };
+  std::vector<double> scaled = scaled_abscissae(radicand->exact, num, den);
+  for (size_t i = 0; i < f_poles.size() && i < kMaxPolesBeside; ++i) {
+    const double z = f_poles[i], step = kBesidePole * std::max(1.0, std::fabs(z));
+    scaled.push_back(z - step);
+    scaled.push_back(z + step);
+  }
+  std::vector<double> near_zero;
+  for (double t : scaled) {
+    if (std::fabs(t) < 1.0) near_zero.push_back(t);
+  }
+  const std::vector<std::pair<double, double>> sized =
+      sized_check_points(radicand->exact, num, den, near_zero, budget);
   const ExprId integrand = pool.mul({B, sqrtP});
   for (const std::vector<ExprId>& basis : bases) {
-    const std::optional<std::vector<BigRat>> c = fit_elliptic_coefficients(pool, basis, samples, p, N, D, x, budget);
-    if (!c || !leads_as_integrand(basis, *c)) continue;
+    const std::optional<std::vector<BigRat>> c = fit(basis);
+    if (!c || !carries_every_pole(basis, *c)) continue;
     const std::optional<ExprId> answer = fitted_answer(pool, basis, *c, budget);
-    if (answer && verify_elliptic_answer(pool, *answer, integrand, P, x, budget, scaled)) return answer;
+    if (answer && verify_elliptic_answer(pool, *answer, integrand, P, x, budget, scaled, sized)) return answer;
   }
   return std::nullopt;
 }

@@ -18,19 +18,36 @@
 //   infinity, read exactly, bounds the fits: no basis holds x^k·sqrt(P) for
 //   k > deg N − deg D + 1 (its derivative would outgrow the integrand, and
 //   no other term reaches its order), a basis whose powers stop below that
-//   is not fitted, and the fitted x^k·sqrt(P) of that top k must carry
-//   lc(N)/lc(D)/(k + deg P/2) within 10^-6 of it. The check adds the
-//   abscissae scaled_abscissae (elliptic_sampling.hpp) reads off N, D and P,
-//   where a fit made on [−4, 6] can leave out a term that takes over.
+//   is not fitted, and the term that leads at infinity carries its
+//   coefficient exactly, known before the fit (KnownFitTerm): x^top·sqrt(P)
+//   lc(N)/lc(D)/(top + deg P/2) for top ≥ 0; for top = −1 the first
+//   sqrt(P)/(x − a) of the basis, each other one fitted as its difference
+//   from it, so that their coefficients sum to lc(N)/lc(D)/(deg P/2 − 1);
+//   where the real domain reaches infinity (not for an even P with negative
+//   lead, positive on a bounded interval only). f has a pole at each real zero of D where
+//   P > 0 (integrand_real_poles, exact): a fit none of whose terms with a
+//   nonzero coefficient has a pole there (E at the amplitude's poles,
+//   EllipticPi at its pole and partner, sqrt(P)/(x − a)^j at a, log(x − b)
+//   at b) has dropped a logarithm and is refused, however far out or however
+//   near a root of P that pole lies. The check adds the abscissae
+//   scaled_abscissae (elliptic_sampling.hpp) reads off N, D and P, where a
+//   fit made on [−4, 6] can leave out a term that takes over, and the
+//   points z·(1 ± 2^-14) beside the first eight poles z, where a wrong
+//   residue shows at f's own size, and sized_check_points, each held to
+//   the sum of f's terms' sizes there: close to 0 and beside a root of P a
+//   fit that lost f's small terms is off by far more than f, however small
+//   f is beside the scale.
 // - The building blocks are exposed for their tests: sqrt_times_power,
 //   sqrt_over_linear(_squared), real_poles, pi_pairs, partner_abscissa,
-//   log_terms_at, fit_sample_points.
+//   log_terms_at, fit_sample_points, integrand_real_poles,
+//   sized_check_points.
 #pragma once
 
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/algebra/qpoly.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
 
@@ -57,5 +74,18 @@ std::optional<double> partner_abscissa(const ExprPool& pool, double a, ExprId ph
                                        Budget* budget = nullptr);
 std::vector<ExprId> log_terms_at(ExprPool& pool, double b, ExprId sqrtP, ExprId x);
 std::vector<double> fit_sample_points(const std::vector<double>& D);
+// The real zeros of den, not P's, where P > 0 (the real poles of the
+// integrand N/den·sqrt(P), den coprime to N), each the double nearest to
+// it, found by exact isolation and bisection, in increasing order.
+std::vector<double> integrand_real_poles(const QPoly& den, const QPoly& p, Budget* budget = nullptr);
+// The abscissae where a fit is held to f's own size (the sum of |n_i·x^i|
+// over |D|·sqrt(P), which does not cancel), with that size: 0, the points
+// near_zero, and beside each real root z of P, on the side where P > 0, at
+// z ± s·|z| (s·1 at z = 0) for s = 10^-2, 10^-4, or, where z is a double
+// (placed exactly in the answer), 10^-2, 10^-5; each kept where
+// P > 0 and D ≠ 0 there.
+std::vector<std::pair<double, double>> sized_check_points(const QPoly& p, const QPoly& num, const QPoly& den,
+                                                          const std::vector<double>& near_zero,
+                                                          Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -6,7 +6,8 @@
 namespace quorvane {
 
 bool verify_elliptic_answer(ExprPool& pool, ExprId F, ExprId f, ExprId P, ExprId x, Budget* budget,
-                            const std::vector<double>& scaled) {
+                            const std::vector<double>& scaled,
+                            const std::vector<std::pair<double, double>>& sized) {
   AntiderivativeCheck how;
   how.tolerance = 1e-7;
   how.spread_tolerance = 1e-6;
@@ -15,6 +16,7 @@ bool verify_elliptic_answer(ExprPool& pool, ExprId F, ExprId f, ExprId P, ExprId
   how.radicand_floor = 1e-6;
   how.radicand = P;
   how.scaled_abscissae = scaled;
+  how.sized_abscissae = sized;
   how.least_points = 3;
   return check_antiderivative(pool, F, f, x, how, budget);
 }
@@ -87,6 +89,7 @@ std::vector<double> scaled_abscissae(const QPoly& poly, const QPoly& num, const 
       if (!std::isfinite(r)) continue;
       if (r + std::log2(kBeside) > std::log2(kOwnReachHigh) || r - std::log2(kBeside) < std::log2(kOwnReachLow)) {
         magnitudes.push_back(r - std::log2(kBeside));
+        magnitudes.push_back(r);
         magnitudes.push_back(r + std::log2(kBeside));
       }
       largest = std::max(largest, r);

@@ -9,7 +9,9 @@
 // derivative loses a few more digits; passed over only where P ≤ 0, so an
 // interval where P stays below 1e-6 is checked too), then at the scaled
 // abscissae given (within 1e-6 of f's own size there beyond the spread, of
-// the scale or f's own size nearer); at least three points compared. Where the integrand is
+// the scale or f's own size nearer), and at the sized abscissae given
+// (within 1e-6 of the size given with each); at least three points
+// compared. Where the integrand is
 // finite the derivative must have a real value (NaN or absent rejects,
 // unless both neighbours at 1e-5·(1 + |a|) hold: an amplitude whose sine
 // passes ±1 lies on a branch cut of EllipticF, and the continuation of the
@@ -23,7 +25,7 @@
 //
 // scaled_abscissae: where the terms of N/D·sqrt(P) trade sizes, read from
 // the sizes of the coefficients (the tropical roots ρ of N, D and P, the
-// breaks of the upper hull of (i, log|c_i|)): ρ/8 and 8ρ for each ρ outside
+// breaks of the upper hull of (i, log|c_i|)): ρ/8, ρ and 8ρ for each ρ outside
 // the check's own reach, and 64 times the largest beyond it, of both signs
 // where P > 0, each moved off a zero of N (where |N| is below 1e-3 of its
 // terms' sizes, by factors 1.37); at most kMaxScaledAbscissae, none so far
@@ -33,6 +35,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/algebra/qpoly.hpp"
@@ -42,11 +45,12 @@
 
 namespace quorvane {
 
-inline constexpr size_t kMaxScaledAbscissae = 24;
+inline constexpr size_t kMaxScaledAbscissae = 36;
 
 // P is the radicand's expression, a polynomial over Q in x.
 bool verify_elliptic_answer(ExprPool& pool, ExprId F, ExprId f, ExprId P, ExprId x, Budget* budget = nullptr,
-                            const std::vector<double>& scaled = {});
+                            const std::vector<double>& scaled = {},
+                            const std::vector<std::pair<double, double>>& sized = {});
 
 std::vector<double> scaled_abscissae(const QPoly& p, const QPoly& N, const QPoly& D);
 

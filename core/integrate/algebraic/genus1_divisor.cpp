@@ -199,7 +199,11 @@ std::optional<std::vector<ConjugatePlaceSet>> rational_conjugate_places(const QP
 std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& model,
                                                              const std::vector<PlaceResidue>& places,
                                                              const std::vector<ConjugatePlaceSet>& sets,
-                                                             Budget* budget) {
+                                                             Budget* budget, Genus1LogStop* stop) {
+  const auto stopped = [&](Genus1LogStop why) -> std::optional<Genus1DivisorFunction> {
+    if (stop) *stop = why;
+    return std::nullopt;
+  };
   const RationalField q;
   const HyperellipticQ curve{q, QPoly{model.curve.b, model.curve.a, BigRat(), BigRat::from_i64(1)}, 1};
   std::vector<DivisorEntry> entries;
@@ -214,7 +218,7 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
   for (const ConjugatePlaceSet& set : sets) {
     const Residues k(q, set.minpoly);
     std::optional<MumfordQ> place_class = set_class(model, k, set, budget);
-    if (!place_class) return std::nullopt;
+    if (!place_class) return stopped(Genus1LogStop::SetField);
     const BigRat places_over_roots = BigRat::from_i64(k.degree() * (set.y.empty() ? 2 : 1));
     total += set.residue * places_over_roots;
     entries.push_back({std::move(*place_class), set.residue, set.y.empty()});
@@ -239,7 +243,7 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
     // A larger multiplicity makes more additions, or a larger power of a
     // factor, than the cap allows (n ≥ 1).
     const int64_t cap = int64_t(kMaxCantorSteps);
-    if (!m.fits_i64() || m.to_i64() > cap || m.to_i64() < -cap) return std::nullopt;
+    if (!m.fits_i64() || m.to_i64() > cap || m.to_i64() < -cap) return stopped(Genus1LogStop::Multiplicity);
     e.multiplicity = m.to_i64();
   }
 
@@ -249,16 +253,16 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
     if (e.vertical) continue;
     const uint64_t times = uint64_t(std::llabs(e.multiplicity));
     std::optional<MumfordQ> multiple = mumford_try_mul(curve, times, e.place_class, kMaxPointBits, budget);
-    if (!multiple) return std::nullopt;
+    if (!multiple) return stopped(Genus1LogStop::Bits);
     sum = mumford_add(curve, sum, e.multiplicity < 0 ? mumford_neg(q, *multiple) : *multiple);
-    if (class_bits(sum) > kMaxPointBits) return std::nullopt;
+    if (class_bits(sum) > kMaxPointBits) return stopped(Genus1LogStop::Bits);
   }
   uint32_t order = 1;
   if (!mumford_is_neutral(sum)) {
     const CurvePoint point =
         CurvePoint::affine(-qpoly_coeff(sum.u, 0), sum.v.empty() ? BigRat() : qpoly_coeff(sum.v, 0));
     const std::optional<uint32_t> n = torsion_order(model.curve, point, budget);
-    if (!n) return std::nullopt;
+    if (!n) return stopped(Genus1LogStop::Order);
     order = *n;
   }
 
@@ -266,10 +270,10 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
   uint64_t steps = 0;
   for (const DivisorEntry& e : entries) {
     const uint64_t times = uint64_t(std::llabs(e.multiplicity)) * order;  // ≤ 12·kMaxCantorSteps
-    if (times > kMaxCantorSteps) return std::nullopt;
+    if (times > kMaxCantorSteps) return stopped(Genus1LogStop::Additions);
     if (!e.vertical && !mumford_is_neutral(e.place_class)) steps += times;
   }
-  if (steps > kMaxCantorSteps) return std::nullopt;
+  if (steps > kMaxCantorSteps) return stopped(Genus1LogStop::Additions);
   MumfordStepFunction<RationalField> function;
   MumfordQ current = mumford_neutral(q);
   Genus1DivisorFunction out;
@@ -290,7 +294,7 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
       charge(budget);
       current = mumford_add_with_function(curve, current, addend, function);
       if (times < 0) function.den.push_back({e.place_class.u, {}});
-      if (class_bits(current) > kMaxPointBits) return std::nullopt;
+      if (class_bits(current) > kMaxPointBits) return stopped(Genus1LogStop::Bits);
     }
   }
   if (!mumford_is_neutral(current)) return std::nullopt;

@@ -31,7 +31,8 @@
 //   whose X does not generate its field, residues that do not sum to 0, a class of order above 12 (or not
 //   torsion), a multiplicity whose n-fold passes kMaxCantorSteps (also the
 //   largest exponent of a factor), more than kMaxCantorSteps additions, or
-//   a class whose coefficients pass kMaxPointBits. A budget,
+//   a class whose coefficients pass kMaxPointBits; where `stop` is given,
+//   it is set to the cap that was met (Genus1LogStop). A budget,
 //   when given, is charged one unit per addition.
 #pragma once
 
@@ -53,6 +54,17 @@ namespace quorvane {
 // evaluate; the rational places' own method stops at a similar size.
 inline constexpr uint64_t kMaxCantorSteps = 256;
 
+// Where the search for the logarithm of a divisor with conjugate places
+// stopped, for the refusal to name: no model of the curve through its
+// places, a set whose abscissae do not generate its field (or a vertical set
+// on a model through a point), a multiplicity past kMaxCantorSteps, a class
+// of order above 12 (or not torsion), more additions than kMaxCantorSteps,
+// coefficients past kMaxPointBits; or the function was found but the answer
+// written from it is none, or fails its check, as when an elliptic integral
+// lies beside the logarithm (Unchecked, genus1_elliptic_log). None where no
+// cap was met.
+enum class Genus1LogStop { None, NoModel, SetField, Multiplicity, Order, Additions, Bits, Unchecked };
+
 struct ConjugatePlaceSet {
   QPoly minpoly;  // monic, irreducible
   QPoly y;        // w(z) modulo minpoly; empty for a vertical set
@@ -70,6 +82,7 @@ struct Genus1DivisorFunction {
 std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& model,
                                                              const std::vector<PlaceResidue>& places,
                                                              const std::vector<ConjugatePlaceSet>& sets,
-                                                             Budget* budget = nullptr);
+                                                             Budget* budget = nullptr,
+                                                             Genus1LogStop* stop = nullptr);
 
 }  // namespace quorvane

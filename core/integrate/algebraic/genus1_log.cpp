@@ -180,16 +180,21 @@ struct Genus1LogParts {
 // too.
 std::optional<Genus1LogParts> conjugate_log_parts(const QPoly& p, std::vector<RatFn> algebraic_part,
                                                   const std::vector<PlaceResidue>& divisor,
-                                                  const std::vector<ConjugatePlaceSet>& sets, Budget* budget) {
+                                                  const std::vector<ConjugatePlaceSet>& sets, Budget* budget,
+                                                  Genus1LogStop* stop) {
   std::optional<Genus1Model> model = genus1_model(p, divisor);
-  if (!model) return std::nullopt;
-  std::optional<Genus1DivisorFunction> fn = genus1_divisor_function(*model, divisor, sets, budget);
+  if (!model) {
+    if (stop) *stop = Genus1LogStop::NoModel;
+    return std::nullopt;
+  }
+  std::optional<Genus1DivisorFunction> fn = genus1_divisor_function(*model, divisor, sets, budget, stop);
   if (!fn) return std::nullopt;
   Genus1LogParts parts{std::move(algebraic_part), std::move(model), {}, std::move(fn->factors), fn->coefficient};
   return parts;
 }
 
-std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector<RatFn>& f, Budget* budget) {
+std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector<RatFn>& f, Budget* budget,
+                                               Genus1LogStop* stop = nullptr) {
   const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
   if (!genus || *genus != 1 || (p.size() != 4 && p.size() != 5)) return std::nullopt;
   std::optional<CurveHermiteReduction> hr = hermite_reduce_on_curve(2, p, f, budget);
@@ -212,7 +217,7 @@ std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector
   const std::optional<std::vector<ConjugatePlaceSet>> sets =
       rational_conjugate_places(p, conjugate_pole_residues(2, p, hr->remainder, budget));
   if (!sets) return std::nullopt;
-  if (!sets->empty()) return conjugate_log_parts(p, std::move(hr->algebraic_part), divisor, *sets, budget);
+  if (!sets->empty()) return conjugate_log_parts(p, std::move(hr->algebraic_part), divisor, *sets, budget, stop);
   if (find_order(p, divisor, budget) != 0) return std::nullopt;
   Genus1LogParts parts{std::move(hr->algebraic_part), std::nullopt, {}, {}, q(1)};
   if (divisor.empty()) return parts;
@@ -434,15 +439,21 @@ std::optional<ExprId> parts_expr(ExprPool& pool, const Genus1LogParts& parts, co
 }
 
 std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
-                                          Budget* budget) {
+                                          Budget* budget, Genus1LogStop* stop) {
   const QPoly p = qpoly_trim(poly);
-  const std::optional<Genus1LogParts> parts = genus1_log_parts(p, f, budget);
+  const std::optional<Genus1LogParts> parts = genus1_log_parts(p, f, budget, stop);
   if (!parts) return std::nullopt;
   const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
+  // A function found on the model whose answer is not written, or fails
+  // the check, is no logarithm either: the refusal says so.
+  const auto unchecked = [&]() -> std::optional<ExprId> {
+    if (stop && parts->model && !parts->forms.empty()) *stop = Genus1LogStop::Unchecked;
+    return std::nullopt;
+  };
   const std::optional<ExprId> written = parts_expr(pool, *parts, p, x, y, budget);
-  if (!written) return std::nullopt;
+  if (!written) return unchecked();
   const ExprId answer = simplify(*written, pool, budget).value;
-  if (!verify_genus1_log(pool, answer, f, p, x, budget)) return std::nullopt;
+  if (!verify_genus1_log(pool, answer, f, p, x, budget)) return unchecked();
   return answer;
 }
 
@@ -564,9 +575,9 @@ std::optional<ExprId> twisted_log_answer(ExprPool& pool, const QPoly& poly, cons
 }  // namespace
 
 std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const std::vector<RatFn>& f, ExprId x,
-                                          Budget* budget) {
+                                          Budget* budget, Genus1LogStop* stop) {
   try {
-    if (std::optional<ExprId> answer = elliptic_log_answer(pool, p, f, x, budget)) return answer;
+    if (std::optional<ExprId> answer = elliptic_log_answer(pool, p, f, x, budget, stop)) return answer;
     return twisted_log_answer(pool, p, f, x, budget);
   } catch (const LimitExceeded&) {
     // A size cap of a step (a Puiseux expansion, a power) ends this method

@@ -24,6 +24,7 @@
 #include "core/algebra/ratfn.hpp"
 #include "core/base/budget.hpp"
 #include "core/curves/elliptic.hpp"
+#include "core/integrate/algebraic/genus1_divisor.hpp"
 #include "core/kernel/pool.hpp"
 
 namespace quorvane {
@@ -34,8 +35,10 @@ namespace quorvane {
 inline constexpr uint64_t kMaxLogFactorExponent = 1024;
 
 // f holds the coefficients of y^0 and y^1 (the caller passes [A, B]).
+// Where the divisor has conjugate places and the search on the model stops
+// at a cap, `stop` (when given) is set to it.
 std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const std::vector<RatFn>& f, ExprId x,
-                                          Budget* budget = nullptr);
+                                          Budget* budget = nullptr, Genus1LogStop* stop = nullptr);
 
 // The polynomial v for which B·y − (v·y)′ has, above infinity, no pole that
 // a multiple of y could take away (W = B·P: every degree ≥ deg P − 1 of

@@ -259,7 +259,7 @@ class AlgebraicPartSqrt {
 // ∫ B·g for deg P ≥ 3: the algebraic part v·g, (v·g)′ = B·g.
 ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P, ExprId g, ExprId x,
                                              AlgebraicPartSqrt& algebraic_part, DerivationLog& steps,
-                                             Budget* budget) {
+                                             Budget* budget, Genus1LogStop stop) {
   std::optional<QPoly> p = polynomial_over_q(pool, P, x, budget);
   if (!p) {
     std::string text = "radicand P is not a polynomial in the variable: P = " + message_text(pool, P) +
@@ -298,7 +298,7 @@ ClosedFormOutcome integrate_sqrt_high_degree(ExprPool& pool, ExprId B, ExprId P,
   if (!v.proves_no_solution()) {
     return integration_not_implemented("algebraic part of ∫ B·sqrt(P) over a curve of genus ≥ 1 is not decided");
   }
-  return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget, jacobian_torsion_test(budget));
+  return decide_sqrt_log_part(*p, RatFn(b->numerator, b->denominator), budget, jacobian_torsion_test(budget), stop);
 }
 
 // The simplified answer F of f, its steps closed by the method's name.
@@ -312,9 +312,10 @@ IntegrationAttempt closed_by_step(ExprPool& pool, ExprId f, ExprId F, const char
 // The answers G + c·log F of A + B·sqrt(P) with exact data, when P, A and B
 // are rational in x: on a genus-1 curve by its Weierstrass model, then, for
 // any genus, a unit A + B·y whose divisor sits above infinity. Each is
-// closed by a step named after its method.
+// closed by a step named after its method. Where the genus-1 search stops
+// at a cap, `stop` names it for the refusal.
 std::optional<IntegrationAttempt> exact_log_answer(ExprPool& pool, ExprId f, ExprId A, ExprId B, ExprId P, ExprId x,
-                                                   Budget* budget) {
+                                                   Budget* budget, Genus1LogStop& stop) {
   const std::optional<QPoly> p = expr_to_qpoly(pool, P, x, budget);
   const auto ratfn = [&](ExprId e) -> std::optional<RatFn> {
     if (is_zero_number(pool, e)) return RatFn();
@@ -324,15 +325,11 @@ std::optional<IntegrationAttempt> exact_log_answer(ExprPool& pool, ExprId f, Exp
   };
   const std::optional<RatFn> a = ratfn(A), b = ratfn(B);
   if (!p || !a || !b) return std::nullopt;
-  using Method = std::optional<ExprId> (*)(ExprPool&, const QPoly&, const std::vector<RatFn>&, ExprId, Budget*);
-  const std::pair<Method, const char*> methods[] = {
-      {genus1_elliptic_log, "genus1_elliptic_log"},
-      {unit_log_answer, "hyperelliptic_unit_log"},
-  };
-  for (const auto& [method, name] : methods) {
-    const std::optional<ExprId> F = method(pool, *p, {*a, *b}, x, budget);
-    if (!F) continue;
-    return closed_by_step(pool, f, *F, name, budget);
+  if (const std::optional<ExprId> F = genus1_elliptic_log(pool, *p, {*a, *b}, x, budget, &stop)) {
+    return closed_by_step(pool, f, *F, "genus1_elliptic_log", budget);
+  }
+  if (const std::optional<ExprId> F = unit_log_answer(pool, *p, {*a, *b}, x, budget)) {
+    return closed_by_step(pool, f, *F, "hyperelliptic_unit_log", budget);
   }
   return std::nullopt;
 }
@@ -386,10 +383,11 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
   const ExprId B = simplify(split->second, pool, budget).value;
   DerivationLog steps;
   AlgebraicPartSqrt algebraic_part;
+  Genus1LogStop stop = Genus1LogStop::None;
   if (!is_zero_number(pool, B)) {
     // An answer here returns before the log-part decision below can give a
     // verdict on the same integrand.
-    if (std::optional<IntegrationAttempt> exact = exact_log_answer(pool, f, A, B, P, x, budget)) return *exact;
+    if (std::optional<IntegrationAttempt> exact = exact_log_answer(pool, f, A, B, P, x, budget, stop)) return *exact;
     if (std::optional<IntegrationAttempt> elliptic = elliptic_answer(pool, f, A, B, P, x, algebraic_part, budget)) {
       return *elliptic;
     }
@@ -432,7 +430,7 @@ IntegrationAttempt algebraic_risch(ExprPool& pool, ExprId f, ExprId x, Budget* b
       if (d && *d == 0) return alg_sqrt_const(pool, Bw, g, x, steps, budget, run);
       if (d && *d == 1) return integrate_sqrt_linear(pool, Bw, P, g, x, steps, budget, B);
       if (d && *d == 2) return integrate_sqrt_quadratic(pool, Bw, P, g, x, steps, budget, B);
-      return integrate_sqrt_high_degree(pool, Bw, P, g, x, algebraic_part, steps, budget);
+      return integrate_sqrt_high_degree(pool, Bw, P, g, x, algebraic_part, steps, budget, stop);
     };
     ClosedFormOutcome part = b_part();
     if (auto* e = std::get_if<IntegrationError>(&part)) return failed(std::move(*e));

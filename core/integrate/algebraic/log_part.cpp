@@ -12,7 +12,9 @@
 #include "core/algebra/rational_field.hpp"
 #include "core/flint/integer.hpp"
 #include "core/flint/integer_factor.hpp"
+#include "core/curves/elliptic.hpp"
 #include "core/integrate/algebraic/alg_tower.hpp"
+#include "core/integrate/algebraic/genus1_divisor.hpp"
 #include "core/curves/find_order.hpp"
 
 namespace quorvane {
@@ -233,6 +235,34 @@ uint32_t trager_quadratic_pole(const QPoly& p, std::span<const RatFn> r, std::sp
 
 namespace {
 
+// The cap where the search for the divisor's logarithm on the model
+// stopped, or, where none was met, every cap.
+std::string genus1_stop_text(Genus1LogStop stop) {
+  const std::string steps = std::to_string(kMaxCantorSteps), bits = std::to_string(kMaxPointBits);
+  switch (stop) {
+    case Genus1LogStop::NoModel:
+      return "the quartic has no model (no rational root, small rational point or square leading coefficient)";
+    case Genus1LogStop::SetField:
+      return "the abscissae of a set of places do not generate its field";
+    case Genus1LogStop::Multiplicity:
+      return "a multiplicity of a residue passes " + steps;
+    case Genus1LogStop::Order:
+      return "its class is not of order 12 or less";
+    case Genus1LogStop::Additions:
+      return "the additions of the divisor times its order pass " + steps;
+    case Genus1LogStop::Bits:
+      return "a class's coefficients pass " + bits + " bits";
+    case Genus1LogStop::Unchecked:
+    case Genus1LogStop::None:
+      break;
+  }
+  return "its class is not of order 12 or less, a multiplicity of a residue, or the additions of the divisor "
+         "times its order, pass " +
+         steps + ", a class's coefficients pass " + bits +
+         " bits, the abscissae of a set of places do not generate its field, or a quartic without a rational "
+         "root, a small rational point or a square leading coefficient has no model";
+}
+
 // The largest degree of the records' places when every residue
 // res0 ± res1·sqrt(P(z)) is rational and some place lies over an irrational
 // z: res0 a rational constant and res1^2·P(z) one that is a rational square
@@ -261,7 +291,7 @@ bool residue_divisor_complete(const QPoly& p, const RatFn& b, Budget* budget) {
 }
 
 IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* budget,
-                                      const JacobianTorsionTest& torsion) {
+                                      const JacobianTorsionTest& torsion, Genus1LogStop stop) {
   const Divisor d = collect(p, b, budget);
   if (!sum_of(d).is_zero() || !complete(p, b, d, budget)) return integration_not_implemented(kResidueDivisorIncomplete, kCurveLogRemediation);
   const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
@@ -277,11 +307,16 @@ IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* bu
     if (code == 1) return integration_non_elementary(kTragerNonTorsion);
     if (genus_one) {
       if (const std::optional<uint64_t> degree = irrational_places_of_rational_residues(p, d.conjugate)) {
-        return integration_not_implemented(std::string(kGenus1IrrationalPlaces) + std::to_string(*degree) +
+        const std::string places = std::string(kGenus1IrrationalPlaces) + std::to_string(*degree);
+        if (stop == Genus1LogStop::Unchecked) {
+          return integration_not_implemented(
+              places + "), and the logarithm of their divisor found on a Weierstrass model of the curve gives no "
+                       "antiderivative where P > 0 (an elliptic integral beside it is not written)",
+              kCurveLogRemediation);
+        }
+        return integration_not_implemented(places +
                                                "), and no logarithm of their divisor was found on a "
-                                               "Weierstrass model of the curve (its class is not of order 12 or "
-                                               "less, or a quartic without a rational root, a small rational "
-                                               "point or a square leading coefficient has no model)",
+                                               "Weierstrass model of the curve: " + genus1_stop_text(stop),
                                            kCurveLogRemediation);
       }
     }

@@ -24,6 +24,7 @@
 #include "core/algebra/qpoly.hpp"
 #include "core/algebra/ratfn.hpp"
 #include "core/base/budget.hpp"
+#include "core/integrate/algebraic/genus1_divisor.hpp"
 #include "core/integrate/algebraic/residues.hpp"
 #include "core/integrate/algebraic/trager.hpp"
 #include "core/integrate/integration_error.hpp"
@@ -87,8 +88,11 @@ bool residue_divisor_complete(const QPoly& p, const RatFn& b, Budget* budget = n
 // arithmetic in genus 1, by `torsion` in genus ≥ 2), or a residue component
 // shown non-torsion by `torsion`;
 // NotImplemented otherwise (always so for algebraic residues while no torsion
-// test is given).
+// test is given). For rational residues at conjugate places on a genus-1
+// curve the refusal names the cap `stop` where the search on the model
+// stopped (genus1_elliptic_log), or every cap where it is None.
 IntegrationError decide_sqrt_log_part(const QPoly& p, const RatFn& b, Budget* budget = nullptr,
-                                      const JacobianTorsionTest& torsion = {});
+                                      const JacobianTorsionTest& torsion = {},
+                                      Genus1LogStop stop = Genus1LogStop::None);
 
 }  // namespace quorvane

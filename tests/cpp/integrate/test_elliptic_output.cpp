@@ -525,9 +525,21 @@ TEST(EllipticScales, ScaledAbscissaeFollowTheSizesOfTheCoefficients) {
 TEST_F(EllipticTest, AFitMustLeadAsTheIntegrandAtInfinity) {
   // (−8·10^-11·x^2 + 10^-12·x − 3.5)/sqrt(P): the fit rounded the tiny
   // leading coefficient to 0 (its answer was off by a factor 2 beyond
-  // 10^6); with the leading x^0·sqrt(P) term read exactly it is refused.
-  const ExprId dropped = s("(-80*x^2 + x - 3500000000000)/(1000000000000*(2*x^3 + 5*x^2 - 9*x + 6))");
-  EXPECT_FALSE(genus1_elliptic_higherkind_output(pool, zero, dropped, s("2*x^3 + 5*x^2 - 9*x + 6"), x));
+  // 10^6). The x^0·sqrt(P) term carries it exactly, known before the fit:
+  // −8·10^-11/(2·3/2), and F′ holds out to 10^9, the crossing 2·10^5 of
+  // N's terms included.
+  const ExprId tiny_lead = s("(-80*x^2 + x - 3500000000000)/(1000000000000*(2*x^3 + 5*x^2 - 9*x + 6))");
+  const ExprId cubic = s("2*x^3 + 5*x^2 - 9*x + 6");
+  const std::optional<ExprId> G = genus1_elliptic_higherkind_output(pool, zero, tiny_lead, cubic, x);
+  ASSERT_TRUE(G);
+  EXPECT_NE(text(*G).find(")) * -1/37500000000)"), std::string::npos) << text(*G);
+  const ExprId g = pool.mul({tiny_lead, pool.func("sqrt", {cubic})});
+  const ExprId dG = diff(*G, x, pool).value;
+  for (double t : {1e5, 2e5, 1e6, 1e9}) {
+    const std::optional<ArbBall> want = ball_at(g, t), have = ball_at(dG, t);
+    ASSERT_TRUE(want && have);
+    EXPECT_LT(std::fabs(have->mid_f64() / want->mid_f64() - 1.0), 1e-6) << t;
+  }
   // A fit that held 4.5·10^-9·x·sqrt(P) beside (1.5·10^-5 of f at 3·10^8):
   // x·sqrt(P) grows faster than this integrand and stays out.
   const ExprId P = s("2*x^3 - 14/9*x^2 - 29/27*x + 7");
@@ -590,6 +602,81 @@ TEST_F(EllipticTest, TheOneRadicalIntegratorClosesWithTheMethodsStep) {
       EXPECT_EQ(text(done->result.value).find("Elliptic"), std::string::npos);
     }
   }
+}
+
+// The integrand's real poles are read exactly from D: beside P's roots (a
+// zero of D shared with P is none of them), where P < 0 (none), and at
+// 5.69·10^9 among small ones, each the double nearest to the zero.
+TEST(IntegrandRealPoles, ExactZerosOfDWhereThePolynomialIsPositive) {
+  const auto q = [](std::initializer_list<int64_t> c) {
+    QPoly out;
+    for (int64_t v : c) out.push_back(BigRat(BigInt(v)));
+    return out;
+  };
+  // P = x^3 − 2 (positive beyond 2^(1/3)), D = (x − 2)(x + 1)(x^3 − 2):
+  // the pole at −1 sits where P < 0, the cube root is P's.
+  const QPoly p = q({-2, 0, 0, 1});
+  EXPECT_EQ(integrand_real_poles(qpoly_mul(qpoly_mul(q({-2, 1}), q({1, 1})), p), p), std::vector<double>{2.0});
+  // D = x^2 − 3: sqrt(3) only, to the double.
+  EXPECT_EQ(integrand_real_poles(q({-3, 0, 1}), p), std::vector<double>{std::sqrt(3.0)});
+  // a^2 − b^2·P for a = 391901x − 9, b = 3 on P = 3x^3 − 9x^2 − 9x − 3: one
+  // real zero, 5688384958.5925...
+  const QPoly a = q({-9, 391901}), P = q({-3, -9, -9, 3});
+  const QPoly d = qpoly_sub(qpoly_mul(a, a), qpoly_mul(q({9}), P));
+  const std::vector<double> far = integrand_real_poles(d, P);
+  ASSERT_EQ(far.size(), 1u);
+  EXPECT_NEAR(far[0], 5688384958.5925467, 1e-5);
+  EXPECT_TRUE(integrand_real_poles(q({1}), P).empty());
+}
+
+// Close to 0 and beside the roots of P, each point with f's own size there
+// (the sum of its terms' sizes): P = x^3 − 1 is positive beyond 1 only, so
+// 0 and the points below 1 are none. The root 1 is a double, placed
+// exactly: checked down to 10^-5; 2^(1/3) is not: down to 10^-4 of it.
+TEST(SizedCheckPoints, ZeroAndBesideEachRootOnItsRealSide) {
+  const auto q = [](std::initializer_list<int64_t> c) {
+    QPoly out;
+    for (int64_t v : c) out.push_back(BigRat(BigInt(v)));
+    return out;
+  };
+  const std::vector<std::pair<double, double>> cubic = sized_check_points(q({-1, 0, 0, 1}), q({1}), q({1}), {});
+  ASSERT_EQ(cubic.size(), 2u);
+  for (const auto& [t, size] : cubic) {
+    EXPECT_GT(t, 1.0);
+    // P(1 + e) = 3e + 3e^2 + e^3, without the cancellation of t^3 − 1.
+    const double e = t - 1.0;
+    EXPECT_NEAR(size, std::sqrt(3.0 * e + 3.0 * e * e + e * e * e), 1e-9 * size) << t;
+  }
+  EXPECT_NEAR(cubic.back().first, 1.0 + 1e-5, 1e-15);
+  const std::vector<std::pair<double, double>> irrational = sized_check_points(q({-2, 0, 0, 1}), q({1}), q({1}), {});
+  ASSERT_EQ(irrational.size(), 2u);
+  EXPECT_NEAR(irrational.back().first, std::cbrt(2.0) * (1.0 + 1e-4), 1e-12);
+  // P = x^3 + 1, N = 10^6·x − 1, D = 2: at 0 the size is 1/2 (f's value),
+  // beside −1 on its right at 10^-5 it is (10^6·(1 − 10^-5) + 1)·sqrt(P)/2,
+  // not |N| there.
+  const std::vector<std::pair<double, double>> mixed = sized_check_points(q({1, 0, 0, 1}), q({-1, 1000000}), q({2}), {});
+  ASSERT_EQ(mixed.size(), 3u);
+  EXPECT_EQ(mixed[0].first, 0.0);
+  EXPECT_DOUBLE_EQ(mixed[0].second, 0.5);
+  EXPECT_NEAR(mixed[2].first, -1.0 + 1e-5, 1e-15);
+  const double e = 1e-5, p = 3.0 * e - 3.0 * e * e + e * e * e;
+  EXPECT_NEAR(mixed[2].second, (1e6 * (1.0 - e) + 1.0) * std::sqrt(p) / 2.0, 1e-6 * mixed[2].second);
+}
+
+// A point with its method's size holds the gap to that size, however small
+// f is there beside the scale: (x^2·sqrt(P))′ + 10^-9/sqrt(P) answered by
+// x^2·sqrt(P) is 10^-9 off at 0, all of f there, and within 10^-7 of the
+// scale everywhere else.
+TEST_F(EllipticTest, SizedPointsHoldTheGapToTheSizeGiven) {
+  const ExprId P = s("x^3 + 1");
+  const ExprId f = s("2*x*sqrt(x^3 + 1) + 3*x^4/(2*sqrt(x^3 + 1)) + 1/(1000000000*sqrt(x^3 + 1))");
+  const ExprId wrong = s("x^2*sqrt(x^3 + 1)");
+  EXPECT_TRUE(verify_elliptic_answer(pool, wrong, f, P, x));
+  EXPECT_FALSE(verify_elliptic_answer(pool, wrong, f, P, x, nullptr, {}, {{0.0, 1e-9}}));
+  // It is the antiderivative of f less that term, at 0 and 10^-8 beside
+  // the root −1 (judged in balls there) alike.
+  EXPECT_TRUE(verify_elliptic_answer(pool, wrong, s("2*x*sqrt(x^3 + 1) + 3*x^4/(2*sqrt(x^3 + 1))"), P, x, nullptr, {},
+                                     {{0.0, 1e-9}, {-1.0 + 1e-8, 8660.0}}));
 }
 
 }  // namespace

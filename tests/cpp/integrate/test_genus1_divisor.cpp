@@ -152,18 +152,26 @@ TEST_F(Genus1DivisorTest, NoFunctionWhereTheDivisorCannotBeSummed) {
   const QPoly f = qpoly("x^2 - 7*x + 4");
   const QPoly w = qpoly("3*x - 3");
   // Residues that do not sum to 0: a place was missed.
-  EXPECT_FALSE(genus1_divisor_function(*cubic, {}, {{f, w, q(3)}}));
+  Genus1LogStop stop = Genus1LogStop::Order;
+  EXPECT_FALSE(genus1_divisor_function(*cubic, {}, {{f, w, q(3)}}, nullptr, &stop));
+  // No cap was met: the refusal comes before the search.
+  EXPECT_EQ(stop, Genus1LogStop::Order);
+  stop = Genus1LogStop::None;
   // Multiplicities 257 and −256 with gcd 1 (the rational place (0, 1) takes
   // the rest): more additions than the cap.
   const PlaceResidue place{q(1), q(0), q(-2), 0, 1, false};
-  EXPECT_FALSE(genus1_divisor_function(*cubic, {place}, {{f, w, q(257)}, {f, qpoly_neg(w), q(-256)}}));
+  EXPECT_FALSE(
+      genus1_divisor_function(*cubic, {place}, {{f, w, q(257)}, {f, qpoly_neg(w), q(-256)}}, nullptr, &stop));
+  EXPECT_EQ(stop, Genus1LogStop::Multiplicity);
   // A class of infinite order: y = x + 2 meets y^2 = x^3 − 2 at (3, 5)
   // (infinite order) and over the roots of x^2 + 2x + 2.
   const QPoly p2 = qpoly("x^3 - 2");
   const std::optional<Genus1Model> m2 = genus1_model(p2, {});
   ASSERT_TRUE(m2);
   const QPoly f2 = qpoly("x^2 + 2*x + 2");
-  EXPECT_FALSE(genus1_divisor_function(*m2, {}, {{f2, qpoly("x + 2"), q(1)}, {f2, qpoly("-x - 2"), q(-1)}}));
+  EXPECT_FALSE(genus1_divisor_function(*m2, {}, {{f2, qpoly("x + 2"), q(1)}, {f2, qpoly("-x - 2"), q(-1)}},
+                                       nullptr, &stop));
+  EXPECT_EQ(stop, Genus1LogStop::Order);
   // Both sheets over the roots of f on a model through a point, whose X
   // reads y: not carried.
   const QPoly quartic = qpoly("2*x^4 - 4*x^3 - 2*x^2 + 4*x + 1");
@@ -171,7 +179,8 @@ TEST_F(Genus1DivisorTest, NoFunctionWhereTheDivisorCannotBeSummed) {
   ASSERT_TRUE(point_model);
   ASSERT_TRUE(std::holds_alternative<Genus1Model::QuarticPoint>(point_model->map));
   const std::vector<ConjugatePlaceSet> vertical{{qpoly("x^2 - 3"), {}, q(1)}, {qpoly("x^2 - 5"), {}, q(-1)}};
-  EXPECT_FALSE(genus1_divisor_function(*point_model, {}, vertical));
+  EXPECT_FALSE(genus1_divisor_function(*point_model, {}, vertical, nullptr, &stop));
+  EXPECT_EQ(stop, Genus1LogStop::SetField);
 }
 
 TEST_F(Genus1DivisorTest, IntegrandsWithConjugatePlacesOnEveryModelKind) {
