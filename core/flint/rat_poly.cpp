@@ -1,5 +1,7 @@
 #include "core/flint/rat_poly.hpp"
 
+#include <algorithm>
+
 #include <flint/fmpq_poly.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_vec.h>
@@ -153,6 +155,32 @@ FlintRatPoly FlintRatPoly::pow_trunc(const FlintRatPoly& a, uint64_t e, int64_t 
   return r;
 }
 
+namespace {
+
+using SeriesKernel = void (*)(fmpz*, fmpz_t, const fmpz*, const fmpz_t, slong, slong);
+
+// FLINT's atan and asin series square their argument to the series' length
+// as if it had that many coefficients: an argument shorter than the series
+// (10^20·x to order 6) was read past its last coefficient, and a multi-limb
+// coefficient met there is a pointer into foreign memory. The argument is
+// handed over padded with zeros to the series' length, in a polynomial that
+// owns the padding. n > 0 and a is not 0 (its constant term is 0).
+void padded_series(SeriesKernel kernel, fmpq_poly_struct* out, const fmpq_poly_struct* a, slong n) {
+  FlintRatPoly padded;
+  fmpq_poly_struct* p = padded.get_mutable();
+  fmpq_poly_fit_length(p, n);  // the coefficients past the argument's are 0
+  const slong used = std::min(a->length, n);
+  _fmpz_vec_set(p->coeffs, a->coeffs, used);
+  fmpz_set(p->den, a->den);
+  _fmpq_poly_set_length(p, used);
+  fmpq_poly_fit_length(out, n);
+  kernel(out->coeffs, out->den, p->coeffs, p->den, n, n);
+  _fmpq_poly_set_length(out, n);
+  fmpq_poly_canonicalise(out);
+}
+
+}  // namespace
+
 FlintRatPoly FlintRatPoly::function_series(Series f, const FlintRatPoly& a, int64_t n) {
   require_length(n);
   const bool at_one = expands_at_one(f);
@@ -173,8 +201,13 @@ FlintRatPoly FlintRatPoly::function_series(Series f, const FlintRatPoly& a, int6
     case Series::Sinh: fmpq_poly_sinh_series(r.v_, a.v_, len); break;
     case Series::Cosh: fmpq_poly_cosh_series(r.v_, a.v_, len); break;
     case Series::Tanh: fmpq_poly_tanh_series(r.v_, a.v_, len); break;
-    case Series::Atan: fmpq_poly_atan_series(r.v_, a.v_, len); break;
-    case Series::Asin: fmpq_poly_asin_series(r.v_, a.v_, len); break;
+    // atan(0) and asin(0) are 0, which FLINT's kernels do not take.
+    case Series::Atan:
+      if (!a.is_zero()) padded_series(_fmpq_poly_atan_series, r.v_, a.v_, len);
+      break;
+    case Series::Asin:
+      if (!a.is_zero()) padded_series(_fmpq_poly_asin_series, r.v_, a.v_, len);
+      break;
   }
   return r;
 }
