@@ -128,7 +128,10 @@ RationalFunction sized_operation(const OperationSize& size, Operation operation,
     return operation(operands...);
   }
   await_helper(nullptr);
-  require_room_for(static_cast<uint64_t>(size.room), 1.0, kWhat);
+  if (place_for_large_operation(size.room / 8.0, kWhat) == LargeOperationPlace::Here) {
+    poll(nullptr);
+    return operation(operands...);
+  }
   const std::vector<ExprId> vars = std::get<0>(std::tie(operands...)).numerator().vars();
   const PlainRationalFunction out = heard_flint_call(
       nullptr, static_cast<uint64_t>(size.work), [vars, copies = std::make_tuple(plain(operands)...), operation] {
