@@ -10,8 +10,9 @@
 // arithmetic with a gcd per result. Each operation first estimates their
 // work from its operands (terms times coefficient bits of one side, times
 // the terms of the other), refuses past kMaxRationalFunctionWork
-// (SizeCapRefusal) and charges the thread's current budget. Past
-// kLargeOperandBits of work an operation that takes contents and gcds (a
+// (SizeCapRefusal) and charges the thread's current budget. Past four
+// times kLargeOperandBits of work (below it the copies to a helper thread
+// cost more than the operation) an operation that takes contents and gcds (a
 // denominator other than 1) or multiplies coefficients pairwise checks the
 // memory it takes at once (place_for_large_operation in
 // polled_arithmetic.hpp; AllocationRefused, MemoryError in Python, where it
