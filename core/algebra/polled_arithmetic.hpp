@@ -9,9 +9,10 @@
 // `budget` (or of the thread's current budget, when it is null) ends it with
 // Interrupted within milliseconds; smaller ones run in place. Before such an
 // operation an abandoned one still running is waited for, polling, and the
-// memory it takes at once is checked (require_room_for): one
+// memory it takes at once is checked (place_for_large_operation): one
 // that does not fit is refused with AllocationRefused (MemoryError), not
-// left to GMP, which ends the process.
+// left to GMP, which ends the process; one that fits only without the
+// first helper thread's mappings runs here, deaf.
 #pragma once
 
 #include <cstdint>
@@ -36,20 +37,41 @@ inline constexpr double kProductRoom = 4.0;
 inline constexpr double kGcdRoom = 8.0;
 // Besides: the helper thread the operation runs on maps its stack and a
 // malloc arena of its own (72 MiB of address space), and the stacks must
-// still be able to grow (a thread whose stack cannot grow under an
-// address-space limit dies of SIGSEGV, which no check catches).
+// still be able to grow: what an exact elimination sets aside per large
+// step (fraction_free.hpp).
 inline constexpr double kLargeOperationReserve = double(uint64_t(96) << 20);
-inline void require_room_for(uint64_t operand_bits, double factor, const char* what) {
-  require_allocatable(kLargeOperationReserve + factor * static_cast<double>(operand_bits) / 8.0, what);
+// Always besides: the main thread's stack must still be able to grow (a
+// stack that cannot grow under an address-space limit dies of SIGSEGV,
+// which no check catches).
+inline constexpr double kStackGrowthReserve = double(uint64_t(1) << 20);
+
+// Where a large operation runs, read from the room left before it.
+enum class LargeOperationPlace { Helper, Here };
+// On the helper thread where the operation's `bytes` fit with what the
+// first helper thread maps (kHelperThreadMappings, until one has run); here,
+// deaf as when no thread can be had, where only its own fit (an address
+// limit that the first helper's mappings would fill, while the operation
+// alone fits as it did before it was heard); refused (AllocationRefused)
+// where not even they fit.
+inline LargeOperationPlace place_for_large_operation(double bytes, const char* what) {
+  const double need = kStackGrowthReserve + bytes;
+  const double helper_share = helper_thread_ran() ? 0.0 : kHelperThreadMappings;
+  if (static_cast<double>(allocatable_bytes()) >= need + helper_share) return LargeOperationPlace::Helper;
+  require_allocatable(need, what, 0.0);
+  return LargeOperationPlace::Here;
 }
 
 // A large operation: an abandoned one still running is waited for first
-// (polling), so the room read counts what it held, then the room is checked
-// and the operation made a polled_call.
+// (polling), so the room read counts what it held, then the room is read
+// and the operation made a polled_call, or run here after a poll.
 template <class Operation>
 auto large_operation(Budget* budget, uint64_t operand_bits, double factor, const char* what, Operation operation) {
   await_helper(budget);
-  require_room_for(operand_bits, factor, what);
+  if (place_for_large_operation(factor * static_cast<double>(operand_bits) / 8.0, what) ==
+      LargeOperationPlace::Here) {
+    poll(budget);
+    return operation();
+  }
   return polled_call(budget, operand_bits, std::move(operation));
 }
 

@@ -73,6 +73,16 @@ void require_allocatable(double bytes, const char* what, double checked_from) {
   refuse_past_room(bytes, what);
 }
 
+std::string failed_allocation_text() {
+  const uint64_t room = allocatable_bytes();
+  std::string text = "the computation ran out of memory in an allocation too small to estimate first";
+  if (room != UINT64_MAX) {
+    text += "; this process can allocate about " + mib_text(static_cast<double>(room)) +
+            " more (its address-space limit or the machine's memory)";
+  }
+  return text;
+}
+
 void GrowthRoom::require_room() const {
   refuse_past_room(static_cast<double>(kGrowthCheckItems) * item_bytes_, what_);
 }

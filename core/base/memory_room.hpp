@@ -37,6 +37,12 @@ uint64_t allocatable_bytes();
 // arithmetic of an elimination), reads smaller ones.
 void require_allocatable(double bytes, const char* what, double checked_from = kUncheckedAllocationBytes);
 
+// The text of an allocation that failed unchecked (an operator new of the
+// C++ library, too small to be estimated first, met the limit): the room
+// left once the computation has unwound, so the MemoryError still says how
+// tight the limit was.
+std::string failed_allocation_text();
+
 // The room of a structure that grows by small items, one at a time (a
 // walk's memo: a ball, or a quotient of polynomials, per node reached):
 // every kGrowthCheckItems items it asks for the room of as many more, so

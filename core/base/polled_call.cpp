@@ -2,6 +2,14 @@
 
 namespace quorvane {
 
+namespace {
+std::atomic<bool> helper_ran{false};
+}  // namespace
+
+bool helper_thread_ran() noexcept { return helper_ran.load(std::memory_order_relaxed); }
+
+void detail::note_helper_thread_ran() noexcept { helper_ran.store(true, std::memory_order_relaxed); }
+
 PolledHelper::~PolledHelper() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (abandoned_.joinable()) abandoned_.join();

@@ -24,6 +24,14 @@
 //   after an operation run in place, deaf, beside the abandoned one; then it
 //   runs on a helper thread as usual. The destructor joins the abandoned
 //   operation. Every method takes its own lock.
+// - helper_thread_ran() tells whether a helper thread has run an operation
+//   to its end in this process with kHelperThreadMappings of room left when
+//   it started. The C library keeps what that one mapped (its stack, cached
+//   for the next thread; its malloc arena, handed to the next thread), so
+//   later helpers map nothing new and a check of the room need not set
+//   their share aside again. One started with less may have no arena of
+//   its own (the C library then maps each of its allocations apart, and
+//   tries for the arena again at each), so it does not count.
 // - await_helper(budget) is that wait alone: a check of the memory left
 //   (memory_room.hpp) made after it counts what the abandoned operation
 //   held, which it does not while that one still allocates.
@@ -41,6 +49,7 @@
 #include <utility>
 
 #include "core/base/budget.hpp"
+#include "core/base/memory_room.hpp"
 
 namespace quorvane {
 
@@ -69,6 +78,17 @@ class PolledHelper {
   std::shared_ptr<std::atomic<bool>> abandoned_done_;
 };
 
+// What the first helper thread maps: its stack and a malloc arena of its
+// own, whose first mapping asks for twice the arena's 64 MiB of address
+// space.
+inline constexpr double kHelperThreadMappings = double(uint64_t(144) << 20);
+
+bool helper_thread_ran() noexcept;
+
+namespace detail {
+void note_helper_thread_ran() noexcept;
+}  // namespace detail
+
 // Waits, polling, for an abandoned operation of the helper of `budget` (or
 // of the thread's current budget) to end; at once when the budget does not
 // poll or has no helper.
@@ -89,12 +109,15 @@ std::invoke_result_t<Operation&> polled_call(Budget* budget, uint64_t operand_bi
   helper->wait_available(*b);
   b->check();
   auto task = std::make_shared<std::packaged_task<Result()>>(std::move(operation));
+  const bool maps_whole =
+      !helper_thread_ran() && static_cast<double>(allocatable_bytes()) >= kHelperThreadMappings;
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::future<Result> result = task->get_future();
   std::thread thread;
   try {
-    thread = std::thread([task, done] {
+    thread = std::thread([task, done, maps_whole] {
       (*task)();
+      if (maps_whole) detail::note_helper_thread_ran();
       done->store(true);
     });
   } catch (const std::system_error&) {

@@ -70,12 +70,20 @@ struct OperationSize {
   double room;
   // Whether it may run long inside one library call: a sum or product
   // whose contents and gcds are taken (a denominator other than 1) or whose
-  // coefficients are multiplied pairwise, past kLargeOperandBits of work. A
+  // coefficients are multiplied pairwise, past kHeardOperationWork. A
   // sum of polynomials, or a polynomial scaled by a small monomial (each
   // level of a chain of sums and products), is linear in its operands: over
   // the denominator 1 nothing is normalised.
   bool long_running;
 };
+
+// Past this work an operation that may run long goes to the helper thread.
+// Below it the copies of its operands' terms to the helper and back cost
+// more than the operation, whose contents and gcds mostly meet a small
+// factor (a series of log(x) at 2^(10^6) + 1 took 2.4 times as long with
+// every operation past kLargeOperandBits on the helper), and one such
+// operation ends within a few tenths of a second.
+constexpr double kHeardOperationWork = 4.0 * static_cast<double>(kLargeOperandBits);
 
 // The estimate of an operation on a and b, refused past the cap before any
 // FLINT call; the budget is charged and polled first, so Ctrl-C is answered
@@ -96,7 +104,7 @@ OperationSize checked_size(Step step, const RationalFunction& a, const RationalF
                                                  (sb.small_monomial && sa.polynomial)));
   if (linear) return {work, sa.bits + sb.bits, false};
   return {work, 2.0 * (sa.bits + sb.bits) + 4.0 * work + 2.0 * kGcdRoom * std::max(sa.widest, sb.widest),
-          work > static_cast<double>(kLargeOperandBits)};
+          work > kHeardOperationWork};
 }
 
 // A rational function as GMP values, the terms of its numerator and
@@ -123,12 +131,24 @@ RationalFunction from_plain(const std::vector<ExprId>& vars, const PlainRational
 template <class Operation, class... Operands>
 RationalFunction sized_operation(const OperationSize& size, Operation operation, const Operands&... operands) {
   constexpr const char* kWhat = "an operation on rational functions";
-  if (!size.long_running) {
+  if (size.work <= static_cast<double>(kLargeOperandBits)) {
     require_allocatable(size.room / 8.0, kWhat);
     return operation(operands...);
   }
+  if (!size.long_running) {
+    // Short, but on coefficients past a megabit: the room is read whatever
+    // the estimate (after what an abandoned operation held), since a tight
+    // limit would be met inside GMP.
+    await_helper(nullptr);
+    require_allocatable(kStackGrowthReserve + size.room / 8.0, kWhat, 0.0);
+    poll(nullptr);
+    return operation(operands...);
+  }
   await_helper(nullptr);
-  require_room_for(static_cast<uint64_t>(size.room), 1.0, kWhat);
+  if (place_for_large_operation(size.room / 8.0, kWhat) == LargeOperationPlace::Here) {
+    poll(nullptr);
+    return operation(operands...);
+  }
   const std::vector<ExprId> vars = std::get<0>(std::tie(operands...)).numerator().vars();
   const PlainRationalFunction out = heard_flint_call(
       nullptr, static_cast<uint64_t>(size.work), [vars, copies = std::make_tuple(plain(operands)...), operation] {

@@ -10,14 +10,16 @@
 // arithmetic with a gcd per result. Each operation first estimates their
 // work from its operands (terms times coefficient bits of one side, times
 // the terms of the other), refuses past kMaxRationalFunctionWork
-// (SizeCapRefusal) and charges the thread's current budget. Past
-// kLargeOperandBits of work an operation that takes contents and gcds (a
+// (SizeCapRefusal) and charges the thread's current budget. Past four
+// times kLargeOperandBits of work (below it the copies to a helper thread
+// cost more than the operation) an operation that takes contents and gcds (a
 // denominator other than 1) or multiplies coefficients pairwise checks the
-// memory it takes at once, with the helper thread's reserve
-// (polled_arithmetic.hpp; AllocationRefused, MemoryError in Python, where it
-// does not fit), and runs as a heard FLINT call (core/flint/heard_call.hpp)
+// memory it takes at once (place_for_large_operation in
+// polled_arithmetic.hpp; AllocationRefused, MemoryError in Python, where it
+// does not fit) and runs as a heard FLINT call (core/flint/heard_call.hpp)
 // on copies of its operands' terms, so the thread's budget hears Ctrl-C
-// during it; a sum of polynomials or a scaling by a small monomial is
+// during it, or in place where the first helper thread's mappings would
+// not fit beside it; a sum of polynomials or a scaling by a small monomial is
 // linear and runs in place. to_expr writes n·d^(−1) (n alone when d is 1)
 // through MultiPoly::to_expr, unsimplified.
 #pragma once

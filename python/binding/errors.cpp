@@ -271,7 +271,12 @@ void set_python_error_from_current_exception(ModuleState& st) noexcept {
   } catch (const AllocationRefused& e) {
     PyErr_SetString(PyExc_MemoryError, e.what());
   } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
+    // Unwound, the computation has freed what it held: the text has room.
+    try {
+      PyErr_SetString(PyExc_MemoryError, failed_allocation_text().c_str());
+    } catch (const std::bad_alloc&) {
+      PyErr_NoMemory();
+    }
   } catch (const std::exception& e) {
     set_internal_error(st, e.what());
   } catch (...) {

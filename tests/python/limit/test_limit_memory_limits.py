@@ -6,7 +6,9 @@ frame and a value a level, about 150 MiB), and either ended the process
 where the limit fell inside them ("GNU MP: Cannot allocate memory",
 FLINT's abort). Each grows in steps that ask for room first, so every
 margin gives an answer or MemoryError. Each margin runs in a child process
-of its own, as the first call of a fresh interpreter."""
+of its own, as the first call of a fresh interpreter. A MemoryError says the
+room left, even where an allocation too small to be estimated first (an
+expression pool's segment, a walk's memo) met the limit."""
 import subprocess
 import sys
 
@@ -35,4 +37,4 @@ def test_a_deep_chain_under_an_address_limit_answers_or_raises_memory_error(marg
                           text=True, timeout=300)
     assert done.returncode == 0, (margin, done.returncode, done.stderr[-300:])
     out = done.stdout.strip()
-    assert out == "answered 0" or out.startswith("MemoryError"), out
+    assert out == "answered 0" or (out.startswith("MemoryError ") and "can allocate about" in out), out

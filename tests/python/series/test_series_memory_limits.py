@@ -64,3 +64,41 @@ def test_a_series_at_a_huge_point_is_refused_not_aborted(name):
         margin, verdict = line.split()[:2]
         assert verdict == "answered" or (verdict == "MemoryError" and "would need about" in line), line
         assert line.endswith(" 1"), line
+
+
+# A child per margin, fresh: the first helper thread's mappings are counted
+# only until one has run, so each margin must meet them as a first call does.
+FRESH_CHILD = """
+import resource
+import quorvane as qv
+p = qv.ExprPool()
+x = p.symbol("x")
+e = {expr}
+a = {point}
+mapped = [int(line.split()[1]) for line in open('/proc/self/status') if line.startswith('VmSize')][0] * 1024
+resource.setrlimit(resource.RLIMIT_AS, (mapped + {margin} * 2**20, resource.RLIM_INFINITY))
+try:
+    print("answered", str(qv.series(e, x, a, {order})).count("O("))
+except MemoryError as err:
+    print("MemoryError", err)
+"""
+
+# (expression, point, order): each holds at its peak well under the margins
+# (8 to 45 MiB above what the process maps), and answered under each before
+# the room of its operations counted a helper thread's 96 MiB whatever
+# their size.
+FITTING = {
+    "sin(x)/x at 2^(10^5) + 1": ("qv.sin(x) / x", "p.integer(2**(10**5) + 1)", 8),
+    "1/(x - 3) at 2^(10^6) + 1": ("1 / (x - 3)", A_MILLION_BITS, 6),
+    "log(x) at 2^(10^6) + 1": ("qv.log(x)", A_MILLION_BITS, 6),
+}
+
+
+@pytest.mark.parametrize("margin", (64, 160))
+@pytest.mark.parametrize("name", list(FITTING))
+def test_a_series_that_fits_the_margin_answers(name, margin):
+    expr, point, order = FITTING[name]
+    script = FRESH_CHILD.format(expr=expr, point=point, order=order, margin=margin)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
+    assert done.stdout.strip() == "answered 1", done.stdout
