@@ -21,6 +21,7 @@
 #include <flint/mpoly.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -53,12 +54,17 @@ constexpr double kMostSliceGrowth = 16.0;
 // A pair of coefficients wider than a word costs FLINT about 15 ns at 2 words
 // each, 25 ns at 20, 70 ns at 52, 370 ns at 156 on dense operands (up to
 // three times that on sparse ones): the first slice holds fewer pairs by a
-// quarter of 8 plus the words.
+// quarter of 8 plus the words. Past a few hundred words GMP's products grow
+// faster than their words (a pair of 4,000-word coefficients: 0.7 ms, four
+// times that share), so the weight also grows by the words' doublings past
+// 64.
 uint64_t pair_weight(const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b) {
   const slong bits_a = std::labs(fmpz_mpoly_max_bits(a)), bits_b = std::labs(fmpz_mpoly_max_bits(b));
   if (bits_a <= SMALL_FMPZ_BITCOUNT_MAX && bits_b <= SMALL_FMPZ_BITCOUNT_MAX) return 1;
   auto words = [](slong bits) { return static_cast<uint64_t>((bits + FLINT_BITS - 1) / FLINT_BITS); };
-  return (8 + words(bits_a) + words(bits_b)) / 4;
+  const uint64_t both = words(bits_a) + words(bits_b);
+  const uint64_t doublings = both > 64 ? static_cast<uint64_t>(std::bit_width(both / 64)) : 0;
+  return std::max<uint64_t>(1, (8 + both) / 4 * std::max<uint64_t>(1, doublings));
 }
 
 // Seconds of CPU time this thread has run; 0 where the clock cannot be read
@@ -209,9 +215,9 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   if (pairs == 0) return r;
   const ProductRoom room(shorter.v_, longer.v_, r.c());
   const slong n = static_cast<slong>(longer.length());
-  // The weight scans the coefficients: a product too small to slice at any
-  // weight skips it.
-  const uint64_t first_pairs = pairs <= kFirstSlicePairs / 1024 ? pairs : kFirstSlicePairs / pair_weight(a.v_, b.v_);
+  // Few pairs of wide coefficients can take seconds (45 by 45 terms of
+  // 260,000 bits: 1.4 s), so every product reads its weight.
+  const uint64_t first_pairs = kFirstSlicePairs / pair_weight(a.v_, b.v_);
   if (pairs <= first_pairs) {
     room.require(static_cast<uint64_t>(n));
     fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());

@@ -479,6 +479,24 @@ def test_sigint_stops_a_product_of_sparse_operands_within_a_slice(delay):
     assert lag < 1.0, f"the product ran on for {lag:.1f} s after the signal"
 
 
+# Few terms of very wide coefficients: 12 by 12 terms of 4,000,000 bits are
+# 144 pairs, too few to slice by the pairs' count, yet 2 s of GMP products
+# (heard 1.7 s late, 3.6 s beside a busy process). A pair's weight grows
+# faster than its words, so such a product runs in slices of a term or so.
+def test_sigint_stops_a_product_of_few_very_wide_terms():
+    pool, rng = qv.ExprPool(), random.Random(2)
+    a, b = pool.symbol("a"), pool.symbol("b")
+
+    def wide():
+        terms = [pool.integer(rng.getrandbits(4_000_000) | 1) * a ** pool.integer(i) for i in range(12)]
+        return qv.MultiPoly.from_symbolic(pool.add(terms), [a, b])
+
+    p, q = wide(), wide()
+    _, interrupted, _, lag = call_until_sigint("MultiPoly product", lambda: p * q, 0.3)
+    assert interrupted, "the product finished before the signal"
+    assert lag < 1.0, f"the product ran on for {lag:.1f} s after the signal"
+
+
 # Symbolic matrices whose pivots the zero test reads as quotients of
 # polynomials: single FLINT gcds of such readings ran for 14 s and more (the
 # QR below answered after 143 s, deaf to Ctrl-C; the rank took 8 s, deaf for
