@@ -1,9 +1,11 @@
 #include "core/limit/gruntz.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <variant>
 
 #include "core/algebra/poly_walk.hpp"
 #include "core/base/contract.hpp"
@@ -35,9 +37,47 @@ constexpr uint32_t kMaxLeadingTermOrder = 512;
 // use up one another's levels.
 thread_local uint32_t t_nesting = 0;
 
+// The inner limits an outermost call has taken, each by its expression,
+// variable and the nesting level it was asked at (the level caps what it
+// may do, so the same limit asked deeper can end otherwise): its value or
+// the LimitError it ended with. A call inside calls (sin(sin(… exp(−x))))
+// asks the limit of each argument below it at every level above it; asked
+// afresh, each level cost twice the one below it.
+struct InnerLimitKey {
+  ExprId e;
+  ExprId var;
+  uint32_t level;
+  bool operator==(const InnerLimitKey&) const = default;
+};
+struct InnerLimitKeyHash {
+  size_t operator()(const InnerLimitKey& k) const noexcept {
+    return std::hash<uint64_t>{}((uint64_t{k.e} << 32 | k.var) * 31 + k.level);
+  }
+};
+struct InnerLimitMemo {
+  const ExprPool* pool;
+  std::unordered_map<InnerLimitKey, std::variant<ExprId, std::exception_ptr>, InnerLimitKeyHash> taken;
+};
+// Set while an outermost gruntz_limit runs (nesting above 0), to its memo.
+thread_local InnerLimitMemo* t_memo = nullptr;
+
 // The inner limits: fresh, two-sided, at the pool's plus infinity.
 ExprId limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
-  return inner_limit(pool, e, var, pool.pos_infinity(), LimitDirection::TwoSided, budget);
+  auto fresh = [&] { return inner_limit(pool, e, var, pool.pos_infinity(), LimitDirection::TwoSided, budget); };
+  if (t_memo == nullptr || t_memo->pool != &pool) return fresh();
+  const InnerLimitKey key{e, var, t_nesting};
+  if (auto it = t_memo->taken.find(key); it != t_memo->taken.end()) {
+    if (const auto* error = std::get_if<std::exception_ptr>(&it->second)) std::rethrow_exception(*error);
+    return std::get<ExprId>(it->second);
+  }
+  try {
+    const ExprId v = fresh();
+    t_memo->taken.emplace(key, v);
+    return v;
+  } catch (const LimitError&) {
+    t_memo->taken.emplace(key, std::current_exception());
+    throw;
+  }
 }
 
 std::optional<ExprId> try_limit_at_plus_infinity(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
@@ -425,6 +465,11 @@ std::optional<ExprId> gruntz_body(ExprPool& pool, ExprId expr, ExprId var, Budge
       pool,
       written_with_exponentials(pool, expr, var, {.roots = true, .calls = true, .powers_of_unknown_sign = false}, budget),
       budget);
+  // Without an exp or log of the variable no exp is a candidate, and an
+  // expression left as it was gives no result whatever the collection
+  // finds: sin(sin(… sin(1/x)))·x would only have asked each argument's
+  // limit at every level above it, for nothing.
+  if (g == expr && !has_call_of(pool, g, var, true)) return std::nullopt;
   std::vector<MrvEntry> candidates;
   bool wild = false;
   collect_exp_nodes(pool, g, var, candidates, wild, budget);
@@ -616,6 +661,17 @@ std::optional<int8_t> sign_at_infinity(ExprPool& pool, ExprId e, ExprId var, Bud
 
 std::optional<ExprId> gruntz_limit(ExprPool& pool, ExprId expr, ExprId var, Budget* budget) {
   if (t_nesting >= kMaxGruntzNesting) return std::nullopt;
+  if (t_nesting > 0) {
+    const GruntzNestingScope level;
+    return gruntz_body(pool, expr, var, budget);
+  }
+  InnerLimitMemo memo{&pool, {}};
+  struct MemoScope {
+    explicit MemoScope(InnerLimitMemo* m) noexcept { t_memo = m; }
+    ~MemoScope() { t_memo = nullptr; }
+    MemoScope(const MemoScope&) = delete;
+    MemoScope& operator=(const MemoScope&) = delete;
+  } memo_scope(&memo);
   const GruntzNestingScope level;
   return gruntz_body(pool, expr, var, budget);
 }

@@ -14,8 +14,13 @@
 //   kMaxGruntzNesting or more gives no result at once; otherwise it holds it
 //   one higher while it runs and sets it back to the value it found on every
 //   way out, exceptions included. The counter is per thread, so limits on
-//   different threads do not limit each other; it is the only state of the
-//   limit code that outlives a call frame.
+//   different threads do not limit each other. While the outermost call
+//   runs (the counter above 0), the inner limits it takes are kept by
+//   expression, variable and the level they were asked at, each with its
+//   value or its LimitError, and asked again are read back: an argument
+//   below n nested calls is asked for at every level above it. The counter
+//   and that memo, dropped when the outermost call ends, are the only state
+//   of the limit code that outlives a call frame.
 // - Powers a^b whose exponent depends on the variable, and roots of
 //   expressions in it, are read exp(b·log a) first. When no exp qualifies
 //   but an exp or log of the variable is there, or when the most rapidly

@@ -5,6 +5,7 @@
 
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
+#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/cut_sides.hpp"
 #include "core/limit/gruntz.hpp"
@@ -76,6 +77,26 @@ bool has_undefined_factor(ExprPool& pool, const std::vector<ExprId>& factors, Bu
   return std::any_of(answers.begin(), answers.end(), [](const UndefinedAnswer& u) { return u.truth != Truth::False; });
 }
 
+// Whether the variable enters only through integer powers and calls that
+// are neither exponentials nor logarithms nor written with them (sinh,
+// sqrt): no exponential is there for the Gruntz algorithm to rank, and the
+// change of variable x -> 1/t is a plain substitution.
+bool without_exponentials(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
+  Dependence on_var(pool, var, budget);
+  return !search_dag(pool, e, [&](ExprId id, const ExprNode& node) {
+    if (!on_var.depends(id)) return SearchAnswer::Absent;
+    if (node.get_if<FuncNode>() != nullptr) {
+      const FunctionHead head = pool.function_head(id);
+      const PrimitiveRow* row = builtin_row(head);
+      const bool exponential = head == FunctionHead::Exp || head == FunctionHead::Log || row == nullptr ||
+                               row->exponential_form != nullptr;
+      return exponential ? SearchAnswer::Found : SearchAnswer::Look;
+    }
+    if (const auto* p = node.get_if<PowNode>(); p && !is_integer_node(pool, p->exponent)) return SearchAnswer::Found;
+    return SearchAnswer::Look;
+  });
+}
+
 }  // namespace
 
 ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, uint32_t depth,
@@ -103,11 +124,24 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     // a walk.
     const ExprId at_plus =
         at_minus_infinity ? substitute(pool, expr, {{var, pool.mul({pool.integer_i32(-1), var})}}, budget) : expr;
-    if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, at_plus, var, false, budget)) return *v;
-    if (std::optional<ExprId> g = gruntz_limit(pool, at_plus, var, budget)) return *g;
+    //
+    // Without exponentials (sin(sin(… sin(1/x))))·x) the change of variable
+    // goes first: it is one substitution, where the Gruntz algorithm asks
+    // the limit of every call's argument, each a walk of the calls below it.
+    auto leading_term_or_gruntz = [&]() -> std::optional<ExprId> {
+      if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, at_plus, var, false, budget)) return v;
+      return gruntz_limit(pool, at_plus, var, budget);
+    };
+    const bool plain = without_exponentials(pool, at_plus, var, budget);
+    if (!plain) {
+      if (std::optional<ExprId> v = leading_term_or_gruntz()) return *v;
+    }
     try {
       return limit_at_infinity(pool, expr, var, at_minus_infinity, depth, budget);
     } catch (const LimitError& e) {
+      if (plain) {
+        if (std::optional<ExprId> v = leading_term_or_gruntz()) return *v;
+      }
       // "No rule" whose cause is an exponent's unknown sign says so.
       const bool no_rule = e.kind() == LimitErrorKind::NoRule && dynamic_cast<const UnknownSignLimit*>(&e) == nullptr;
       if (depth == 0 && no_rule) {

@@ -119,3 +119,29 @@ def test_nested_sines_of_a_vanishing_exponential_answer_or_are_refused_at_once()
         assert value == "1" or (int(depth) > 10 and value == "E-LIMIT-005"), line
     # What answered before still answers.
     assert all(line.split()[1] == "1" for line in lines if int(line.split()[0]) <= 16), done.stdout
+
+
+# sin(sin(... sin(1/x)))*x and the same with tan, at -oo and +oo: the value
+# is 1 at every depth. Holding no exponential, they take the change of
+# variable first (one substitution); the Gruntz algorithm first asked the
+# limit of every call's argument, each of which asked the same of the calls
+# below it: 20 levels took a second at -oo, 30 ran without end.
+NESTED_CALLS_OF_RECIPROCAL = textwrap.dedent("""
+    import quorvane as qv
+    P = qv.ExprPool()
+    x = P.symbol("x")
+    for f in (qv.sin, qv.tan):
+        for depth in (1, 20, 200, 2000):
+            e = 1 / x
+            for i in range(depth):
+                e = f(e)
+            for point in (P.integer(-1) * P.pos_infinity(), P.pos_infinity()):
+                print(qv.limit(e * x, x, point))
+""")
+
+
+def test_nested_calls_of_the_reciprocal_answer_at_both_infinities():
+    done = subprocess.run([sys.executable, "-c", NESTED_CALLS_OF_RECIPROCAL], capture_output=True, text=True,
+                          timeout=60)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert done.stdout.split() == ["1"] * 16, done.stdout
