@@ -330,3 +330,35 @@ def test_fits_held_near_zero_beside_roots_and_at_infinity(pool, x, B, P):
         assert err.code in ("E-INT-001", "E-INT-004"), str(err)
         return
     assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6, near=True)
+
+
+# f = (9/x − 8)·sqrt(P) + 170710/sqrt(P) on P = x³ − x² − 5/23 is elementary
+# in part, with a residue at x = 0, where P < 0: its antiderivative needs a
+# third-kind term no basis holds. A fit of the others on [1.1, 6] bent the
+# coefficient of sqrt(P), which f's expansion at infinity fixes exactly,
+# and was off by 1.7·10^-4 of f at 30. Its variants with B's terms written
+# as one fraction likewise; each is refused or holds to 10^-7 of f's size
+# (the sum of its terms' magnitudes) from the fit's interval out to 10^6.
+E1_P = X**3 - X**2 - sympy.Rational(5, 23)
+
+
+@pytest.mark.parametrize("B, P", [
+    (9 / X - 8 + 170710 / E1_P, E1_P),
+    ((9 - 8 * X) / X + (170710 - sympy.Rational(13, 10**10) * X) / E1_P, E1_P),
+])
+def test_fits_bound_by_the_expansion_at_infinity(pool, x, B, P):
+    try:
+        r = qv.integrate(integrand(pool, x, B, P), x)
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+        return
+    num, den = sympy.fraction(sympy.cancel(sympy.together(B)))
+    terms = sympy.lambdify(X, sum(abs(c) * abs(X) ** k for (k,), c in sympy.Poly(num, X).terms()), "mpmath")
+    fB, fP, fden = (sympy.lambdify(X, e, "mpmath") for e in (B, P, den))
+    D = qv.diff(r.value, x).value
+    with mpmath.workdps(40):
+        for t in (1.5, 3, 10, 20, 30, 50, 100, 1000, 10**6):
+            t = mpmath.mpf(t)
+            size = terms(t) / abs(fden(t)) * mpmath.sqrt(fP(t))
+            got = mpmath.re(value(D, t))
+            assert abs(got - fB(t) * mpmath.sqrt(fP(t))) <= mpmath.mpf(10) ** -7 * size, (str(r.value), float(t))
