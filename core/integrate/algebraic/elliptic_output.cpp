@@ -76,6 +76,21 @@ std::optional<ExprId> simplified(ExprPool& pool, ExprId e, Budget* budget) {
   }
 }
 
+// B·P when it is a constant c over Q (B = c/P with P expanded or scaled in
+// B's denominator), read exactly.
+std::optional<ExprId> constant_times_radicand(ExprPool& pool, ExprId B, ExprId P, ExprId x, Budget* budget) {
+  const std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
+  const std::optional<QPoly> p = expr_to_qpoly(pool, P, x, budget);
+  if (!b || !p) return std::nullopt;
+  const QPoly num = qpoly_trim(b->numerator), den = qpoly_trim(b->denominator);
+  if (num.empty() || den.empty() || qpoly_degree(num) != 0) return std::nullopt;
+  const QPoly prod = qpoly_trim(qpoly_mul(num, *p));
+  if (qpoly_degree(prod) != qpoly_degree(den)) return std::nullopt;
+  const BigRat c = prod.back() / den.back();
+  if (qpoly_trim(qpoly_sub(prod, qpoly_scale(den, c))) != QPoly{}) return std::nullopt;
+  return rational_to_expr(pool, c);
+}
+
 ExprId over_linear(ExprPool& pool, ExprId x, ExprId sqrtP, double a, int64_t power) {
   return pool.mul({sqrtP, pool.pow(pool.add({x, exact_number_from_f64(-a, pool)}), pool.integer_i64(-power))});
 }
@@ -300,8 +315,13 @@ std::vector<double> fit_sample_points(const std::vector<double>& D) {
 std::optional<ExprId> genus1_elliptic_firstkind_output(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x,
                                                        Budget* budget) {
   if (!is_zero_number(pool, A)) return std::nullopt;
-  const std::optional<ExprId> c_expr = simplified(pool, pool.mul({B, P}), budget);
-  if (!c_expr || !free_of(pool, *c_expr, x)) return std::nullopt;
+  std::optional<ExprId> c_expr = simplified(pool, pool.mul({B, P}), budget);
+  if (!c_expr || !free_of(pool, *c_expr, x)) {
+    // B·P read exactly: the simplifier leaves 340·10^9/(85·10^9·P expanded)
+    // times P uncancelled.
+    c_expr = constant_times_radicand(pool, B, P, x, budget);
+    if (!c_expr) return std::nullopt;
+  }
   const std::optional<double> c = numeric_eval_at(pool, *c_expr, x, 0.0);
   if (!c || !std::isfinite(*c) || *c == 0.0) return std::nullopt;
   const std::optional<Radicand> radicand = cubic_or_quartic(pool, P, x, budget);
