@@ -8,6 +8,7 @@
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
+#include "core/algebra/rational_roots.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/algebraic/elliptic_fit.hpp"
 #include "core/integrate/algebraic/elliptic_legendre.hpp"
@@ -31,6 +32,11 @@ constexpr double kSamePole = 1e-7;
 // 10^-12 of z leaves 10^-8.
 constexpr double kBesidePole = 1.0 / 16384.0;
 constexpr size_t kMaxPolesBeside = 8;
+// And held to f's own size closer: z ± s·|z| for these s (|z| taken as
+// 10^-2 at z = 0). A pole placed as the double nearest z leaves 2·10^-8 of
+// f at 10^-8·|z|; one placed by Durand-Kerner 10^-12·|z| off, 10^-4.
+constexpr double kBesidePoleShares[] = {1.0 / 16384.0, 1e-8};
+constexpr double kZeroPoleUnit = 1e-2;
 // The ladder of sized points past the fit's samples (which end at 6).
 constexpr double kLadderStart = 8.0;
 constexpr double kLadderEnd = 1e12;
@@ -382,6 +388,25 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     return u < v;
   });
   const std::vector<double> poles = real_poles(N, D);
+  const std::vector<double> f_poles = integrand_real_poles(den, radicand->exact, budget);
+  // A pole of f is written where it is: at the rational root of D exactly,
+  // else at the double nearest it (Durand-Kerner's roots of D in doubles
+  // put the pole of h = 1/x at 3.6·10^-15, and the answer was 0.73 % of f
+  // off at ±10^-12).
+  const std::vector<BigRat> rational_poles = rational_roots(std::span<const BigRat>(den), budget);
+  const auto pole_at = [&](double a) -> ExprId {
+    const double near = kSamePole * std::max(1.0, std::fabs(a));
+    for (const BigRat& r : rational_poles) {
+      if (std::fabs(r.to_double() - a) <= near) return rational_to_expr(pool, r);
+    }
+    for (double z : f_poles) {
+      if (std::fabs(z - a) <= near) return exact_number_from_f64(z, pool);
+    }
+    return exact_number_from_f64(a, pool);
+  };
+  const auto Q1_pole = [&](double a) {
+    return pool.mul({sqrtP, pool.pow(pool.add({x, pool.mul({pool.integer_i64(-1), pole_at(a)})}), pool.integer_i64(-1))});
+  };
   const std::vector<double> sing = amplitude_poles(p, d);
 
   auto S = [&](uint32_t k) { return sqrt_times_power(pool, x, sqrtP, k); };
@@ -418,7 +443,7 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   std::vector<ExprId> extra;
   for (size_t i = 0; i < pis.size(); ++i) {
     const double pole = pis[i].pole;
-    carried.push_back({Q1(pole), {pole}});
+    carried.push_back({Q1_pole(pole), {pole}});
     carried.push_back({pi_terms[i], {pole}});
     if (const std::optional<double> partner = partner_abscissa(pool, pole, L.phi, x, budget)) {
       carried.back().second.push_back(*partner);
@@ -475,7 +500,7 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     singular(b6);
     append(b6, {*F, *E});
     append(b6, pi_terms);
-    for (const PiPair& pair : pis) b6.push_back(Q1(pair.pole));
+    for (const PiPair& pair : pis) b6.push_back(Q1_pole(pair.pole));
     bases.push_back(std::move(b6));
   }
   if (low_powers_lead && !pis.empty() && !extra.empty()) {
@@ -508,7 +533,7 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   std::vector<ExprId> over_linear_terms;
   for (double a : sing) over_linear_terms.push_back(Q1(a));
   for (double r : roots) over_linear_terms.push_back(Q1(r));
-  for (const PiPair& pair : pis) over_linear_terms.push_back(Q1(pair.pole));
+  for (const PiPair& pair : pis) over_linear_terms.push_back(Q1_pole(pair.pole));
   const auto is_over_linear = [&](ExprId t) {
     return std::find(over_linear_terms.begin(), over_linear_terms.end(), t) != over_linear_terms.end();
   };
@@ -588,7 +613,6 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   // answer whose terms carry none there (with a nonzero coefficient) has
   // dropped a logarithm, however far out or however near a root of P the
   // pole lies. The points beside each such pole hold the fit to its residue.
-  const std::vector<double> f_poles = integrand_real_poles(den, radicand->exact, budget);
   const auto carries_every_pole = [&](const std::vector<ExprId>& basis, const std::vector<BigRat>& c) {
     return std::all_of(f_poles.begin(), f_poles.end(), [&](double z) {
       const double near = kSamePole * std::max(1.0, std::fabs(z));
@@ -614,6 +638,17 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   // (9/x − 8)·sqrt(P) + 170710/sqrt(P) on x³ − x² − 5/23, fitted on
   // [1.1, 6], is 1.5·10^-6 of f's size off at 30 and 3·10^-9 at 1000.
   std::vector<double> beside = scaled;
+  // Closer beside each pole z, held to f's own size: z ± 2^-14·u and
+  // z ± 10^-8·u, u = |z| (10^-2 at z = 0, where z·(1 ± 2^-14) collapses).
+  // A pole placed as the double nearest an irrational z is 2^-53·|z| off,
+  // which leaves 2·10^-8 of f at 10^-8·|z|.
+  for (size_t i = 0; i < f_poles.size() && i < kMaxPolesBeside; ++i) {
+    const double z = f_poles[i], u = z == 0.0 ? kZeroPoleUnit : std::fabs(z);
+    for (double share : kBesidePoleShares) {
+      beside.push_back(z - share * u);
+      beside.push_back(z + share * u);
+    }
+  }
   double farthest = 0.0;
   for (double t : scaled) farthest = std::max(farthest, std::fabs(t));
   for (double t = kLadderStart; t <= std::min(farthest, kLadderEnd); t *= 2.0) {

@@ -34,11 +34,13 @@
 //   near a root of P that pole lies. The check adds the abscissae
 //   scaled_abscissae (elliptic_sampling.hpp) reads off N, D and P, where a
 //   fit made on [−4, 6] can leave out a term that takes over, and the
-//   points z·(1 ± 2^-14) beside the first eight poles z, where a wrong
-//   residue shows at f's own size, and sized_check_points, each held to
+//   points z ± 2^-14·max(1, |z|) beside the first eight poles z, where a
+//   wrong residue shows at f's own size, and sized_check_points, each held to
 //   the sum of f's terms' sizes there: close to 0 and beside a root of P a
 //   fit that lost f's small terms is off by far more than f, however small
-//   f is beside the scale.
+//   f is beside the scale; beside each pole z at 2^-14 and 10^-8 of |z|
+//   (of 10^-2 at z = 0). A pole of f is written at D's rational root
+//   exactly, else at the double nearest it (integrand_real_poles).
 // - The building blocks are exposed for their tests: sqrt_times_power,
 //   sqrt_over_linear(_squared), real_poles, pi_pairs, partner_abscissa,
 //   log_terms_at, fit_sample_points, integrand_real_poles,

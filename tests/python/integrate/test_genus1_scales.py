@@ -391,3 +391,41 @@ def test_first_kind_read_whatever_the_form_of_its_constant(pool, x, B, P, tolera
     r = qv.integrate(f, x)
     assert r.steps[-1]["rule"] == "genus1_elliptic_firstkind_output"
     assert_holds_far_out(r.value, x, B, P, mpmath.mpf(tolerance))
+
+
+# f = (h·sqrt(P))′ + e/sqrt(P) with a rational pole s of h where P > 0: the
+# fit's sqrt(P)/(x − s) carries it exactly. It was written at Durand-Kerner's
+# double (3.6·10^-15 for s = 0: F′ off by 7.3·10^-6 of f at 10^-9 and 0.73 %
+# at ±10^-12; for s = 10^-7 off by 1.1·10^-3 at s·(1 + 2^-14), where the
+# check compared at s ± 2^-14 only). Each now holds to 10^-9 of f there.
+@pytest.mark.parametrize("P, h, e, s", [
+    (X**3 + 7, 1 / X, sympy.Integer(1), 0),
+    (X**3 / 3 - 2 * X + 7, sympy.Rational(-19, 34) / X, -683010 * X - 396641, 0),
+    (X**3 - 2 * X + 7, 1 / (1000 * X), 1000 * X, 0),
+    (X**3 / 3 + sympy.Rational(11, 13) * X**2 + 8 * X + 3, (4 * X + sympy.Rational(53, 36)) / (X - sympy.Rational(1, 10**7)),
+     sympy.Rational(9, 17) - sympy.Rational(5, 8) * X, sympy.Rational(1, 10**7)),
+    (X**3 + 7, X / (X - sympy.Rational(1, 10**7)), sympy.Integer(1), sympy.Rational(1, 10**7)),
+])
+def test_a_rational_pole_of_f_is_carried_exactly(pool, x, P, h, e, s):
+    B = sympy.cancel(sqrt_multiple_weight(h, P) + e / P)
+    try:
+        r = qv.integrate(integrand(pool, x, B, P), x)
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+        return
+    fB, fP = sympy.lambdify(X, B, "mpmath"), sympy.lambdify(X, P, "mpmath")
+    D = qv.diff(r.value, x).value
+    offsets = [s * (1 + sg * d) for d in (sympy.Rational(1, 10**9), sympy.Rational(1, 2**14), sympy.Rational(1, 1000))
+               for sg in (1, -1)] if s else [sg * sympy.Rational(1, 10**k) for k in (3, 6, 9, 12) for sg in (1, -1)]
+    saved = dict(FUNCS)
+    FUNCS.update({"sin": mpmath.sin, "cos": mpmath.cos})
+    try:
+        with mpmath.workdps(60):
+            for t in offsets:
+                t = mpmath.mpf(sympy.Rational(t).p) / sympy.Rational(t).q
+                want = fB(t) * mpmath.sqrt(fP(t))
+                got = mpmath.re(value(D, t))
+                assert abs(got - want) <= mpmath.mpf(10) ** -9 * abs(want), (str(r.value), float(t))
+    finally:
+        FUNCS.clear()
+        FUNCS.update(saved)
