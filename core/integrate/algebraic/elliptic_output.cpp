@@ -8,6 +8,7 @@
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/qpoly.hpp"
+#include "core/algebra/rational_roots.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/integrate/algebraic/elliptic_fit.hpp"
 #include "core/integrate/algebraic/elliptic_legendre.hpp"
@@ -15,6 +16,7 @@
 #include "core/integrate/algebraic/parametrize.hpp"
 #include "core/integrate/algebraic/radical_queries.hpp"
 #include "core/kernel/dependence.hpp"
+#include "core/kernel/queries.hpp"
 #include "core/roots/real_roots.hpp"
 #include "core/simplify/engine.hpp"
 
@@ -30,6 +32,14 @@ constexpr double kSamePole = 1e-7;
 // 10^-12 of z leaves 10^-8.
 constexpr double kBesidePole = 1.0 / 16384.0;
 constexpr size_t kMaxPolesBeside = 8;
+// And held to f's own size closer: z ± s·|z| for these s (|z| taken as
+// 10^-2 at z = 0). A pole placed as the double nearest z leaves 2·10^-8 of
+// f at 10^-8·|z|; one placed by Durand-Kerner 10^-12·|z| off, 10^-4.
+constexpr double kBesidePoleShares[] = {1.0 / 16384.0, 1e-8};
+constexpr double kZeroPoleUnit = 1e-2;
+// The ladder of sized points past the fit's samples (which end at 6).
+constexpr double kLadderStart = 8.0;
+constexpr double kLadderEnd = 1e12;
 // The check's distances beside a real root z of P, as shares of |z| (of 1
 // at z = 0). An irrational z is placed as a double, ε = 2^-53·|z| off: the
 // answer's terms, each singular as 1/sqrt(x − z̃), then miss their
@@ -72,8 +82,62 @@ std::optional<ExprId> simplified(ExprPool& pool, ExprId e, Budget* budget) {
   }
 }
 
+// B·P when it is a constant c over Q (B = c/P with P expanded or scaled in
+// B's denominator), read exactly.
+std::optional<ExprId> constant_times_radicand(ExprPool& pool, ExprId B, ExprId P, ExprId x, Budget* budget) {
+  const std::optional<QRatFnPair> b = expr_to_ratfn(pool, B, x, budget);
+  const std::optional<QPoly> p = expr_to_qpoly(pool, P, x, budget);
+  if (!b || !p) return std::nullopt;
+  const QPoly num = qpoly_trim(b->numerator), den = qpoly_trim(b->denominator);
+  if (num.empty() || den.empty() || qpoly_degree(num) != 0) return std::nullopt;
+  const QPoly prod = qpoly_trim(qpoly_mul(num, *p));
+  if (qpoly_degree(prod) != qpoly_degree(den)) return std::nullopt;
+  const BigRat c = prod.back() / den.back();
+  if (qpoly_trim(qpoly_sub(prod, qpoly_scale(den, c))) != QPoly{}) return std::nullopt;
+  return rational_to_expr(pool, c);
+}
+
 ExprId over_linear(ExprPool& pool, ExprId x, ExprId sqrtP, double a, int64_t power) {
   return pool.mul({sqrtP, pool.pow(pool.add({x, exact_number_from_f64(-a, pool)}), pool.integer_i64(-power))});
+}
+
+// The first `count` coefficients of a/b at infinity, of x^(deg a − deg b),
+// x^(deg a − deg b − 1), ...: the power series of ã/b̃ in 1/x.
+std::vector<BigRat> laurent_at_infinity(const QPoly& a, const QPoly& b, size_t count) {
+  std::vector<BigRat> out;
+  const int64_t da = qpoly_degree(a), db = qpoly_degree(b);
+  if (db < 0) return out;
+  const auto at = [](const QPoly& p, int64_t deg, size_t i) {
+    return int64_t(i) <= deg ? p[size_t(deg - int64_t(i))] : BigRat();
+  };
+  for (size_t i = 0; i < count; ++i) {
+    BigRat s = da < 0 ? BigRat() : at(a, da, i);
+    for (size_t j = 1; j <= i; ++j) s = s - at(b, db, j) * out[i - j];
+    out.push_back(s / at(b, db, 0));
+  }
+  return out;
+}
+
+// The exact coefficients c_0 .. c_top of x^k·sqrt(P) in any antiderivative
+// of N/D·sqrt(P) whose other terms' derivatives fall off as x^(d/2 − 2) or
+// faster: over sqrt(P), (x^k·sqrt(P))′ is k·x^(k−1) + x^k·P′/(2P), whose
+// orders x^(k−1) down meet N/D's x^(top−1) .. x^(−1) alone, a triangular
+// system with diagonal k + d/2.
+std::vector<BigRat> power_coefficients_at_infinity(const QPoly& num, const QPoly& den, const QPoly& p,
+                                                   int64_t top) {
+  const size_t n = size_t(top) + 1;
+  // b[i]: N/D at x^(top − 1 − i); q[i]: P′/(2P) at x^(−1 − i).
+  const std::vector<BigRat> b = laurent_at_infinity(num, den, n);
+  std::vector<BigRat> q = laurent_at_infinity(qpoly_derivative(p), qpoly_scale(p, BigRat(BigInt(int64_t(2)))), n);
+  std::vector<BigRat> c(n);
+  const BigRat half_d = BigRat(BigInt(qpoly_degree(p))) / BigRat(BigInt(int64_t(2)));
+  for (int64_t m = top - 1; m >= -1; --m) {
+    // x^m: c_(m+1)·(m + 1 + d/2) + Σ_(k > m+1) c_k·q at x^(m − k).
+    BigRat s = b[size_t(top - 1 - m)];
+    for (int64_t k = m + 2; k <= top; ++k) s = s - c[size_t(k)] * q[size_t(k - m - 1)];
+    c[size_t(m + 1)] = s / (BigRat(BigInt(m + 1)) + half_d);
+  }
+  return c;
 }
 
 }  // namespace
@@ -215,7 +279,7 @@ std::vector<double> integrand_real_poles(const QPoly& den, const QPoly& p, Budge
 }
 
 std::vector<std::pair<double, double>> sized_check_points(const QPoly& p, const QPoly& num, const QPoly& den,
-                                                          const std::vector<double>& near_zero, Budget* budget) {
+                                                          const std::vector<double>& more, Budget* budget) {
   std::vector<std::pair<double, double>> out;
   const std::vector<double> n = to_doubles(qpoly_trim(num));
   // f's size at t: the sum of |n_i·t^i| over |D(t)|·sqrt(P(t)), P and D
@@ -231,7 +295,7 @@ std::vector<std::pair<double, double>> sized_check_points(const QPoly& p, const 
     if (size > 0.0 && std::isfinite(size)) out.push_back({t, size});
   };
   add(0.0);
-  for (double t : near_zero) add(t);
+  for (double t : more) add(t);
   const std::optional<FlintPoly> q = to_flint_integer_poly(qpoly_trim(p));
   if (!q) return out;
   for (const RootInterval& r : isolate_real_roots(*q, budget)) {
@@ -257,8 +321,13 @@ std::vector<double> fit_sample_points(const std::vector<double>& D) {
 std::optional<ExprId> genus1_elliptic_firstkind_output(ExprPool& pool, ExprId A, ExprId B, ExprId P, ExprId x,
                                                        Budget* budget) {
   if (!is_zero_number(pool, A)) return std::nullopt;
-  const std::optional<ExprId> c_expr = simplified(pool, pool.mul({B, P}), budget);
-  if (!c_expr || !free_of(pool, *c_expr, x)) return std::nullopt;
+  std::optional<ExprId> c_expr = simplified(pool, pool.mul({B, P}), budget);
+  if (!c_expr || !free_of(pool, *c_expr, x)) {
+    // B·P read exactly: the simplifier leaves 340·10^9/(85·10^9·P expanded)
+    // times P uncancelled.
+    c_expr = constant_times_radicand(pool, B, P, x, budget);
+    if (!c_expr) return std::nullopt;
+  }
   const std::optional<double> c = numeric_eval_at(pool, *c_expr, x, 0.0);
   if (!c || !std::isfinite(*c) || *c == 0.0) return std::nullopt;
   const std::optional<Radicand> radicand = cubic_or_quartic(pool, P, x, budget);
@@ -319,6 +388,25 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     return u < v;
   });
   const std::vector<double> poles = real_poles(N, D);
+  const std::vector<double> f_poles = integrand_real_poles(den, radicand->exact, budget);
+  // A pole of f is written where it is: at the rational root of D exactly,
+  // else at the double nearest it (Durand-Kerner's roots of D in doubles
+  // put the pole of h = 1/x at 3.6·10^-15, and the answer was 0.73 % of f
+  // off at ±10^-12).
+  const std::vector<BigRat> rational_poles = rational_roots(std::span<const BigRat>(den), budget);
+  const auto pole_at = [&](double a) -> ExprId {
+    const double near = kSamePole * std::max(1.0, std::fabs(a));
+    for (const BigRat& r : rational_poles) {
+      if (std::fabs(r.to_double() - a) <= near) return rational_to_expr(pool, r);
+    }
+    for (double z : f_poles) {
+      if (std::fabs(z - a) <= near) return exact_number_from_f64(z, pool);
+    }
+    return exact_number_from_f64(a, pool);
+  };
+  const auto Q1_pole = [&](double a) {
+    return pool.mul({sqrtP, pool.pow(pool.add({x, pool.mul({pool.integer_i64(-1), pole_at(a)})}), pool.integer_i64(-1))});
+  };
   const std::vector<double> sing = amplitude_poles(p, d);
 
   auto S = [&](uint32_t k) { return sqrt_times_power(pool, x, sqrtP, k); };
@@ -355,7 +443,7 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   std::vector<ExprId> extra;
   for (size_t i = 0; i < pis.size(); ++i) {
     const double pole = pis[i].pole;
-    carried.push_back({Q1(pole), {pole}});
+    carried.push_back({Q1_pole(pole), {pole}});
     carried.push_back({pi_terms[i], {pole}});
     if (const std::optional<double> partner = partner_abscissa(pool, pole, L.phi, x, budget)) {
       carried.back().second.push_back(*partner);
@@ -412,7 +500,7 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     singular(b6);
     append(b6, {*F, *E});
     append(b6, pi_terms);
-    for (const PiPair& pair : pis) b6.push_back(Q1(pair.pole));
+    for (const PiPair& pair : pis) b6.push_back(Q1_pole(pair.pole));
     bases.push_back(std::move(b6));
   }
   if (low_powers_lead && !pis.empty() && !extra.empty()) {
@@ -445,14 +533,50 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   std::vector<ExprId> over_linear_terms;
   for (double a : sing) over_linear_terms.push_back(Q1(a));
   for (double r : roots) over_linear_terms.push_back(Q1(r));
-  for (const PiPair& pair : pis) over_linear_terms.push_back(Q1(pair.pole));
+  for (const PiPair& pair : pis) over_linear_terms.push_back(Q1_pole(pair.pole));
   const auto is_over_linear = [&](ExprId t) {
     return std::find(over_linear_terms.begin(), over_linear_terms.end(), t) != over_linear_terms.end();
   };
   // The fit with the leading coefficient held: the first term of that
   // order is known, and for top = −1 each other sqrt(P)/(x − a) enters as
   // its difference from it. The coefficients are given on basis.
+  // For top ≥ 0 every x^k·sqrt(P), k ≤ top, is known: c_0 .. c_top. A fit
+  // that may bend them matches the samples with a term it cannot carry
+  // (a third-kind part at a place where P < 0) and is off far out, by
+  // 1.7·10^-4 of f at 30 on (9/x − 8)·sqrt(P) + 170710/sqrt(P).
+  const std::vector<BigRat> powers_known =
+      lead_known && top >= 0 ? power_coefficients_at_infinity(num, den, radicand->exact, top) : std::vector<BigRat>{};
+  std::optional<ExprId> powers_term;
+  if (!powers_known.empty()) {
+    std::vector<ExprId> poly;
+    for (size_t k = 0; k < powers_known.size(); ++k) {
+      if (!powers_known[k].is_zero()) poly.push_back(pool.mul({rational_to_expr(pool, powers_known[k]), S(uint32_t(k))}));
+    }
+    if (!poly.empty()) powers_term = pool.add(poly);
+  }
+  const auto known_power = [&](ExprId t) -> std::optional<size_t> {
+    for (size_t k = 0; k < powers_known.size(); ++k) {
+      if (t == S(uint32_t(k))) return k;
+    }
+    return std::nullopt;
+  };
   const auto fit = [&](const std::vector<ExprId>& basis) -> std::optional<std::vector<BigRat>> {
+    if (!powers_known.empty()) {
+      std::vector<ExprId> rest;
+      for (ExprId t : basis) {
+        if (!known_power(t)) rest.push_back(t);
+      }
+      const std::optional<std::vector<BigRat>> c =
+          powers_term ? fit_elliptic_coefficients(pool, rest, samples, p, N, D, x, budget, KnownFitTerm{*powers_term, 1.0})
+                      : fit_elliptic_coefficients(pool, rest, samples, p, N, D, x, budget);
+      if (!c) return std::nullopt;
+      std::vector<BigRat> out;
+      for (size_t i = 0, j = 0; i < basis.size(); ++i) {
+        const std::optional<size_t> k = known_power(basis[i]);
+        out.push_back(k ? powers_known[*k] : (*c)[j++]);
+      }
+      return out;
+    }
     std::optional<size_t> lead_at;
     if (lead_known) {
       for (size_t i = 0; i < basis.size() && !lead_at; ++i) {
@@ -489,7 +613,6 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
   // answer whose terms carry none there (with a nonzero coefficient) has
   // dropped a logarithm, however far out or however near a root of P the
   // pole lies. The points beside each such pole hold the fit to its residue.
-  const std::vector<double> f_poles = integrand_real_poles(den, radicand->exact, budget);
   const auto carries_every_pole = [&](const std::vector<ExprId>& basis, const std::vector<BigRat>& c) {
     return std::all_of(f_poles.begin(), f_poles.end(), [&](double z) {
       const double near = kSamePole * std::max(1.0, std::fabs(z));
@@ -509,12 +632,30 @@ std::optional<ExprId> genus1_elliptic_higherkind_output(ExprPool& pool, ExprId A
     scaled.push_back(z - step);
     scaled.push_back(z + step);
   }
-  std::vector<double> near_zero;
-  for (double t : scaled) {
-    if (std::fabs(t) < 1.0) near_zero.push_back(t);
+  // Held to f's own size: the scaled abscissae, and a ladder past the
+  // fit's samples out to the farthest of them. A fit that matched the
+  // samples with a term it cannot carry bends away from f beyond them:
+  // (9/x − 8)·sqrt(P) + 170710/sqrt(P) on x³ − x² − 5/23, fitted on
+  // [1.1, 6], is 1.5·10^-6 of f's size off at 30 and 3·10^-9 at 1000.
+  std::vector<double> beside = scaled;
+  // Closer beside each pole z, held to f's own size: z ± 2^-14·u and
+  // z ± 10^-8·u, u = |z| (10^-2 at z = 0, where z·(1 ± 2^-14) collapses).
+  // A pole placed as the double nearest an irrational z is 2^-53·|z| off,
+  // which leaves 2·10^-8 of f at 10^-8·|z|.
+  for (size_t i = 0; i < f_poles.size() && i < kMaxPolesBeside; ++i) {
+    const double z = f_poles[i], u = z == 0.0 ? kZeroPoleUnit : std::fabs(z);
+    for (double share : kBesidePoleShares) {
+      beside.push_back(z - share * u);
+      beside.push_back(z + share * u);
+    }
   }
-  const std::vector<std::pair<double, double>> sized =
-      sized_check_points(radicand->exact, num, den, near_zero, budget);
+  double farthest = 0.0;
+  for (double t : scaled) farthest = std::max(farthest, std::fabs(t));
+  for (double t = kLadderStart; t <= std::min(farthest, kLadderEnd); t *= 2.0) {
+    beside.push_back(t);
+    beside.push_back(-t);
+  }
+  const std::vector<std::pair<double, double>> sized = sized_check_points(radicand->exact, num, den, beside, budget);
   const ExprId integrand = pool.mul({B, sqrtP});
   for (const std::vector<ExprId>& basis : bases) {
     const std::optional<std::vector<BigRat>> c = fit(basis);

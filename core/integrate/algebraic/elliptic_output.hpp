@@ -19,8 +19,10 @@
 //   k > deg N − deg D + 1 (its derivative would outgrow the integrand, and
 //   no other term reaches its order), a basis whose powers stop below that
 //   is not fitted, and the term that leads at infinity carries its
-//   coefficient exactly, known before the fit (KnownFitTerm): x^top·sqrt(P)
-//   lc(N)/lc(D)/(top + deg P/2) for top ≥ 0; for top = −1 the first
+//   coefficient exactly, known before the fit (KnownFitTerm): for top ≥ 0
+//   every x^k·sqrt(P), k ≤ top, whose c_k N/D's expansion at infinity gives
+//   from x^(top−1) down to x^(−1) (no other term reaches those orders over
+//   sqrt(P)), c_top = lc(N)/lc(D)/(top + deg P/2); for top = −1 the first
 //   sqrt(P)/(x − a) of the basis, each other one fitted as its difference
 //   from it, so that their coefficients sum to lc(N)/lc(D)/(deg P/2 − 1);
 //   where the real domain reaches infinity (not for an even P with negative
@@ -32,11 +34,13 @@
 //   near a root of P that pole lies. The check adds the abscissae
 //   scaled_abscissae (elliptic_sampling.hpp) reads off N, D and P, where a
 //   fit made on [−4, 6] can leave out a term that takes over, and the
-//   points z·(1 ± 2^-14) beside the first eight poles z, where a wrong
-//   residue shows at f's own size, and sized_check_points, each held to
+//   points z ± 2^-14·max(1, |z|) beside the first eight poles z, where a
+//   wrong residue shows at f's own size, and sized_check_points, each held to
 //   the sum of f's terms' sizes there: close to 0 and beside a root of P a
 //   fit that lost f's small terms is off by far more than f, however small
-//   f is beside the scale.
+//   f is beside the scale; beside each pole z at 2^-14 and 10^-8 of |z|
+//   (of 10^-2 at z = 0). A pole of f is written at D's rational root
+//   exactly, else at the double nearest it (integrand_real_poles).
 // - The building blocks are exposed for their tests: sqrt_times_power,
 //   sqrt_over_linear(_squared), real_poles, pi_pairs, partner_abscissa,
 //   log_terms_at, fit_sample_points, integrand_real_poles,
@@ -80,12 +84,13 @@ std::vector<double> fit_sample_points(const std::vector<double>& D);
 std::vector<double> integrand_real_poles(const QPoly& den, const QPoly& p, Budget* budget = nullptr);
 // The abscissae where a fit is held to f's own size (the sum of |n_i·x^i|
 // over |D|·sqrt(P), which does not cancel), with that size: 0, the points
-// near_zero, and beside each real root z of P, on the side where P > 0, at
+// more (the caller's: the scaled abscissae and a ladder past the fit's
+// samples), and beside each real root z of P, on the side where P > 0, at
 // z ± s·|z| (s·1 at z = 0) for s = 10^-2, 10^-4, or, where z is a double
 // (placed exactly in the answer), 10^-2, 10^-5; each kept where
 // P > 0 and D ≠ 0 there.
 std::vector<std::pair<double, double>> sized_check_points(const QPoly& p, const QPoly& num, const QPoly& den,
-                                                          const std::vector<double>& near_zero,
+                                                          const std::vector<double>& more,
                                                           Budget* budget = nullptr);
 
 }  // namespace quorvane

@@ -320,8 +320,6 @@ def test_the_refusal_on_conjugate_places_names_the_cap_met(pool, x, B, P, named)
      3 * X**3 - 5 * X**2 + 6),
     ((221 - 5364300000000000 * X) / (850000000000 * (X**3 - 3)), -X**4 + 3 * X),
     ((240 * X - 61976640) / (40 * X**3 - 69 * X**2 - 840), X**3 / 3 - sympy.Rational(23, 40) * X**2 - 7),
-    (-9 / (-2 * X**4 - 285812 * X**3 + sympy.Rational(51, 28) * X**2 - 691526 * X - sympy.Rational(51, 10**11)),
-     -2 * X**4 - 285812 * X**3 + sympy.Rational(51, 28) * X**2 - 691526 * X - sympy.Rational(51, 10**11)),
 ])
 def test_fits_held_near_zero_beside_roots_and_at_infinity(pool, x, B, P):
     try:
@@ -330,3 +328,104 @@ def test_fits_held_near_zero_beside_roots_and_at_infinity(pool, x, B, P):
         assert err.code in ("E-INT-001", "E-INT-004"), str(err)
         return
     assert_holds_far_out(r.value, x, B, P, mpmath.mpf(10) ** -6, near=True)
+
+
+# f = (9/x − 8)·sqrt(P) + 170710/sqrt(P) on P = x³ − x² − 5/23 is elementary
+# in part, with a residue at x = 0, where P < 0: its antiderivative needs a
+# third-kind term no basis holds. A fit of the others on [1.1, 6] bent the
+# coefficient of sqrt(P), which f's expansion at infinity fixes exactly,
+# and was off by 1.7·10^-4 of f at 30. Its variants with B's terms written
+# as one fraction likewise; each is refused or holds to 10^-7 of f's size
+# (the sum of its terms' magnitudes) from the fit's interval out to 10^6.
+E1_P = X**3 - X**2 - sympy.Rational(5, 23)
+
+
+@pytest.mark.parametrize("B, P", [
+    (9 / X - 8 + 170710 / E1_P, E1_P),
+    ((9 - 8 * X) / X + (170710 - sympy.Rational(13, 10**10) * X) / E1_P, E1_P),
+])
+def test_fits_bound_by_the_expansion_at_infinity(pool, x, B, P):
+    try:
+        r = qv.integrate(integrand(pool, x, B, P), x)
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+        return
+    num, den = sympy.fraction(sympy.cancel(sympy.together(B)))
+    terms = sympy.lambdify(X, sum(abs(c) * abs(X) ** k for (k,), c in sympy.Poly(num, X).terms()), "mpmath")
+    fB, fP, fden = (sympy.lambdify(X, e, "mpmath") for e in (B, P, den))
+    D = qv.diff(r.value, x).value
+    with mpmath.workdps(40):
+        for t in (1.5, 3, 10, 20, 30, 50, 100, 1000, 10**6):
+            t = mpmath.mpf(t)
+            size = terms(t) / abs(fden(t)) * mpmath.sqrt(fP(t))
+            got = mpmath.re(value(D, t))
+            assert abs(got - fB(t) * mpmath.sqrt(fP(t))) <= mpmath.mpf(10) ** -7 * size, (str(r.value), float(t))
+
+
+# 4/sqrt(P), P = 10^6·x³ − 213217x²/17 + 874533x + 7/(5·10^9) (a real root
+# near −1.6·10^-15), written with P expanded and scaled in B's denominator:
+# the simplifier left 340·10^9/(85·10^9·P)·P uncancelled, and the integrand
+# answered as 4/sqrt(P) by EllipticF was refused as non-elementary. Each
+# form is answered by EllipticF and holds.
+E4_P = 10**6 * X**3 - sympy.Rational(213217, 17) * X**2 + 874533 * X + sympy.Rational(7, 5 * 10**9)
+
+
+# So was −9/sqrt(P) on P = −2x⁴ − 285812x³ + 51x²/28 − 691526x − 51/10^11
+# with P scaled in B's denominator (a fit placing the branch point
+# −142906.0000233 as a double was refused for it): it gets the EllipticF
+# answer −9/sqrt(P) gets, which holds out from 7·10^-8 of |z| beside that
+# root (docs/limits.md: nearer, a double-precision answer loses digits).
+E4_QUARTIC = -2 * X**4 - 285812 * X**3 + sympy.Rational(51, 28) * X**2 - 691526 * X - sympy.Rational(51, 10**11)
+
+
+@pytest.mark.parametrize("B, P, tolerance", [
+    (4 / E4_P, E4_P, 10**-9),
+    (sympy.Integer(340 * 10**9) / (85 * 10**15 * X**3 - 1066085 * 10**9 * X**2 + 74335305 * 10**9 * X + 119),
+     E4_P, 10**-9),
+    (-9 / E4_QUARTIC, E4_QUARTIC, 10**-6),
+    (sympy.cancel(-9 / E4_QUARTIC), E4_QUARTIC, 10**-6),
+])
+def test_first_kind_read_whatever_the_form_of_its_constant(pool, x, B, P, tolerance):
+    num, den = sympy.fraction(B)
+    f = q_poly(pool, x, num) / q_poly(pool, x, den) * qv.sqrt(q_poly(pool, x, P))
+    r = qv.integrate(f, x)
+    assert r.steps[-1]["rule"] == "genus1_elliptic_firstkind_output"
+    assert_holds_far_out(r.value, x, B, P, mpmath.mpf(tolerance))
+
+
+# f = (h·sqrt(P))′ + e/sqrt(P) with a rational pole s of h where P > 0: the
+# fit's sqrt(P)/(x − s) carries it exactly. It was written at Durand-Kerner's
+# double (3.6·10^-15 for s = 0: F′ off by 7.3·10^-6 of f at 10^-9 and 0.73 %
+# at ±10^-12; for s = 10^-7 off by 1.1·10^-3 at s·(1 + 2^-14), where the
+# check compared at s ± 2^-14 only). Each now holds to 10^-9 of f there.
+@pytest.mark.parametrize("P, h, e, s", [
+    (X**3 + 7, 1 / X, sympy.Integer(1), 0),
+    (X**3 / 3 - 2 * X + 7, sympy.Rational(-19, 34) / X, -683010 * X - 396641, 0),
+    (X**3 - 2 * X + 7, 1 / (1000 * X), 1000 * X, 0),
+    (X**3 / 3 + sympy.Rational(11, 13) * X**2 + 8 * X + 3, (4 * X + sympy.Rational(53, 36)) / (X - sympy.Rational(1, 10**7)),
+     sympy.Rational(9, 17) - sympy.Rational(5, 8) * X, sympy.Rational(1, 10**7)),
+    (X**3 + 7, X / (X - sympy.Rational(1, 10**7)), sympy.Integer(1), sympy.Rational(1, 10**7)),
+])
+def test_a_rational_pole_of_f_is_carried_exactly(pool, x, P, h, e, s):
+    B = sympy.cancel(sqrt_multiple_weight(h, P) + e / P)
+    try:
+        r = qv.integrate(integrand(pool, x, B, P), x)
+    except qv.IntegrationError as err:
+        assert err.code == "E-INT-001", str(err)
+        return
+    fB, fP = sympy.lambdify(X, B, "mpmath"), sympy.lambdify(X, P, "mpmath")
+    D = qv.diff(r.value, x).value
+    offsets = [s * (1 + sg * d) for d in (sympy.Rational(1, 10**9), sympy.Rational(1, 2**14), sympy.Rational(1, 1000))
+               for sg in (1, -1)] if s else [sg * sympy.Rational(1, 10**k) for k in (3, 6, 9, 12) for sg in (1, -1)]
+    saved = dict(FUNCS)
+    FUNCS.update({"sin": mpmath.sin, "cos": mpmath.cos})
+    try:
+        with mpmath.workdps(60):
+            for t in offsets:
+                t = mpmath.mpf(sympy.Rational(t).p) / sympy.Rational(t).q
+                want = fB(t) * mpmath.sqrt(fP(t))
+                got = mpmath.re(value(D, t))
+                assert abs(got - want) <= mpmath.mpf(10) ** -9 * abs(want), (str(r.value), float(t))
+    finally:
+        FUNCS.clear()
+        FUNCS.update(saved)
