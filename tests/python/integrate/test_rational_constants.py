@@ -195,3 +195,32 @@ def test_ctrl_c_stops_the_zero_test_of_a_long_constant():
     word, seconds = out.stdout.split()
     assert word in ("interrupted", "finished") and float(seconds) < 10, (out.stdout + out.stderr)[-2000:]
 
+
+def test_ctrl_c_stops_the_reading_of_a_long_constant_within_a_second():
+    """The terms of sin(k·e^(1/3))^2 + cos(k·e^(1/3))^2 share e^(1/3), so the
+    2000 of them are read whole: SIGINT from outside at several moments of
+    the reading (the conversion of the long sum to a polynomial in 4000
+    generators among them) stops it within a second each time."""
+    child = textwrap.dedent("""
+        import os, subprocess, time
+        import quorvane as qv
+        p = qv.ExprPool(); x = p.symbol("x"); q = qv.exp(p.rational(1, 3))
+        c = p.add([qv.sin(k * q) ** 2 + qv.cos(k * q) ** 2 for k in range(1, 2001)])
+        for i, delay in enumerate((0.6, 0.9, 1.2, 1.5)):
+            f = 1 / (x**2 + c + i)  # a new integrand each time
+            killer = subprocess.Popen(["sh", "-c", f"sleep {delay}; kill -INT {os.getpid()}"])
+            t = time.monotonic()
+            try:
+                qv.integrate(f, x)
+                print("finished", 0)
+            except qv.IntegrationError:
+                print("finished", 0)
+            except KeyboardInterrupt:
+                print("interrupted", time.monotonic() - t - delay)
+            killer.wait()
+    """)
+    out = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, timeout=120,
+                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    lines = [line.split() for line in out.stdout.splitlines()]
+    assert len(lines) == 4, (out.stdout + out.stderr)[-2000:]
+    assert all(float(late) < 1.0 for _, late in lines), out.stdout
