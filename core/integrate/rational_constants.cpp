@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -284,19 +285,111 @@ uint64_t wanted_precision(const WrittenNumbers& w) { return 2 * w.value_bits + k
 // most rationals in disguise are small, and the zero test of a constant of
 // many nodes costs more the more bits its balls carry. An irrational rest
 // yields no candidate at any precision, so costs no zero test.
-std::optional<BigRat> read_without_floats(ExprPool& pool, ExprId c, Budget* budget) {
-  const Peeled p = peeled(pool, c, budget);
-  const WrittenNumbers w = written_numbers(pool, p.rest, budget);
-  const uint32_t last = uint32_t(std::clamp<uint64_t>(wanted_precision(w), 128, kMaxReadingPrecision));
+// `unresolved_bits`, when given, is set to the bound on the rest's bits
+// where the ladder ran up to the cap and the ball there offered no
+// candidate (the rest's size, not the zero test, kept it unread), to 0
+// otherwise.
+std::optional<BigRat> read_by_ladder(ExprPool& pool, ExprId rest, Budget* budget, uint64_t* unresolved_bits = nullptr) {
+  const WrittenNumbers w = written_numbers(pool, rest, budget);
+  const uint64_t wanted = wanted_precision(w);
+  const uint32_t last = uint32_t(std::clamp<uint64_t>(wanted, 128, kMaxReadingPrecision));
   std::vector<BigRat> refuted;  // a candidate the zero test did not prove is not asked about twice
   for (uint32_t prec = 128;; prec = std::min(2 * prec, last)) {
-    std::optional<BigRat> v = candidate_in_ball(pool, p.rest, prec, w.nodes, budget);
+    std::optional<BigRat> v = candidate_in_ball(pool, rest, prec, w.nodes, budget);
+    if (prec == last && unresolved_bits != nullptr) {
+      *unresolved_bits = !v && wanted > kMaxReadingPrecision ? w.value_bits : 0;
+    }
     if (v && std::find(refuted.begin(), refuted.end(), *v) == refuted.end()) {
-      if (proven_equal(pool, p.rest, *v, budget)) return p.scale * *v + p.shift;
+      if (proven_equal(pool, rest, *v, budget)) return *v;
       refuted.push_back(std::move(*v));
     }
     if (prec == last) return std::nullopt;
   }
+}
+
+// The operands of a sum in the groups that share a part: two operands are
+// in one group where a node other than a number, or an argument of a call
+// or a base of a power to a non-integer (the 2 of sin(2) and cos(2)), is
+// in both. Operands in different groups share none of the things a
+// cancellation between them usually goes through. One walk, each distinct
+// node once.
+std::vector<std::vector<ExprId>> groups_sharing_parts(const ExprPool& pool, const std::vector<ExprId>& ops,
+                                                      Budget* budget) {
+  std::vector<size_t> parent(ops.size());
+  for (size_t i = 0; i < ops.size(); ++i) parent[i] = i;
+  const auto find = [&](size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  };
+  const auto join = [&](std::unordered_map<ExprId, size_t>& owner, ExprId key, size_t i) {
+    const auto [it, fresh] = owner.emplace(key, i);
+    if (!fresh) parent[find(i)] = find(it->second);
+    return fresh;
+  };
+  std::unordered_map<ExprId, size_t> node_owner, argument_owner;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    std::vector<ExprId> stack{ops[i]};
+    while (!stack.empty()) {
+      const ExprId id = stack.back();
+      stack.pop_back();
+      charge(budget);
+      const ExprNode& n = pool.node(id);
+      const NodeKind kind = n.kind();
+      if (kind == NodeKind::Integer || kind == NodeKind::Rational || kind == NodeKind::Float) continue;
+      if (!join(node_owner, id, i)) continue;  // its parts are joined to its first owner's already
+      if (const auto* f = n.get_if<FuncNode>()) {
+        for (ExprId a : f->args) join(argument_owner, a, i);
+      } else if (const auto* p = n.get_if<PowNode>()) {
+        if (pool.kind(p->exponent) != NodeKind::Integer) join(argument_owner, p->base, i);
+      }
+      ChildList(n).for_each([&](ExprId k, ChildRole) { stack.push_back(k); });
+    }
+  }
+  std::unordered_map<size_t, size_t> slot;
+  std::vector<std::vector<ExprId>> groups;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    const auto [it, fresh] = slot.emplace(find(i), groups.size());
+    if (fresh) groups.emplace_back();
+    groups[it->second].push_back(ops[i]);
+  }
+  return groups;
+}
+
+// The rest of a sum without the groups of its operands (groups_sharing_parts)
+// that read as rationals alone, and the sum of those rationals: the reading
+// of a thousand sin(k)^2 + cos(k)^2 is a thousand small zero tests, not one
+// over two thousand generators, and the rest is read as a whole. Each
+// group's value is proven, so rest + read is c.
+struct GroupsRead {
+  BigRat read;
+  ExprId rest;
+};
+GroupsRead groups_read(ExprPool& pool, ExprId c, Budget* budget) {
+  GroupsRead out{BigRat(), c};
+  if (pool.kind(c) != NodeKind::Add) return out;
+  const std::vector<std::vector<ExprId>> groups = groups_sharing_parts(pool, operands(pool, c), budget);
+  if (groups.size() < 2) return out;
+  std::vector<ExprId> unread;
+  for (const std::vector<ExprId>& g : groups) {
+    const ExprId e = g.size() == 1 ? g[0] : pool.add(std::vector<ExprId>(g));
+    if (std::optional<BigRat> v = read_by_ladder(pool, e, budget)) {
+      out.read += *v;
+    } else {
+      unread.insert(unread.end(), g.begin(), g.end());
+    }
+  }
+  if (unread.size() == operands(pool, c).size()) return out;
+  out.rest = unread.empty() ? ExprId(pool.integer_i64(0)) : unread.size() == 1 ? unread[0] : pool.add(std::move(unread));
+  return out;
+}
+
+std::optional<BigRat> read_without_floats(ExprPool& pool, ExprId c, Budget* budget, uint64_t* unresolved_bits = nullptr) {
+  const Peeled p = peeled(pool, c, budget);
+  const GroupsRead g = groups_read(pool, p.rest, budget);
+  if (std::optional<BigRat> q = rational_value(pool, g.rest)) return p.scale * (*q + g.read) + p.shift;
+  std::optional<BigRat> v = read_by_ladder(pool, g.rest, budget, unresolved_bits);
+  if (!v) return std::nullopt;
+  return p.scale * (*v + g.read) + p.shift;
 }
 
 }  // namespace
@@ -373,11 +466,15 @@ std::string constant_not_taken_text(ExprPool& pool, ExprId c, std::string_view b
     return "the coefficient " + shown + ", which holds a floating-point number (not read as an exact rational), "
            "is not taken" + std::string(by);
   }
-  // Where the reading ran at its cap, the size of what it read is the cause.
-  const WrittenNumbers rest = written_numbers(pool, peeled(pool, c, budget).rest, budget);
-  if (wanted_precision(rest) > kMaxReadingPrecision) {
-    return "the constant " + shown + ", whose value as a rational number could need " +
-           std::to_string(rest.value_bits) + " bits, more than the reading's " +
+  // Where the reading ran at its cap and its ball there offered no
+  // candidate, the size of what it read is the cause; where a candidate was
+  // offered, the zero test did not prove it.
+  // (The bound on the whole is past the cap wherever the rest's is.)
+  const WrittenNumbers whole = written_numbers(pool, peeled(pool, c, budget).rest, budget);
+  uint64_t bits = 0;
+  if (wanted_precision(whole) > kMaxReadingPrecision && !read_without_floats(pool, c, budget, &bits) && bits > 0) {
+    return "the constant " + shown + ", whose value as a rational number could need " + std::to_string(bits) + " bits, more than the " +
+           std::to_string((kMaxReadingPrecision - kReadingMargin) / 2) + " the reading's " +
            std::to_string(kMaxReadingPrecision) + "-bit balls resolve, is not taken" + std::string(by);
   }
   return "the constant " + shown + ", which is not proven equal to a rational number, is not taken" +

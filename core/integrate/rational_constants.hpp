@@ -8,7 +8,11 @@
 // test proves it, absent otherwise (a doubt is no reading). The rational
 // terms of a sum and factors of a product are read exactly, the rest
 // together (10^-40 + sin(2)^2 + cos(2)^2 is 10^-40 plus what the rest reads
-// as); the rest is read as the simplest rational (least denominator, by
+// as); where the rest is a sum, its operands in groups that share no part
+// (no node but numbers, no argument of a call or base of a root: sin(k)^2
+// + cos(k)^2 for each k) are read group by group first, so a thousand such
+// terms cost a thousand small readings, and what does not read so is read
+// together; each reading is the simplest rational (least denominator, by
 // continued fractions) in its ball, of a denominator of at most half the
 // ball's bits, where the ball holds half its bits and decide_zero proves
 // the rest minus that rational zero. The ball runs at 128 bits, then at
@@ -18,7 +22,9 @@
 // twice, and a ball past 2^prec or below 2^-prec is judged by its exponent
 // (no exact end of exp(exp(20))'s ball is formed). A rest whose bound asks
 // more than the cap is read where the cap still resolves it (exp(log(n))
-// for an integer n of 40000 bits), and is named by its size where not.
+// for an integer n of 40000 bits), and is named by its size where its ball
+// at the cap offers no candidate (where it offers one the zero test did not
+// prove, that is the cause named).
 // A constant that holds a Float is read only under
 // FloatReading::AtBinaryValue, whole, at 128 bits and a denominator of 64
 // bits at most (0.1 is 3602879701896397/2^55): the radicands' reading of
@@ -70,9 +76,10 @@ bool holds_float(const ExprPool& pool, ExprId e, Budget* budget = nullptr);
 std::optional<ExprId> unread_constant(ExprPool& pool, ExprId e, ExprId x, Budget* budget = nullptr);
 // What a refusal says of such a constant c: "the constant c, which is not
 // proven equal to a rational number, is not taken{by}"; where the reading
-// ran at its cap, "the constant c, whose value as a rational number could
-// need N bits, more than the reading's 65536-bit balls resolve, is not
-// taken{by}"; for one that holds a Float "the coefficient c, which holds a
+// ran at its cap and its ball there offered no candidate (not where the
+// zero test did not prove the one it offered), "the constant c, whose
+// value as a rational number could need N bits, more than the 32736 the
+// reading's 65536-bit balls resolve, is not taken{by}"; for one that holds a Float "the coefficient c, which holds a
 // floating-point number (not read as an exact rational), is not taken{by}".
 std::string constant_not_taken_text(ExprPool& pool, ExprId c, std::string_view by = {}, Budget* budget = nullptr);
 

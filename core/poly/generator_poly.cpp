@@ -68,6 +68,24 @@ MultiPoly polled_mul(const MultiPoly& a, const MultiPoly& b) {
   return MultiPoly::mul(a, b);
 }
 
+// A sum merges its operands' terms, each an exponent per generator: a sum of
+// 3000 sin(k)^2 + cos(k)^2 merges some 6000 terms of 6000 exponents per
+// operand, milliseconds each, while the walk polls once per thousand nodes.
+// Past kPollTermPairs terms times generators the sum is polled for first.
+MultiPoly polled_add(const MultiPoly& a, const MultiPoly& b) {
+  if ((uint64_t(a.term_count()) + uint64_t(b.term_count())) * uint64_t(a.vars().size()) > kPollTermPairs) {
+    poll(nullptr);
+  }
+  return MultiPoly::add(a, b);
+}
+
+MultiPoly polled_sub(const MultiPoly& a, const MultiPoly& b) {
+  if ((uint64_t(a.term_count()) + uint64_t(b.term_count())) * uint64_t(a.vars().size()) > kPollTermPairs) {
+    poll(nullptr);
+  }
+  return MultiPoly::sub(a, b);
+}
+
 // The reading's products of quotients: past kMaxReadingGcdPairs their gcd is
 // skipped, and the unreduced numerators and denominators multiply on, their
 // sizes compounding (one 6×6 elimination's zero test reached 23 GB). Past
@@ -201,7 +219,7 @@ class GeneratorAlgebra {
   }
   Value zero() const { return MultiPoly(vars_); }
   Value one() const { return MultiPoly::constant(vars_, 1); }
-  void add_into(Value& acc, Value&& term) const { acc = MultiPoly::add(acc, term); }
+  void add_into(Value& acc, Value&& term) const { acc = polled_add(acc, term); }
   void finish_add(Value&) const {}
   Value mul(const Value& a, const Value& b) const { return MultiPoly::mul(a, b); }
   Value pow(const Value& a, uint32_t e) const { return power(a, e, vars_); }
@@ -392,13 +410,13 @@ GeneratorFraction operator/(const GeneratorFraction& a, const GeneratorFraction&
 
 GeneratorFraction operator+(const GeneratorFraction& a, const GeneratorFraction& b) {
   // Over one denominator the sum needs no cross products.
-  if (a.den == b.den) return GeneratorFraction::reduced(MultiPoly::add(a.num, b.num), a.den);
+  if (a.den == b.den) return GeneratorFraction::reduced(polled_add(a.num, b.num), a.den);
   return GeneratorFraction::reduced(MultiPoly::add(polled_mul(a.num, b.den), polled_mul(b.num, a.den)),
                                     polled_mul(a.den, b.den));
 }
 
 GeneratorFraction operator-(const GeneratorFraction& a, const GeneratorFraction& b) {
-  if (a.den == b.den) return GeneratorFraction::reduced(MultiPoly::sub(a.num, b.num), a.den);
+  if (a.den == b.den) return GeneratorFraction::reduced(polled_sub(a.num, b.num), a.den);
   return GeneratorFraction::reduced(MultiPoly::sub(polled_mul(a.num, b.den), polled_mul(b.num, a.den)),
                                     polled_mul(a.den, b.den));
 }

@@ -150,8 +150,8 @@ TEST_F(RationalConstants, TheUnreadConstantIsNamedWhereItIsTheCause) {
   // lacks).
   EXPECT_EQ(constant_not_taken_text(pool, e("exp(log(10^-12000))")),
             "the constant " + text(e("exp(log(10^-12000))")) +
-                ", whose value as a rational number could need 39865 bits, more than the reading's 65536-bit balls "
-                "resolve, is not taken");
+                ", whose value as a rational number could need 39865 bits, more than the 32736 the reading's "
+                "65536-bit balls resolve, is not taken");
   EXPECT_EQ(constant_not_taken_text(pool, e("10^-12000 + 4*atan(1)")),
             "the constant " + text(e("10^-12000 + 4*atan(1)")) +
                 ", which is not proven equal to a rational number, is not taken");

@@ -86,7 +86,60 @@ def test_an_unread_constant_is_named_as_the_cause(pool, x, build, named):
 
 def test_a_constant_past_the_reading_s_balls_is_named_by_its_size(pool, x):
     text = refusal(1 / (x**2 + E(L(pool.integer(10**100000)))), x)
-    assert re.search(r"could need 33219\d bits, more than the reading's 65536-bit balls resolve", text), text[-400:]
+    assert re.search(r"could need 33219\d bits, more than the 32736 the reading's 65536-bit balls resolve", text), text[-400:]
+
+
+def test_a_constant_near_a_rational_is_not_blamed_on_its_size(pool, x):
+    """Its numbers add up to more bits than the cap reads, but the ball at
+    the cap offers 1000, which the zero test does not prove: that is the
+    cause, not the size."""
+    tiny = E(pool.integer(-100000))
+    for n in (300, 1000):
+        c = pool.add([qv.sin(pool.integer(k)) ** 2 + qv.cos(pool.integer(k)) ** 2 for k in range(1, n + 1)] + [tiny])
+        text = refusal(1 / (x**2 + c), x)
+        assert "which is not proven equal to a rational number, is not taken" in text, text[-400:]
+        assert "balls resolve" not in text, text[-400:]
+
+
+def sum_of_ones(p, n):
+    return p.add([qv.sin(p.integer(k)) ** 2 + qv.cos(p.integer(k)) ** 2 for k in range(1, n + 1)])
+
+
+@pytest.mark.parametrize("n", [1, 300, 1000])
+def test_a_long_sum_of_disguised_ones_is_read(pool, x, n):
+    """Each sin(k)^2 + cos(k)^2 is read on its own, so the reading's work
+    grows with the terms, not with their square times the generators."""
+    f = 1 / (x**2 + sum_of_ones(pool, n))
+    F = qv.integrate(f, x).value
+    assert F == qv.integrate(1 / (x**2 + n), x).value
+    assert_antiderivative(F, f, n, 30)
+
+
+# Sums whose operands read apart, and whose rest reads only whole (log(6) −
+# log(2) − log(3), across operands that share nothing): the reading by parts moves no
+# answer.
+@pytest.mark.parametrize("build, value", [
+    (lambda p: E(L(p.integer(2))) + qv.cosh(L(p.integer(2))) + qv.sin(p.integer(3)) ** 2
+     + qv.cos(p.integer(3)) ** 2, (17, 4)),
+    (lambda p: (qv.sqrt(p.integer(2)) + qv.sqrt(p.integer(3))) ** 2 - 2 * qv.sqrt(p.integer(6))
+     + sum_of_ones(p, 20), (25, 1)),
+    (lambda p: qv.log(p.integer(6)) - qv.log(p.integer(2)) - qv.log(p.integer(3)) + sum_of_ones(p, 20), (20, 1)),
+])
+def test_a_sum_read_by_parts_and_whole(pool, x, build, value):
+    f = 1 / (x**2 + build(pool))
+    F = qv.integrate(f, x).value
+    assert F == qv.integrate(1 / (x**2 + pool.rational(*value)), x).value
+    assert_antiderivative(F, f, 7, 30)
+
+
+def test_a_long_sum_of_disguised_ones_is_read_in_bounded_time():
+    """3000 terms: seconds before the reading by parts, past two minutes;
+    a fraction of a second now. The child's timeout is a guard, not a
+    speed target."""
+    child = "import quorvane as qv; p = qv.ExprPool(); x = p.symbol('x'); c = p.add([qv.sin(p.integer(k)) ** 2 " \
+            "+ qv.cos(p.integer(k)) ** 2 for k in range(1, 3001)]); print(qv.integrate(1 / (x**2 + c), x).value)"
+    out = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, timeout=60)
+    assert "atan" in out.stdout, (out.stdout + out.stderr)[-2000:]
 
 
 def test_a_parameter_keeps_the_rule_table_s_text(pool, x):
@@ -141,3 +194,33 @@ def test_ctrl_c_stops_the_zero_test_of_a_long_constant():
                          preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
     word, seconds = out.stdout.split()
     assert word in ("interrupted", "finished") and float(seconds) < 10, (out.stdout + out.stderr)[-2000:]
+
+
+def test_ctrl_c_stops_the_reading_of_a_long_constant_within_a_second():
+    """The terms of sin(k·e^(1/3))^2 + cos(k·e^(1/3))^2 share e^(1/3), so the
+    2000 of them are read whole: SIGINT from outside at several moments of
+    the reading (the conversion of the long sum to a polynomial in 4000
+    generators among them) stops it within a second each time."""
+    child = textwrap.dedent("""
+        import os, subprocess, time
+        import quorvane as qv
+        p = qv.ExprPool(); x = p.symbol("x"); q = qv.exp(p.rational(1, 3))
+        c = p.add([qv.sin(k * q) ** 2 + qv.cos(k * q) ** 2 for k in range(1, 2001)])
+        for i, delay in enumerate((0.6, 0.9, 1.2, 1.5)):
+            f = 1 / (x**2 + c + i)  # a new integrand each time
+            killer = subprocess.Popen(["sh", "-c", f"sleep {delay}; kill -INT {os.getpid()}"])
+            t = time.monotonic()
+            try:
+                qv.integrate(f, x)
+                print("finished", 0)
+            except qv.IntegrationError:
+                print("finished", 0)
+            except KeyboardInterrupt:
+                print("interrupted", time.monotonic() - t - delay)
+            killer.wait()
+    """)
+    out = subprocess.run([sys.executable, "-c", child], capture_output=True, text=True, timeout=120,
+                         preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL))
+    lines = [line.split() for line in out.stdout.splitlines()]
+    assert len(lines) == 4, (out.stdout + out.stderr)[-2000:]
+    assert all(float(late) < 1.0 for _, late in lines), out.stdout
