@@ -80,7 +80,13 @@ def sympy_integrate(text):
 def main():
     print(f"{'integrand':28} {'ours':>10} {'sympy':>10}  {'mpmath.quad':>11}  sympy returns")
     for name, build, text, (a, b) in CASES:
-        f, F = ours(build)
+        try:
+            f, F = ours(build)
+        except qv.IntegrationError as e:
+            # Refused integrands keep their row: what SymPy and a quadrature
+            # cost there is still the comparison a user makes.
+            print(f"{name:28} {'refused':>10}  {str(e).splitlines()[0][:70]}")
+            continue
         with mpmath.workdps(30):
             want = mpmath.quad(lambda t: value(f, t), [a, b])
             got = value(F, mpmath.mpf(b)) - value(F, mpmath.mpf(a))
