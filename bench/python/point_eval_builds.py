@@ -215,8 +215,8 @@ def worker():
 
 
 class Build:
-    def __init__(self, spec):
-        name, _, rest = spec.partition("=")
+    def __init__(self, given):
+        name, _, rest = given.partition("=")
         python, _, path = rest.partition(":")
         self.name = name
         env = dict(os.environ)

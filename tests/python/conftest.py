@@ -150,6 +150,14 @@ MP_FUNCS = {
 }
 
 
+def integration_refusal(f, var):
+    """The text of integrate's E-INT-001 refusal of f, failing where it answers."""
+    with pytest.raises(qv.IntegrationError) as info:
+        qv.integrate(f, var)
+    assert info.value.code == "E-INT-001"
+    return str(info.value)
+
+
 def flatten(expr, tag):
     """Leaves of nested `tag` nodes ("add" or "mul"), left to right."""
     out, stack = [], [expr]

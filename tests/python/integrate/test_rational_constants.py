@@ -15,19 +15,12 @@ import textwrap
 import pytest
 
 import quorvane as qv
-from conftest import mp_value
+from conftest import integration_refusal as refusal, mp_value
 
 mpmath = pytest.importorskip("mpmath")
 
 READ_AS = "rational integration takes rational numbers, and constants the zero test proves equal to one"
 RULE_TABLE = "where base or exp is non-trivial"
-
-
-def refusal(f, x):
-    with pytest.raises(qv.IntegrationError) as info:
-        qv.integrate(f, x)
-    assert info.value.code == "E-INT-001"
-    return str(info.value)
 
 
 def assert_antiderivative(F, f, seed, dps):

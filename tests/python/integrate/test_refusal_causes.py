@@ -9,16 +9,9 @@ integrand is answered, and the answer checked against mpmath."""
 import pytest
 
 import quorvane as qv
-from conftest import mp_value
+from conftest import integration_refusal as refusal, mp_value
 
 mpmath = pytest.importorskip("mpmath")
-
-
-def refusal(f, x):
-    with pytest.raises(qv.IntegrationError) as info:
-        qv.integrate(f, x)
-    assert info.value.code == "E-INT-001"
-    return str(info.value)
 
 
 def assert_derivative_is(F, f, points, dps):
