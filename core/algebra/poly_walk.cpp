@@ -3,9 +3,20 @@
 #include <optional>
 
 #include "core/algebra/size_caps.hpp"
+#include "core/base/contract.hpp"
 #include "core/kernel/queries.hpp"
 
 namespace quorvane {
+
+namespace {
+
+constexpr const char* kNonConstantExponent = "exponent is not a constant integer";
+
+std::string unsupported_function_text(const std::string& name) {
+  return "function '" + name + "' cannot appear in a polynomial";
+}
+
+}  // namespace
 
 void throw_conversion_error(ConversionErrorKind kind, std::string message) {
   throw ConversionError(kind, std::move(message));
@@ -29,8 +40,22 @@ void throw_unexpected_symbol(const std::string& name) {
 }
 
 void throw_unsupported_function(const std::string& name) {
-  throw_conversion_error(ConversionErrorKind::UnsupportedFunction,
-                         "function '" + name + "' cannot appear in a polynomial");
+  throw_conversion_error(ConversionErrorKind::UnsupportedFunction, unsupported_function_text(name));
+}
+
+bool is_noninteger_power(const ExprPool& pool, const ExprNode& node) {
+  const auto* p = node.get_if<PowNode>();
+  return p != nullptr && pool.kind(p->exponent) != NodeKind::Integer;
+}
+
+void refuse_node(const ExprPool& pool, ExprId id, const ExprNode& node) {
+  if (const auto* f = node.get_if<FuncNode>()) {
+    throw RefusedNode(ConversionErrorKind::UnsupportedFunction, unsupported_function_text(f->name), id);
+  }
+  if (is_noninteger_power(pool, node)) {
+    throw RefusedNode(ConversionErrorKind::NonConstantExponent, kNonConstantExponent, id);
+  }
+  contract_fail("refuse_node: neither a call nor a power to an exponent that is no Integer");
 }
 
 namespace {
@@ -52,7 +77,7 @@ std::optional<int> number_sign(const ExprPool& pool, ExprId id) {
 SignedExponent signed_pow_exponent(const ExprPool& pool, ExprId exponent) {
   const auto* n = pool.node(exponent).get_if<IntegerNode>();
   if (n == nullptr) {
-    throw_conversion_error(ConversionErrorKind::NonConstantExponent, "exponent is not a constant integer");
+    throw_conversion_error(ConversionErrorKind::NonConstantExponent, kNonConstantExponent);
   }
   const BigInt e = n->value.abs();
   const uint64_t magnitude = e.fits_u64() ? e.to_u64() : UINT64_MAX;
@@ -74,7 +99,7 @@ const PowNode* negative_integer_power(const ExprPool& pool, const ExprNode& node
 uint32_t pow_node_exponent(const ExprPool& pool, ExprId base, ExprId exponent) {
   const ExprNode& node = pool.node(exponent);
   auto* n = node.get_if<IntegerNode>();
-  if (n == nullptr) throw_conversion_error(ConversionErrorKind::NonConstantExponent, "exponent is not a constant integer");
+  if (n == nullptr) throw_conversion_error(ConversionErrorKind::NonConstantExponent, kNonConstantExponent);
   BigInt e = n->value;
   if (e.sign() < 0) {
     const ExprNode& b = pool.node(base);

@@ -73,6 +73,31 @@ namespace quorvane {
 [[noreturn]] void throw_unexpected_symbol(const std::string& name);
 [[noreturn]] void throw_unsupported_function(const std::string& name);
 
+// The refusal of one node a reading takes whole, a call or a power to an
+// exponent that is no Integer, which keeps the node: the polynomial layer,
+// which can write an expression, names the node where it is a constant
+// (core/poly/refused_constant.hpp), since sqrt(2) is refused as a coefficient
+// the reading does not hold, not as a function of the variables.
+class RefusedNode : public ConversionError {
+ public:
+  RefusedNode(ConversionErrorKind kind, std::string message, ExprId node)
+      : ConversionError(kind, std::move(message)), node_(node) {}
+  ExprId node() const noexcept { return node_; }
+
+ private:
+  ExprId node_;
+};
+
+// Whether `node` is a power to an exponent that is no Integer node: no
+// reading takes it, and one that takes it whole refuses it by refuse_node.
+bool is_noninteger_power(const ExprPool& pool, const ExprNode& node);
+
+// Refuses a call (UnsupportedFunction, "function '{name}' cannot appear in a
+// polynomial") or a power to an exponent that is no Integer
+// (NonConstantExponent, "exponent is not a constant integer") as a
+// RefusedNode keeping `id`.
+[[noreturn]] void refuse_node(const ExprPool& pool, ExprId id, const ExprNode& node);
+
 // The exponent of a Pow node as an unsigned 32-bit value, or the conversion
 // error: NonConstantExponent, NegativeExponent or ExponentTooLarge. A
 // negative power of a number is a number: of 1 or -1 the same as the

@@ -201,8 +201,11 @@ class UniAlgebra {
   // exponent judged before its base; a number's negative power (x/2 holds
   // 2^-1, 1/3^2 is (3^2)^-1) is the number it is, formed by pow: the
   // rational pass takes it, the integer pass refuses it as a non-integer
-  // coefficient (so that the rational pass runs).
-  bool is_leaf(ExprId, const ExprNode& node) const { return refused_reciprocal(node) != nullptr; }
+  // coefficient (so that the rational pass runs). A power to an exponent
+  // that is no Integer is refused whole, as a node its refusal keeps.
+  bool is_leaf(ExprId, const ExprNode& node) const {
+    return refused_reciprocal(node) != nullptr || is_noninteger_power(pool_, node);
+  }
 
   Value leaf(ExprId id, const ExprNode& node) const {
     if (refused_reciprocal(node) != nullptr) {
@@ -222,7 +225,8 @@ class UniAlgebra {
         return Value{{{0, std::move(*c)}}, 0};
       }
       case NodeKind::Func:
-        throw_unsupported_function(node.as<FuncNode>().name);
+      case NodeKind::Pow:
+        refuse_node(pool_, id, node);
       case NodeKind::Piecewise:
         throw_unsupported_function("Piecewise");
       case NodeKind::Predicate:

@@ -7,7 +7,9 @@
 //   in rational_terms_in negative Integer powers of nonzero numbers however
 //   written (x/2 holds 2^-1, 1/3^2 is (3^2)^-1). Any other symbol, a
 //   function, any other negative or a symbolic exponent, a Float, or (in
-//   integer_terms_in) a Rational is refused with ConversionError.
+//   integer_terms_in) a Rational is refused with ConversionError; a call or
+//   a power to an exponent that is no Integer as a RefusedNode
+//   (poly_walk.hpp), which UniPoly names where it is a constant.
 // - The walk is the conversion walk (poly_walk.hpp): each distinct node once,
 //   no recursion, a Budget charged per node. Each value carries a pending
 //   power of `var`, so a Horner chain ((… x + c) x + c) … costs one insertion

@@ -2,9 +2,11 @@
 // polynomial layer's one walk (poly_walk.hpp) over FLINT term maps.
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/kernel/pool.hpp"
 #include "core/poly/multipoly.hpp"
+#include "core/poly/refused_constant.hpp"
 #include "core/poly/shifted_mpoly.hpp"
 #include "core/poly/unipoly.hpp"
 #include "core/algebra/poly_walk.hpp"
@@ -20,10 +22,14 @@ class MultiAlgebra {
  public:
   using Value = ShiftedMpoly;
 
-  MultiAlgebra(const std::vector<ExprId>& vars) : ctx_(context_for(vars.size())) {
+  MultiAlgebra(const ExprPool& pool, const std::vector<ExprId>& vars) : pool_(pool), ctx_(context_for(vars.size())) {
     // A symbol listed twice is the variable of its first position.
     for (size_t i = 0; i < vars.size(); ++i) position_.try_emplace(vars[i], i);
   }
+
+  // A power to an exponent that is no Integer is refused whole, as a node
+  // its refusal keeps.
+  bool is_leaf(ExprId, const ExprNode& node) const { return is_noninteger_power(pool_, node); }
 
   Value leaf(ExprId id, const ExprNode& node) const {
     switch (node.kind()) {
@@ -35,7 +41,8 @@ class MultiAlgebra {
       case NodeKind::Integer: return Value(FlintMpoly::constant(ctx_, node.as<IntegerNode>().value));
       case NodeKind::Rational:
       case NodeKind::Float: throw_non_integer_coefficient();
-      case NodeKind::Func: throw_unsupported_function(node.as<FuncNode>().name);
+      case NodeKind::Func:
+      case NodeKind::Pow: refuse_node(pool_, id, node);
       default: throw_unsupported_function("piecewise_or_predicate");
     }
   }
@@ -51,6 +58,7 @@ class MultiAlgebra {
   static Value pow(const Value& a, uint32_t e) { return Value(terms_pow(Value(a).settled(), e)); }
 
  private:
+  const ExprPool& pool_;
   MpolyCtxRef ctx_;
   std::unordered_map<ExprId, size_t> position_;
 };
@@ -80,8 +88,13 @@ FlintMpoly MultiPoly::terms_from_symbolic(ExprId expr, const std::vector<ExprId>
       if (exhausted(budget)) throw;
     }
   }
-  MultiAlgebra algebra(vars);
-  return PolyWalk<MultiAlgebra>(pool, algebra, budget).run(expr).settled();
+  MultiAlgebra algebra(pool, vars);
+  try {
+    return PolyWalk<MultiAlgebra>(pool, algebra, budget).run(expr).settled();
+  } catch (const RefusedNode& e) {
+    const std::unordered_set<ExprId> listed(vars.begin(), vars.end());
+    throw_refusal(pool, e, CoefficientRing::Integer, [&](ExprId id) { return listed.count(id) != 0; });
+  }
 }
 
 MultiPoly MultiPoly::from_symbolic(ExprId expr, std::vector<ExprId> vars, const ExprPool& pool, Budget* budget) {

@@ -16,7 +16,10 @@
 //   order as a ConversionError with no partial result. Powers are refused with
 //   ConversionError::ExponentTooLarge beyond the caps of size_caps.hpp. A
 //   Budget, when given, is charged one unit per composite node converted and
-//   may stop the conversion (Interrupted, LimitExceeded).
+//   may stop the conversion (Interrupted, LimitExceeded). A constant they
+//   refuse (sqrt(2)) is named as no coefficient of the ring the reading
+//   holds (refused_constant.hpp): integers, or for from_symbolic_rational,
+//   and for a caller of from_symbolic that reads over Q past it, rationals.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +31,7 @@
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
 #include "core/kernel/node.hpp"
+#include "core/poly/refused_constant.hpp"
 
 namespace quorvane {
 
@@ -41,7 +45,10 @@ class UniPoly {
   static UniPoly constant(ExprId var, int64_t c);
 
   // --- conversion -------------------------------------------------------------
-  static UniPoly from_symbolic(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget = nullptr);
+  // `named` is the ring a refused constant is named as no coefficient of:
+  // Rational for a caller that reads over Q where this reading refuses.
+  static UniPoly from_symbolic(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget = nullptr,
+                               CoefficientRing named = CoefficientRing::Integer);
   // The same walk, its nonzero terms as (exponent, coefficient) in ascending
   // order, with no dense step (a sparse high power stays two terms).
   static std::vector<std::pair<uint32_t, BigInt>> sparse_terms_from_symbolic(ExprId expr, ExprId var,

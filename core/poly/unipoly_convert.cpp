@@ -4,9 +4,11 @@
 #include <map>
 
 #include "core/algebra/clear_denominators.hpp"
+#include "core/algebra/poly_walk.hpp"
 #include "core/algebra/sparse_uni_reading.hpp"
 #include "core/errors/area_error.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/poly/refused_constant.hpp"
 #include "core/poly/unipoly.hpp"
 
 namespace quorvane {
@@ -14,6 +16,21 @@ namespace quorvane {
 namespace {
 
 using IntegerTerms = std::map<uint32_t, BigInt>;
+
+// The terms `read` gives, a refused constant named as no coefficient of
+// `ring`.
+template <class Read>
+auto naming_constants(const ExprPool& pool, ExprId var, CoefficientRing ring, Read&& read) {
+  try {
+    return read();
+  } catch (const RefusedNode& e) {
+    throw_refusal(pool, e, ring, [var](ExprId id) { return id == var; });
+  }
+}
+
+IntegerTerms integer_terms(const ExprPool& pool, ExprId expr, ExprId var, Budget* budget, CoefficientRing ring) {
+  return naming_constants(pool, var, ring, [&] { return integer_terms_in(pool, expr, var, budget); });
+}
 
 FlintPoly build_poly(const IntegerTerms& map) {
   FlintPoly p;
@@ -24,24 +41,29 @@ FlintPoly build_poly(const IntegerTerms& map) {
 
 }  // namespace
 
-UniPoly UniPoly::from_symbolic(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {
-  return UniPoly(build_poly(integer_terms_in(pool, expr, var, budget)), var);
+UniPoly UniPoly::from_symbolic(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget, CoefficientRing named) {
+  return UniPoly(build_poly(integer_terms(pool, expr, var, budget, named)), var);
 }
 
 std::vector<std::pair<uint32_t, BigInt>> UniPoly::sparse_terms_from_symbolic(ExprId expr, ExprId var,
                                                                              const ExprPool& pool, Budget* budget) {
   std::vector<std::pair<uint32_t, BigInt>> out;
-  for (auto& [e, c] : integer_terms_in(pool, expr, var, budget)) out.emplace_back(e, std::move(c));
+  for (auto& [e, c] : integer_terms(pool, expr, var, budget, CoefficientRing::Integer)) {
+    out.emplace_back(e, std::move(c));
+  }
   return out;
 }
 
 UniPoly UniPoly::from_symbolic_rational(ExprId expr, ExprId var, const ExprPool& pool, Budget* budget) {
+  // The integer pass is this reading's first: a constant it refuses is no
+  // rational coefficient either.
   try {
-    return from_symbolic(expr, var, pool, budget);
+    return from_symbolic(expr, var, pool, budget, CoefficientRing::Rational);
   } catch (const ConversionError& e) {
     if (e.kind() != ConversionErrorKind::NonIntegerCoefficient) throw;
   }
-  std::map<uint32_t, BigRat> rational = rational_terms_in(pool, expr, var, budget);
+  std::map<uint32_t, BigRat> rational = naming_constants(pool, var, CoefficientRing::Rational,
+                                                         [&] { return rational_terms_in(pool, expr, var, budget); });
   std::vector<BigRat> values;
   values.reserve(rational.size());
   for (auto& [e, c] : rational) values.push_back(std::move(c));

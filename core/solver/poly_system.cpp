@@ -8,6 +8,7 @@
 #include "core/errors/area_error.hpp"
 #include "core/algebra/poly_walk.hpp"
 #include "core/algebra/size_caps.hpp"
+#include "core/poly/refused_constant.hpp"
 #include "core/render/display.hpp"
 
 namespace quorvane {
@@ -115,11 +116,12 @@ class GbAlgebra {
     for (size_t i = 0; i < vars.size(); ++i) position_.try_emplace(vars[i], i);
   }
 
-  // A listed id, or a negative power of anything but a number: a node the
-  // walk must not take apart. A number's negative power (x/2 is x·2^-1,
-  // 1/3^2 is (3^2)^-1) is the number it is, formed by pow.
+  // A listed id, a negative power of anything but a number, or a power to
+  // an exponent that is no Integer: a node the walk must not take apart. A
+  // number's negative power (x/2 is x·2^-1, 1/3^2 is (3^2)^-1) is the number
+  // it is, formed by pow.
   bool is_leaf(ExprId id, const ExprNode& node) const {
-    return position_.count(id) != 0 || refused_reciprocal(node) != nullptr;
+    return position_.count(id) != 0 || refused_reciprocal(node) != nullptr || is_noninteger_power(pool_, node);
   }
 
   Value leaf(ExprId id, const ExprNode& node) const {
@@ -136,7 +138,12 @@ class GbAlgebra {
         if (!std::isfinite(d)) fail("Float coefficient " + std::to_string(d) + " is not finite");
         return constant(BigFloat(d, 53).to_rational());
       }
-      case NodeKind::Func: fail("function '" + node.as<FuncNode>().name + "' is not a polynomial");
+      case NodeKind::Func:
+        fail_constant(id);
+        fail("function '" + node.as<FuncNode>().name + "' is not a polynomial");
+      case NodeKind::Pow:  // to an exponent that is no Integer (is_leaf)
+        fail_constant(id);
+        fail(kNonIntegerExponent);
       case NodeKind::Predicate: fail_relation(pool_, node.as<PredicateNode>());
       default: fail("unsupported expression node");
     }
@@ -146,7 +153,7 @@ class GbAlgebra {
   // others).
   SignedExponent exponent(ExprId exponent_id) const {
     auto* n = pool_.node(exponent_id).get_if<IntegerNode>();
-    if (n == nullptr) fail("symbolic or non-integer exponent");
+    if (n == nullptr) fail(kNonIntegerExponent);
     if (n->value.sign() >= 0 && (!n->value.fits_u64() || n->value.to_u64() > kMaxExponent)) {
       fail("exponent " + n->value.to_string(10) + " exceeds the 32-bit range of an exponent vector");
     }
@@ -193,6 +200,17 @@ class GbAlgebra {
   }
 
  private:
+  static constexpr const char* kNonIntegerExponent = "symbolic or non-integer exponent";
+
+  // A refused call or power that is a constant (sqrt(2), 2^(1/2)) is no
+  // rational coefficient, not a function of the variables.
+  void fail_constant(ExprId id) const {
+    const auto listed = [this](ExprId e) { return position_.count(e) != 0; };
+    if (std::optional<ConstantRefusal> r = constant_refusal(pool_, id, CoefficientRing::Rational, listed)) {
+      fail(r->message, std::move(r->remediation));
+    }
+  }
+
   [[noreturn]] void fail_negative_exponent(ExprId exponent_id) const {
     fail("negative exponent " + pool_.node(exponent_id).as<IntegerNode>().value.to_string(10) + " in polynomial");
   }

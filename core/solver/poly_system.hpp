@@ -19,7 +19,10 @@
 // - Failures throw SolverError::NotPolynomial, "not a polynomial: " and the
 //   reason: "free symbol '{name}' not in variable list", "symbolic or
 //   non-integer exponent", "negative exponent {e} in polynomial", "function
-//   '{name}' is not a polynomial", "unsupported expression node" (for a
+//   '{name}' is not a polynomial" (a refused call or non-integer power that
+//   holds no symbol and no listed id, sqrt(2) or 2^(1/2), is instead named as
+//   a constant that is no rational coefficient, with its own remediation:
+//   core/poly/refused_constant.hpp), "unsupported expression node" (for a
 //   relation with a remediation that says so, an equation a = b naming
 //   a - b, the expression to pass instead), a NaN or
 //   infinite Float, an exponent past 32 bits, or a product past the size caps

@@ -445,7 +445,8 @@ QRatFnPair read_sum_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budge
 
 PolynomialInK read_polynomial_in_k(const ExprPool& pool, ExprId e, ExprId k, Budget* budget) {
   try {
-    const UniPoly p = UniPoly::from_symbolic(e, k, pool, budget);
+    // A constant this reading refuses, the reading over Q refuses too.
+    const UniPoly p = UniPoly::from_symbolic(e, k, pool, budget, CoefficientRing::Rational);
     QPoly out;
     for (const BigInt& c : p.integer_coefficients()) out.emplace_back(c);
     return PolynomialInK{qpoly_trim(std::move(out)), std::nullopt};

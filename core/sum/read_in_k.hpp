@@ -19,7 +19,8 @@
 //   integer coefficients as the integer reading (UniPoly::from_symbolic)
 //   reads them, rational ones, written as Rationals or as integer powers of
 //   numbers (k·2^-1, which the simplifier keeps), by the reading over Q. When
-//   neither reads it, the integer reading's ConversionError is thrown; when
+//   neither reads it, the integer reading's ConversionError is thrown (a
+//   refused constant named as no rational coefficient); when
 //   only the reading over Q does, its message is kept beside the result (a
 //   caller that asks for integer coefficients reports it).
 // - read_rational_number(pool, e) is the rational value of a number however
