@@ -213,15 +213,16 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
     if (dir != LimitDirection::Minus) c.above = signs.on_side(c.subject, false);
     if (dir != LimitDirection::Plus) c.below = signs.on_side(c.subject, true);
     if ((dir != LimitDirection::Minus && !c.above) || (dir != LimitDirection::Plus && !c.below)) {
-      if (c.row->step_side_value != nullptr) refuse_unknown_side(pool, c, var, dir);
       later.insert(c.call);
     }
   }
-  // abs or sign of steps written for their side here (step functions, and
-  // sign: calls that jump) is read from what that gives, in the limit that
-  // follows: sign(floor(x)) from above is sign(0), where floor(x) beside 0
-  // has no sign of its own, and sign(ceil(1/2 + sign(−x^3))) from above is
-  // sign(ceil(−1/2)). One whose argument holds none is refused now.
+  // abs, sign or a step function of steps written for their side here (step
+  // functions, and sign: calls that jump) is read from what that gives, in
+  // the limit that follows: sign(floor(x)) from above is sign(0), where
+  // floor(x) beside 0 has no sign of its own, sign(ceil(1/2 + sign(−x^3)))
+  // from above is sign(ceil(−1/2)), and floor(min(−4, ceil(x/2))) at 7,
+  // whose argument is −4 on both sides, is floor(min(−4, 4)). One whose
+  // argument holds none is refused now.
   std::unordered_set<ExprId> steps;
   for (const SidedCall& c : calls) {
     if (!later.contains(c.call) && c.row->singularities != RealSingularities::None) steps.insert(c.call);
@@ -239,8 +240,7 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
   if (above == below) return limit_rec(pool, above, var, point, dir, depth + 1, budget);
   const ExprId from_above = limit_rec(pool, above, var, point, LimitDirection::Plus, depth + 1, budget);
   const ExprId from_below = limit_rec(pool, below, var, point, LimitDirection::Minus, depth + 1, budget);
-  if (same_limit_value(pool, from_above, from_below, budget)) return from_above;
-  throw_sides_differ();
+  return two_sided_from_sides(pool, from_above, from_below, budget);
 }
 
 }  // namespace quorvane

@@ -19,14 +19,15 @@
 //   where it jumps at the point, the sign of its one-sided limit there
 //   (sign(floor(x) + 1/2) from below is −1), when that limit is proven
 //   nonzero; else the sign of its leading term on that side
-//   (sign_beside_point). abs or sign whose sign on a side is not found so
-//   but whose argument holds a call that jumps (a step function, sign)
-//   written here is read one level deeper, from what that writing gives
-//   (sign(floor(x)) from above is sign(0)). The expression with each call
-//   written for the side, the nodes the writing rebuilt folded (0 + a is
-//   a), is taken one level deeper; a two-sided limit whose sides write it
-//   differently takes both one-sided limits and refuses (TwoSidedPole)
-//   where they differ.
+//   (sign_beside_point). A call (abs, sign, a step function) whose sign on
+//   a side is not found so but whose argument holds a call that jumps (a
+//   step function, sign) written here is read one level deeper, from what
+//   that writing gives (sign(floor(x)) from above is sign(0)). The
+//   expression with each call written for the side, the nodes the writing
+//   rebuilt folded (0 + a is a, min(−4, 0) is −4), is taken one level
+//   deeper; a two-sided limit whose sides write it differently takes both
+//   one-sided limits and refuses (TwoSidedPole) where they are proven to
+//   differ (two_sided_from_sides).
 // - No result (nullopt) where no call has such an argument. NoRule naming
 //   the argument where its sign on a side asked for is not proven (abs(a·x)
 //   for a real a): these calls have no derivative where it changes, and no

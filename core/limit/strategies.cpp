@@ -423,12 +423,24 @@ std::optional<ExprId> one_sided_series_limit(ExprPool& pool, ExprId expr, ExprId
 
 }  // namespace
 
-bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget) {
-  if (a == b) return true;
-  const bool a_infinite = is_pos_infinity_point(pool, a) || is_neg_infinity_point(pool, a);
-  const bool b_infinite = is_pos_infinity_point(pool, b) || is_neg_infinity_point(pool, b);
-  if (a_infinite || b_infinite) return false;
-  return is_zero_simplified(pool, pool.add({a, pool.mul({pool.integer_i32(-1), b})}), budget);
+ExprId two_sided_from_sides(ExprPool& pool, ExprId above, ExprId below, Budget* budget) {
+  if (above == below) return above;
+  const auto infinite = [&](ExprId v) { return is_pos_infinity_point(pool, v) || is_neg_infinity_point(pool, v); };
+  if (infinite(above) && infinite(below)) throw_two_sided_pole();
+  // Values compared by the zero test, never by their texts: min(−4, 0) and
+  // −4 are one value.
+  const Truth same = infinite(above) || infinite(below)
+                         ? Truth::False
+                         : decide_zero(pool.add({above, pool.mul({pool.integer_i32(-1), below})}), pool, budget).truth;
+  if (same == Truth::True) return above;
+  if (same == Truth::False) throw_sides_differ();
+  LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules: the limit from above is " +
+                                           to_plain_capped(pool, above, 200) + " and the limit from below " +
+                                           to_plain_capped(pool, below, 200) +
+                                           ", and whether they are equal is not decided");
+  e.set_remediation("pass dir=\"+\" or dir=\"-\" for a one-sided limit, or write the constants so that the zero "
+                    "test can compare them");
+  throw e;
 }
 
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
@@ -454,12 +466,7 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
     return std::nullopt;
   }
   if (!above || !below) return std::nullopt;
-  if (!same_limit_value(pool, *above, *below, budget)) {
-    const auto infinite = [&](ExprId v) { return is_pos_infinity_point(pool, v) || is_neg_infinity_point(pool, v); };
-    if (infinite(*above) && infinite(*below)) throw_two_sided_pole();
-    throw_sides_differ();
-  }
-  return above;
+  return two_sided_from_sides(pool, *above, *below, budget);
 }
 
 std::string fixed_sign_advice(ExprPool& pool, ExprId e, const std::string& where) {

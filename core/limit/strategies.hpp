@@ -40,9 +40,12 @@ std::optional<ExprId> lhopital_limit(ExprPool& pool, ExprId expr, ExprId var, Ex
 std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir,
                                    Budget* budget);
 
-// Two limit values are the same: one id, or finite ones whose difference the
-// zero test proves 0.
-bool same_limit_value(ExprPool& pool, ExprId a, ExprId b, Budget* budget);
+// The two-sided limit from the limits from above and from below: their
+// value where they are the same (one id, or finite values whose difference
+// the zero test proves 0); LimitError::TwoSidedPole where they are proven
+// different (+∞ and −∞: a pole; else a jump); where that is not decided,
+// LimitError::NoRule naming both values, which does not say they differ.
+ExprId two_sided_from_sides(ExprPool& pool, ExprId above, ExprId below, Budget* budget);
 // Finite one-sided limits that differ (a jump, a branch point): the
 // two-sided limit is refused with LimitError::TwoSidedPole.
 [[noreturn]] void throw_sides_differ();

@@ -13,6 +13,7 @@
 #include "core/primitive/series_rules.hpp"
 #include "core/simplify/const_fold.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/decide_sign.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -200,7 +201,8 @@ std::optional<ExprId> folded_quadratic(ExprPool& pool, const RebuildFrame& f, Ex
 }
 
 // A node of a value rebuilt from its folded children, with its own local
-// fold: the table's exact value of a call at a number, exp(c·log u) as u^c,
+// fold: the table's exact value of a call at a number, min and max as the
+// value they pick, exp(c·log u) as u^c,
 // 1^e, a number to an integer power, 0^q for q > 0, the numbers of a sum or
 // product folded, and a sum, product or power of numbers over one square
 // root as a + b·sqrt(d). So a chain of calls at 0 folds in one walk.
@@ -230,6 +232,13 @@ ExprId fold_limit_node(ExprPool& pool, RebuildFrame& f, Budget* budget) {
           }
         }
         if (std::optional<ExprId> v = exp_of_log(pool, call)) return *v;
+      }
+      // min and max of values whose order is proven: the one they pick
+      // (min(−4, 0), a step's value written beside it, is −4).
+      if (const PrimitiveRow* row = builtin_row(pool.function_head(call)); row != nullptr) {
+        if (const std::optional<PickedValue> p = picked_argument_value(row->picked_argument, kids, pool, budget)) {
+          return kids[p->index];
+        }
       }
       return call;
     }

@@ -345,9 +345,11 @@ constexpr PrimitiveRow kRows[] = {
     // The registry's min and max ignore a NaN operand (IEEE fmin and fmax);
     // the point evaluators' give NaN.
     {.head = H::Min, .arity = kTwo, .numeric_f64 = f_min, .eval_expr_general = min_of_values,
-     .numeric_ball_general = ball_min, .extended_enclosure = extended_enclosures::min, .infix_name = false},
+     .numeric_ball_general = ball_min, .extended_enclosure = extended_enclosures::min, .infix_name = false,
+     .picked_argument = PickedArgument::Least},
     {.head = H::Max, .arity = kTwo, .numeric_f64 = f_max, .eval_expr_general = max_of_values,
-     .numeric_ball_general = ball_max, .extended_enclosure = extended_enclosures::max, .infix_name = false},
+     .numeric_ball_general = ball_max, .extended_enclosure = extended_enclosures::max, .infix_name = false,
+     .picked_argument = PickedArgument::Greatest},
 };
 
 static_assert(std::size(kRows) == kBuiltinHeadCount);

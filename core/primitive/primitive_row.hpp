@@ -19,7 +19,8 @@
 //   pi_multiple for the values limits return,
 //   series_form, rational_series), limits (singularities, end_limits,
 //   bounded_on_reals, exponential_form, branch_cuts, continuous_at_cut_ends,
-//   complex_parts, sign_side_form, step_side_value), whatever must refuse a constant
+//   complex_parts, sign_side_form, step_side_value; and with series the
+//   argument a call of real values picks, picked_argument), whatever must refuse a constant
 //   without a value (exact_pole, pi_poles, imaginary_pole), and the Lean
 //   certificates (real_facts). A column that is empty (null, false,
 //   Unlisted) means "this consumer leaves the function alone", which each
@@ -85,6 +86,10 @@ enum class RealSingularities : uint8_t {
                          // singular for the others too, which only keeps a point unsubstituted)
   CutOnNegativeAxis,     // atan2(y, x): a jump where y = 0 and x ≤ 0
 };
+
+// A call whose value is one of its real arguments, chosen by their order:
+// min the least, max the greatest.
+enum class PickedArgument : uint8_t { None, Least, Greatest };
 
 // A call of one argument whose sign s (+1 or −1) is known near a point,
 // written without the call there (abs(u) = s·u, sign(u) = s).
@@ -233,6 +238,11 @@ struct PrimitiveRow {
   // limits read floor(x) at 0 as 0 from above and −1 from below, where the
   // call has no expansion; null: the call is read as it stands.
   StepSideValue step_side_value = nullptr;
+  // Which of its arguments the call is, by their order (min, max): limits
+  // and series write such a call of constants whose differences have
+  // proven signs as the argument it picks (min(−4, 0) is −4 beside a step
+  // of floor(2x) at 0); None: the call is read as it stands.
+  PickedArgument picked_argument = PickedArgument::None;
   // Where a one-argument call's principal branch jumps off the real line
   // (branch_cuts.hpp), and the call written on one side of a piece of a cut
   // as a function analytic there: limits take an argument that approaches a

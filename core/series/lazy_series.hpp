@@ -68,13 +68,6 @@ using SeriesNodeId = uint32_t;
 // A coefficient of a truncated node at or past its length was asked for.
 struct TruncatedPast {};
 
-// A call beside a jump takes one value just above the point and another
-// just below (floor(x) at 0): the expansion is taken on each side apart.
-// `name`: the function, whose DiffError refuses sides that differ.
-struct SidesDiffer {
-  std::string name;
-};
-
 template <Field F>
 class LazySeries {
  public:

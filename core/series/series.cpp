@@ -20,6 +20,7 @@
 #include "core/series/written_shape.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/undefined_at.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -75,6 +76,65 @@ SeriesCoefficients coefficients_out(ExprPool& pool, const CoefficientDomain<F>& 
     }
   }
   return out;
+}
+
+// Whether two expansions to one order are the same: the coefficient of each
+// power either holds (0 where one leaves it out) equal by the zero test,
+// never by its text. Unknown where a difference is not decided.
+Truth same_expansion(ExprPool& pool, const SeriesCoefficients& p, const SeriesCoefficients& q, Budget* budget) {
+  const auto at = [](const SeriesCoefficients& s, int64_t e) -> std::optional<ExprId> {
+    const int64_t i = e - s.start;
+    if (i < 0 || i >= static_cast<int64_t>(s.coefficients.size())) return std::nullopt;
+    return s.coefficients[static_cast<size_t>(i)];
+  };
+  const auto end = [](const SeriesCoefficients& s) {
+    return int64_t{s.start} + static_cast<int64_t>(s.coefficients.size());
+  };
+  Truth same = Truth::True;
+  for (int64_t e = std::min(p.start, q.start); e < std::max(end(p), end(q)); ++e) {
+    const std::optional<ExprId> c = at(p, e), d = at(q, e);
+    if (c == d) continue;
+    ExprId difference = c ? *c : *d;
+    if (c && d) difference = pool.add({*c, pool.mul({pool.integer_i32(-1), *d})});
+    const Truth zero = decide_zero(difference, pool, budget).truth;
+    if (zero == Truth::False) return Truth::False;
+    if (zero == Truth::Unknown) same = Truth::Unknown;
+  }
+  return same;
+}
+
+// The refusal of an expansion across a call whose two sides differ: where
+// the expansions of the two sides are proven different (`same` False), the
+// call's jump with its values there (floor(2·x) at 0: −1 on the left, 0 on
+// the right), or abs's two forms; where that is not decided, says so
+// instead. SeriesError::Diff ("E-SERIES-001"), as for a call without a
+// derivative, which a step is there.
+[[noreturn]] void refuse_across_jump(ExprPool& pool, const SidesDiffer& jump, ExprId x, ExprId a, Truth same) {
+  const std::string call = to_plain_capped(pool, jump.call, kSeriesTextBytes);
+  const std::string at =
+      to_plain_capped(pool, x, kSeriesTextBytes) + " = " + to_plain_capped(pool, a, kSeriesTextBytes);
+  const std::string below = to_plain_capped(pool, jump.below, kSeriesTextBytes);
+  const std::string above = to_plain_capped(pool, jump.above, kSeriesTextBytes);
+  std::string message;
+  if (jump.jumps) {
+    message = "series: " + call + " jumps at " + at + ": its value is " + below + " on the left and " + above +
+              " on the right";
+  } else {
+    message = "series: " + call + " is " + below + " on the left of " + at + " and " + above + " on the right";
+  }
+  if (same == Truth::False) {
+    message += jump.jumps ? "; no series holds across the jump" : "; no series holds across " + at;
+  } else {
+    message += ", and whether the expansions on the two sides agree is not decided";
+  }
+  SeriesError e(SeriesErrorKind::Diff, message);
+  e.set_remediation(same == Truth::False
+                        ? "a series holds on one side of the point only: write the call as it is on the side wanted "
+                          "(floor(u) as its constant value there, abs(u) as u or -u) and expand that, or expand at "
+                          "another point"
+                        : "the zero test could not decide whether a coefficient on one side equals the other's; write "
+                          "the constants so that it can, or expand the call as it is on one side");
+  throw e;
 }
 
 // The fewest shape nodes a sum-and-product shape over calls must have to
@@ -152,22 +212,24 @@ SeriesCoefficients expand_over(ExprPool& pool, const F& field, ExprId expr, Expr
     // A coefficient past those read was needed (a pole beside the shape, a
     // leading term that vanishes): the lazy graph expands it all.
     return expand_over(pool, field, expr, x, a, order, budget, false, side);
-  } catch (const SidesDiffer& differ) {
+  } catch (const SidesDiffer& jump) {
     // A step on the way takes another value on each side (floor(x) at 0):
     // the expansion is the one both sides give, where they give one
-    // (sign(ceil(−2·x)) at −1/2 is 1 on both), else it has none. Sides whose
-    // terms below x^1 differ are refused before the whole of either is
-    // computed.
+    // (sign(ceil(−2·x)) at −1/2 is 1 on both, min(−4, floor(2·x)) at 0 is
+    // −4), else it has none. Sides whose terms below x^1 differ are refused
+    // before the whole of either is computed.
     const auto on_side = [&](int8_t s, uint32_t n) {
       return expand_over(pool, field, expr, x, a, n, budget, truncated_shapes, s);
     };
-    const auto same = [](const SeriesCoefficients& p, const SeriesCoefficients& q) {
-      return p.start == q.start && p.coefficients == q.coefficients;
-    };
-    if (order > 1 && !same(on_side(1, 1), on_side(-1, 1))) throw_no_derivative(differ.name);
+    if (order > 1) {
+      if (const Truth same = same_expansion(pool, on_side(1, 1), on_side(-1, 1), budget); same != Truth::True) {
+        refuse_across_jump(pool, jump, x, a, same);
+      }
+    }
     SeriesCoefficients above = on_side(1, order);
-    if (same(above, on_side(-1, order))) return above;
-    throw_no_derivative(differ.name);
+    const Truth same = same_expansion(pool, above, on_side(-1, order), budget);
+    if (same == Truth::True) return above;
+    refuse_across_jump(pool, jump, x, a, same);
   }
 }
 

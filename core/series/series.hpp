@@ -41,7 +41,9 @@
 //   there to expand from: it is read on each side by its argument's sign
 //   there (floor(x^2) at 0 is 0; ceil(−cos(x)) at 0 is 0, not its value −1
 //   at 0), and where the sides differ the expansion is taken on each side
-//   and is the one both give (sign(ceil(−2·x)) at −1/2 is 1), else none.
+//   and is the one both give, compared by the zero test (sign(ceil(−2·x))
+//   at −1/2 is 1; min(−4, floor(2·x)) at 0 is −4, min and max of values
+//   whose order is proven being the value they pick), else none.
 //   One whose argument's value is a number not read as a rational (round(e)
 //   at 1) is the constant it takes there where that number is proven
 //   between two steps, else refused; with symbols, their generic value.
@@ -49,8 +51,12 @@
 //   interned; a function without a derivative is SeriesError::Diff with the
 //   DiffError's text when a coefficient past its first is needed (so order 1
 //   gives the value of one continuous at the point: abs(x) is O(x)), and so
-//   is a step whose sides differ or are not proven, at any order (floor(x)
-//   at 0); an expression without a Laurent expansion at the point
+//   is a step whose side is not proven, at any order; a step whose two
+//   sides' expansions are proven to differ is SeriesError::Diff naming the
+//   jump ("series: floor(x) jumps at x = 0: its value is -1 on the left and
+//   0 on the right; no series holds across the jump"), and one where that
+//   is not decided says so, at any order; an expression without a Laurent
+//   expansion at the point
 //   (a log or branch point, a fractional power of a zero of x − a unless
 //   x − a is known ≥ 0 (x of a positive domain, or an exponential, at 0),
 //   an essential singularity, a pole met through a

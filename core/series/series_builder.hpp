@@ -16,8 +16,10 @@
 //   sign's or abs's
 //   argument, by the sign of u minus the step on each side: beside_a_jump,
 //   which throws SidesDiffer where two sides differ, for the caller to
-//   expand each side apart with `side`). A sum, product, power or call of
-//   constants exactly (values beside a step) is that constant exactly.
+//   expand each side apart with `side`; min and max as the argument they
+//   pick where the values' order is proven strictly). A sum, product, power
+//   or call of constants exactly (values beside a step) is that constant
+//   exactly, min and max of them the one they pick.
 //   Polynomial parts read beforehand (truncated_reading.hpp) are
 //   finite nodes; parts read as truncated series (add_truncated_part) are
 //   nodes known below their length, which raise TruncatedPast past it.
@@ -75,6 +77,19 @@ namespace quorvane {
 // Valuations beyond this are clamped (a node of a higher one is zero to any
 // order a caller can ask for); a pole of a higher order is refused.
 inline constexpr int64_t kValuationCap = int64_t(1) << 40;
+
+// A call beside a jump takes one value just above the point and another
+// just below (floor(x) at 0): the expansion is taken on each side apart.
+// `call` is that call, `below` and `above` what it is on each side (a step
+// function's value there, sign's ±1, abs's ±u), which name the jump where
+// the two expansions differ; `jumps`: the call's value jumps there (not
+// abs, whose two forms meet).
+struct SidesDiffer {
+  ExprId call;
+  ExprId below;
+  ExprId above;
+  bool jumps;
+};
 
 template <Field F>
 class SeriesBuilder {
@@ -417,8 +432,9 @@ class SeriesBuilder {
   // under the simplifier: exact values come from the table, not from here).
   Element value_of(ExprId e) { return dom_.read(simplify(e, pool_, budget_).value); }
 
-  // f(args) at the point: the table's exact value, else the call of the
-  // arguments' constant terms as a constant of the expansion.
+  // f(args) at the point: the table's exact value, or the argument it picks
+  // (min, max), else the call of the arguments' constant terms as a
+  // constant of the expansion.
   Element call_value(ExprId call_id, const PrimitiveRow* row, const std::vector<Element>& values) {
     if (row != nullptr && row->exact_value != nullptr && values.size() == 1) {
       if (std::optional<BigRat> r = dom_.as_rational(values[0])) {
@@ -428,6 +444,14 @@ class SeriesBuilder {
     const auto& node = pool_.node(call_id).as<FuncNode>();
     std::vector<ExprId> args;
     for (const Element& v : values) args.push_back(dom_.to_expr(v));
+    // min and max of values whose order is proven are the one they pick:
+    // min(−4, floor(2x)) is −4 on both sides of 0, not min(−4, 0) on one
+    // and min(−4, −1) on the other.
+    if (row != nullptr) {
+      if (const std::optional<PickedValue> p = picked_argument_value(row->picked_argument, args, pool_, budget_)) {
+        return values[p->index];
+      }
+    }
     return value_of(pool_.func(node.name, std::move(args)));
   }
 
@@ -465,8 +489,9 @@ class SeriesBuilder {
     }
     const Element value = side ? *side : call_value(call_id, row, values);
     if (!parts) {
-      if (std::optional<SeriesNodeId> beside = beside_a_jump(row, node, args, values)) return *beside;
+      if (std::optional<SeriesNodeId> beside = beside_a_jump(call_id, row, node, args, values)) return *beside;
       if (std::optional<SeriesNodeId> near = written_near_point(row, node, values, value)) return *near;
+      if (std::optional<SeriesNodeId> picked = picked_near_point(row, args, values)) return *picked;
       return g_.opaque(value, node.name);
     }
     // The placeholder first: the integrand may hold the call itself.
@@ -531,6 +556,21 @@ class SeriesBuilder {
     return g_.constant(value);
   }
 
+  // min and max whose arguments' values at the point are strictly ordered
+  // are the argument they pick there on a whole neighbourhood of it (each
+  // argument has an expansion there): that argument's expansion (min(−4,
+  // x^2) at 0 is −4, so floor of it is −4 on both sides). Absent where two
+  // values may be equal (min(x, 0) at 0 is x on one side, 0 on the other).
+  std::optional<SeriesNodeId> picked_near_point(const PrimitiveRow* row, const std::vector<SeriesNodeId>& args,
+                                                const std::vector<Element>& values) {
+    if (row == nullptr || row->picked_argument == PickedArgument::None) return std::nullopt;
+    std::vector<ExprId> at;
+    for (const Element& v : values) at.push_back(dom_.to_expr(v));
+    const std::optional<PickedValue> p = picked_argument_value(row->picked_argument, at, pool_, budget_);
+    if (!p || !p->strict) return std::nullopt;
+    return args[p->index];
+  }
+
   // A call without partial derivatives at a break of its function: a step
   // function (the table's step_side_value) at a rational step, sign and abs
   // (sign_side_form) at a proven zero of their argument, atan2 on its cut at
@@ -550,7 +590,7 @@ class SeriesBuilder {
   // Absent off those breaks; a step or sign at an argument whose value is
   // a number not read as a rational, or not proven 0, is read by
   // off_its_breaks.
-  std::optional<SeriesNodeId> beside_a_jump(const PrimitiveRow* row, const FuncNode& node,
+  std::optional<SeriesNodeId> beside_a_jump(ExprId call_id, const PrimitiveRow* row, const FuncNode& node,
                                             const std::vector<SeriesNodeId>& args, const std::vector<Element>& values) {
     if (row == nullptr) return std::nullopt;
     if (row->singularities == RealSingularities::CutOnNegativeAxis && values.size() == 2) {
@@ -582,10 +622,17 @@ class SeriesBuilder {
       if (!jumps) return std::nullopt;
       throw_no_derivative(node.name);
     }
-    if (both_sides() && sides->first != sides->second) throw SidesDiffer{node.name};
+    // The call as it is where its argument minus the step has the sign s.
+    const auto written = [&](int8_t s) {
+      return row->step_side_value != nullptr ? rational_to_expr(pool_, *row->step_side_value(step, s))
+                                             : row->sign_side_form(pool_, node.args[0], s);
+    };
+    if (both_sides() && sides->first != sides->second) {
+      throw SidesDiffer{call_id, written(sides->second), written(sides->first), jumps};
+    }
     const int8_t s = side_ < 0 ? sides->second : sides->first;
     if (row->step_side_value != nullptr) return g_.constant(field_from_rational(f_, *row->step_side_value(step, s)));
-    return build(row->sign_side_form(pool_, node.args[0], s));
+    return build(written(s));
   }
 
   // A function that jumps (floor, ceil, round, sign) at an argument whose

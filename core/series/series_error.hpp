@@ -2,7 +2,9 @@
 //
 // SeriesError has four variants: Diff (a differentiation failure: a
 // function without a derivative met past the first coefficient; the
-// DiffError's own message, "E-SERIES-001"), InvalidOrder ("series order must
+// DiffError's own message, "E-SERIES-001"; or a step across which the two
+// sides' expansions differ, or are not proven the same, named with its
+// values there), InvalidOrder ("series order must
 // be >= 1", "E-SERIES-002") and NotExpandable ("series: {reason}",
 // "E-SERIES-003"): the expression has no Laurent expansion at the point (a
 // logarithmic or branch singularity, an essential singularity, a pole of a

@@ -100,6 +100,27 @@ std::optional<int8_t> decide_sign(ExprId e, ExprPool& pool, Budget* budget) {
   return state.sign(e);
 }
 
+std::optional<PickedValue> picked_argument_value(PickedArgument pick, std::span<const ExprId> values, ExprPool& pool,
+                                                 Budget* budget) {
+  if (pick == PickedArgument::None || values.empty()) return std::nullopt;
+  // The sign of values[i] − values[j].
+  const auto sign_of_difference = [&](size_t i, size_t j) -> std::optional<int8_t> {
+    const std::optional<BigRat> a = rational_value(pool, values[i]), b = rational_value(pool, values[j]);
+    if (a && b) return static_cast<int8_t>((*a - *b).sign());
+    return decide_sign(pool.add({values[i], pool.mul({pool.integer_i32(-1), values[j]})}), pool, budget);
+  };
+  const int8_t better = pick == PickedArgument::Least ? int8_t{-1} : int8_t{1};
+  PickedValue picked{0, true};
+  for (size_t i = 1; i < values.size(); ++i) {
+    const std::optional<int8_t> s = sign_of_difference(i, picked.index);
+    if (!s) return std::nullopt;
+    // A value picked past the others is strictly past each of them.
+    if (*s == better) picked = {i, true};
+    if (*s == 0) picked.strict = false;
+  }
+  return picked;
+}
+
 bool proven_not_real(ExprId e, const ExprPool& pool, Budget* budget) {
   const std::optional<RoundedComplex> z = rounded_complex_value(e, pool, budget);
   return z && !z->real && z->im != 0.0;

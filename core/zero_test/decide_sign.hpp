@@ -32,9 +32,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "core/base/budget.hpp"
 #include "core/kernel/pool.hpp"
+#include "core/primitive/primitive_row.hpp"
 
 namespace quorvane {
 
@@ -43,6 +45,20 @@ namespace quorvane {
 inline constexpr uint32_t kSignPrecisions[] = {128, 512, 2048};
 
 std::optional<int8_t> decide_sign(ExprId e, ExprPool& pool, Budget* budget = nullptr);
+
+// The value among `values` that a call picking an argument by their order
+// is (the row's picked_argument: min(−4, 0) is −4): the index of the least
+// or the greatest, where the sign of its difference with each other value
+// is proven (decide_sign; rationals compared exactly), the first of equal
+// ones, and whether it is strictly less (greater) than every other.
+// Absent where a sign is not proven (a value that may not be real, values
+// the balls and the zero test cannot tell apart), or for None.
+struct PickedValue {
+  size_t index;
+  bool strict;
+};
+std::optional<PickedValue> picked_argument_value(PickedArgument pick, std::span<const ExprId> values, ExprPool& pool,
+                                                 Budget* budget = nullptr);
 
 // Whether e is a constant proven not real: complex balls put its imaginary
 // part away from 0 (sqrt(−1), ((−8)^(1/3))^2), where decide_sign has no sign

@@ -5,11 +5,14 @@
 // the parts of calls checked against std::complex at the point.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <complex>
 #include <optional>
 #include <string>
 
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
+#include "core/primitive/builtin_table.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/zero_test/cut_place.hpp"
 #include "core/zero_test/decide_sign.hpp"
@@ -31,6 +34,7 @@ class SignTest : public test::ParsedExprFixture {
 };
 
 constexpr std::optional<int8_t> kUnknown = std::nullopt;
+constexpr std::optional<size_t> kNoPick = std::nullopt;
 
 TEST_F(SignTest, EachProofDecidesAndNothingIsGuessed) {
   struct Case {
@@ -58,6 +62,49 @@ TEST_F(SignTest, EachProofDecidesAndNothingIsGuessed) {
     SCOPED_TRACE(k.text);
     EXPECT_EQ(decide_sign(e(k.text), pool), k.sign);
   }
+}
+
+// The value min and max pick (the table's picked_argument): the least or the
+// greatest where the order is proven, strictly or with a tie, checked against
+// each row's own double value where the values are apart; absent where an
+// order is not proven, never guessed.
+TEST_F(SignTest, MinAndMaxPickTheValueTheirOrderProves) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::optional<size_t> least, greatest;
+    bool strict;
+  };
+  const Case cases[] = {
+      {"-4", "0", 0, 1, true}, {"1/3", "-7/2", 1, 0, true}, {"5", "5", 0, 0, false},
+      // Irrational values, ordered by their balls or by the domains.
+      {"sqrt(2)", "7/5", 1, 0, true}, {"-4*atan(1)", "-1", 0, 1, true}, {"-p - 1", "0", 0, 1, true},
+      {"sqrt(2)^2", "2", 0, 0, false},
+      // Not ordered: a real symbol, a value off the reals, gamma(1/2)^2 and
+      // pi, equal but not proven so.
+      {"x", "0", kNoPick, kNoPick, false}, {"sqrt(-2)", "1", kNoPick, kNoPick, false},
+      {"gamma(1/2)^2", "4*atan(1)", kNoPick, kNoPick, false},
+  };
+  size_t rows = 0;
+  for (const PrimitiveRow& row : builtin_rows()) {
+    if (row.picked_argument == PickedArgument::None) continue;
+    ++rows;
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(row.name()) + "(" + k.a + ", " + k.b + ")");
+      const ExprId values[] = {e(k.a), e(k.b)};
+      const std::optional<PickedValue> got = picked_argument_value(row.picked_argument, values, pool);
+      const std::optional<size_t> want = row.picked_argument == PickedArgument::Least ? k.least : k.greatest;
+      ASSERT_EQ(got.has_value(), want.has_value());
+      if (!got) continue;
+      EXPECT_EQ(got->index, *want);
+      EXPECT_EQ(got->strict, k.strict);
+      if (!k.strict) continue;
+      const std::array<double, 2> d{eval_expr(values[0], {{p, 1.0}}, pool).value(),
+                                    eval_expr(values[1], {{p, 1.0}}, pool).value()};
+      EXPECT_EQ(row.numeric_f64(std::span<const double>(d)).value(), d[got->index]);
+    }
+  }
+  EXPECT_EQ(rows, 2u);  // min, max
 }
 
 TEST_F(SignTest, SignsAtAPointHoldOnlyWhereTheDomainsSpeakOfThePoint) {

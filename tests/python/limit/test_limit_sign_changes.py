@@ -130,6 +130,54 @@ def test_a_step_of_a_step_whose_sides_differ_is_refused_two_sided(text):
     assert info.value.code == "E-LIMIT-003", str(info.value)
 
 
+# min and max of a step beside its step: each side written for itself is a
+# min or max of numbers, the value they pick (min(-4, 0) and min(-4, -1) are
+# both -4), and the sides are compared by their values: each was refused
+# "the limits from the two sides differ" on every build, the one-sided
+# limits answering min(-4, 0) and min(-4, -1).
+@pytest.mark.parametrize("make, point, expected", [
+    (lambda: qv.min(P.integer(-4), qv.floor(2 * X)), 0, -4),
+    (lambda: qv.max(P.integer(5), qv.ceil(X)), 0, 5),
+    (lambda: qv.max(qv.floor(-X), P.integer(1)), -1, 1),
+    (lambda: qv.min(P.rational(-7, 2), qv.ceil(3 * X)), 1, mpmath.mpf(-7) / 2),
+    (lambda: qv.min(qv.floor(X), qv.floor(-X)), 0, -1),
+    (lambda: qv.max(qv.sqrt(P.integer(2)), qv.floor(2 * X)), 0, mpmath.sqrt(2)),
+    (lambda: qv.floor(qv.min(P.integer(-4), qv.ceil(X / 2))), 7, -4),
+])
+def test_min_and_max_of_a_step_whose_sides_agree(make, point, expected):
+    e = make()
+    for direction in ("+", "-", None):
+        got = qv.limit(e, X, P.integer(point), direction)
+        # A number, not min(-4, 0): the sides are its value.
+        assert "min" not in str(got) and "max" not in str(got), str(got)
+        assert abs(qv.eval_expr(got, {}) - expected) < 1e-15, (str(e), direction, str(got))
+
+
+# floor(2x) is 0 from above and -1 from below, so max(-1/2, floor(2x)) is 0
+# and -1/2: the sides are proven to differ.
+def test_min_and_max_of_a_step_whose_sides_differ_are_refused():
+    e = qv.max(P.rational(-1, 2), qv.floor(2 * X))
+    assert qv.limit(e, X, P.integer(0), "+") == P.integer(0)
+    assert qv.limit(e, X, P.integer(0), "-") == P.rational(-1, 2)
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(e, X, P.integer(0))
+    assert info.value.code == "E-LIMIT-003" and "the limits from the two sides differ" in str(info.value)
+
+
+# gamma(1/2)^2 - pi is 0, which the zero test does not prove: the one-sided
+# limits 0 and -(gamma(1/2)^2 - pi) are not known to differ, and the refusal
+# does not say they do (it said "the limits from the two sides differ").
+def test_sides_not_proven_equal_nor_different_are_refused_as_undecided():
+    c = qv.gamma(P.rational(1, 2)) ** 2 - 4 * qv.atan(P.integer(1))
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(qv.floor(X) * c, X, P.integer(0))
+    text = str(info.value).split("\n")[0]
+    assert info.value.code == "E-LIMIT-005", text
+    assert "differ" not in text and text.endswith("and whether they are equal is not decided"), text
+    assert text.startswith("limit could not be computed with current rules: the limit from above is 0 and the limit "
+                           "from below "), text
+
+
 def test_a_refusal_after_a_step_is_written_names_the_expression_as_written():
     # floor(x) is 0 from above: the refusal named sign((0 + (-1 * (x * y)))),
     # a sum the caller never wrote.

@@ -69,10 +69,11 @@ def test_series_object_and_remainder(pool, x):
         (lambda p, x: (qv.log(x), 3), "E-SERIES-003", None),
         (lambda p, x: (qv.exp(1 / x), 3), "E-SERIES-003", None),
         (lambda p, x: (qv.sqrt(x), 2), "E-SERIES-003", None),
-        # floor(x + 1) jumps at the point: named as the step function it is.
+        # floor(x + 1) jumps at the point: named as the step it is, with its
+        # values on each side.
         (lambda p, x: (qv.floor(x + 1), 2), "E-SERIES-001",
-         "cannot differentiate floor: the function has no derivative rule (a step function: its derivative is 0 "
-         "between the integers and does not exist at them)"),
+         "series: floor((x + 1)) jumps at x = 0: its value is 0 on the left and 1 on the right; no series holds "
+         "across the jump"),
         # The series cap: the area's error with its code, not a plain ValueError.
         (lambda p, x: (qv.exp(x), 10001), "E-SERIES-004",
          "series: 10001 terms from the valuation to the order, above the cap 10000"),
@@ -375,15 +376,23 @@ def expands_as(pool, x, expr, point, same):
     assert ours == theirs, str(s)
 
 
-@pytest.mark.parametrize("build, name", [
-    (lambda x: qv.abs(x) * qv.exp(x), "abs"), (lambda x: qv.floor(x + 1), "floor"), (lambda x: qv.sign(x) + x, "sign"),
+# Each was "cannot differentiate floor: the function has no derivative rule",
+# at every order: the call jumps (or abs changes its form) at the point.
+@pytest.mark.parametrize("build, message", [
+    (lambda x: qv.abs(x) * qv.exp(x), "series: abs(x) is (x * -1) on the left of x = 0 and x on the right; no series "
+                                      "holds across x = 0"),
+    (lambda x: qv.floor(x + 1), "series: floor((x + 1)) jumps at x = 0: its value is 0 on the left and 1 on the "
+                                "right; no series holds across the jump"),
+    (lambda x: qv.sign(x) + x, "series: sign(x) jumps at x = 0: its value is -1 on the left and 1 on the right; no "
+                               "series holds across the jump"),
 ])
-def test_steps_and_abs_at_their_breaks_are_named(pool, x, build, name):
+def test_steps_and_abs_at_their_breaks_are_named(pool, x, build, message):
     with pytest.raises(qv.SeriesError) as info:
         qv.series(build(x), x, pool.integer(0), 3)
-    assert str(info.value).startswith(f"cannot differentiate {name}: the function has no derivative rule (")
+    assert info.value.code == "E-SERIES-001"
+    assert str(info.value).split("\nRemediation: ")[0] == message
     # The advice is the one for a step, not "register a primitive": these are the module's own.
-    assert info.value.remediation.startswith("where its argument stays on one side of a step or of 0"), \
+    assert info.value.remediation.startswith("a series holds on one side of the point only"), \
         info.value.remediation
 
 

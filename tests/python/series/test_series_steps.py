@@ -3,7 +3,8 @@ step of their argument: a call that jumps there has no value at the point to
 expand from, so each side is read by the argument's sign there, and a step of
 a step by the values the inner one takes on each side. Every answer is
 checked against mpmath values beside the point on both sides; where the sides
-differ the expansion is refused with the step's own DiffError text."""
+differ the expansion is refused naming the jump and the step's values on each
+side, and where whether they agree is not decided, saying so."""
 import mpmath
 import pytest
 
@@ -21,9 +22,11 @@ def mround(v):
 
 
 QV = {"x": X, "floor": qv.floor, "ceil": qv.ceil, "round": qv.round, "sign": qv.sign, "abs": qv.abs,
-      "cos": qv.cos, "exp": qv.exp, "R": P.rational}
+      "cos": qv.cos, "exp": qv.exp, "R": P.rational, "I": P.integer, "min": qv.min, "max": qv.max,
+      "sqrt": qv.sqrt}
 MP = {"floor": mpmath.floor, "ceil": mpmath.ceil, "round": mround, "sign": mpmath.sign, "abs": abs,
-      "cos": mpmath.cos, "exp": mpmath.exp, "R": lambda a, b: mpmath.mpf(a) / b}
+      "cos": mpmath.cos, "exp": mpmath.exp, "R": lambda a, b: mpmath.mpf(a) / b, "I": mpmath.mpf, "min": min,
+      "max": max, "sqrt": mpmath.sqrt}
 SYMPY = {"floor": sympy.floor, "ceil": sympy.ceiling, "sign": sympy.sign, "abs": sympy.Abs, "atan2": sympy.atan2,
          "x": sympy.Symbol("x")}
 
@@ -71,6 +74,20 @@ def body(series):
     # round of it is read at the constant -1/2, not refused.
     ("round(3*ceil(-x - R(1, 2))*x - R(1, 2))", (0, 1), 2, "-1"),
     ("round(3*ceil(-x - R(1, 2))*x - R(1, 2))*(exp(x) - 1 - x)", (0, 1), 4, "-x**2/2 - x**3/6"),
+    # min and max of a step beside its step are the value both sides share,
+    # not min(-4, 0) on one side and min(-4, -1) on the other, which read as
+    # different constants (refused; -4 + O(x) only at order 1 before that).
+    ("min(I(-4), floor(2*x))", (0, 1), 1, "-4"),
+    ("min(I(-4), floor(2*x))", (0, 1), 3, "-4"),
+    ("max(I(5), ceil(x))", (0, 1), 2, "5"),
+    ("min(I(-4), round(3*x))", (-1, 2), 2, "-4"),
+    ("max(floor(-x), I(1)) + x", (-1, 1), 3, "1 + x"),
+    ("max(sqrt(I(2)), ceil(x))", (0, 1), 2, "sqrt(2)"),
+    ("min(floor(x), floor(-x))", (0, 1), 3, "-1"),
+    ("floor(min(I(-4), ceil(x/2)))", (7, 1), 2, "-4"),
+    ("sign(max(R(1, 3), floor(x)))", (0, 1), 2, "1"),
+    # min(-4, x^2) is -4 near 0, so floor of it is -4 on both sides.
+    ("floor(min(I(-4), x**2))", (0, 1), 1, "-4"),
 ])
 def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_text):
     s = qv.series(eval(text, {}, dict(QV)), X, P.rational(*point), order)
@@ -86,32 +103,58 @@ def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_tex
             assert abs(value - near) < 10**3 * h**order, (text, side, str(s))
 
 
-# Where the two sides differ, or a side is not proven, there is no
-# expansion at any order (floor(x) at 0 was O(x), sign(x) O(x), exp(floor(x))
-# 1 + O(x), sign(floor(x) + 1/2) 1 + O(x^3), x*floor(x) to order 2 O(x^2),
-# atan2(x, -1) pi + O(x): each the value at the point, or one side's).
-@pytest.mark.parametrize("text, point, order, name", [
-    ("floor(x)", (0, 1), 1, "floor"),
-    ("ceil(x - 1)", (1, 1), 1, "ceil"),
-    ("sign(x)", (0, 1), 1, "sign"),
-    ("exp(floor(x))", (0, 1), 1, "floor"),
-    ("sign(floor(x) + R(1, 2))", (0, 1), 3, "floor"),
-    ("x*floor(x)", (0, 1), 2, "floor"),
-    ("round(ceil(2*x - 1))", (0, 1), 1, "ceil"),
-    ("abs(x)", (0, 1), 2, "abs"),
+# Where the two sides differ there is no expansion at any order (floor(x) at
+# 0 was O(x), sign(x) O(x), exp(floor(x)) 1 + O(x), sign(floor(x) + 1/2)
+# 1 + O(x^3), x*floor(x) to order 2 O(x^2), atan2(x, -1) pi + O(x): each the
+# value at the point, or one side's). The refusal names the jump with the
+# step's values on each side; it said "cannot differentiate floor: the
+# function has no derivative rule" at every order.
+@pytest.mark.parametrize("text, point, order, jump", [
+    ("floor(x)", (0, 1), 1, "floor(x) jumps at x = 0: its value is -1 on the left and 0 on the right"),
+    ("ceil(x - 1)", (1, 1), 1, "ceil((x + (-1 * 1))) jumps at x = 1: its value is 0 on the left and 1 on the right"),
+    ("sign(x)", (0, 1), 1, "sign(x) jumps at x = 0: its value is -1 on the left and 1 on the right"),
+    ("exp(floor(x))", (0, 1), 1, "floor(x) jumps at x = 0: its value is -1 on the left and 0 on the right"),
+    ("sign(floor(x) + R(1, 2))", (0, 1), 3, "floor(x) jumps at x = 0: its value is -1 on the left and 0 on the right"),
+    ("x*floor(x)", (0, 1), 2, "floor(x) jumps at x = 0: its value is -1 on the left and 0 on the right"),
+    ("round(ceil(2*x - 1))", (0, 1), 1,
+     "ceil(((-1 * 1) + (x * 2))) jumps at x = 0: its value is -1 on the left and 0 on the right"),
+    ("max(I(-4), floor(2*x))", (0, 1), 2,
+     "floor((x * 2)) jumps at x = 0: its value is -1 on the left and 0 on the right"),
     # The argument's value is a step written by a step of a constant
     # (round(e) is 3): each was answered by its value at the point.
-    ("floor(round(exp(x))*x)", (1, 1), 1, "floor"),
-    ("ceil(2*round(exp(x) - R(1, 2))*(2*x - 1) + 1)", (1, 1), 1, "ceil"),
-    ("floor(round(exp(x))*10**20*x)", (1, 1), 1, "floor"),
+    ("floor(round(exp(x))*x)", (1, 1), 1,
+     "floor((x * round(exp(x)))) jumps at x = 1: its value is 2 on the left and 3 on the right"),
+    ("floor(round(exp(x))*10**20*x)", (1, 1), 1,
+     "floor((x * (round(exp(x)) * 100000000000000000000))) jumps at x = 1: its value is 299999999999999999999 on the "
+     "left and 300000000000000000000 on the right"),
 ])
-def test_steps_whose_sides_differ_are_refused(text, point, order, name):
+def test_steps_whose_sides_differ_are_refused(text, point, order, jump):
     with pytest.raises(qv.SeriesError) as info:
         qv.series(eval(text, {}, dict(QV)), X, P.rational(*point), order)
     assert info.value.code == "E-SERIES-001"
-    assert str(info.value).startswith(f"cannot differentiate {name}: the function has no derivative rule ("), \
-        str(info.value)
-    assert info.value.remediation.startswith("where its argument stays on one side of a step or of 0")
+    assert str(info.value).split("\n")[0] == f"series: {jump}; no series holds across the jump"
+    assert info.value.remediation.startswith("a series holds on one side of the point only")
+
+
+def test_abs_whose_sides_differ_names_its_two_forms():
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(qv.abs(X), X, P.integer(0), 2)
+    assert info.value.code == "E-SERIES-001"
+    assert str(info.value).split("\n")[0] == \
+        "series: abs(x) is (x * -1) on the left of x = 0 and x on the right; no series holds across x = 0"
+
+
+# gamma(1/2)^2 - pi is 0, which the zero test does not prove: the sides 0
+# and -(gamma(1/2)^2 - pi) are not known to differ, and the refusal does not
+# say they do.
+def test_sides_not_proven_equal_nor_different_are_refused_as_undecided():
+    c = qv.gamma(P.rational(1, 2)) ** 2 - 4 * qv.atan(P.integer(1))
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(qv.floor(X) * c, X, P.integer(0), 2)
+    text = str(info.value).split("\n")[0]
+    assert info.value.code == "E-SERIES-001"
+    assert text == ("series: floor(x) jumps at x = 0: its value is -1 on the left and 0 on the right, and whether "
+                    "the expansions on the two sides agree is not decided"), text
 
 
 def test_atan2_on_its_cut_expands_only_from_above_it():
