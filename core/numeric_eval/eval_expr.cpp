@@ -407,8 +407,9 @@ class PointRules {
     if (*q == BigRat::from_double(a)) return {true};
     const std::optional<BigRat> step = row.exact_value != nullptr ? row.exact_value(*q) : std::nullopt;
     if (!step) return {false};
-    const double exact = rational_to_double(*step);
-    return {exact == value, exact};
+    // A step no double holds (ceil(x·y) at 1 + 2^-52 and 2^60 + 256 is
+    // 2^60 + 513) stands only rounded: the balls read the whole value.
+    return {BigRat::from_double(value) == *step, rational_to_double(*step)};
   }
 
   // Whether a step function's value at the bound's double is its value

@@ -56,7 +56,10 @@
 // by the argument's exact reading, which the table's exact values decide,
 // then in balls (ceil(-cos(x)) at 1e-10 is 0, -cos(1e-10) lying above -1);
 // floor(x*y) at 0.21, floor(sin(x)) at 0.3, and a value other than 0 off
-// every step with no bound stand as they are. Each call keeps one memo of its own (flat, no
+// every step with no bound stand as they are. A step the exact reading
+// decides stands only where a double holds it: one that merely rounds to
+// the double walk's (ceil(x·y) at 1 + 2^-52 and 2^60 + 256 is 2^60 + 513)
+// is read with the whole value too. Each call keeps one memo of its own (flat, no
 // allocation per node), so every distinct node is evaluated at most once
 // (time linear in the DAG's distinct nodes), with no recursion on nesting
 // depth. Reads the pool only;

@@ -337,3 +337,21 @@ def test_products_of_values_in_range_that_leave_it_keep_their_size(pool):
         (call(pool, "sign", ex * ex), {x: -6e8}, 1.0),
     ]
     assert_table(cases)
+
+
+def test_a_step_value_no_double_holds_is_read_with_the_whole_value(pool):
+    # ceil(x*y) at x = 1 + 2^-52, y = 2^60 + 256 is 2^60 + 513, which rounds
+    # to the double walk's 2^60 + 512: the step stood, and cos of it and its
+    # difference from y were those of the wrong integer. Against mpmath.
+    x, y = pool.symbol("x"), pool.symbol("y")
+    mp = mpmath
+    product = {x: 1 + 2.0 ** -52, y: 2.0 ** 60 + 256}
+    with mp.workdps(300):
+        top = mp.ceil(mp.mpf(product[x]) * mp.mpf(product[y]))
+        cases = [
+            (qv.cos(call(pool, "ceil", x * y)), product, float(mp.cos(top))),
+            (call(pool, "ceil", x * y) - y, product, float(top - product[y])),
+            (qv.sin(call(pool, "floor", x * y)), product, float(mp.sin(top - 1))),
+        ]
+    assert top - product[y] == 257
+    assert_table(cases)
