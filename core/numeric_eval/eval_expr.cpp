@@ -72,8 +72,10 @@ bool held_by_a_double(const ExprNode& n) {
 // (doubles would equate 10^20 and 10^20 + 1).
 class PointRules {
  public:
-  PointRules(const EvalBindings& bindings, const ExprPool& pool, Budget* budget = nullptr)
-      : bindings_(bindings), pool_(pool), budget_(budget) {}
+  // `root`: the expression whose value the walk gives, where there is one.
+  PointRules(const EvalBindings& bindings, const ExprPool& pool, Budget* budget = nullptr,
+             ExprId root = std::numeric_limits<ExprId>::max())
+      : bindings_(bindings), pool_(pool), budget_(budget), root_(root) {}
 
   const ExprNode& node(ExprId id) const { return pool_.node(id); }
   PointKernel kernel(ExprId id, size_t n_args) const { return point_kernel(pool_.function_head(id), n_args); }
@@ -148,7 +150,11 @@ class PointRules {
       // 1e-10, whose argument rounded onto -1): read again, as a rounded
       // zero, the double walk going on with the exact reading's step.
       const StepReading step = step_reading(*row, pool_.node(id).as<FuncNode>().args[0], values[0], kernel_value);
-      if (!step.stands) {
+      // A step no double holds that rounds to the kernel's value is, at the
+      // root, the whole value rounded once (floor(24·y) at y = -1.3e54).
+      const bool rounded_root = id == root_ && step.exact && *step.exact == kernel_value &&
+                                std::signbit(*step.exact) == std::signbit(kernel_value);
+      if (!step.stands && !rounded_root) {
         rounded_onto_boundary_ = true;
         if (step.exact) return *step.exact;
       }
@@ -530,6 +536,7 @@ class PointRules {
   const EvalBindings& bindings_;
   const ExprPool& pool_;
   Budget* budget_;
+  ExprId root_;
   mutable bool beyond_range_ = false;
   mutable bool rounded_onto_boundary_ = false;
   mutable ExactValueMemo exact_values_;
@@ -542,7 +549,7 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
   // serves: no allocation per node.
   IdMap<ValueSlot> slots;
   FlatIdMemo<ValueSlot> memo(slots);
-  PointRules rules(bindings, pool, budget);
+  PointRules rules(bindings, pool, budget, expr);
   ValueWalker<PointRules> walker(rules);
   EvalOutcome out{walk(walker, memo, WalkKey{expr}, budget).as_value(), std::nullopt};
   if (!out.value) {

@@ -461,6 +461,8 @@ def test_a_step_value_no_double_holds_is_read_with_the_whole_value(pool):
             (qv.cos(call(pool, "ceil", x * y)), product, float(mp.cos(top))),
             (call(pool, "ceil", x * y) - y, product, float(top - product[y])),
             (qv.sin(call(pool, "floor", x * y)), product, float(mp.sin(top - 1))),
+            # Alone, the step rounded once is the value, with no balls.
+            (call(pool, "ceil", x * y), product, float(top)),
             (qv.cos(qv.sin(x ** 5) + call(pool, "ceil", qv.gamma(x))), {x: -7.5e-20},
              float(mp.cos(mp.sin(mp.mpf(-7.5e-20) ** 5) + gamma_step))),
             (qv.cos(call(pool, "floor", qv.gamma(x))), {x: far}, float(mp.cos(far_step))),
