@@ -12,11 +12,22 @@ Workloads (rows), each a list of cases (an expression and a point):
   wide      400 more, at points drawn over the radar's whole range (1e-300
             to 1e300, 1e-20, 1e9..1e20), where some values leave the double
             range and are read again in balls
+  on step   step functions of each kind (floor, ceil, round, sign) at
+            arguments that lie exactly on a step: log(x)/log(10) at 1000 and
+            10^6 is an integer, log(x)/log(4) at 8 a half, sqrt(x)·sqrt(y) at
+            2 and 8 is 4, log(x)/log(2) - 10 at 1024 is 0, x/3 at 9 is 3
+            (no ball tells the transcendental ones from the step; the exact
+            ones have an exact rational reading)
+  beside    the same expressions at points next to those, off every step
+            (999, 10^6 + 1, 7, 2 and 7, 1023, 8): what an on-step point
+            should cost within a few times
+
+The step rows are printed case by case too.
 
 Each build runs in a worker process of its own interpreter; the workers take
 turns (the order rotates each round), so a machine's load falls on all of
 them alike; each case is timed in CPU time (time.process_time), repeated so
-that it lasts about 50 us. Before
+that it lasts about 50 us in the fastest build. Before
 any time counts, every build evaluates every case once and the values are
 compared with the first build's: a value that differs is printed (a mend
 changes some wide cases on purpose). The figures are CPU microseconds per
@@ -101,11 +112,56 @@ def everyday_cases():
     return [(["everyday", f], {"x": rng.uniform(0.1, 3.0), "y": rng.uniform(-2.0, 2.0)}) for f in forms for _ in range(40)]
 
 
+def step_cases():
+    """(on step, beside) lists: each expression at a point where its argument
+    lies exactly on a step, and at one next to it."""
+    sym = lambda s: ["sym", s]
+    log = lambda a: ["fn", "log", a]
+    div = lambda a, b: ["op", "/", a, b]
+    logb = lambda b: div(log(sym("x")), log(["int", b]))
+    forms = [
+        (["fn", "floor", logb(10)], [{"x": 1000.0}, {"x": 1e6}, {"x": 1e15}], [{"x": 999.0}, {"x": 1e6 + 1}, {"x": 9e14}]),
+        (["fn", "ceil", logb(10)], [{"x": 1e5}], [{"x": 99999.0}]),
+        (["fn", "floor", logb(2)], [{"x": 1024.0}, {"x": 2.0 ** 60}], [{"x": 1023.0}, {"x": 2.0 ** 60 * 1.5}]),
+        (["fn", "round", logb(4)], [{"x": 8.0}, {"x": 32.0}], [{"x": 7.0}, {"x": 31.0}]),
+        (["fn", "floor", div(log(sym("x")), log(sym("y")))], [{"x": 243.0, "y": 3.0}], [{"x": 242.0, "y": 3.0}]),
+        (["fn", "floor", ["op", "*", ["fn", "sqrt", sym("x")], ["fn", "sqrt", sym("y")]]], [{"x": 2.0, "y": 8.0}],
+         [{"x": 2.0, "y": 7.0}]),
+        (["fn", "floor", ["op", "-", logb(2), ["int", 1]]], [{"x": 1024.0}], [{"x": 1023.0}]),
+        (["fn", "sign", ["op", "-", logb(2), ["int", 10]]], [{"x": 1024.0}], [{"x": 1023.0}]),
+        (["fn", "sign", log(sym("x"))], [{"x": 1.0}], [{"x": 2.0}]),
+        (["fn", "floor", ["fn", "sqrt", sym("x")]], [{"x": 16.0}], [{"x": 15.0}]),
+        (["fn", "ceil", div(sym("x"), ["int", 3])], [{"x": 9.0}], [{"x": 8.0}]),
+        (["fn", "round", ["op", "*", sym("x"), ["flt", 0.1]]], [{"x": 5.0}, {"x": 15.0}], [{"x": 4.0}, {"x": 14.0}]),
+    ]
+    on = [(tree, point) for tree, points, _ in forms for point in points]
+    beside = [(tree, point) for tree, _, points in forms for point in points]
+    return on, beside
+
+
+ON_STEP, BESIDE_STEP = step_cases()
 WORKLOADS = {
     "everyday": everyday_cases(),
     "random": random_cases(7103, 400, False),
     "wide": random_cases(7104, 400, True),
+    "on step": ON_STEP,
+    "beside": BESIDE_STEP,
 }
+STEP_ROWS = ("on step", "beside")
+
+
+def tree_text(tree):
+    """A case's expression as text, for the rows printed case by case."""
+    tag = tree[0]
+    if tag == "sym":
+        return tree[1]
+    if tag in ("int", "flt"):
+        return repr(tree[1])
+    if tag == "fn":
+        return tree[1] + "(" + ", ".join(tree_text(a) for a in tree[2:]) + ")"
+    if tag == "op":
+        return "(" + tree_text(tree[2]) + " " + tree[1] + " " + tree_text(tree[3]) + ")"
+    return str(tree)
 
 # ---------------------------------------------------------------------------
 # The worker: builds the cases with its own quorvane, times batches on request
@@ -196,8 +252,14 @@ def worker():
                     f(x, y)
             print(json.dumps((clock() - start) / (reps * len(peer))), flush=True)
             continue
-        # CPU seconds per call, case by case, each case repeated reps[i] times.
+        # CPU seconds per call, case by case, each case repeated reps[i] times,
+        # after one untimed call of the first (the first batch after a pause ran
+        # several times slower in every build).
         times = []
+        try:
+            ev(*built[name][0])
+        except ValueError:
+            pass
         for (e, bindings), k in zip(built[name], reps):
             start = clock()
             for _ in range(k):
@@ -257,13 +319,21 @@ def main(argv):
                 print(f"{b.name} differs from {first.name} on {len(differ)} {name} case(s):")
                 for i, was, now in differ[:10]:
                     print(f"  case {i}: {was} -> {now}   {WORKLOADS[name][i]}")
-    # Each case repeated so that its batch lasts about 50 us in the first build.
-    reps = {name: [max(1, min(1000, int(5e-5 / max(t, 1e-9)))) for t in first.time(name, [3] * len(WORKLOADS[name]))]
-            for name in WORKLOADS}
-    peer_reps = max(1, int(0.02 / max(first.time("peer", 1), 1e-9) / len(WORKLOADS["everyday"])))
+    # Each case repeated so that its batch lasts about 50 us in the fastest build: a case one build takes
+    # 100 times longer on (a step read up the whole ladder) would otherwise be timed one call at a time
+    # in the others, where the clock's own cost dominates.
+    reps = {}
+    for name in WORKLOADS:
+        fastest = [min(ts) for ts in zip(*(b.time(name, [3] * len(WORKLOADS[name])) for b in builds))]
+        reps[name] = [max(1, min(1000, int(5e-5 / max(t, 1e-9)))) for t in fastest]
+    # mpmath's row where the first build's interpreter has mpmath.
+    peer_once = first.time("peer", 1)
+    peer_reps = max(1, int(0.02 / max(peer_once, 1e-9) / len(WORKLOADS["everyday"]))) if peer_once is not None else 0
     # Per round and build: the median and the mean over the cases of the CPU time per call.
     medians = {(b.name, name): [] for b in builds for name in WORKLOADS}
     means = {(b.name, name): [] for b in builds for name in WORKLOADS}
+    # The step rows case by case: per build and row, each case's times over the rounds.
+    per_case = {(b.name, name): [[] for _ in WORKLOADS[name]] for b in builds for name in STEP_ROWS}
     peer = []
     for r in range(rounds):
         order = builds[r % len(builds):] + builds[:r % len(builds)]
@@ -272,9 +342,11 @@ def main(argv):
                 times = b.time(name, reps[name])
                 medians[(b.name, name)].append(statistics.median(times))
                 means[(b.name, name)].append(statistics.fmean(times))
-        t = first.time("peer", peer_reps)
-        if t is not None:
-            peer.append(t)
+                if name in STEP_ROWS:
+                    for i, t in enumerate(times):
+                        per_case[(b.name, name)][i].append(t)
+        if peer_reps:
+            peer.append(first.time("peer", peer_reps))
     print(f"per call, CPU us (median over {rounds} rounds of the median / the mean over the cases); ratio to {first.name}")
     print(f"{'row':10} " + " ".join(f"{b.name + ' median':>16} {'ratio':>6} {'mean':>9} {'ratio':>6}" for b in builds))
     for name in WORKLOADS:
@@ -286,6 +358,13 @@ def main(argv):
             mn = statistics.median(means[(b.name, name)])
             cells.append(f"{md * 1e6:16.2f} {md / base_median:6.3f} {mn * 1e6:9.2f} {mn / base_mean:6.3f}")
         print(f"{name:10} " + " ".join(cells))
+    print(f"\nthe step rows case by case, CPU us per call (median over {rounds} rounds)")
+    print(f"{'case':44} {'point':28} " + " ".join(f"{b.name:>10}" for b in builds))
+    for name in STEP_ROWS:
+        for i, (tree, point) in enumerate(WORKLOADS[name]):
+            cells = " ".join(f"{statistics.median(per_case[(b.name, name)][i]) * 1e6:10.2f}" for b in builds)
+            where = ", ".join(f"{k}={v:g}" for k, v in point.items())
+            print(f"{tree_text(tree)[:44]:44} {(name + ': ' + where)[:28]:28} {cells}")
     if peer:
         m = statistics.median(peer)
         base = statistics.median(means[(first.name, "everyday")])

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/flint/arb.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
@@ -71,8 +72,10 @@ bool held_by_a_double(const ExprNode& n) {
 // (doubles would equate 10^20 and 10^20 + 1).
 class PointRules {
  public:
-  PointRules(const EvalBindings& bindings, const ExprPool& pool, Budget* budget = nullptr)
-      : bindings_(bindings), pool_(pool), budget_(budget) {}
+  // `root`: the expression whose value the walk gives, where there is one.
+  PointRules(const EvalBindings& bindings, const ExprPool& pool, Budget* budget = nullptr,
+             ExprId root = std::numeric_limits<ExprId>::max())
+      : bindings_(bindings), pool_(pool), budget_(budget), root_(root) {}
 
   const ExprNode& node(ExprId id) const { return pool_.node(id); }
   PointKernel kernel(ExprId id, size_t n_args) const { return point_kernel(pool_.function_head(id), n_args); }
@@ -147,7 +150,11 @@ class PointRules {
       // 1e-10, whose argument rounded onto -1): read again, as a rounded
       // zero, the double walk going on with the exact reading's step.
       const StepReading step = step_reading(*row, pool_.node(id).as<FuncNode>().args[0], values[0], kernel_value);
-      if (!step.stands) {
+      // A step no double holds that rounds to the kernel's value is, at the
+      // root, the whole value rounded once (floor(24·y) at y = -1.3e54).
+      const bool rounded_root = id == root_ && step.exact && *step.exact == kernel_value &&
+                                std::signbit(*step.exact) == std::signbit(kernel_value);
+      if (!step.stands && !rounded_root) {
         rounded_onto_boundary_ = true;
         if (step.exact) return *step.exact;
       }
@@ -392,7 +399,8 @@ class PointRules {
   // sign: -cos(1e-10) is -1.0, and ceil of it is 0, not -1), or at a 0
   // without a bound, the exact reading decides (floor(x/3) at 1.0 is
   // floor(1/3)), which the table's exact values give without the balls; an
-  // argument with no exact reading (cos, tan, exp) leaves it open.
+  // argument with no exact reading (cos, tan, exp, log) goes to
+  // ball_reading.
   StepReading step_reading(const PrimitiveRow& row, ExprId arg, double a, double value) const {
     if (held_by_a_double(pool_.node(arg))) return {true};
     const std::optional<BoundedValue> bound = relative_error_bound(arg, bindings_, pool_);
@@ -402,13 +410,81 @@ class PointRules {
     if (!q) {
       if (!bounded && value != 0.0 && !double_on_step(row, a)) return {true};
       q = exact_argument(arg);
-      if (!q) return {false};
+      if (!q) return ball_reading(row, arg, a, value);
     }
     if (*q == BigRat::from_double(a)) return {true};
     const std::optional<BigRat> step = row.exact_value != nullptr ? row.exact_value(*q) : std::nullopt;
     if (!step) return {false};
-    const double exact = rational_to_double(*step);
-    return {exact == value, exact};
+    // A step no double holds (ceil(x·y) at 1 + 2^-52 and 2^60 + 256 is
+    // 2^60 + 513) stands only rounded: the balls read the whole value.
+    return {BigRat::from_double(value) == *step, rational_to_double(*step)};
+  }
+
+  // An argument near a step or on one with no exact reading, its double
+  // `a`. Where it moves with each of its leaves (relative_error_bound.hpp),
+  // it is read alone in balls at the ladder's first precision against the
+  // step nearest `a`: a ball on one side of it and short of the next step
+  // decides, the value being the row's kernel at the double next to the
+  // step on that side (log(x)/log(10) at 1000.0000000000001 is past 3),
+  // and a ball over it, narrow enough to hold no other, leaves the double
+  // walk's value standing, as the ladder does where it settles nothing: such
+  // an argument lies that near a step only where it lies on it
+  // (log(x)/log(10) at 1000 is 3 exactly, which no ball tells from 3) or by
+  // a coincidence of its inputs. Where it does not move so (cos(x) at
+  // 1e-300 lies within 2^-600 of 1, tanh(x) at 400 within 2^-1154), has no
+  // ball, or lies past 2^51 (Γ(x) at -4e-131, whose steps at 128 bits a ball
+  // cannot tell apart), the ladder reads the whole value.
+  StepReading ball_reading(const PrimitiveRow& row, ExprId arg, double a, double value) const {
+    const std::optional<double> step = nearest_step(row, a);
+    if (!step || row.eval_expr == nullptr || !moves_with_every_leaf(arg, bindings_, pool_)) return {false};
+    const uint32_t prec = kRoundingPrecisions[0];
+    ArbValue ball;
+    if (!real_ball_value(ball, arg, bindings_, pool_, prec, budget_) && !mpfr_ball(ball, arg, prec)) return {false};
+    ArbValue at;
+    arb_set_d(at.get_mutable(), *step);
+    const int side = arb_lt(ball.get(), at.get()) ? -1 : arb_gt(ball.get(), at.get()) ? 1 : 0;
+    if (side == 0) return {mag_cmp_2exp_si(arb_radref(ball.get()), kOneStepRadiusExponent) < 0};
+    // Short of the next step (1 further; sign has one step only).
+    if (row.singularities != RealSingularities::SignChange) {
+      arb_set_d(at.get_mutable(), *step + side);
+      if (side < 0 ? !arb_gt(ball.get(), at.get()) : !arb_lt(ball.get(), at.get())) return {false};
+    }
+    double exact = row.eval_expr(std::nextafter(*step, side * std::numeric_limits<double>::infinity()));
+    // A 0 takes its sign from the argument's, as the balls read it: -0.0
+    // only where every point lies below 0 (ceil just below 0; round at an
+    // argument that may be 0 is 0.0).
+    if (exact == 0.0) exact = arb_is_negative(ball.get()) ? -0.0 : 0.0;
+    return {exact == value && std::signbit(exact) == std::signbit(value), exact};
+  }
+
+  // A ball narrower than 2^this holds one step at most: they lie 1 apart.
+  static constexpr slong kOneStepRadiusExponent = -8;
+
+  // The step of the row nearest `a` (an integer under floor and ceil, a
+  // half-integer under round, 0 under sign), where it lies below 2^51 in
+  // size: the doubles next to it lie between it and the next steps.
+  static std::optional<double> nearest_step(const PrimitiveRow& row, double a) {
+    if (!(std::fabs(a) < 0x1p51)) return std::nullopt;
+    switch (row.singularities) {
+      case RealSingularities::Integers: return std::nearbyint(a);
+      case RealSingularities::HalfIntegers: return std::floor(a) + 0.5;
+      case RealSingularities::SignChange: return 0.0;
+      default: return std::nullopt;
+    }
+  }
+
+  // The argument in BallEvaluator's balls, where Arb's reading has none (a
+  // function without a complex ball: erf, abs, a step function).
+  bool mpfr_ball(ArbValue& out, ExprId arg, uint32_t prec) const {
+    BallEvaluator balls(prec);
+    for (const auto& [symbol, v] : bindings_) balls.bind(symbol, ArbBall::from_f64(v, prec));
+    const std::optional<ArbBall> b = balls.eval(arg, pool_, budget_);
+    if (!b || !b->mid().is_finite() || !b->rad().is_finite()) return false;
+    arf_set_mpfr(arb_midref(out.get_mutable()), b->mid().get());
+    ArfValue radius;
+    arf_set_mpfr(radius.get_mutable(), b->rad().get());
+    arb_add_error_arf(out.get_mutable(), radius.get());
+    return true;
   }
 
   // Whether a step function's value at the bound's double is its value
@@ -460,6 +536,7 @@ class PointRules {
   const EvalBindings& bindings_;
   const ExprPool& pool_;
   Budget* budget_;
+  ExprId root_;
   mutable bool beyond_range_ = false;
   mutable bool rounded_onto_boundary_ = false;
   mutable ExactValueMemo exact_values_;
@@ -472,7 +549,7 @@ EvalOutcome eval_expr_explained(ExprId expr, const EvalBindings& bindings, const
   // serves: no allocation per node.
   IdMap<ValueSlot> slots;
   FlatIdMemo<ValueSlot> memo(slots);
-  PointRules rules(bindings, pool, budget);
+  PointRules rules(bindings, pool, budget, expr);
   ValueWalker<PointRules> walker(rules);
   EvalOutcome out{walk(walker, memo, WalkKey{expr}, budget).as_value(), std::nullopt};
   if (!out.value) {

@@ -56,7 +56,20 @@
 // by the argument's exact reading, which the table's exact values decide,
 // then in balls (ceil(-cos(x)) at 1e-10 is 0, -cos(1e-10) lying above -1);
 // floor(x*y) at 0.21, floor(sin(x)) at 0.3, and a value other than 0 off
-// every step with no bound stand as they are. Each call keeps one memo of its own (flat, no
+// every step with no bound stand as they are. A step the exact reading
+// decides stands only where a double holds it: one that merely rounds to
+// the double walk's (ceil(x·y) at 1 + 2^-52 and 2^60 + 256 is 2^60 + 513)
+// is read with the whole value too. An argument with no exact reading
+// that follows each of its leaves (relative_error_bound.hpp's
+// moves_with_every_leaf: a term with a bound, or a sum of such terms) and
+// lies below 2^51 is read alone in balls at the ladder's first precision
+// (Arb's functions where rounded_value.hpp's real_ball_value reads it)
+// against the step nearest its double: a ball on one side of it decides,
+// and a ball over it leaves the double walk's value, as no ladder would
+// tell such an argument from the step it lies on (floor(log(x)/log(10)) at
+// 1000 is 2.0, the argument being 3 exactly and its double 3 − 2^-51). Any
+// other is read with the whole value up the ladder (floor(cos(x)) at
+// 1e-300 is 0, told at 2048 bits). Each call keeps one memo of its own (flat, no
 // allocation per node), so every distinct node is evaluated at most once
 // (time linear in the DAG's distinct nodes), with no recursion on nesting
 // depth. Reads the pool only;

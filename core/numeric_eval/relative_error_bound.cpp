@@ -1,8 +1,10 @@
 #include "core/numeric_eval/relative_error_bound.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 #include "core/numeric_eval/value_rules.hpp"
 #include "core/primitive/builtin_table.hpp"
@@ -41,26 +43,108 @@ bool number_is_double(const ExprNode& n) {
   }
 }
 
-// The walk, depth first; its length bounds the recursion.
+// Where a walk's value follows its leaves: the walk's nodes in the order it
+// reads them (depth first, a node met twice read twice), at most
+// kMaxBoundNodes, so nothing is allocated.
+struct Trace {
+  static constexpr ExprId kNone = std::numeric_limits<ExprId>::max();
+
+  int count = 0;
+  std::array<double, kMaxBoundNodes> value{};
+  std::array<double, kMaxBoundNodes> units{};  // the node's bound
+  std::array<int, kMaxBoundNodes> end{};       // one past the last node read within it
+  std::array<ExprId, kMaxBoundNodes> leaf{};   // a leaf's id; kNone for any other node, a leaf
+                                               // whose value is 0 and one inside an exponent
+  // A call that follows its argument's scaling to kLeafMove: sin, tan,
+  // atan or erf at a tiny argument, where the doubles see no more than
+  // c·u and a quotient by u may hide its 1 − u²/6 (abs, exactly).
+  bool linear_call = false;
+};
+
+// A walk's double, the size its rounding is relative to, and a bound on
+// that rounding in units of 2^-53 of the size.
+struct ScaledValue {
+  double value;
+  double scale;
+  double units;
+};
+
+// Which leaf a walk scales: every reading of one id, or the one leaf read
+// at one place in the walk's order.
+struct Scaling {
+  ExprId id = Trace::kNone;
+  int at = -1;
+  double factor = 1.0;
+};
+
+// The walk, depth first; its length bounds the recursion. It takes each
+// leaf that `scaling` names times its factor (outside exponents), and
+// notes every node in `trace`, where given.
 class BoundWalk {
  public:
-  BoundWalk(const ExprPool& pool, const EvalBindings& bindings) : pool_(pool), bindings_(bindings) {}
+  BoundWalk(const ExprPool& pool, const EvalBindings& bindings, Trace* trace = nullptr, Scaling scaling = {})
+      : pool_(pool), bindings_(bindings), trace_(trace), scaling_(scaling) {}
 
   std::optional<BoundedValue> read(ExprId id) {
+    const int at = nodes_;
     if (++nodes_ > kMaxBoundNodes) return std::nullopt;
+    const std::optional<BoundedValue> v = read_node(id, at);
+    if (v && trace_ != nullptr) {
+      trace_->count = std::max(trace_->count, at + 1);
+      trace_->value[at] = v->value;
+      trace_->units[at] = v->error;
+      trace_->end[at] = nodes_;
+      if (!is_leaf(pool_.node(id)) || exponents_ > 0 || v->value == 0.0) trace_->leaf[at] = Trace::kNone;
+    }
+    return v;
+  }
+
+  // The walk's double with its scale: for a sum whose terms each have a
+  // bound (of both signs among them: log(x)/log(2) − 10), the sum in the
+  // walk's order, relative to the largest of the terms and the sum; for any
+  // other node with a bound, its double, relative to itself.
+  std::optional<ScaledValue> scaled(ExprId id) {
+    if (const auto* sum = pool_.node(id).get_if<AddNode>()) {
+      double acc = 0.0, scale = 0.0, units = 0.0;
+      for (ExprId term : sum->terms) {
+        const std::optional<BoundedValue> t = read(term);
+        if (!t) return std::nullopt;
+        acc += t->value;
+        scale = std::max(scale, std::fabs(t->value));
+        units += t->error + 1;
+      }
+      return ScaledValue{acc, std::max(scale, std::fabs(acc)), units};
+    }
+    const std::optional<BoundedValue> b = read(id);
+    if (!b) return std::nullopt;
+    return ScaledValue{b->value, std::fabs(b->value), b->error};
+  }
+
+ private:
+  static bool is_leaf(const ExprNode& n) {
+    switch (n.kind()) {
+      case NodeKind::Symbol:
+      case NodeKind::Integer:
+      case NodeKind::Rational:
+      case NodeKind::Float: return true;
+      default: return false;
+    }
+  }
+
+  std::optional<BoundedValue> read_node(ExprId id, int at) {
     const ExprNode& n = pool_.node(id);
     switch (n.kind()) {
       case NodeKind::Symbol: {
         const auto it = bindings_.find(id);
         if (it == bindings_.end()) return std::nullopt;
-        return bounded(it->second, 0);
+        return leaf(id, at, it->second, 0);
       }
       case NodeKind::Integer:
       case NodeKind::Rational:
       case NodeKind::Float: {
         const std::optional<double> v = number_node_value(n);
         if (!v) return std::nullopt;
-        return bounded(*v, number_is_double(n) ? 0 : 1);
+        return leaf(id, at, *v, number_is_double(n) ? 0 : 1);
       }
       case NodeKind::Add:
       case NodeKind::Mul: return fold(n);
@@ -76,13 +160,22 @@ class BoundWalk {
         // A 0 may be an underflow (exp(-1000)), which no relative bound holds.
         const double v = row->eval_expr(a->value);
         if (v == 0.0) return std::nullopt;
+        if (trace_ != nullptr && scaling_.factor == 1.0) {  // the unscaled walk notes it
+          const double scaled = row->eval_expr(a->value * (1 + kLeafScale));
+          trace_->linear_call = trace_->linear_call || std::fabs(scaled - v * (1 + kLeafScale)) <= kLeafMove * std::fabs(v);
+        }
         return bounded(v, *row->eval_expr_error);
       }
       default: return std::nullopt;
     }
   }
 
- private:
+  std::optional<BoundedValue> leaf(ExprId id, int at, double v, double error) {
+    if (trace_ != nullptr) trace_->leaf[at] = id;
+    if (exponents_ == 0 && (id == scaling_.id || at == scaling_.at)) v *= scaling_.factor;
+    return bounded(v, error);
+  }
+
   // Terms or factors in the walk's order, from 0 or 1.
   std::optional<BoundedValue> fold(const ExprNode& n) {
     const bool sum = n.kind() == NodeKind::Add;
@@ -122,7 +215,9 @@ class BoundWalk {
   std::optional<BoundedValue> power_of(const PowNode& p) {
     const std::optional<BoundedValue> base = read(p.base);
     if (!base) return std::nullopt;
+    ++exponents_;
     const std::optional<BoundedValue> exponent = read(p.exponent);
+    --exponents_;
     if (!exponent || exponent->error != 0) return std::nullopt;
     const double e = exponent->value;
     const double value = power(base->value, e);
@@ -136,13 +231,60 @@ class BoundWalk {
 
   const ExprPool& pool_;
   const EvalBindings& bindings_;
+  Trace* trace_;
+  Scaling scaling_;
   int nodes_ = 0;
+  int exponents_ = 0;  // how many exponents the walk is inside
 };
 
 }  // namespace
 
 std::optional<BoundedValue> relative_error_bound(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
   return BoundWalk(pool, bindings).read(expr);
+}
+
+bool moves_with_every_leaf(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
+  Trace trace;
+  const std::optional<ScaledValue> at = BoundWalk(pool, bindings, &trace).scaled(expr);
+  if (!at || !(at->scale > 0.0) || !std::isfinite(at->scale) || trace.linear_call) return false;
+  // A move counts where it passes kLeafMove of the node's size and eight
+  // times the node's bound besides: the rounding of both walks stays far
+  // below it.
+  const auto moved_by = [](double from, double to, double scale, double units) {
+    return std::fabs(to - from) > std::max(kLeafMove, 8 * units * 0x1p-53) * scale;
+  };
+  // Whether the walk with `scaling` moves the whole and every node within
+  // which `scaled(node)` says a scaled leaf lies.
+  const auto moves = [&](Scaling scaling, const auto& scaled) {
+    Trace moved;
+    const std::optional<ScaledValue> to = BoundWalk(pool, bindings, &moved, scaling).scaled(expr);
+    if (!to || moved.count != trace.count || !moved_by(at->value, to->value, at->scale, at->units)) return false;
+    for (int node = 0; node < trace.count; ++node) {
+      if (trace.leaf[node] != Trace::kNone || !scaled(node)) continue;
+      if (!moved_by(trace.value[node], moved.value[node], std::fabs(trace.value[node]), trace.units[node])) return false;
+    }
+    return true;
+  };
+  bool any = false;
+  for (int leaf = 0; leaf < trace.count; ++leaf) {
+    const ExprId id = trace.leaf[leaf];
+    if (id == Trace::kNone) continue;
+    any = true;
+    // This leaf alone, then every leaf of its id where the walk reads it
+    // again (the first time the id is met): sin(x)/x follows each x, not
+    // both at once.
+    if (!moves(Scaling{Trace::kNone, leaf, 1 + kLeafScale}, [&](int node) { return node <= leaf && leaf < trace.end[node]; })) {
+      return false;
+    }
+    const auto begin = trace.leaf.begin(), end = begin + trace.count;
+    const bool first = std::find(begin, begin + leaf, id) == begin + leaf;
+    const bool again = std::find(begin + leaf + 1, end, id) != end;
+    const auto holds_id = [&](int node) {
+      return std::find(begin + node, begin + trace.end[node], id) != begin + trace.end[node];
+    };
+    if (first && again && !moves(Scaling{id, -1, 1 + kLeafScale}, holds_id)) return false;
+  }
+  return any;
 }
 
 }  // namespace quorvane

@@ -25,6 +25,25 @@
 //   unbound symbol, any other node, more than kMaxBoundNodes nodes, a bound
 //   past 2^20 units.
 // - With a bound, a value of 0 is the exact value 0 (the bound is relative).
+// - moves_with_every_leaf tells whether the walk's double follows each of
+//   its inputs, so that the exact value lies no nearer a point it is not on
+//   than those inputs' next doubles move it. It holds where the expression
+//   is a term with a bound (as above) or a sum of such terms (of both signs:
+//   log(x)/log(2) − 10), no call in it follows its argument's scaling (sin
+//   at 1e-100, whose quotient by its argument hides 1 − 10^-200/6, and abs),
+//   and each leaf (a bound symbol or a number whose value is not 0, those in
+//   an exponent aside), scaled by 1 + kLeafScale where the walk reads it at
+//   one place and again at every place it reads its id, moves the double by
+//   more than kLeafMove of its scale (the term, or the largest of the sum's
+//   terms and the sum) and every node that holds the leaf by as much of the
+//   node's size, each by eight times the node's rounding bound besides.
+//   log(x)/log(10) at 1000 moves so; cos(x) at 1e-300, tanh(x) at 400,
+//   3 + exp(−x) at 100 and log(x)/log(10) + 10^-60 at 1000 do not (each
+//   lies within 2^-190 of an integer). A value that moves lies on a point
+//   (an integer, a half-integer, 0) or off it by about what the doubles next
+//   to its leaves move it, 2^-53·kLeafMove/kLeafScale of its scale, but for
+//   a coincidence of its inputs far beyond the double's. False where the
+//   walk has no such reading or no leaf. The walks allocate nothing.
 #pragma once
 
 #include <optional>
@@ -44,5 +63,12 @@ struct BoundedValue {
 inline constexpr int kMaxBoundNodes = 16;
 
 std::optional<BoundedValue> relative_error_bound(ExprId expr, const EvalBindings& bindings, const ExprPool& pool);
+
+// The scale given to one leaf, and the move of the double that shows the
+// leaf matters (2^-22 of the leaf's own relative move).
+inline constexpr double kLeafScale = 0x1p-8;
+inline constexpr double kLeafMove = 0x1p-30;
+
+bool moves_with_every_leaf(ExprId expr, const EvalBindings& bindings, const ExprPool& pool);
 
 }  // namespace quorvane

@@ -16,6 +16,7 @@
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/constant_walk.hpp"
 #include "core/numeric_eval/exact_value.hpp"
+#include "core/numeric_eval/relative_error_bound.hpp"
 #include "core/primitive/builtin_table.hpp"
 
 namespace quorvane {
@@ -30,7 +31,8 @@ std::optional<double> settled_part(const arb_t part, slong prec) {
   return settled_ends(arf_get_d(lo.get(), ARF_RND_NEAR), arf_get_d(hi.get(), ARF_RND_NEAR));
 }
 
-// Arb's complex balls at one precision, constants only. b^(p/q) is the
+// Arb's complex balls at one precision: constants, and with `bindings`
+// each bound symbol the exact value of its double. b^(p/q) is the
 // principal q-th root to the power p, as the module reads it; a value that
 // is not finite is none.
 class ComplexBalls {
@@ -38,9 +40,16 @@ class ComplexBalls {
   // A complex ball on the heap (an AcbValue never moves).
   using Value = std::unique_ptr<AcbValue>;
 
-  explicit ComplexBalls(slong prec) : prec_(prec) {}
+  explicit ComplexBalls(slong prec, const EvalBindings* bindings = nullptr) : prec_(prec), bindings_(bindings) {}
 
-  Value symbol(ExprId) const { return nullptr; }
+  Value symbol(ExprId id) const {
+    if (bindings_ == nullptr) return nullptr;
+    const auto it = bindings_->find(id);
+    if (it == bindings_->end() || !std::isfinite(it->second)) return nullptr;
+    Value z = std::make_unique<AcbValue>();
+    arb_set_d(acb_realref(z->get_mutable()), it->second);
+    return z;
+  }
   Value integer(const BigInt& n) const {
     Value z = std::make_unique<AcbValue>();
     const FlintInteger v = fmpz_from_integer(n);
@@ -114,6 +123,7 @@ class ComplexBalls {
   static Value finite(Value z) { return acb_is_finite(z->get()) ? std::move(z) : nullptr; }
 
   slong prec_;
+  const EvalBindings* bindings_;
 };
 
 // The length in bits of the largest number the expression writes: an
@@ -205,6 +215,17 @@ std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindin
   };
   return climb<double>(
       expr, pool, attempt, [&] { return exact_rational_reading(expr, bindings, pool, budget); }, ladder_top);
+}
+
+bool real_ball_value(ArbValue& out, ExprId expr, const EvalBindings& bindings, const ExprPool& pool, uint32_t prec,
+                     Budget* budget) {
+  ComplexBalls arith(static_cast<slong>(prec), &bindings);
+  std::unordered_map<ExprId, ComplexBalls::Value> values;
+  values.reserve(kMaxBoundNodes);
+  const ComplexBalls::Value& z = run_constant_into(expr, pool, arith, budget, values);
+  if (!z || !arb_is_zero(acb_imagref(z->get()))) return false;
+  arb_set(out.get_mutable(), acb_realref(z->get()));
+  return true;
 }
 
 std::optional<RoundedComplex> rounded_complex_value(ExprId expr, const ExprPool& pool, Budget* budget) {

@@ -50,6 +50,7 @@
 #include "core/ball/arb_ball.hpp"
 #include "core/base/budget.hpp"
 #include "core/base/complex.hpp"
+#include "core/flint/arb.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
 
@@ -67,6 +68,17 @@ inline constexpr uint32_t kMaxRoundingPrecision = uint32_t(1) << 18;
 std::optional<double> rounded_real_value(ExprId expr, const EvalBindings& bindings, const ExprPool& pool,
                                          Budget* budget = nullptr,
                                          uint32_t ladder_top = kRoundingPrecisions[std::size(kRoundingPrecisions) - 1]);
+
+// The value of a short expression (a step function's argument) as an Arb
+// ball at `prec` bits in `out`, read by Arb's functions as
+// rounded_complex_value reads a constant, each bound symbol the exact value
+// of its double: false where the reading is not proven real (its imaginary
+// part exactly 0), or that walk does not read a node or a call (a pole, a
+// function without the table's complex_ball). At the ladder's first
+// precision Arb's functions take a fraction of the time of the MPFR ends
+// BallEvaluator takes (a logarithm at 128 bits, 0.04 us against 3).
+bool real_ball_value(ArbValue& out, ExprId expr, const EvalBindings& bindings, const ExprPool& pool, uint32_t prec,
+                     Budget* budget = nullptr);
 
 struct RoundedComplex : Complex {
   bool real;

@@ -62,8 +62,18 @@ std::string int_past_double_range_text(const ExprPool& pool, ExprId key) {
 }
 
 constexpr Param kEvalExprParams[] = {{"expr"}, {"bindings"}};
-constexpr Signature kEvalExprSig{"eval_expr", nullptr, SigKind::Function, kEvalExprParams,
-                                 "Value of `expr` as a float, with `bindings` mapping symbols (Expr) to numbers."};
+constexpr Signature kEvalExprSig{
+    "eval_expr", nullptr, SigKind::Function, kEvalExprParams,
+    "Value of `expr` as a float, with `bindings` mapping symbols (Expr) to numbers. Inside the double range it "
+    "is a plain double evaluation, as a compiled function's: each operation rounds, so a value exactly on a step of "
+    "floor, ceil, round or sign may read as the step beside it (floor(log(x)/log(10)) at x = 1000.0 is 2.0, "
+    "log(1000)/log(10) being 3 - 2^-51 in doubles). Where a number or an intermediate value leaves the double "
+    "range (10^400, exp(1000), 1e-200*1e-200), or an argument only rounded onto a point where a function changes "
+    "(log(1 + x) at x = 1e-20, a step function's argument rounded onto or past a step), the value is read again in "
+    "ball arithmetic from the exact numbers and the bindings' exact doubles, up to 2^18 bits, and is the float "
+    "nearest to it (log(10^400) is 921.03..., exp(1000)/exp(999) is e); NaN where it is proven not real, and past "
+    "the range where the balls settle nothing. An unbound symbol or a node without a numeric value is a "
+    "ValueError that names it."};
 
 PyObject* eval_expr_fn(ModuleState& st, const BoundArgs<2>& a) {
   PyObject* dict = a[1];

@@ -73,6 +73,44 @@ TEST_F(RelativeErrorBoundTest, WhereABoundIsAndIsNot) {
   EXPECT_FALSE(relative_error_bound(sub(mul({x, y}), z), {{x, tiny_x}, {y, tiny_y}, {z, tiny_x * tiny_y}}, pool));
 }
 
+// Rows: expression, x, y, whether the double moves with each leaf. Values
+// that follow their inputs move; a call near a point where it is flat or
+// saturated (cos at 1e-300, tanh at 400), a term a sum absorbs (exp(-100)
+// beside 3, 10^-60 beside log(x)/log(10), where the 10 of log(10) moves the
+// sum but not that of 10^-60) do not; a leaf at
+// 0 is no input to follow, and a walk with no bound (a call at a rounded
+// argument) or no leaf tells nothing.
+TEST_F(RelativeErrorBoundTest, WhetherTheDoubleMovesWithEveryLeaf) {
+  struct Row {
+    ExprId e;
+    double x, y;
+    bool moves;
+  };
+  const ExprId log10 = mul({fn("log", {x}), pw(fn("log", {n(10)}), n(-1))});
+  const Row rows[] = {
+      {log10, 1000.0, 0.5, true},
+      {sub(log10, n(3)), 1000.0, 0.5, true},                              // a sum of both signs at 0
+      {mul({fn("sqrt", {x}), fn("sqrt", {y})}), 2.0, 8.0, true},
+      {mul({fn("cos", {y}), log10}), 1000.0, 0.0, true},                  // y at 0 is no leaf
+      {pw(fn("log", {x}), n(2)), 1000.0, 0.5, true},                      // the exponent 2 stays
+      {fn("cos", {x}), 1e-300, 0.5, false},
+      {fn("tanh", {x}), 400.0, 0.5, false},
+      {mul({fn("sin", {x}), pw(x, n(-1))}), 1e-100, 0.5, false},          // sin(x)/x beside 1
+      {add({n(3), fn("exp", {neg(x)})}), 100.0, 0.5, false},
+      {mul({x, fn("cos", {y})}), 3.0, 1e-200, false},
+      // sin(x)/x beside 1 within a product that moves with x: each node
+      // must follow its leaves.
+      {mul({fn("sin", {x}), pw(x, n(-1)), fn("log", {x}), pw(fn("log", {n(2)}), n(-1))}), 0x1p-300, 0.5, false},
+      {add({log10, pw(n(10), n(-60))}), 1000.0, 0.5, false},
+      {fn("sin", {mul({x, y})}), 0.3, 0.7, false},                        // no bound
+      {n(3), 0.3, 0.7, true},
+      {mul({x, y}), 0.0, 0.7, false},                                     // 0: no scale
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(moves_with_every_leaf(r.e, {{x, r.x}, {y, r.y}}, pool), r.moves) << text(r.e) << " at " << r.x << ", " << r.y;
+  }
+}
+
 // Random products, quotients, integer powers, sums of one sign and calls of
 // every row whose kernel claims its error, over x and y in [0.05, 20] and
 // z in (-1, 1) (asin and acos) at random points: wherever a bound is given,

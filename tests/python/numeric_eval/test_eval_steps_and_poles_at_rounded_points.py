@@ -7,6 +7,7 @@ which stands without the balls. Each against exact rationals or mpmath at
 high precision."""
 import math
 import random
+import warnings
 from fractions import Fraction
 
 import mpmath
@@ -336,4 +337,136 @@ def test_products_of_values_in_range_that_leave_it_keep_their_size(pool):
         (qv.log(ex * ex) / x, {x: -5e8}, 2.0),
         (call(pool, "sign", ex * ex), {x: -6e8}, 1.0),
     ]
+    assert_table(cases)
+
+
+def double_walk(expr, bindings):
+    """The value of the plain double walk, which never reads again: the
+    compiled function's, at the same point."""
+    symbols = sorted(bindings, key=str)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # no native code generator: the interpreter
+        return qv.compile_expr(expr, symbols)([bindings[s] for s in symbols])
+
+
+def test_a_step_function_at_an_argument_exactly_on_its_step_keeps_the_double_walk(pool):
+    # log(1000)/log(10) is 3 exactly, and so is each argument below an
+    # integer, a half-integer or 0 exactly (mpmath at 300 digits says so):
+    # no ball at any precision tells it from the step, and the ladder
+    # climbed to 2048 bits (140 us a call) to give the double walk's value,
+    # which stands (log(1000)/log(10) is 3 - 2^-51 in doubles, floor of it
+    # 2). Each argument moves with every leaf (a leaf at 0 aside: cos(y) at
+    # y = 0), so it is read alone at 128 bits and stops there.
+    x, y = pool.symbol("x"), pool.symbol("y")
+    I, R = pool.integer, pool.rational
+    mp = mpmath
+    log10 = qv.log(x) / qv.log(I(10))
+    log2 = qv.log(x) / qv.log(I(2))
+    cases = [
+        ("floor", log10, {x: 1000.0}, lambda X, Y: mp.log(X) / mp.log(10), 3),
+        ("floor", log10, {x: 1e6}, lambda X, Y: mp.log(X) / mp.log(10), 6),
+        ("ceil", log10, {x: 1e15}, lambda X, Y: mp.log(X) / mp.log(10), 15),
+        ("floor", log2, {x: 1024.0}, lambda X, Y: mp.log(X) / mp.log(2), 10),
+        ("ceil", log2, {x: 2.0 ** -30}, lambda X, Y: mp.log(X) / mp.log(2), -30),
+        ("round", qv.log(x) / qv.log(I(4)), {x: 8.0}, lambda X, Y: mp.log(X) / mp.log(4), 1.5),
+        ("floor", qv.log(x) / qv.log(y), {x: 243.0, y: 3.0}, lambda X, Y: mp.log(X) / mp.log(Y), 5),
+        ("floor", qv.sqrt(x) * qv.sqrt(y), {x: 2.0, y: 8.0}, lambda X, Y: mp.sqrt(X) * mp.sqrt(Y), 4),
+        ("ceil", x ** R(1, 2) * x ** R(1, 2), {x: 2.0}, lambda X, Y: mp.sqrt(X) ** 2, 2),
+        ("floor", log2 - I(1), {x: 1024.0}, lambda X, Y: mp.log(X) / mp.log(2) - 1, 9),
+        ("sign", log2 - I(10), {x: 1024.0}, lambda X, Y: mp.log(X) / mp.log(2) - 10, 0),
+        ("sign", qv.sqrt(x) * qv.sqrt(y) - I(6), {x: 3.0, y: 12.0}, lambda X, Y: mp.sqrt(X) * mp.sqrt(Y) - 6, 0),
+        ("floor", qv.cos(y) * log10, {x: 1000.0, y: 0.0}, lambda X, Y: mp.cos(Y) * mp.log(X) / mp.log(10), 3),
+    ]
+    with mp.workdps(300):
+        for name, arg, bindings, exact, step in cases:
+            X, Y = (mp.mpf(bindings.get(s, 1.0)) for s in (x, y))
+            assert abs(exact(X, Y) - step) < mp.mpf(10) ** -290, (name, str(arg))
+    wrong = []
+    for name, arg, bindings, _, _ in cases:
+        e = call(pool, name, arg)
+        ours, walked = qv.eval_expr(e, bindings), double_walk(e, bindings)
+        if not same_double(ours, walked):
+            wrong.append((name, str(arg), bindings, ours, walked))
+    assert not wrong, wrong
+
+
+def test_a_step_function_next_to_a_step_is_decided_by_its_argument_alone(pool):
+    # The same arguments (halved under round, whose steps are halves) at the
+    # doubles next to the exact points lie off the step by about 2^-53 of
+    # it, and the ball at 128 bits of the argument alone decides, on either
+    # side, whatever the double walk gives: against mpmath. Arguments that do not move with some leaf lie nearer than any
+    # 128-bit ball tells (3·cos(10^-200) is 3 - 1.5·10^-400, tanh(400) is
+    # 1 - 2^-1154, 3 + exp(-100) is 3 + 3.7·10^-44 past 128 bits in a sum)
+    # and are still read up the ladder.
+    x, y = pool.symbol("x"), pool.symbol("y")
+    I = pool.integer
+    mp = mpmath
+    forms = [
+        (qv.log(x) / qv.log(I(10)), lambda X, Y: mp.log(X) / mp.log(10), 1000.0, 1.0),
+        (qv.log(x) / qv.log(I(2)), lambda X, Y: mp.log(X) / mp.log(2), 2.0 ** 40, 1.0),
+        (qv.log(x) / qv.log(y), lambda X, Y: mp.log(X) / mp.log(Y), 3.0 ** 20, 3.0),
+        (qv.sqrt(x) * qv.sqrt(y), lambda X, Y: mp.sqrt(X) * mp.sqrt(Y), 7.0 * 121, 7.0),
+    ]
+    rounds = {"floor": mp.floor, "ceil": mp.ceil, "round": lambda t: mp.sign(t) * mp.floor(abs(t) + mp.mpf(1) / 2)}
+    wrong, crossed = [], 0
+    with mp.workdps(100):
+        for arg, exact, at, yv in forms:
+            for name, step in rounds.items():
+                for k in (-3, -2, -1, 1, 2, 3):
+                    xv = at
+                    for _ in range(abs(k)):
+                        xv = math.nextafter(xv, math.inf if k > 0 else -math.inf)
+                    # round steps at halves: the argument a half off the integer
+                    a = arg if name != "round" else arg * pool.rational(1, 2)
+                    e = call(pool, name, a)
+                    bindings = {x: xv, y: yv}
+                    t = exact(mp.mpf(xv), mp.mpf(yv)) / (2 if name == "round" else 1)
+                    want = float(step(t))
+                    ours = qv.eval_expr(e, bindings)
+                    crossed += double_walk(e, bindings) != want
+                    if ours != want:
+                        wrong.append((name, str(a), xv, yv, ours, want))
+        far = [
+            (call(pool, "floor", x * qv.cos(I(10) ** -200)), {x: 3.0}, 2.0),
+            (call(pool, "floor", qv.tanh(x)), {x: 400.0}, 0.0),
+            (call(pool, "ceil", I(3) + qv.exp(-x)), {x: 100.0}, 4.0),
+            (call(pool, "floor", qv.cos(y) * qv.log(x) / qv.log(I(10))), {x: 1000.0, y: 1e-200}, 2.0),
+            (call(pool, "ceil", qv.log(x) / qv.log(I(10)) + pool.rational(1, 10 ** 60)), {x: 1000.0}, 4.0),
+            (call(pool, "ceil", qv.log(x) / qv.log(I(10)) + I(10) ** -60), {x: 1000.0}, 4.0),
+            # sin(x)/x is 1 - 2^-602/6 at x = 2^-300, and log(x)/log(2) is -300.
+            (call(pool, "ceil", qv.sin(x) / x * qv.log(x) / qv.log(I(2))), {x: 2.0 ** -300}, -299.0),
+        ]
+        for e, bindings, want in far:
+            if qv.eval_expr(e, bindings) != want:
+                wrong.append((str(e), bindings, qv.eval_expr(e, bindings), want))
+    assert crossed > 10 and not wrong, (crossed, wrong[:8])
+
+
+def test_a_step_value_no_double_holds_is_read_with_the_whole_value(pool):
+    # ceil(x*y) at x = 1 + 2^-52, y = 2^60 + 256 is 2^60 + 513, which rounds
+    # to the double walk's 2^60 + 512: the step stood, and cos of it and its
+    # difference from y were those of the wrong integer. ceil(Γ(x)) at
+    # -7.5e-20 is -13333333333333333663, which no double holds either, and
+    # Γ(x) at -4e-131 lies near -2.4·10^130, where a ball at 128 bits holds
+    # a great many steps. Against mpmath.
+    x, y = pool.symbol("x"), pool.symbol("y")
+    mp = mpmath
+    product = {x: 1 + 2.0 ** -52, y: 2.0 ** 60 + 256}
+    with mp.workdps(300):
+        top = mp.ceil(mp.mpf(product[x]) * mp.mpf(product[y]))
+        gamma_step = mp.ceil(mp.gamma(mp.mpf(-7.5e-20)))
+        far = -4.0834396671474316e-131
+        far_step = mp.floor(mp.gamma(mp.mpf(far)))
+        cases = [
+            (qv.cos(call(pool, "ceil", x * y)), product, float(mp.cos(top))),
+            (call(pool, "ceil", x * y) - y, product, float(top - product[y])),
+            (qv.sin(call(pool, "floor", x * y)), product, float(mp.sin(top - 1))),
+            # Alone, the step rounded once is the value, with no balls.
+            (call(pool, "ceil", x * y), product, float(top)),
+            (qv.cos(qv.sin(x ** 5) + call(pool, "ceil", qv.gamma(x))), {x: -7.5e-20},
+             float(mp.cos(mp.sin(mp.mpf(-7.5e-20) ** 5) + gamma_step))),
+            (qv.cos(call(pool, "floor", qv.gamma(x))), {x: far}, float(mp.cos(far_step))),
+            (qv.gamma(x) - call(pool, "floor", qv.gamma(x)), {x: far}, float(mp.gamma(mp.mpf(far)) - far_step)),
+        ]
+    assert top - product[y] == 257
     assert_table(cases)
