@@ -26,14 +26,19 @@
 //   the coefficient G/(n·L) of log h in the integral (L the lcm of the
 //   residues' denominators, G the gcd of the integers L·residue, n ≤ 12 the
 //   order of the class); h is the product of its factors p(X) + q(X)·Y to
-//   their signed exponents, X and Y the model's coordinates. Absent for a
+//   their signed exponents, X and Y the model's coordinates: first the
+//   factors of Cantor's steps in their order, the additions taken in turn
+//   from every entry (so the partial sums, and the steps' coefficients,
+//   stay small, and every partial product is the function of a small
+//   divisor), then the short functions and the vertical sets. Absent for a
 //   vertical set on a model through a point (whose X depends on y), a set
 //   whose X does not generate its field, residues that do not sum to 0, a class of order above 12 (or not
 //   torsion), a multiplicity whose n-fold passes kMaxCantorSteps (also the
 //   largest exponent of a factor), more than kMaxCantorSteps additions, or
 //   a class whose coefficients pass kMaxPointBits; where `stop` is given,
 //   it is set to the cap that was met (Genus1LogStop). A budget,
-//   when given, is charged one unit per addition.
+//   when given, is charged a unit per word of the operands of each addition
+//   of the steps (one unit per addition of the class's sum).
 #pragma once
 
 #include <cstdint>

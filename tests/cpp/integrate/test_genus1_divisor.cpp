@@ -183,6 +183,50 @@ TEST_F(Genus1DivisorTest, NoFunctionWhereTheDivisorCannotBeSummed) {
   EXPECT_EQ(stop, Genus1LogStop::SetField);
 }
 
+// (5/2)·log((a + b·y)/(a − b·y))′ with a, b generic beside
+// (3/2)·log((y − s)/(y + s))′, a log over the rational places over 11, −2,
+// −3 and −18, on a quartic through a rational point.
+constexpr const char* kBesideP = "6*x^4 - 48*x^3 + 469*x^2 + 2848*x + 3565";
+// The integrand is B·y, B = (B1 − B2)/P.
+constexpr const char* kBesideB =
+    "(5*(-72*x^5 + 702*x^4 - 4674*x^3 + 2636*x^2 + 9635*x - 53425)"
+    "/(24*x^6 - 312*x^5 + 2986*x^4 + 812*x^3 - 30984*x^2 - 70*x + 89100)"
+    " - 3*(20*x^4 - 457*x^3 - 4248*x^2 - 6337*x + 1902)/(x^4 + 12*x^3 - 157*x^2 - 948*x - 1188))"
+    "/(6*x^4 - 48*x^3 + 469*x^2 + 2848*x + 3565)";
+
+TEST_F(Genus1DivisorTest, AdditionsTakenInTurnKeepTheStepsSmall) {
+  // Seven rational places of multiplicity ±3 and the other zeros of the
+  // short functions, of ±5: 31 additions. Taken entry after entry, the
+  // partial sums 3·P1 + 3·P2 + … grew in height with the square of the
+  // counts, and the lines through them to 13 000 bits, whose product took
+  // 20 s to write out; taken in turn, each partial sum stays within one
+  // copy of each entry of a multiple of the whole, which is principal.
+  const QPoly p = qpoly(kBesideP);
+  const std::vector<RatFn> r{RatFn(), ratfn(kBesideB)};
+  std::vector<PlaceResidue> divisor = residues_at_places(2, p, r);
+  for (PlaceResidue& e : residues_at_infinity(2, p, r)) divisor.push_back(std::move(e));
+  const std::optional<std::vector<ConjugatePlaceSet>> sets =
+      rational_conjugate_places(p, conjugate_pole_residues(2, p, r));
+  ASSERT_TRUE(sets && !sets->empty());
+  const std::optional<Genus1Model> model = genus1_model(p, divisor);
+  ASSERT_TRUE(model);
+  const std::optional<Genus1DivisorFunction> fn = genus1_divisor_function(*model, divisor, *sets);
+  ASSERT_TRUE(fn);
+  EXPECT_GT(fn->factors.size(), 40u);
+  // The steps' lines and verticals, of exponent ±1 (the short functions
+  // have ±5).
+  uint64_t widest = 0;
+  for (const auto& [form, exponent] : fn->factors) {
+    if (exponent != 1 && exponent != -1) continue;
+    uint64_t bits = 0;
+    for (const QPoly* poly : {&form.p, &form.q}) {
+      for (const BigRat& c : *poly) bits += c.numerator_bits() + c.denominator_bits();
+    }
+    widest = std::max(widest, bits);
+  }
+  EXPECT_LT(widest, 1000u);
+}
+
 TEST_F(Genus1DivisorTest, IntegrandsWithConjugatePlacesOnEveryModelKind) {
   // Odd parts of log(A + y)′ whose norm A^2 − P has an irreducible factor of
   // degree ≥ 2.
