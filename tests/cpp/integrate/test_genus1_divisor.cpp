@@ -13,6 +13,8 @@
 #include "core/algebra/alg_field.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/integrate/algebraic/genus1_divisor.hpp"
+#include "core/integrate/algebraic/genus1_log.hpp"
+#include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
 
@@ -225,6 +227,27 @@ TEST_F(Genus1DivisorTest, AdditionsTakenInTurnKeepTheStepsSmall) {
     widest = std::max(widest, bits);
   }
   EXPECT_LT(widest, 1000u);
+}
+
+TEST_F(Genus1DivisorTest, TheReadingStopsAtItsAllowanceAndTheRefusalNamesIt) {
+  const QPoly p = qpoly(kBesideP);
+  const RatFn b = ratfn(kBesideB);
+  Genus1LogStop stop = Genus1LogStop::None;
+  EXPECT_FALSE(genus1_elliptic_log(pool, p, {RatFn(), b}, x, nullptr, &stop, 1000));
+  EXPECT_EQ(stop, Genus1LogStop::Work);
+  const std::string refusal = decide_sqrt_log_part(p, b, nullptr, {}, stop).what();
+  EXPECT_NE(refusal.find("writing its logarithm passes " + std::to_string(kMaxConjugateLogWork) + " units of work"),
+            std::string::npos)
+      << refusal;
+  // Within the allowance: one logarithm for each multiplicity of the
+  // factors, (3/2)·log over the rational places and (5/2)·log over the
+  // conjugate ones, rather than (1/2)·log of their product's power.
+  stop = Genus1LogStop::None;
+  const std::optional<ExprId> answer = genus1_elliptic_log(pool, p, {RatFn(), b}, x, nullptr, &stop);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(stop, Genus1LogStop::None);
+  const ExprId f = pool.mul({s(kBesideB), pool.func("sqrt", {e(kBesideP)})});
+  EXPECT_TRUE(is_antiderivative(f, *answer)) << text(*answer);
 }
 
 TEST_F(Genus1DivisorTest, IntegrandsWithConjugatePlacesOnEveryModelKind) {
