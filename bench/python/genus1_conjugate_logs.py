@@ -26,11 +26,14 @@ With no build named, the interpreter running the script (quorvane on its path).
 The workers need mpmath: for a build whose environment lacks it, PYTHONPATH
 names a folder that holds it (and no other quorvane).
 
-Figures (seed 2025, 447 integrands, limit 60 s, CPU seconds; 8 cores shared):
-  build     answered refused wrong timeout  slowest
-  8a2cf5f6  RESULTS_8A
-  0d6bbc92  RESULTS_0D
-  this      RESULTS_NEW
+Figures (seed 2025, 447 integrands, limit 60 s, CPU seconds, 8 shared cores):
+  build     answered refused wrong timeout  slowest calls          all calls
+  8a2cf5f6         0     447     0       0  0.79 0.69 0.64 0.56       64
+  0d6bbc92       393      38     0      16  60 (16 times), 43.5 36.3  1606
+  genus1         409      38     0       0  1.07 1.00 0.99 0.97       63
+8a2cf5f6 had no logarithm over conjugate places; the 38 refusals are
+quartics without a model, the same in both later builds; every integrand
+0d6bbc92 answers, the last answers too.
 """
 import json
 import os
