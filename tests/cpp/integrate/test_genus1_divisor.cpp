@@ -236,9 +236,8 @@ TEST_F(Genus1DivisorTest, TheReadingStopsAtItsAllowanceAndTheRefusalNamesIt) {
   EXPECT_FALSE(genus1_elliptic_log(pool, p, {RatFn(), b}, x, nullptr, &stop, 1000));
   EXPECT_EQ(stop, Genus1LogStop::Work);
   const std::string refusal = decide_sqrt_log_part(p, b, nullptr, {}, stop).what();
-  EXPECT_NE(refusal.find("writing its logarithm passes " + std::to_string(kMaxConjugateLogWork) + " units of work"),
-            std::string::npos)
-      << refusal;
+  const std::string cap = "finding and writing its logarithm pass " + std::to_string(kMaxConjugateLogWork);
+  EXPECT_NE(refusal.find(cap + " units of work"), std::string::npos) << refusal;
   // Within the allowance: one logarithm for each multiplicity of the
   // factors, (3/2)·log over the rational places and (5/2)·log over the
   // conjugate ones, rather than (1/2)·log of their product's power.

@@ -162,7 +162,7 @@ def conjugate_beside_rational():
 
 
 @pytest.mark.parametrize("name, P, logs", conjugate_beside_rational(), ids=[c[0] for c in conjugate_beside_rational()])
-def test_logs_over_conjugate_places_beside_rational_ones_are_written_one_per_multiplicity(pool, x, name, P, logs):
+def test_logs_beside_rational_ones_are_written_one_per_multiplicity(pool, x, name, P, logs):
     """The function whose divisor is the residues' is a product of factors
     of a few multiplicities: its logarithm is written as one log of each
     group, whose arguments are small, not as a log of their product's
