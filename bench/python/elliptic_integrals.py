@@ -18,7 +18,7 @@ import sys
 import time
 
 import quorvane as qv
-from timing import median_time, optional_import, run_in_child
+from timing import median_time, mpmath_value, optional_import, run_in_child
 
 mpmath = optional_import("mpmath")
 sympy = optional_import("sympy")
@@ -46,21 +46,7 @@ CASES = [
 
 
 def value(e, z):
-    n = e.node()
-    kind = n[0]
-    if kind == "symbol":
-        return z
-    if kind == "integer":
-        return mpmath.mpf(int(n[1]))
-    if kind == "rational":
-        return mpmath.mpf(int(n[1])) / int(n[2])
-    if kind == "add":
-        return mpmath.fsum(value(c, z) for c in n[1])
-    if kind == "mul":
-        return mpmath.fprod(value(c, z) for c in n[1])
-    if kind == "pow":
-        return mpmath.power(value(n[1], z), value(n[2], z))
-    return FUNCS[n[1]](*(value(c, z) for c in n[2]))
+    return mpmath_value(mpmath, e, z, FUNCS)
 
 
 def ours(build):

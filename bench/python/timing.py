@@ -52,3 +52,28 @@ def run_in_child(fn, args, limit_s):
     if child.exitcode != 0:
         return None  # the peer crashed (a deep recursion's stack gave out)
     return queue.get()
+
+
+def mpmath_value(mpmath, e, z, funcs=None):
+    """The value of a quorvane expression at its variable = z, by mpmath's
+    principal branches: a function by its name in `funcs`, else mpmath's own
+    of that name; an integer power as a power (a negative base stays real)."""
+    n = e.node()
+    kind = n[0]
+    if kind == "symbol":
+        return z
+    if kind == "integer":
+        return mpmath.mpf(int(n[1]))
+    if kind == "rational":
+        return mpmath.mpf(int(n[1])) / int(n[2])
+    if kind == "add":
+        return mpmath.fsum(mpmath_value(mpmath, c, z, funcs) for c in n[1])
+    if kind == "mul":
+        return mpmath.fprod(mpmath_value(mpmath, c, z, funcs) for c in n[1])
+    if kind == "pow":
+        p = n[2].node()
+        if p[0] == "integer":
+            return mpmath_value(mpmath, n[1], z, funcs) ** int(p[1])
+        return mpmath.power(mpmath_value(mpmath, n[1], z, funcs), mpmath_value(mpmath, n[2], z, funcs))
+    f = (funcs or {}).get(n[1]) or getattr(mpmath, n[1])
+    return f(*(mpmath_value(mpmath, c, z, funcs) for c in n[2]))

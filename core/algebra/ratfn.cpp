@@ -56,6 +56,11 @@ RatFn RatFn::mul(const RatFn& a, const RatFn& b) {
   return RatFn(qpoly_mul(a.num_, b.num_), qpoly_mul(a.den_, b.den_));
 }
 
+RatFn RatFn::scale(const RatFn& a, const BigRat& c) {
+  if (c.is_zero()) return RatFn();
+  return RatFn(Canonical{}, qpoly_scale(a.num_, c), a.den_);
+}
+
 RatFn RatFn::derivative(const RatFn& a) {
   QPoly dn = qpoly_derivative(a.num_), dd = qpoly_derivative(a.den_);
   return RatFn(qpoly_sub(qpoly_mul(dn, a.den_), qpoly_mul(a.num_, dd)), qpoly_mul(a.den_, a.den_));

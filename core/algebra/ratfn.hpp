@@ -48,6 +48,8 @@ class RatFn {
   static RatFn sub(const RatFn& a, const RatFn& b);
   static RatFn neg(const RatFn& a);
   static RatFn mul(const RatFn& a, const RatFn& b);
+  // c·a: the numerator scaled, no gcd to take (c = 0 gives zero).
+  static RatFn scale(const RatFn& a, const BigRat& c);
   // d/dx by the quotient rule.
   static RatFn derivative(const RatFn& a);
   // d/n; absent for zero.

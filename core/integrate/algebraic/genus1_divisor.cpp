@@ -213,7 +213,7 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
     const CurvePoint point = map_place(model, place);
     // The base point O adds nothing to the class nor to the function.
     if (point.is_infinity()) continue;
-    entries.push_back({mumford_point(q, point.x, point.y), place.residue});
+    entries.push_back({mumford_point(q, point.x, point.y), place.residue, false, 0, std::nullopt});
   }
   for (const ConjugatePlaceSet& set : sets) {
     const Residues k(q, set.minpoly);
@@ -221,7 +221,7 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
     if (!place_class) return stopped(Genus1LogStop::SetField);
     const BigRat places_over_roots = BigRat::from_i64(k.degree() * (set.y.empty() ? 2 : 1));
     total += set.residue * places_over_roots;
-    entries.push_back({std::move(*place_class), set.residue, set.y.empty()});
+    entries.push_back({std::move(*place_class), set.residue, set.y.empty(), 0, std::nullopt});
   }
   // A residue sum other than 0 means places were missed.
   if (!total.is_zero()) return std::nullopt;
@@ -267,16 +267,49 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
   }
 
   // The function, one addition at a time: D_target = D_current + div(h).
-  uint64_t steps = 0;
-  for (const DivisorEntry& e : entries) {
+  // The additions are taken in turn from every entry, each as far along its
+  // own count as the others (the next copy is the one due first, copy k of a
+  // count n being due at k/n): the partial sum Σ k_e·D_e then stays within
+  // one copy of each D_e of a fraction of the whole, which is principal, so
+  // its height is bounded whatever the multiplicities. Taken entry after
+  // entry (3·P1, then 3·P1 + 3·P2, ...) the partial sums' heights grow with
+  // the square of the counts, and so do the coefficients of the lines
+  // through them.
+  std::vector<uint64_t> todo(entries.size()), done(entries.size());
+  uint64_t additions = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const DivisorEntry& e = entries[i];
     const uint64_t times = uint64_t(std::llabs(e.multiplicity)) * order;  // ≤ 12·kMaxCantorSteps
     if (times > kMaxCantorSteps) return stopped(Genus1LogStop::Additions);
-    if (!e.vertical && !mumford_is_neutral(e.place_class)) steps += times;
+    if (!e.vertical && !mumford_is_neutral(e.place_class)) todo[i] = times;
+    additions += todo[i];
   }
-  if (steps > kMaxCantorSteps) return stopped(Genus1LogStop::Additions);
-  MumfordStepFunction<RationalField> function;
-  MumfordQ current = mumford_neutral(q);
+  if (additions > kMaxCantorSteps) return stopped(Genus1LogStop::Additions);
   Genus1DivisorFunction out;
+  MumfordQ current = mumford_neutral(q);
+  for (uint64_t step = 0; step < additions; ++step) {
+    std::optional<size_t> next;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (done[i] == todo[i]) continue;
+      if (!next || (done[i] + 1) * todo[*next] < (done[*next] + 1) * todo[i]) next = i;
+    }
+    const DivisorEntry& e = entries[*next];
+    ++done[*next];
+    // A unit per word of the operands, as the function written out is charged.
+    charge(budget, 1 + (class_bits(current) + class_bits(e.place_class)) / 64);
+    // −D(u, v) = D(u, −v) − div(u(X)).
+    const bool negative = e.multiplicity < 0;
+    MumfordStepFunction<RationalField> function;
+    current = mumford_add_with_function(curve, current, negative ? mumford_neg(q, e.place_class) : e.place_class,
+                                        function);
+    if (negative) function.den.push_back({e.place_class.u, {}});
+    if (class_bits(current) > kMaxPointBits) return stopped(Genus1LogStop::Bits);
+    // The factors in the order of the steps: a product taken in this order
+    // is at every step the function of a partial sum, as small as its class.
+    for (CurveLinearForm<RationalField>& f : function.num) out.factors.push_back({std::move(f), 1});
+    for (CurveLinearForm<RationalField>& f : function.den) out.factors.push_back({std::move(f), -1});
+  }
+  if (!mumford_is_neutral(current)) return std::nullopt;
   for (const DivisorEntry& e : entries) {
     const int64_t times = e.multiplicity * int64_t(order);
     if (e.vertical) {
@@ -287,19 +320,7 @@ std::optional<Genus1DivisorFunction> genus1_divisor_function(const Genus1Model& 
       out.factors.push_back({*e.short_g, times});
       if (e.place_class.u.size() > 1) out.factors.push_back({{e.place_class.u, {}}, -times});
     }
-    if (mumford_is_neutral(e.place_class)) continue;
-    // −D(u, v) = D(u, −v) − div(u(X)).
-    const MumfordQ addend = times < 0 ? mumford_neg(q, e.place_class) : e.place_class;
-    for (int64_t j = 0; j < std::llabs(times); ++j) {
-      charge(budget);
-      current = mumford_add_with_function(curve, current, addend, function);
-      if (times < 0) function.den.push_back({e.place_class.u, {}});
-      if (class_bits(current) > kMaxPointBits) return stopped(Genus1LogStop::Bits);
-    }
   }
-  if (!mumford_is_neutral(current)) return std::nullopt;
-  for (CurveLinearForm<RationalField>& f : function.num) out.factors.push_back({std::move(f), 1});
-  for (CurveLinearForm<RationalField>& f : function.den) out.factors.push_back({std::move(f), -1});
   out.coefficient = BigRat(gcd, lcm * BigInt(int64_t(order)));
   return out;
 }

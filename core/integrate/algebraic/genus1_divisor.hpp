@@ -26,14 +26,19 @@
 //   the coefficient G/(n·L) of log h in the integral (L the lcm of the
 //   residues' denominators, G the gcd of the integers L·residue, n ≤ 12 the
 //   order of the class); h is the product of its factors p(X) + q(X)·Y to
-//   their signed exponents, X and Y the model's coordinates. Absent for a
+//   their signed exponents, X and Y the model's coordinates: first the
+//   factors of Cantor's steps in their order, the additions taken in turn
+//   from every entry (so the partial sums, and the steps' coefficients,
+//   stay small, and every partial product is the function of a small
+//   divisor), then the short functions and the vertical sets. Absent for a
 //   vertical set on a model through a point (whose X depends on y), a set
 //   whose X does not generate its field, residues that do not sum to 0, a class of order above 12 (or not
 //   torsion), a multiplicity whose n-fold passes kMaxCantorSteps (also the
 //   largest exponent of a factor), more than kMaxCantorSteps additions, or
 //   a class whose coefficients pass kMaxPointBits; where `stop` is given,
 //   it is set to the cap that was met (Genus1LogStop). A budget,
-//   when given, is charged one unit per addition.
+//   when given, is charged a unit per word of the operands of each addition
+//   of the steps (one unit per addition of the class's sum).
 #pragma once
 
 #include <cstdint>
@@ -54,16 +59,25 @@ namespace quorvane {
 // evaluate; the rational places' own method stops at a similar size.
 inline constexpr uint64_t kMaxCantorSteps = 256;
 
+// The allowance, in units of work (about a word of the operands of each
+// product, more for large ones), of the reading of a logarithm over
+// conjugate places: the sum on the model and the function written out
+// from its steps. Random logs of sets of degree 4 to 8 beside logs over
+// rational places, whose answers come within a second, take at most a
+// quarter of it; past it, seconds of work, the reading stops.
+inline constexpr uint64_t kMaxConjugateLogWork = uint64_t(1) << 19;
+
 // Where the search for the logarithm of a divisor with conjugate places
 // stopped, for the refusal to name: no model of the curve through its
 // places, a set whose abscissae do not generate its field (or a vertical set
 // on a model through a point), a multiplicity past kMaxCantorSteps, a class
 // of order above 12 (or not torsion), more additions than kMaxCantorSteps,
-// coefficients past kMaxPointBits; or the function was found but the answer
+// coefficients past kMaxPointBits, the reading past kMaxConjugateLogWork
+// (Work, genus1_elliptic_log); or the function was found but the answer
 // written from it is none, or fails its check, as when an elliptic integral
 // lies beside the logarithm (Unchecked, genus1_elliptic_log). None where no
 // cap was met.
-enum class Genus1LogStop { None, NoModel, SetField, Multiplicity, Order, Additions, Bits, Unchecked };
+enum class Genus1LogStop { None, NoModel, SetField, Multiplicity, Order, Additions, Bits, Work, Unchecked };
 
 struct ConjugatePlaceSet {
   QPoly minpoly;  // monic, irreducible

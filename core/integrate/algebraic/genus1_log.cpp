@@ -9,9 +9,15 @@
 #include "core/algebra/clear_denominators.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/algebra/factor_q.hpp"
+#include "core/algebra/field_pow.hpp"
+#include "core/algebra/polled_arithmetic.hpp"
+#include "core/algebra/size_caps.hpp"
 #include "core/algebra/rational_roots.hpp"
 #include "core/base/contract.hpp"
+#include "core/base/memory_room.hpp"
+#include "core/base/polled_call.hpp"
 #include "core/curves/find_order.hpp"
+#include "core/flint/heard_call.hpp"
 #include "core/integrate/antiderivative_check.hpp"
 #include "core/integrate/algebraic/genus1_divisor.hpp"
 #include "core/integrate/algebraic/hermite_curve.hpp"
@@ -28,6 +34,9 @@ namespace quorvane {
 namespace {
 
 BigRat q(int64_t v) { return BigRat::from_i64(v); }
+
+// An operation on this many words of operands is charged twice its words.
+constexpr uint64_t kQuadraticWorkWords = 1 << 16;
 
 // Writes line factors on the model back in x and y: the model's coordinates
 // are X = lead·Xc + c2/3 and Y = lead·Yc, with Xc and the term lead·Yc
@@ -193,8 +202,10 @@ std::optional<Genus1LogParts> conjugate_log_parts(const QPoly& p, std::vector<Ra
   return parts;
 }
 
+// The search on the model for a divisor with conjugate places charges
+// `reading` (genus1_elliptic_log's allowance for it), the rest `budget`.
 std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector<RatFn>& f, Budget* budget,
-                                               Genus1LogStop* stop = nullptr) {
+                                               Budget* reading, Genus1LogStop* stop = nullptr) {
   const std::optional<uint64_t> genus = superelliptic_genus(2, p, budget);
   if (!genus || *genus != 1 || (p.size() != 4 && p.size() != 5)) return std::nullopt;
   std::optional<CurveHermiteReduction> hr = hermite_reduce_on_curve(2, p, f, budget);
@@ -217,7 +228,7 @@ std::optional<Genus1LogParts> genus1_log_parts(const QPoly& p, const std::vector
   const std::optional<std::vector<ConjugatePlaceSet>> sets =
       rational_conjugate_places(p, conjugate_pole_residues(2, p, hr->remainder, budget));
   if (!sets) return std::nullopt;
-  if (!sets->empty()) return conjugate_log_parts(p, std::move(hr->algebraic_part), divisor, *sets, budget, stop);
+  if (!sets->empty()) return conjugate_log_parts(p, std::move(hr->algebraic_part), divisor, *sets, reading, stop);
   if (find_order(p, divisor, budget) != 0) return std::nullopt;
   Genus1LogParts parts{std::move(hr->algebraic_part), std::nullopt, {}, {}, q(1)};
   if (divisor.empty()) return parts;
@@ -268,40 +279,119 @@ struct ElementBuilder {
     return field.add(field.sub(y_term, field.mul(x_part, constant(f.lambda))), constant(-(f.lambda * c2_third) - f.nu));
   }
 
+  // op(field), its work charged before it runs: a unit per word of the
+  // operands, and their square over kQuadraticWorkWords, since the gcds
+  // that keep the coefficients in lowest terms grow faster than the
+  // operands (a product of two megabit elements takes a tenth of a second,
+  // of four megabits two thirds). An operation past kLargeOperandBits runs
+  // in FLINT and GMP, which nothing stops inside, for as long: it is heard,
+  // on a copy of the field and operands that `op` captures, after the room
+  // it takes is checked.
+  template <class Op>
+  auto heard(uint64_t bits, Budget* budget, Op op) const {
+    const uint64_t words = bits / 64;
+    charge(budget, 1 + words + (words < (uint64_t(1) << 32) ? words * words / kQuadraticWorkWords : words << 16));
+    if (bits <= kLargeOperandBits) return op(field);
+    constexpr const char* kWhat = "an operation in the function field of the curve";
+    await_helper(budget);
+    if (place_for_large_operation(kGcdRoom * double(bits) / 8.0, kWhat) == LargeOperationPlace::Here) {
+      poll(budget);
+      return op(field);
+    }
+    return heard_flint_call(budget, bits, [f = field, op] { return op(f); });
+  }
+
+  AlgField::Element mul(const AlgField::Element& a, const AlgField::Element& b, Budget* budget) const {
+    return heard(field.size_bits(a) + field.size_bits(b), budget,
+                 [a, b](const AlgField& f) { return f.mul(a, b); });
+  }
+
+  // e^n by squaring (n < 0: the power of the inverse), each product charged
+  // and held to the power's size cap; absent where e has no inverse.
+  std::optional<AlgField::Element> power(const AlgField::Element& e, int64_t n, Budget* budget) const {
+    if (n == 0) return field.one();
+    AlgField::Element base = e;
+    if (n < 0) {
+      std::optional<AlgField::Element> inverse =
+          heard(field.size_bits(e), budget, [e](const AlgField& f) { return f.inv(e); });
+      if (!inverse) return std::nullopt;
+      base = std::move(*inverse);
+    }
+    // The magnitude of a negative 64-bit n is exact in unsigned arithmetic.
+    const uint64_t m = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+    const auto size = [&](const AlgField::Element& a) { return double(field.size_bits(a)); };
+    return power_by_squaring(
+        std::move(base), m,
+        [&](const AlgField::Element& a, const AlgField::Element& b) {
+          check_result_bits(2.0 * (size(a) + size(b)), "power");
+          return mul(a, b, budget);
+        },
+        size);
+  }
+
+  // e over a rational constant: its numerators' coefficients made integers
+  // without common factor. F's constant factors shift its logarithm by a
+  // constant, and the model's coordinates bring large ones (thousands of
+  // bits in every coefficient of a form that is a + b·y in x and y).
+  static AlgField::Element without_content(AlgField::Element e) {
+    BigInt num_gcd, den_lcm(int64_t{1});
+    for (const RatFn& c : e) {
+      for (const BigRat& v : c.numerator()) {
+        if (v.is_zero()) continue;
+        num_gcd = BigInt::gcd(num_gcd, v.numerator());
+        den_lcm = BigInt::lcm(den_lcm, v.denominator());
+      }
+    }
+    if (num_gcd.is_zero()) return e;
+    const BigRat scale(den_lcm, num_gcd);
+    for (RatFn& c : e) c = RatFn::scale(c, scale);
+    return e;
+  }
+
   // p(X) + q(X)·Y.
-  AlgField::Element form(const CurveLinearForm<RationalField>& f) const {
-    const AlgField::Element x = field.add(field.mul(xc, constant(lead)), constant(c2_third));
+  AlgField::Element form(const CurveLinearForm<RationalField>& f, Budget* budget) const {
+    const AlgField::Element x = field.add(mul(xc, constant(lead), budget), constant(c2_third));
     const auto at_x = [&](const QPoly& poly) {
       AlgField::Element acc = field.zero();
-      for (size_t i = poly.size(); i-- > 0;) acc = field.add(field.mul(acc, x), constant(poly[i]));
+      for (size_t i = poly.size(); i-- > 0;) acc = field.add(mul(acc, x, budget), constant(poly[i]));
       return acc;
     };
-    return field.add(at_x(f.p), field.mul(at_x(f.q), y_term));
+    return field.add(at_x(f.p), mul(at_x(f.q), y_term, budget));
   }
 
-  // Π form^exponent; absent past the field's size caps or for a form
-  // without inverse.
-  std::optional<AlgField::Element> forms_product(
+  // Π form^exponent as Π F_m^m over the magnitudes m of the exponents,
+  // F_m the product of the forms of exponent m over those of exponent −m,
+  // taken in the order given; absent for a form without inverse. A product of
+  // forms is the function of a small divisor (each Cantor step's line over
+  // its vertical, a short function over the vertical of its other zeros);
+  // its power is not formed, since log F = Σ m·log F_m: residues c1 and c2
+  // whose common denominator is large would make it large (F_60 of 3 600
+  // bits gave a power of 14 million).
+  std::optional<std::vector<std::pair<AlgField::Element, uint64_t>>> forms_product(
       const std::vector<std::pair<CurveLinearForm<RationalField>, int64_t>>& forms, Budget* budget) const {
-    AlgField::Element acc = field.one();
+    std::vector<std::pair<AlgField::Element, uint64_t>> groups;
     for (const auto& [f, exponent] : forms) {
-      charge(budget, uint64_t(std::llabs(exponent)));
-      const std::optional<AlgField::Element> power = field.pow(form(f), exponent);
-      if (!power) return std::nullopt;
-      acc = field.mul(acc, *power);
+      if (exponent == 0) continue;
+      // The magnitude of a negative 64-bit exponent is exact in unsigned arithmetic.
+      const uint64_t m = exponent < 0 ? uint64_t(0) - uint64_t(exponent) : uint64_t(exponent);
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.second == m; });
+      if (group == groups.end()) group = groups.insert(groups.end(), {field.one(), m});
+      const std::optional<AlgField::Element> e =
+          power(without_content(form(f, budget)), exponent < 0 ? -1 : 1, budget);
+      if (!e) return std::nullopt;
+      group->first = without_content(mul(group->first, *e, budget));
     }
-    return acc;
+    return groups;
   }
 
-  // Absent past the field's size caps.
+  // Π factor^exponent; absent for an exponent past 64 bits.
   std::optional<AlgField::Element> product(const std::vector<FactorPower>& list, Budget* budget) const {
     AlgField::Element acc = field.one();
     for (const FactorPower& fp : list) {
-      charge(budget, fp.exponent);
       if (fp.exponent > uint64_t(INT64_MAX)) return std::nullopt;
-      const std::optional<AlgField::Element> power = field.pow(factor(fp.factor), int64_t(fp.exponent));
-      if (!power) return std::nullopt;
-      acc = field.mul(acc, *power);
+      const std::optional<AlgField::Element> p = power(factor(fp.factor), int64_t(fp.exponent), budget);
+      if (!p) return std::nullopt;
+      acc = mul(acc, *p, budget);
     }
     return acc;
   }
@@ -336,24 +426,39 @@ ElementBuilder element_builder(const Genus1Model& model, const QPoly& poly) {
   return {std::move(field), x1, std::move(y_term), m.lead, m.c2 / q(3)};
 }
 
-// F = Π num / Π den as a + b·y on the parts' model of y^2 = P; absent past
-// the field's size caps or for a zero denominator (never for a function the
-// model built).
-std::optional<CurveElement> function_element(const Genus1LogParts& parts, const QPoly& p, Budget* budget) {
+// The budget that writing out F charges: the allowance of the reading for
+// a divisor with conjugate places, the call's own otherwise.
+Budget* writing_budget(const Genus1LogParts& parts, Budget* budget, Budget* reading) {
+  return parts.forms.empty() ? budget : reading;
+}
+
+// F = Π F_m^m, each F_m as a + b·y on the parts' model of y^2 = P: the
+// groups of the forms for a divisor with conjugate places, else one
+// Π num / Π den. Absent for a zero denominator (never for a function the
+// model built). A power past the size cap stops with LimitExceeded.
+std::optional<std::vector<std::pair<CurveElement, uint64_t>>> function_elements(const Genus1LogParts& parts,
+                                                                               const QPoly& p, Budget* budget,
+                                                                               Budget* reading) {
   const ElementBuilder builder = element_builder(*parts.model, p);
+  std::vector<std::pair<CurveElement, uint64_t>> out;
   if (!parts.forms.empty()) {
-    const std::optional<AlgField::Element> f = builder.forms_product(parts.forms, budget);
-    if (!f) return std::nullopt;
-    return element_parts(*f);
+    const std::optional<std::vector<std::pair<AlgField::Element, uint64_t>>> groups =
+        builder.forms_product(parts.forms, reading);
+    if (!groups) return std::nullopt;
+    for (const auto& [e, m] : *groups) out.push_back({element_parts(e), m});
+    return out;
   }
-  const std::optional<AlgField::Element> num = builder.product(parts.fn.num, budget);
-  if (!num) return std::nullopt;
-  if (parts.fn.den.empty()) return element_parts(*num);
-  const std::optional<AlgField::Element> den = builder.product(parts.fn.den, budget);
-  if (!den) return std::nullopt;
-  const std::optional<AlgField::Element> inv = builder.field.inv(*den);
-  if (!inv) return std::nullopt;
-  return element_parts(builder.field.mul(*num, *inv));
+  std::optional<AlgField::Element> f = builder.product(parts.fn.num, budget);
+  if (!f) return std::nullopt;
+  if (!parts.fn.den.empty()) {
+    const std::optional<AlgField::Element> den = builder.product(parts.fn.den, budget);
+    if (!den) return std::nullopt;
+    const std::optional<AlgField::Element> inv = builder.power(*den, -1, budget);
+    if (!inv) return std::nullopt;
+    f = builder.mul(*f, *inv, budget);
+  }
+  out.push_back({element_parts(*f), 1});
+  return out;
 }
 
 // (A + B·y)/D for a + b·y: one denominator, the factors common to A, B and
@@ -418,30 +523,37 @@ ExprId element_log_argument(ExprPool& pool, const CurveElement& u, const QPoly& 
 // On a cubic model F is written as its line factors in x and y; on a quartic
 // one the factors hold the model's coordinates (1/(x − root), (y − y0 −
 // s·t)/t^2), whose denominators F does not have: F is written as
-// (A + B·y)/D instead, with no singularity F itself lacks.
-// Absent when F passes the function field's size caps.
+// (A + B·y)/D instead, with no singularity F itself lacks; for a divisor
+// with conjugate places, as Σ c·m·log F_m (function_elements). Absent for a
+// function without inverse; a power past its size cap stops with
+// LimitExceeded.
 std::optional<ExprId> parts_expr(ExprPool& pool, const Genus1LogParts& parts, const QPoly& p, ExprId x, ExprId y,
-                                 Budget* budget) {
+                                 Budget* budget, Budget* reading) {
   const ExprId h = algebraic_part_expr(pool, parts.algebraic_part, y, x);
   // An empty divisor leaves F = 1, whose log(1) the simplifier keeps.
   if (!parts.model) return h;
-  ExprId u;
   if (parts.forms.empty() && std::holds_alternative<Genus1Model::Cubic>(parts.model->map)) {
     const FactorBuilder builder = factor_builder(pool, *parts.model, x, y);
-    u = builder.product(parts.fn.num);
+    ExprId u = builder.product(parts.fn.num);
     if (!parts.fn.den.empty()) u = pool.mul({u, pool.pow(builder.product(parts.fn.den), pool.integer_i32(-1))});
-  } else {
-    const std::optional<CurveElement> f = function_element(parts, p, budget);
-    if (!f) return std::nullopt;
-    u = element_log_argument(pool, *f, p, x, y, budget);
+    return pool.add({h, pool.mul({rational_to_expr(pool, parts.coefficient), pool.func("log", {u})})});
   }
-  return pool.add({h, pool.mul({rational_to_expr(pool, parts.coefficient), pool.func("log", {u})})});
+  const std::optional<std::vector<std::pair<CurveElement, uint64_t>>> fs = function_elements(parts, p, budget, reading);
+  if (!fs) return std::nullopt;
+  // c·log Π F_m^m = Σ c·m·log F_m, up to a constant.
+  std::vector<ExprId> terms{h};
+  for (const auto& [f, m] : *fs) {
+    const ExprId u = element_log_argument(pool, f, p, x, y, writing_budget(parts, budget, reading));
+    terms.push_back(pool.mul({rational_to_expr(pool, parts.coefficient * BigRat(BigInt::from_u64(m))),
+                              pool.func("log", {u})}));
+  }
+  return pool.add(std::move(terms));
 }
 
 std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
-                                          Budget* budget, Genus1LogStop* stop) {
+                                          Budget* budget, Budget* reading, Genus1LogStop* stop) {
   const QPoly p = qpoly_trim(poly);
-  const std::optional<Genus1LogParts> parts = genus1_log_parts(p, f, budget, stop);
+  const std::optional<Genus1LogParts> parts = genus1_log_parts(p, f, budget, reading, stop);
   if (!parts) return std::nullopt;
   const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
   // A function found on the model whose answer is not written, or fails
@@ -450,7 +562,7 @@ std::optional<ExprId> elliptic_log_answer(ExprPool& pool, const QPoly& poly, con
     if (stop && parts->model && !parts->forms.empty()) *stop = Genus1LogStop::Unchecked;
     return std::nullopt;
   };
-  const std::optional<ExprId> written = parts_expr(pool, *parts, p, x, y, budget);
+  const std::optional<ExprId> written = parts_expr(pool, *parts, p, x, y, budget, reading);
   if (!written) return unchecked();
   const ExprId answer = simplify(*written, pool, budget).value;
   if (!verify_genus1_log(pool, answer, f, p, x, budget)) return unchecked();
@@ -506,18 +618,18 @@ std::vector<BigInt> twist_candidates(const QPoly& p, const RatFn& b, Budget* bud
 // being odd under y′ → −y′), written as an arctangent that does not jump
 // where P > 0.
 std::optional<ExprId> twisted_log_answer(ExprPool& pool, const QPoly& poly, const std::vector<RatFn>& f, ExprId x,
-                                         Budget* budget) {
+                                         Budget* budget, Budget* reading) {
   const QPoly p = qpoly_trim(poly);
   if (f.size() != 2 || !f[0].is_zero() || f[1].is_zero() || (p.size() != 4 && p.size() != 5)) return std::nullopt;
   const ExprId y = pool.func("sqrt", {qpoly_to_expr(pool, p, x)});
   for (const BigInt& d : twist_candidates(p, f[1], budget)) {
     const QPoly pd = qpoly_scale(p, BigRat(d));
-    const std::optional<Genus1LogParts> parts = genus1_log_parts(pd, {RatFn(), f[1]}, budget);
+    const std::optional<Genus1LogParts> parts = genus1_log_parts(pd, {RatFn(), f[1]}, budget, reading);
     if (!parts) continue;
     ExprId answer;
     if (d.sign() > 0) {
       const ExprId root_d = pool.func("sqrt", {pool.integer(d)});
-      const std::optional<ExprId> body = parts_expr(pool, *parts, pd, x, pool.mul({root_d, y}), budget);
+      const std::optional<ExprId> body = parts_expr(pool, *parts, pd, x, pool.mul({root_d, y}), budget, reading);
       if (!body) continue;
       answer = pool.mul({pool.pow(root_d, pool.integer_i32(-1)), *body});
     } else {
@@ -526,43 +638,50 @@ std::optional<ExprId> twisted_log_answer(ExprPool& pool, const QPoly& poly, cons
       const ExprId s = e == BigInt(int64_t{1}) ? pool.integer_i32(1) : pool.func("sqrt", {pool.integer(e)});
       ExprId sum = algebraic_part_expr(pool, parts->algebraic_part, y, x);
       if (parts->model) {
-        const std::optional<CurveElement> f_u = function_element(*parts, pd, budget);
-        if (!f_u) continue;
-        const CurveElement& u = *f_u;
+        const std::optional<std::vector<std::pair<CurveElement, uint64_t>>> fs =
+            function_elements(*parts, pd, budget, reading);
+        if (!fs) continue;
+        const ExprId sy = pool.mul({s, y});
         // arg(a + i·b·s·y) is atan(b·s·y/a) or −atan(a/(b·s·y)) up to
         // constants: the form whose denominator has no root where P > 0
         // (defined on the whole of each interval), else one that does not
-        // jump there.
-        const RatFn ratio = u.a.is_zero() ? RatFn() : RatFn::mul(u.b, *RatFnField{}.inv(u.a));
-        const QPoly& top = ratio.numerator();
-        const QPoly& bottom = ratio.denominator();
-        const ExprId sy = pool.mul({s, y});
-        const auto direct = [&] {
-          return pool.func("atan", {pool.mul({qpoly_to_expr(pool, top, x), sy,
-                                              pool.pow(qpoly_to_expr(pool, bottom, x), pool.integer_i32(-1))})});
-        };
-        const auto inverse = [&] {
-          return pool.mul({pool.integer_i32(-1),
-                           pool.func("atan", {pool.mul({qpoly_to_expr(pool, bottom, x),
-                                                        pool.pow(pool.mul({qpoly_to_expr(pool, top, x), sy}),
-                                                                 pool.integer_i32(-1))})})});
-        };
-        ExprId angle;
-        if (u.a.is_zero() || top.empty()) {
+        // jump there; absent where each form jumps.
+        const auto angle_of = [&](const CurveElement& u) -> std::optional<ExprId> {
+          const RatFn ratio = u.a.is_zero() ? RatFn() : RatFn::mul(u.b, *RatFnField{}.inv(u.a));
+          const QPoly& top = ratio.numerator();
+          const QPoly& bottom = ratio.denominator();
+          const auto direct = [&] {
+            return pool.func("atan", {pool.mul({qpoly_to_expr(pool, top, x), sy,
+                                                pool.pow(qpoly_to_expr(pool, bottom, x), pool.integer_i32(-1))})});
+          };
+          const auto inverse = [&] {
+            return pool.mul({pool.integer_i32(-1),
+                             pool.func("atan", {pool.mul({qpoly_to_expr(pool, bottom, x),
+                                                          pool.pow(pool.mul({qpoly_to_expr(pool, top, x), sy}),
+                                                                   pool.integer_i32(-1))})})});
+          };
           // a + b·y′ with a or b zero has a constant argument.
-          angle = pool.integer_i32(0);
-        } else if (!root_where_positive(bottom, p, false, budget)) {
-          angle = direct();
-        } else if (!root_where_positive(top, p, false, budget)) {
-          angle = inverse();
-        } else if (!root_where_positive(bottom, p, true, budget)) {
-          angle = direct();
-        } else if (!root_where_positive(top, p, true, budget)) {
-          angle = inverse();
-        } else {
-          continue;
+          if (u.a.is_zero() || top.empty()) return pool.integer_i32(0);
+          if (!root_where_positive(bottom, p, false, budget)) return direct();
+          if (!root_where_positive(top, p, false, budget)) return inverse();
+          if (!root_where_positive(bottom, p, true, budget)) return direct();
+          if (!root_where_positive(top, p, true, budget)) return inverse();
+          return std::nullopt;
+        };
+        // arg Π F_m^m = Σ m·arg F_m, up to a constant.
+        std::vector<ExprId> terms{sum};
+        bool jumps = false;
+        for (const auto& [u, m] : *fs) {
+          const std::optional<ExprId> angle = angle_of(u);
+          if (!angle) {
+            jumps = true;
+            break;
+          }
+          terms.push_back(pool.mul({rational_to_expr(pool, parts->coefficient * BigRat(BigInt::from_u64(m))),
+                                    pool.pow(s, pool.integer_i32(-1)), *angle}));
         }
-        sum = pool.add({sum, pool.mul({rational_to_expr(pool, parts->coefficient), pool.pow(s, pool.integer_i32(-1)), angle})});
+        if (jumps) continue;
+        sum = pool.add(std::move(terms));
       }
       answer = sum;
     }
@@ -575,16 +694,30 @@ std::optional<ExprId> twisted_log_answer(ExprPool& pool, const QPoly& poly, cons
 }  // namespace
 
 std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const std::vector<RatFn>& f, ExprId x,
-                                          Budget* budget, Genus1LogStop* stop) {
+                                          Budget* budget, Genus1LogStop* stop, uint64_t reading_work) {
+  // The reading of a logarithm over conjugate places (the sum on the model
+  // and the function written out from its steps) has an allowance of its
+  // own, polled by the caller's Ctrl-C: an answer of this route comes within
+  // a few seconds or not at all. The work it did is the caller's too.
+  Budget* caller = budget_or_current(budget);
+  Budget reading = caller != nullptr ? caller->with_work_limit(reading_work) : Budget(reading_work);
   try {
-    if (std::optional<ExprId> answer = elliptic_log_answer(pool, p, f, x, budget, stop)) return answer;
-    return twisted_log_answer(pool, p, f, x, budget);
+    std::optional<ExprId> answer = elliptic_log_answer(pool, p, f, x, budget, &reading, stop);
+    if (!answer) answer = twisted_log_answer(pool, p, f, x, budget, &reading);
+    charge(caller, reading.used());
+    return answer;
   } catch (const LimitExceeded&) {
     // A size cap of a step (a Puiseux expansion, a power) ends this method
-    // only; the caller's own budget running out ends the integration.
+    // only, as the reading's allowance does, which the refusal names; the
+    // caller's own budget running out ends the integration.
     if (exhausted(budget)) throw;
+    if (reading.exhausted()) {
+      if (stop) *stop = Genus1LogStop::Work;
+      charge(caller, reading.used());
+    }
     return std::nullopt;
   }
 }
 
 }  // namespace quorvane
+

@@ -12,8 +12,8 @@
 // verify_genus1_log; every obstacle (wrong genus, no reduction, a divisor not
 // torsion or undecided, no model, a multiplicity beyond 64 bits, a multiple
 // past the size cap of the point arithmetic, line factors with exponents
-// beyond kMaxLogFactorExponent, a size cap of a step, a failed check) gives
-// no answer. A budget, when given, is charged by every phase; its stop and
+// beyond kMaxLogFactorExponent, a size cap of a step, the allowance of the
+// reading over conjugate places, a failed check) gives no answer. A budget, when given, is charged by every phase; its stop and
 // its own limit end the call with Interrupted or LimitExceeded.
 #pragma once
 
@@ -36,9 +36,17 @@ inline constexpr uint64_t kMaxLogFactorExponent = 1024;
 
 // f holds the coefficients of y^0 and y^1 (the caller passes [A, B]).
 // Where the divisor has conjugate places and the search on the model stops
-// at a cap, `stop` (when given) is set to it.
+// at a cap, `stop` (when given) is set to it. The reading of the logarithm
+// over conjugate places (the sum on the model, the function written out
+// from its steps, each product of its factors heard by Ctrl-C) has an
+// allowance of `reading_work` units (Genus1LogStop::Work past it), polled
+// with the budget's own poll; the work is charged to the budget as well.
+// For a divisor with conjugate places the answer is G + Σ c_m·log F_m, one
+// logarithm for each multiplicity of the factors of F: F's power is not
+// formed.
 std::optional<ExprId> genus1_elliptic_log(ExprPool& pool, const QPoly& p, const std::vector<RatFn>& f, ExprId x,
-                                          Budget* budget = nullptr, Genus1LogStop* stop = nullptr);
+                                          Budget* budget = nullptr, Genus1LogStop* stop = nullptr,
+                                          uint64_t reading_work = kMaxConjugateLogWork);
 
 // The polynomial v for which B·y − (v·y)′ has, above infinity, no pole that
 // a multiple of y could take away (W = B·P: every degree ≥ deg P − 1 of

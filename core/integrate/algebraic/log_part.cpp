@@ -252,15 +252,18 @@ std::string genus1_stop_text(Genus1LogStop stop) {
       return "the additions of the divisor times its order pass " + steps;
     case Genus1LogStop::Bits:
       return "a class's coefficients pass " + bits + " bits";
+    case Genus1LogStop::Work:
+      return "finding and writing its logarithm pass " + std::to_string(kMaxConjugateLogWork) + " units of work";
     case Genus1LogStop::Unchecked:
     case Genus1LogStop::None:
       break;
   }
   return "its class is not of order 12 or less, a multiplicity of a residue, or the additions of the divisor "
          "times its order, pass " +
-         steps + ", a class's coefficients pass " + bits +
-         " bits, the abscissae of a set of places do not generate its field, or a quartic without a rational "
-         "root, a small rational point or a square leading coefficient has no model";
+         steps + ", a class's coefficients pass " + bits + " bits, finding and writing its logarithm pass " +
+         std::to_string(kMaxConjugateLogWork) +
+         " units of work, the abscissae of a set of places do not generate its field, or a quartic without a "
+         "rational root, a small rational point or a square leading coefficient has no model";
 }
 
 // The largest degree of the records' places when every residue

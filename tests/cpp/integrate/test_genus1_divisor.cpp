@@ -13,6 +13,8 @@
 #include "core/algebra/alg_field.hpp"
 #include "core/algebra/expr_qpoly.hpp"
 #include "core/integrate/algebraic/genus1_divisor.hpp"
+#include "core/integrate/algebraic/genus1_log.hpp"
+#include "core/integrate/algebraic/log_part.hpp"
 #include "core/integrate/algebraic/integrate_algebraic.hpp"
 #include "tests/cpp/integrate/integrate_fixture.hpp"
 
@@ -181,6 +183,70 @@ TEST_F(Genus1DivisorTest, NoFunctionWhereTheDivisorCannotBeSummed) {
   const std::vector<ConjugatePlaceSet> vertical{{qpoly("x^2 - 3"), {}, q(1)}, {qpoly("x^2 - 5"), {}, q(-1)}};
   EXPECT_FALSE(genus1_divisor_function(*point_model, {}, vertical, nullptr, &stop));
   EXPECT_EQ(stop, Genus1LogStop::SetField);
+}
+
+// (5/2)·log((a + b·y)/(a − b·y))′ with a, b generic beside
+// (3/2)·log((y − s)/(y + s))′, a log over the rational places over 11, −2,
+// −3 and −18, on a quartic through a rational point.
+constexpr const char* kBesideP = "6*x^4 - 48*x^3 + 469*x^2 + 2848*x + 3565";
+// The integrand is B·y, B = (B1 − B2)/P.
+constexpr const char* kBesideB =
+    "(5*(-72*x^5 + 702*x^4 - 4674*x^3 + 2636*x^2 + 9635*x - 53425)"
+    "/(24*x^6 - 312*x^5 + 2986*x^4 + 812*x^3 - 30984*x^2 - 70*x + 89100)"
+    " - 3*(20*x^4 - 457*x^3 - 4248*x^2 - 6337*x + 1902)/(x^4 + 12*x^3 - 157*x^2 - 948*x - 1188))"
+    "/(6*x^4 - 48*x^3 + 469*x^2 + 2848*x + 3565)";
+
+TEST_F(Genus1DivisorTest, AdditionsTakenInTurnKeepTheStepsSmall) {
+  // Seven rational places of multiplicity ±3 and the other zeros of the
+  // short functions, of ±5: 31 additions. Taken entry after entry, the
+  // partial sums 3·P1 + 3·P2 + … grew in height with the square of the
+  // counts, and the lines through them to 13 000 bits, whose product took
+  // 20 s to write out; taken in turn, each partial sum stays within one
+  // copy of each entry of a multiple of the whole, which is principal.
+  const QPoly p = qpoly(kBesideP);
+  const std::vector<RatFn> r{RatFn(), ratfn(kBesideB)};
+  std::vector<PlaceResidue> divisor = residues_at_places(2, p, r);
+  for (PlaceResidue& e : residues_at_infinity(2, p, r)) divisor.push_back(std::move(e));
+  const std::optional<std::vector<ConjugatePlaceSet>> sets =
+      rational_conjugate_places(p, conjugate_pole_residues(2, p, r));
+  ASSERT_TRUE(sets && !sets->empty());
+  const std::optional<Genus1Model> model = genus1_model(p, divisor);
+  ASSERT_TRUE(model);
+  const std::optional<Genus1DivisorFunction> fn = genus1_divisor_function(*model, divisor, *sets);
+  ASSERT_TRUE(fn);
+  EXPECT_GT(fn->factors.size(), 40u);
+  // The steps' lines and verticals, of exponent ±1 (the short functions
+  // have ±5).
+  uint64_t widest = 0;
+  for (const auto& [form, exponent] : fn->factors) {
+    if (exponent != 1 && exponent != -1) continue;
+    uint64_t bits = 0;
+    for (const QPoly* poly : {&form.p, &form.q}) {
+      for (const BigRat& c : *poly) bits += c.numerator_bits() + c.denominator_bits();
+    }
+    widest = std::max(widest, bits);
+  }
+  EXPECT_LT(widest, 1000u);
+}
+
+TEST_F(Genus1DivisorTest, TheReadingStopsAtItsAllowanceAndTheRefusalNamesIt) {
+  const QPoly p = qpoly(kBesideP);
+  const RatFn b = ratfn(kBesideB);
+  Genus1LogStop stop = Genus1LogStop::None;
+  EXPECT_FALSE(genus1_elliptic_log(pool, p, {RatFn(), b}, x, nullptr, &stop, 1000));
+  EXPECT_EQ(stop, Genus1LogStop::Work);
+  const std::string refusal = decide_sqrt_log_part(p, b, nullptr, {}, stop).what();
+  const std::string cap = "finding and writing its logarithm pass " + std::to_string(kMaxConjugateLogWork);
+  EXPECT_NE(refusal.find(cap + " units of work"), std::string::npos) << refusal;
+  // Within the allowance: one logarithm for each multiplicity of the
+  // factors, (3/2)·log over the rational places and (5/2)·log over the
+  // conjugate ones, rather than (1/2)·log of their product's power.
+  stop = Genus1LogStop::None;
+  const std::optional<ExprId> answer = genus1_elliptic_log(pool, p, {RatFn(), b}, x, nullptr, &stop);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(stop, Genus1LogStop::None);
+  const ExprId f = pool.mul({s(kBesideB), pool.func("sqrt", {e(kBesideP)})});
+  EXPECT_TRUE(is_antiderivative(f, *answer)) << text(*answer);
 }
 
 TEST_F(Genus1DivisorTest, IntegrandsWithConjugatePlacesOnEveryModelKind) {

@@ -140,6 +140,40 @@ def test_rational_residues_on_a_quartic_without_a_model_name_their_cause(pool, x
     assert "rational places of the curve" in info.value.remediation
 
 
+def conjugate_beside_rational():
+    """(name, P, [(c, A, B)]): Σ c·log((A + B·y)/(A − B·y))′, a log of
+    generic A and B, whose divisor sits over the irrational roots of
+    A² − B²·P, beside one of A = −s, B = 1 over the rational places where
+    P − s² vanishes (the benchmark genus1_conjugate_logs draws them)."""
+    R = sympy.Rational
+    return [
+        # Multiplicities 3 and 5 (residues 3/2 and 5/2 at the places).
+        ("quartic, wide", 10164900 * X**4 + R(1255491351, 50) * X**3 - R(252048599991351, 1000000) * X**2
+         + R(4679061384, 25) * X - 34119900,
+         [(R(-3, 2), 340000 - R(3, 1000) * X - 59000 * X**2 + 14000000 * X**3,
+           3200000 - R(1, 2) * X - R(3, 40000) * X**2),
+          (R(1, 2), 240 - R(93, 1000) * X + 930 * X**2, 1)]),
+        # Residues −11/10 and 1/6: multiplicities 33 and 5 of one
+        # logarithm, whose argument, a 33rd power, was a million digits long.
+        ("cubic, wide", -57 * X**3 + R(54449999996808, 5) * X**2 - R(2838627, 5) * X + R(1849, 250000),
+         [(R(-11, 10), 24000000 - R(3, 2) * X, R(-19, 1000000) - R(47, 500) * X + 93000000 * X**2),
+          (R(1, 6), R(-43, 500) + 3300000 * X, 1)]),
+    ]
+
+
+@pytest.mark.parametrize("name, P, logs", conjugate_beside_rational(), ids=[c[0] for c in conjugate_beside_rational()])
+def test_logs_beside_rational_ones_are_written_one_per_multiplicity(pool, x, name, P, logs):
+    """The function whose divisor is the residues' is a product of factors
+    of a few multiplicities: its logarithm is written as one log of each
+    group, whose arguments are small, not as a log of their product's
+    power."""
+    g = to_qv(pool, x, sum(odd_log_part(c, A, B, P) for c, A, B in logs))
+    r = qv.integrate(g, x)
+    assert r.steps[-1]["rule"] == "genus1_elliptic_log", str(r.value)
+    assert len(str(r.value)) < 20000, len(str(r.value))
+    assert_holds_on_every_interval(r.value, g, P, dps=400)
+
+
 def curves_with_integral_points(seed=77, count=8):
     """(c2, c1, c0, x1, y1) for random curves y² = x³ + c2·x² + c1·x + c0
     with an integral point (x1, y1), y1 > 0, and two with points of order 3
@@ -219,11 +253,12 @@ def points_on_every_interval(P):
     return [t for t in cands if P.subs(X, sympy.Float(t, 30)) > 0]
 
 
-def assert_holds_on_every_interval(F, f, P):
+def assert_holds_on_every_interval(F, f, P, dps=40):
     """F′ = f (mpmath at 30 digits) at points on every interval where f is
     real, relative to the largest |f| there: a missing term is caught at any
-    scale of the integrand."""
-    with mpmath.workdps(40):
+    scale of the integrand. An answer of large coefficients asks more working
+    digits (`dps`) against its cancellations."""
+    with mpmath.workdps(dps):
         pairs = []
         for t in points_on_every_interval(P):
             z = mpmath.mpf(t)

@@ -977,6 +977,28 @@ def test_the_null_space_of_long_fractions_hears_sigint_during_its_operations():
     assert out.strip() in {"answered", "interrupted"}, out
 
 
+# 5/2·log((a + b·y)/(a − b·y)) with generic a, b beside 3/2·log((y − s)/(y + s))
+# over rational places: the reading of its logarithm on the curve's model
+# ran 20 s in small exact operations (products of rational functions in the
+# function field, GMP gcds) none of which polled, and a Ctrl-C sent a
+# second in was heard 6 to 12 s late. Its steps poll now, and the reading
+# answers within a tenth of a second.
+GENUS1_CONJUGATE_LOG = (
+    "x = p.symbol('x')\n"
+    "y = qv.sqrt(6*x**4 - 48*x**3 + 469*x**2 + 2848*x + 3565)\n"
+    "f = (5*(-72*x**5 + 702*x**4 - 4674*x**3 + 2636*x**2 + 9635*x - 53425)\n"
+    "     / (y*(24*x**6 - 312*x**5 + 2986*x**4 + 812*x**3 - 30984*x**2 - 70*x + 89100))\n"
+    "     - 3*(20*x**4 - 457*x**3 - 4248*x**2 - 6337*x + 1902) / ((x**4 + 12*x**3 - 157*x**2 - 948*x - 1188)*y))\n"
+)
+
+
+@pytest.mark.parametrize("delay", [1.0, 3.0])
+def test_a_genus1_log_over_conjugate_places_hears_sigint(delay):
+    script = DEAF_CHILD.format(build=GENUS1_CONJUGATE_LOG, call="qv.integrate(f, x)")
+    out = run_ready_child("integrate", script, delay=delay, limit=INTEGRATION_STOPS_WITHIN_SECONDS)
+    assert out.strip() in {"answered", "interrupted"}, out
+
+
 # eval_expr of Π(n; 400 | 0) at n = −10^4000 climbs to thousands of bits,
 # where one Arb call of the incomplete integral takes seconds: the value
 # took 8 s deaf, and a sum of twenty such terms ran 90 s past the signal.
