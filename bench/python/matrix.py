@@ -31,7 +31,12 @@ Workloads:
     block triangular ones, so every characteristic factor has degree at most
     2, with repeated eigenvalues and Jordan blocks): characteristic
     polynomial, eigenvalues and Jordan form, against SymPy's charpoly,
-    eigenvals and jordan_form.
+    eigenvals and jordan_form;
+  * the rank of a 3x3 of 10^8-bit fractions written as quotients under an
+    address-space limit 192 to 512 MiB above what a fresh process maps: the
+    seconds to its MemoryError, or to a SIGINT sent 2 s in and heard, each
+    in a child (target: under a second past the signal, under a second for a
+    refusal where the first product cannot run on the helper thread).
 
 Every answer is checked before it is timed: rational results equal
 fmpq_mat's (or SymPy's), symbolic determinants equal SymPy's after
@@ -444,6 +449,51 @@ def eigen_workload():
         report(f"jordan_form {n}x{n} integer", median_time(m.jordan_form, repeats=3, long_call=2.0), peers_jf)
 
 
+LIMITED_RANK_CHILD = r"""
+import os, random, resource, signal, quorvane as qv
+signal.signal(signal.SIGINT, signal.default_int_handler)
+r, p = random.Random(12), qv.ExprPool()
+big = lambda: p.integer(r.getrandbits(10**8) | 1)
+m = qv.Matrix([[big() / big() for _ in range(3)] for _ in range(3)])
+size = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (size + {margin} * 2**20, resource.RLIM_INFINITY))
+print('ready', flush=True)
+verdict = 'answered'
+try:
+    m.rank()
+except (MemoryError, KeyboardInterrupt) as e:
+    verdict = type(e).__name__
+print(verdict, flush=True)
+os._exit(0)
+"""
+
+
+def limited_rank_workload():
+    import signal
+    import subprocess
+    import time
+    for margin in (192, 256, 320, 384, 512):
+        child = subprocess.Popen([sys.executable, "-c", LIMITED_RANK_CHILD.format(margin=margin)],
+                                 stdout=subprocess.PIPE, text=True)
+        child.stdout.readline()
+        start = time.perf_counter()
+        try:
+            out, _ = child.communicate(timeout=2)
+            line = f"{out.strip()} after {time.perf_counter() - start:.2f} s"
+        except subprocess.TimeoutExpired:
+            sent = time.perf_counter()
+            child.send_signal(signal.SIGINT)
+            try:
+                out, _ = child.communicate(timeout=300)
+                line = f"{out.strip()} {time.perf_counter() - sent:.2f} s after the signal"
+            except subprocess.TimeoutExpired:
+                child.kill()
+                child.wait()
+                line = "no answer 300 s after the signal"
+        print(f"rank of 10^8-bit quotients, +{margin} MiB: {line}")
+        sys.stdout.flush()
+
+
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--sympy-child"]:
         sympy_child(sys.argv[2])
@@ -458,3 +508,4 @@ if __name__ == "__main__":
     proven_rank_workload()
     cutoff_workload()
     eigen_workload()
+    limited_rank_workload()

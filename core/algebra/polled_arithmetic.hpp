@@ -11,10 +11,14 @@
 // operation an abandoned one still running is waited for, polling, and the
 // memory it takes at once is checked (place_for_large_operation): one
 // that does not fit is refused with AllocationRefused (MemoryError), not
-// left to GMP, which ends the process; one that fits only without the
-// first helper thread's mappings runs here, deaf.
+// left to GMP, which ends the process. One that fits only without the
+// first helper thread's mappings runs here, deaf, where it is brief (its
+// kind's deaf_bits), else on a helper with what it needs at least
+// (kLargeOperationReserve), else it is refused at once: run here it would
+// leave Ctrl-C unheard for seconds to minutes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -45,30 +49,62 @@ inline constexpr double kLargeOperationReserve = double(uint64_t(96) << 20);
 // which no check catches).
 inline constexpr double kStackGrowthReserve = double(uint64_t(1) << 20);
 
+// The kinds of large operation of Z and Q: the memory each takes at once in
+// units of its operands' bytes (kProductRoom, kGcdRoom), and the most bits
+// its operands may hold for it to run here, deaf, where the first helper
+// thread's mappings do not fit beside it. A product of 2^27 bits takes
+// under half a second, an exact quotient or a divisibility test up to
+// three quarters of one (the elimination of a 3x3 of 8·10^6-bit quotients
+// makes them at 1.2·10^8 bits). The gcds of a series' coefficients, which
+// share powers of its point, take a few tenths of a second at 2.2·10^7
+// bits (1/(x^2 + 1) at 2^(10^6) + 1 answers under 96 and 128 MiB above
+// what the process maps only so), as long as one of unrelated numbers of
+// 4·10^6 bits; unrelated ones of 2^25 bits take up to 3 s, and two of 10^8
+// bits half a minute or more: past 2^25 bits a gcd does not run deaf.
+struct LargeOperationKind {
+  double room;
+  uint64_t deaf_bits;
+};
+inline constexpr LargeOperationKind kProductKind{kProductRoom, uint64_t(128) * kLargeOperandBits};
+inline constexpr LargeOperationKind kGcdKind{kGcdRoom, uint64_t(32) * kLargeOperandBits};
+
 // Where a large operation runs, read from the room left before it.
 enum class LargeOperationPlace { Helper, Here };
 // On the helper thread where the operation's `bytes` fit with what the
-// first helper thread maps (kHelperThreadMappings, until one has run); here,
-// deaf as when no thread can be had, where only its own fit (an address
-// limit that the first helper's mappings would fill, while the operation
-// alone fits as it did before it was heard); refused (AllocationRefused)
-// where not even they fit.
-inline LargeOperationPlace place_for_large_operation(double bytes, const char* what) {
+// first helper thread maps (kHelperThreadMappings, until one has run).
+// Else, under an address limit that those mappings would fill: here, deaf
+// as when no thread can be had, where the operation is `brief` (it ends
+// within about a second) and its bytes fit; on the helper where they fit
+// with `helper_floor`, the least the helper runs with; refused
+// (AllocationRefused, naming its bytes with that floor) where not, at once
+// rather than after running deaf for as long as it takes.
+inline LargeOperationPlace place_for_large_operation(double bytes, const char* what, bool brief,
+                                                     double helper_floor) {
   const double need = kStackGrowthReserve + bytes;
   const double helper_share = helper_thread_ran() ? 0.0 : kHelperThreadMappings;
   if (static_cast<double>(allocatable_bytes()) >= need + helper_share) return LargeOperationPlace::Helper;
-  require_allocatable(need, what, 0.0);
-  return LargeOperationPlace::Here;
+  if (brief) {
+    require_allocatable(need, what, 0.0);
+    return LargeOperationPlace::Here;
+  }
+  require_allocatable(need + std::min(helper_floor, helper_share), what, 0.0);
+  return LargeOperationPlace::Helper;
 }
 
 // A large operation: an abandoned one still running is waited for first
 // (polling), so the room read counts what it held, then the room is read
-// and the operation made a polled_call, or run here after a poll.
+// and the operation made a polled_call, or run here after a poll. A helper
+// without the first helper's whole mappings may get no malloc arena of its
+// own, and the C library then maps each of its allocations apart: GMP's
+// operations on numbers of millions of bits make a few large ones, mapped
+// apart anyway, and kLargeOperationReserve holds the helper's stack and the
+// arena it may still map.
 template <class Operation>
-auto large_operation(Budget* budget, uint64_t operand_bits, double factor, const char* what, Operation operation) {
+auto large_operation(Budget* budget, uint64_t operand_bits, LargeOperationKind kind, const char* what,
+                     Operation operation) {
   await_helper(budget);
-  if (place_for_large_operation(factor * static_cast<double>(operand_bits) / 8.0, what) ==
-      LargeOperationPlace::Here) {
+  if (place_for_large_operation(kind.room * static_cast<double>(operand_bits) / 8.0, what,
+                                operand_bits <= kind.deaf_bits, kLargeOperationReserve) == LargeOperationPlace::Here) {
     poll(budget);
     return operation();
   }
@@ -85,34 +121,34 @@ struct PolledIntegerRing : IntegerRing {
     // A factor of 0 or ±1 makes a copy, not a product: no helper, no
     // scratch (rows of integers are cleared by 1).
     if (bits <= kLargeOperandBits || is_unit_or_zero(a) || is_unit_or_zero(b)) return a * b;
-    return large_operation(budget, bits, kProductRoom, "a product of integers", [a, b] { return a * b; });
+    return large_operation(budget, bits, kProductKind, "a product of integers", [a, b] { return a * b; });
   }
   // a / b for b dividing a.
   BigInt divexact(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     // The first step of a fraction-free elimination divides by 1.
     if (bits <= kLargeOperandBits || is_unit_or_zero(b)) return BigInt::divexact(a, b);
-    return large_operation(budget, bits, kProductRoom, "an exact quotient of integers",
+    return large_operation(budget, bits, kProductKind, "an exact quotient of integers",
                            [a, b] { return BigInt::divexact(a, b); });
   }
   // Whether b (nonzero) divides a: a division's work.
   bool divisible(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     if (bits <= kLargeOperandBits) return a.divisible_by(b);
-    return large_operation(budget, bits, kProductRoom, "a divisibility test of integers",
+    return large_operation(budget, bits, kProductKind, "a divisibility test of integers",
                            [a, b] { return a.divisible_by(b); });
   }
   BigInt lcm(const BigInt& a, const BigInt& b) const {
     const uint64_t bits = a.bit_length() + b.bit_length();
     if (bits <= kLargeOperandBits) return BigInt::lcm(a, b);
-    return large_operation(budget, bits, kGcdRoom, "a least common multiple of integers",
+    return large_operation(budget, bits, kGcdKind, "a least common multiple of integers",
                            [a, b] { return BigInt::lcm(a, b); });
   }
   // num / den in lowest terms (den nonzero): the gcd is the costly part.
   BigRat fraction(const BigInt& num, const BigInt& den) const {
     const uint64_t bits = num.bit_length() + den.bit_length();
     if (bits <= kLargeOperandBits) return BigRat(num, den);
-    return large_operation(budget, bits, kGcdRoom, "a fraction in lowest terms",
+    return large_operation(budget, bits, kGcdKind, "a fraction in lowest terms",
                            [num, den] { return BigRat(num, den); });
   }
 
@@ -130,7 +166,7 @@ struct PolledRationalField : RationalField {
   BigRat add(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a + b;
-    return large_operation(budget, bits, kGcdRoom, "a sum of fractions", [a, b] { return a + b; });
+    return large_operation(budget, bits, kGcdKind, "a sum of fractions", [a, b] { return a + b; });
   }
   void add_to(BigRat& r, const BigRat& a) const {
     if (size_bits(r) + size_bits(a) <= kLargeOperandBits) {
@@ -142,18 +178,18 @@ struct PolledRationalField : RationalField {
   BigRat sub(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a - b;
-    return large_operation(budget, bits, kGcdRoom, "a difference of fractions", [a, b] { return a - b; });
+    return large_operation(budget, bits, kGcdKind, "a difference of fractions", [a, b] { return a - b; });
   }
   BigRat mul(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a * b;
-    return large_operation(budget, bits, kGcdRoom, "a product of fractions", [a, b] { return a * b; });
+    return large_operation(budget, bits, kGcdKind, "a product of fractions", [a, b] { return a * b; });
   }
   // a / b for b nonzero.
   BigRat div(const BigRat& a, const BigRat& b) const {
     const uint64_t bits = size_bits(a) + size_bits(b);
     if (bits <= kLargeOperandBits) return a / b;
-    return large_operation(budget, bits, kGcdRoom, "a quotient of fractions", [a, b] { return a / b; });
+    return large_operation(budget, bits, kGcdKind, "a quotient of fractions", [a, b] { return a / b; });
   }
   // r −= a·b, the step of Gauss–Jordan elimination (FieldRows): in place
   // on small operands, else the product and the difference each polled.

@@ -84,6 +84,15 @@ struct OperationSize {
 // every operation past kLargeOperandBits on the helper), and one such
 // operation ends within a few tenths of a second.
 constexpr double kHeardOperationWork = 4.0 * static_cast<double>(kLargeOperandBits);
+// The largest work of an operation that runs in place, deaf, where the first
+// helper thread's mappings do not fit beside it (place_for_large_operation):
+// the series at points of 10^6 bits that answer under such limits take up
+// to 6·10^7 (log(x)·sqrt(x) at a quotient of 10^6 bits, whose operations of
+// that work end within a second; sin(x)/x at 2^(10^6) + 1 takes 3·10^7, a
+// few tenths of a second each). Past it one operation runs for seconds to
+// minutes (6 s at 3·10^8 at a point of 10^7 bits), and is refused at once
+// instead.
+constexpr double kDeafOperationWork = 16.0 * kHeardOperationWork;
 
 // The estimate of an operation on a and b, refused past the cap before any
 // FLINT call; the budget is charged and polled first, so Ctrl-C is answered
@@ -145,7 +154,11 @@ RationalFunction sized_operation(const OperationSize& size, Operation operation,
     return operation(operands...);
   }
   await_helper(nullptr);
-  if (place_for_large_operation(size.room / 8.0, kWhat) == LargeOperationPlace::Here) {
+  // FLINT's polynomials make many small allocations, which a helper without
+  // a malloc arena of its own would map one by one: the helper asks for its
+  // whole first mappings.
+  if (place_for_large_operation(size.room / 8.0, kWhat, size.work <= kDeafOperationWork, kHelperThreadMappings) ==
+      LargeOperationPlace::Here) {
     poll(nullptr);
     return operation(operands...);
   }

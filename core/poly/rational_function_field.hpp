@@ -18,10 +18,12 @@
 // polled_arithmetic.hpp; AllocationRefused, MemoryError in Python, where it
 // does not fit) and runs as a heard FLINT call (core/flint/heard_call.hpp)
 // on copies of its operands' terms, so the thread's budget hears Ctrl-C
-// during it, or in place where the first helper thread's mappings would
-// not fit beside it; a sum of polynomials or a scaling by a small monomial is
-// linear and runs in place. to_expr writes n·d^(−1) (n alone when d is 1)
-// through MultiPoly::to_expr, unsimplified.
+// during it. Where the first helper thread's mappings would not fit beside
+// it, one of at most sixteen times that work runs in place, deaf for up to
+// a second; a larger one is refused at once (AllocationRefused, naming the
+// room it needs with the helper's). A sum of polynomials or a scaling by a
+// small monomial is linear and runs in place. to_expr writes n·d^(−1) (n
+// alone when d is 1) through MultiPoly::to_expr, unsimplified.
 #pragma once
 
 #include <cstdint>

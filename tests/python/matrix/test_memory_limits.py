@@ -7,6 +7,7 @@ first product after it. Entries just below 2^20 bits go to FLINT's single
 calls (determinant, inverse) and to LU over Q, whose whole elimination is
 estimated first. Each case runs in a child process with its own limit."""
 import re
+import signal
 import subprocess
 import sys
 
@@ -46,6 +47,68 @@ def test_elimination_on_huge_entries_is_refused_not_aborted(name):
     out = done.stdout.strip()
     assert out == "answered" or (out.startswith("MemoryError ") and "would need about" in out), out
 
+
+
+# A 3x3 of 10^8-bit fractions written as quotients: reading each entry is a
+# product of fractions, a gcd of two 10^8-bit numbers that takes half a
+# minute or more. Under 192 to 320 MiB above what the process maps it fits
+# but not beside the first helper thread's mappings: it ran in place, deaf
+# to Ctrl-C, and MemoryError came after 30 to 160 s. Under 192 and 256 MiB
+# it is refused at once; from 320 MiB on it runs on the helper, and a SIGINT
+# sent two seconds in ends it within a poll (KeyboardInterrupt). The child
+# leaves with os._exit, not joining the operation left to the helper.
+HEARD_CHILD = """
+import os, random, resource, signal
+import quorvane as qv
+# Python's own handler, which a child started with SIGINT ignored (a
+# background job of a shell) would lack.
+signal.signal(signal.SIGINT, signal.default_int_handler)
+p, r = qv.ExprPool(), random.Random(12)
+m = qv.Matrix([[p.integer(r.getrandbits(10**8) | 1) / p.integer(r.getrandbits(10**8) | 1) for _ in range(3)]
+               for _ in range(3)])
+mapped = [int(line.split()[1]) for line in open('/proc/self/status') if line.startswith('VmSize')][0] * 1024
+resource.setrlimit(resource.RLIMIT_AS, (mapped + {margin} * 2**20, resource.RLIM_INFINITY))
+print('ready', flush=True)
+try:
+    m.rank()
+    print('answered', flush=True)
+except MemoryError as e:
+    print('MemoryError', e, flush=True)
+except KeyboardInterrupt:
+    print('interrupted', flush=True)
+os._exit(0)
+"""
+
+
+@pytest.mark.parametrize("margin", (192, 256, 320, 384, 512))
+def test_huge_fractions_under_a_limit_are_refused_at_once_or_heard(margin):
+    child = subprocess.Popen([sys.executable, "-c", HEARD_CHILD.format(margin=margin)], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "ready\n", child.stderr.read()[-300:]
+        try:
+            out, err = child.communicate(timeout=2)
+        except subprocess.TimeoutExpired:
+            child.send_signal(signal.SIGINT)
+            # Generous beside a poll: a deaf gcd of this size takes 30 s or more.
+            out, err = child.communicate(timeout=20)
+    finally:
+        child.kill()
+        child.wait()
+    out = out.strip()
+    refused = out.startswith("MemoryError ") and "would need about" in out
+    assert refused if margin <= 256 else (refused or out == "interrupted"), (out, err[-300:])
+
+
+# 3x3s of 3·10^6- and 8·10^6-bit fractions written as quotients: their
+# eliminations' products and exact quotients reach 6·10^7 and 1.2·10^8
+# bits, each under a second, and run in place where the first helper
+# thread's mappings do not fit beside them, so the ranks answer as they did.
+@pytest.mark.parametrize("bits, margin", [("3 * 10**6", 64), ("3 * 10**6", 128), ("8 * 10**6", 128)])
+def test_huge_fractions_under_a_limit_answer_where_they_fit(bits, margin):
+    script = HEARD_CHILD.format(margin=margin).replace("10**8", bits)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=300)
+    assert done.stdout.split() == ["ready", "answered"], (done.stdout, done.stderr[-300:])
 
 
 # Each aborted the interpreter: its elimination needs far more than the

@@ -86,11 +86,16 @@ except MemoryError as err:
 # (expression, point, order): each holds at its peak well under the margins
 # (8 to 45 MiB above what the process maps), and answered under each before
 # the room of its operations counted a helper thread's 96 MiB whatever
-# their size.
+# their size. Under 64 MiB the helper's mappings do not fit: their large
+# operations run in place, each brief (sin(x)/x at 2^(10^6) + 1 up to
+# 3·10^7 bit operations of rational functions, a few tenths of a second),
+# where an operation too long to run deaf is refused.
 FITTING = {
     "sin(x)/x at 2^(10^5) + 1": ("qv.sin(x) / x", "p.integer(2**(10**5) + 1)", 8),
     "1/(x - 3) at 2^(10^6) + 1": ("1 / (x - 3)", A_MILLION_BITS, 6),
     "log(x) at 2^(10^6) + 1": ("qv.log(x)", A_MILLION_BITS, 6),
+    "sin(x)/x at 2^(10^6) + 1": ("qv.sin(x) / x", A_MILLION_BITS, 6),
+    "tan(x)/(x - 1) at 2^(10^5) + 9": ("qv.tan(x) / (x - 1)", "p.integer(2**(10**5) + 9)", 6),
 }
 
 
