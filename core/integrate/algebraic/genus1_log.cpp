@@ -294,7 +294,13 @@ struct ElementBuilder {
     if (bits <= kLargeOperandBits) return op(field);
     constexpr const char* kWhat = "an operation in the function field of the curve";
     await_helper(budget);
-    if (place_for_large_operation(kGcdRoom * double(bits) / 8.0, kWhat) == LargeOperationPlace::Here) {
+    // Where the first helper's mappings do not fit, an operation of up to
+    // two megabits, a few tenths of a second, runs here deaf; a larger one
+    // runs on a helper with its whole mappings (FLINT's many small
+    // allocations want an arena) or is refused at once.
+    const bool brief = bits <= 2 * kLargeOperandBits;
+    if (place_for_large_operation(kGcdRoom * double(bits) / 8.0, kWhat, brief, kHelperThreadMappings) ==
+        LargeOperationPlace::Here) {
       poll(budget);
       return op(field);
     }
