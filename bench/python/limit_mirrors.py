@@ -8,7 +8,8 @@ and f(f(... f(1/x)))*x for f = sin and tan at -oo against their mirrors at
 
 Every answer is checked before it is timed: the sums are 0; the nested calls
 of 1/x are 1; the nested sines of exp(x) are 1, or refused with E-LIMIT-005 where the Gruntz algorithm's nesting
-runs out (from 17 levels on), the same at both ends. Each row shows the
+runs out (from 17 levels on), the same at both ends; the sums of roots are
+-n(n+1)/4 and 0. Each row shows the
 median time at each end and their ratio. Target: -oo within 3x of +oo (or
 under 0.1 s) at every size; before the -oo route read the leading term at
 +oo, the sum of 1,000 terms took 11 s at -oo and 7 ms at +oo, and 1,000
@@ -21,11 +22,34 @@ time, best of 3, interleaved with the build before the reordering of -oo):
                                                                   the reordered -oo: 12 ms, 1.3 s, >12 s)
     sin  +oo   0.16 ms   0.26 ms    0.37 ms   1.6 ms    9.4 ms   (before: 4.1 ms, 0.54 s, >15 s, >15 s, >15 s)
     tan  -oo   0.32 ms   0.35 ms    0.49 ms   1.2 ms   10.0 ms   (before: 0.25, 0.39, 0.43, 1.2, 10.0 ms)
-    tan  +oo   0.31 ms   0.55 ms    0.76 ms   2.2 ms   20.2 ms   (before: 43 ms, 13.8 s, >15 s, >15 s, >15 s) SymPy is no peer here: its
-Gruntz algorithm recurses on the nesting. Run with the module on the path:
-    PYTHONPATH=build/bench/python python3 bench/python/limit_mirrors.py
+    tan  +oo   0.31 ms   0.55 ms    0.76 ms   2.2 ms   20.2 ms   (before: 43 ms, 13.8 s, >15 s, >15 s, >15 s) 
+
+Roots and calls of 1/x (sqrt(x^2 + k*x) + x summed over k = 1..n, each -k/2
+at -oo, against sqrt(x^2 - k*x) - x at +oo; sqrt(x^2 + k) + x against
+sqrt(x^2 + k) - x, each 0; exp(sin(u)) - 1 and log(1 + tan(u)) in turn over
+u = 1/x, times x, which is 1) hold no exponential to rank, and take the
+change of variable before the Gruntz algorithm at both ends. The build
+before the last round took it first at -oo only; the last round sent
+every root, and every exp or log even of an argument tending to 0, to the
+Gruntz algorithm first at both ends (CPU time, best of several, -oo / +oo):
+    limit                    n    before the last round   last round         now
+    sqrt(x^2+k*x)+x summed   1    0.22 / 4.3 ms           3.2 / 3.3 ms       0.20 / 0.20 ms
+                             3    0.41 / 19 ms            13 / 13 ms         0.34 / 0.32 ms
+                            10    0.76 / 135 ms           108 / 94 ms        0.76 / 0.81 ms
+    sqrt(x^2+k)+x summed     1    0.21 / 3.0 ms           2.9 / 2.5 ms       0.21 / 0.21 ms
+                            10    0.58 / 113 ms           85 / 71 ms         0.60 / 0.59 ms
+    exp/log nest of 1/x      2    0.21 / 0.80 ms          0.95 / 0.73 ms     0.22 / 0.22 ms
+                             6    2.7 / 53 ms             4.3 / 4.2 ms       2.7 / 2.7 ms
+                            10    12 ms / 28 s            362 / 337 ms       12 / 12 ms
+                            14    77 ms / >10 min         2.5 / 2.2 s        50 / 48 ms
+Target for these rows: -oo within 1.2x of the build before the last round,
+and +oo as cheap as -oo. SymPy is no peer here: its
+Gruntz algorithm recurses on the nesting. Run with the module on the path,
+and optionally words that pick rows by name:
+    PYTHONPATH=build/bench/python python3 bench/python/limit_mirrors.py [sqrt nest ...]
 """
 import sys
+import time
 
 import quorvane as qv
 from timing import median_time
@@ -56,6 +80,30 @@ def nested_calls_of_reciprocal(call):
     return build
 
 
+def sum_of_roots(lower):
+    # sum over k of sqrt(x^2 + k*x) + x at -oo (each term -k/2) against
+    # sqrt(x^2 - k*x) - x at +oo; with `lower`, sqrt(x^2 + k) + x against
+    # sqrt(x^2 + k) - x (each term 0).
+    def build(pool, x, size, minus):
+        sign = 1 if minus else -1
+        terms = []
+        for k in range(1, size + 1):
+            inner = x**2 + pool.integer(k) if lower else x**2 + pool.integer(sign * k) * x
+            terms.append(qv.sqrt(inner) + pool.integer(sign) * x)
+        return pool.add(terms) if size > 1 else terms[0]
+    return build
+
+
+def nested_exp_log_of_reciprocal(pool, x, depth, minus):
+    # exp(sin(u)) - 1 and log(1 + tan(u)) in turn over u = 1/x, times x:
+    # exp and log of arguments that tend to 0, no exponential to rank.
+    y = x if minus else pool.integer(-1) * x
+    e = 1 / y
+    for i in range(depth):
+        e = qv.exp(qv.sin(e)) - pool.integer(1) if i % 2 == 0 else qv.log(pool.integer(1) + qv.tan(e))
+    return e * y
+
+
 def answer(build, size, minus):
     pool = qv.ExprPool()
     x = pool.symbol("x")
@@ -78,19 +126,28 @@ def timed(build, size, minus):
             qv.limit(e, x, point)
         except qv.LimitError:
             pass
-    return median_time(run, repeats=3, min_total=0.05, long_call=1.0)
+    return median_time(run, repeats=3, min_total=0.05, long_call=1.0, clock=time.process_time)
 
 
 CASES = [("sum of x^j*exp(j*x)", sum_of_exponentials, [100, 300, 1000, 3000, 10000], {"0"}),
          ("nested sin of exp(x)", nested_sines, [10, 16, 30, 100, 1000], {"1", "E-LIMIT-005"}),
          ("nested sin of 1/x", nested_calls_of_reciprocal(qv.sin), [10, 20, 30, 100, 1000], {"1"}),
-         ("nested tan of 1/x", nested_calls_of_reciprocal(qv.tan), [10, 20, 30, 100, 1000], {"1"})]
+         ("nested tan of 1/x", nested_calls_of_reciprocal(qv.tan), [10, 20, 30, 100, 1000], {"1"}),
+         ("sqrt(x^2+k*x)+x summed", sum_of_roots(False), [1, 3, 10],
+          {"-1/2", "-3", "-55/2"}),
+         ("sqrt(x^2+k)+x summed", sum_of_roots(True), [1, 3, 10], {"0"}),
+         ("exp/log nest of 1/x", nested_exp_log_of_reciprocal, [2, 6, 10, 14], {"1"})]
 
 
 def main():
+    # Rows whose name holds one of the words given, all by default:
+    # python3 limit_mirrors.py sqrt nest
+    words = sys.argv[1:]
     print(f"{'limit':24} {'size':>6} {'-oo':>11} {'+oo':>11} {'ratio':>7}")
     worst = 0.0
     for name, build, sizes, answers in CASES:
+        if words and not any(w in name for w in words):
+            continue
         for size in sizes:
             at_minus, at_plus = answer(build, size, True), answer(build, size, False)
             assert at_minus == at_plus and at_minus in answers, (name, size, at_minus, at_plus)

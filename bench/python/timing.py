@@ -13,22 +13,24 @@ def optional_import(name):
         return None
 
 
-def median_time(fn, repeats=5, min_total=0.2, long_call=None):
+def median_time(fn, repeats=5, min_total=0.2, long_call=None, clock=time.perf_counter):
     """Median seconds per call; calls are batched so each sample lasts a while.
 
-    A first call longer than `long_call` seconds is taken as the answer alone."""
-    start = time.perf_counter()
+    A first call longer than `long_call` seconds is taken as the answer alone.
+    `clock` is wall time by default; time.process_time measures CPU time, which
+    other work on a shared machine does not inflate."""
+    start = clock()
     fn()
-    once = time.perf_counter() - start
+    once = clock() - start
     if long_call is not None and once > long_call:
         return once
     batch = max(1, int(min_total / max(once, 1e-9) / repeats))
     samples = []
     for _ in range(repeats):
-        start = time.perf_counter()
+        start = clock()
         for _ in range(batch):
             fn()
-        samples.append((time.perf_counter() - start) / batch)
+        samples.append((clock() - start) / batch)
     return statistics.median(samples)
 
 

@@ -5,7 +5,6 @@
 
 #include "core/kernel/dependence.hpp"
 #include "core/kernel/queries.hpp"
-#include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/limit/cut_sides.hpp"
 #include "core/limit/gruntz.hpp"
@@ -77,26 +76,6 @@ bool has_undefined_factor(ExprPool& pool, const std::vector<ExprId>& factors, Bu
   return std::any_of(answers.begin(), answers.end(), [](const UndefinedAnswer& u) { return u.truth != Truth::False; });
 }
 
-// Whether the variable enters only through integer powers and calls that
-// are neither exponentials nor logarithms nor written with them (sinh,
-// sqrt): no exponential is there for the Gruntz algorithm to rank, and the
-// change of variable x -> 1/t is a plain substitution.
-bool without_exponentials(ExprPool& pool, ExprId e, ExprId var, Budget* budget) {
-  Dependence on_var(pool, var, budget);
-  return !search_dag(pool, e, [&](ExprId id, const ExprNode& node) {
-    if (!on_var.depends(id)) return SearchAnswer::Absent;
-    if (node.get_if<FuncNode>() != nullptr) {
-      const FunctionHead head = pool.function_head(id);
-      const PrimitiveRow* row = builtin_row(head);
-      const bool exponential = head == FunctionHead::Exp || head == FunctionHead::Log || row == nullptr ||
-                               row->exponential_form != nullptr;
-      return exponential ? SearchAnswer::Found : SearchAnswer::Look;
-    }
-    if (const auto* p = node.get_if<PowNode>(); p && !is_integer_node(pool, p->exponent)) return SearchAnswer::Found;
-    return SearchAnswer::Look;
-  });
-}
-
 }  // namespace
 
 ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, uint32_t depth,
@@ -112,38 +91,46 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
   }
   const bool at_minus_infinity = is_neg_infinity_point(pool, point);
   if (is_pos_infinity_point(pool, point) || at_minus_infinity) {
-    // −∞ is +∞ after x → −x, and takes the steps of +∞ in their order. A
-    // leading term read off the nodes decides exactly, before the Gruntz
-    // algorithm's exponentials (x·sqrt(4/x^2) is 2, not exp(log(4)/2)); at
-    // −∞ it reads the exponentials and roots that a reading there leaves
-    // out. Then the Gruntz algorithm, which works at +∞ only (at t = 1/x
-    // from below exp(−x) is exp(1/t), which no expansion at 0 gives), and
-    // then the change of variable, whose value at t = 0 of a sum of M terms
-    // x^j·exp(j·x) holds M poles exp(−j/0), each a generator of the zero
-    // test's reading: taken first, it cost M^3 where the mirror at +∞ costs
-    // a walk.
+    // −∞ is +∞ after x → −x, and takes the steps of +∞. First a leading
+    // term read off the nodes, which decides exactly in one walk (x·sqrt(4/x^2)
+    // is 2, not exp(log(4)/2); a sum of M terms x^j·exp(j·x) at −∞ is 0);
+    // at −∞ it reads the exponentials and roots that a reading there leaves
+    // out.
     const ExprId at_plus =
         at_minus_infinity ? substitute(pool, expr, {{var, pool.mul({pool.integer_i32(-1), var})}}, budget) : expr;
-    //
-    // Without exponentials (sin(sin(… sin(1/x))))·x) the change of variable
-    // goes first: it is one substitution, where the Gruntz algorithm asks
-    // the limit of every call's argument, each a walk of the calls below it.
-    auto leading_term_or_gruntz = [&]() -> std::optional<ExprId> {
-      if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, at_plus, var, false, budget)) return v;
-      return gruntz_limit(pool, at_plus, var, budget);
-    };
-    const bool plain = without_exponentials(pool, at_plus, var, budget);
-    if (!plain) {
-      if (std::optional<ExprId> v = leading_term_or_gruntz()) return *v;
+    if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, at_plus, var, false, budget)) return *v;
+    // Then, where an exponential grows (exp(x), log(x)), the Gruntz
+    // algorithm, which works at +∞ only (at t = 1/x from below exp(−x) is
+    // exp(1/t), which no expansion at 0 gives), before the change of
+    // variable, whose value at t = 0 of such a sum holds M poles exp(−j/0),
+    // each a generator of the zero test's reading. Elsewhere (roots,
+    // rational functions, calls of 1/x, exp(1/x)) the change of variable
+    // goes first: one substitution and an expansion at t = 0, where the
+    // Gruntz algorithm writes every root exp(log(u)/2), moves the whole up a
+    // level and asks the limit of every call's argument, each a walk of the
+    // calls below it (sqrt(x^2 + x) + x: 0.2 ms against 3 ms). The limits
+    // the Gruntz algorithm takes while it runs (of the arguments it
+    // compares) count an exp or log of a finite argument too: it keeps them
+    // for its outermost call, so its own route asks each level of a nest of
+    // calls once, where the change of variable of each one expands the whole
+    // nest below it again.
+    const bool inside_gruntz = gruntz_nesting_depth() > 0;
+    const bool exponentials = holds_exponentials_to_rank(pool, at_plus, var, inside_gruntz, budget);
+    if (exponentials) {
+      if (std::optional<ExprId> v = gruntz_limit(pool, at_plus, var, budget)) return *v;
     }
     try {
       return limit_at_infinity(pool, expr, var, at_minus_infinity, depth, budget);
     } catch (const LimitError& e) {
-      if (plain) {
-        if (std::optional<ExprId> v = leading_term_or_gruntz()) return *v;
+      // A refusal for a coefficient's unknown sign (or one off the real
+      // line: (x^3 + 1)^(1/3) at −∞) is the answer; the Gruntz algorithm
+      // reads the same coefficient.
+      const bool unknown_sign = dynamic_cast<const UnknownSignLimit*>(&e) != nullptr;
+      if (!exponentials && !unknown_sign) {
+        if (std::optional<ExprId> v = gruntz_limit(pool, at_plus, var, budget)) return *v;
       }
       // "No rule" whose cause is an exponent's unknown sign says so.
-      const bool no_rule = e.kind() == LimitErrorKind::NoRule && dynamic_cast<const UnknownSignLimit*>(&e) == nullptr;
+      const bool no_rule = e.kind() == LimitErrorKind::NoRule && !unknown_sign;
       if (depth == 0 && no_rule) {
         rethrow_unknown_sign_of_exponent(pool, expr, var, point, budget);
         rethrow_unknown_sign_of_factor(pool, expr, var, point, budget);

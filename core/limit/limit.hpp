@@ -14,9 +14,10 @@
 // - The work is limit_rec, a recursion with a depth (at most 48 levels
 //   below the entry, RefinementDepth past them) over these steps in order:
 //   constants, exp and log of the variable itself, at plus infinity the
-//   leading term read off the nodes, the Gruntz algorithm and then a change
-//   of variable (gruntz.hpp, strategies.hpp), at minus infinity the same
-//   steps after x → −x,
+//   leading term read off the nodes, then the Gruntz algorithm and a change
+//   of variable (gruntz.hpp, strategies.hpp), the Gruntz algorithm first
+//   only where an exponential grows (holds_exponentials_to_rank), at minus
+//   infinity the same steps after x → −x,
 //   direct substitution at a finite point, and the finite strategies
 //   (x·log x, L'Hôpital, series). A two-sided limit is never assembled from
 //   two one-sided ones.

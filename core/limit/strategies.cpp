@@ -261,6 +261,117 @@ class LeadingPowerReader {
   bool roots_;
 };
 
+// How a node behaves as the variable tends to plus infinity, as far as its
+// leading term and the calls it holds show: it tends to 0, stays finite, or
+// grows (its modulus tends to infinity); Unknown for the rest (a sum whose
+// growing terms may cancel, a call of a growing argument).
+enum class Growth : uint8_t { Vanishes, Finite, Grows, Unknown };
+
+bool stays_finite(Growth g) { return g == Growth::Vanishes || g == Growth::Finite; }
+
+// Whether a function's singular points include 0: its value there is then
+// no limit of it at 0.
+bool singular_at_zero(RealSingularities kind) {
+  switch (kind) {
+    case RealSingularities::ZeroOfArgument:
+    case RealSingularities::Integers:
+    case RealSingularities::NonPositiveIntegers:
+    case RealSingularities::SignChange:
+    case RealSingularities::CutOnNegativeAxis: return true;
+    default: return false;
+  }
+}
+
+// Reads each node's Growth in one walk: its leading term where the leading
+// term reader takes it (one memo for the whole expression, so a node is read
+// once however many questions reach it), else from its parts: a sum or
+// product of finite parts is finite (a sum of vanishing terms vanishes, and
+// so does a product with a vanishing factor), a positive power keeps its
+// base's growth and a negative one makes a growing base vanish, and a call
+// of finite arguments is finite, vanishing where its argument vanishes and
+// its table value at 0, where it is continuous, is 0 (sin(tan(1/x)), not
+// cos(1/x)).
+class GrowthReader {
+ public:
+  using Result = Growth;
+  struct Frame {
+    ExprId id = 0;
+    std::vector<ExprId> kids;
+    size_t next = 0;
+    size_t vanishing = 0;  // parts that vanish
+    size_t finite = 0;     // parts finite, not seen to vanish
+  };
+
+  GrowthReader(ExprPool& pool, ExprId var, Dependence& depends, Budget* budget)
+      : pool_(pool), depends_(depends), budget_(budget), lead_reader_(pool, var, true), lead_memo_(lead_map_) {}
+
+  WalkStep<Growth> enter(Frame& f, WalkKey key) {
+    f.id = key.id;
+    f.next = 0;
+    f.vanishing = f.finite = 0;
+    if (!depends_.depends(key.id)) return WalkStep<Growth>::finish(Growth::Finite);
+    if (const MaybeLeading& lead = walk(lead_reader_, lead_memo_, key, budget_)) {
+      if (lead->negligible || lead->degree.sign() < 0) return WalkStep<Growth>::finish(Growth::Vanishes);
+      return WalkStep<Growth>::finish(lead->degree.is_zero() ? Growth::Finite : Growth::Grows);
+    }
+    const ExprNode& node = pool_.node(key.id);
+    switch (node.kind()) {
+      case NodeKind::Add:
+      case NodeKind::Mul:
+      case NodeKind::Func: f.kids = children(pool_, key.id); break;
+      case NodeKind::Pow:
+        if (!rational_value(pool_, node.as<PowNode>().exponent)) return WalkStep<Growth>::finish(Growth::Unknown);
+        f.kids.assign(1, node.as<PowNode>().base);
+        break;
+      default: return WalkStep<Growth>::finish(Growth::Unknown);
+    }
+    if (f.kids.empty()) return WalkStep<Growth>::finish(Growth::Unknown);
+    return WalkStep<Growth>::visit(f.kids[f.next++]);
+  }
+
+  WalkStep<Growth> resume(Frame& f, Growth& child) {
+    const ExprNode& node = pool_.node(f.id);
+    if (node.kind() == NodeKind::Pow) {
+      if (rational_value(pool_, node.as<PowNode>().exponent)->sign() < 0) {
+        return WalkStep<Growth>::finish(child == Growth::Grows ? Growth::Vanishes : Growth::Unknown);
+      }
+      return WalkStep<Growth>::finish(stays_finite(child) ? child : Growth::Unknown);
+    }
+    if (!stays_finite(child)) return WalkStep<Growth>::finish(Growth::Unknown);
+    ++(child == Growth::Vanishes ? f.vanishing : f.finite);
+    if (f.next < f.kids.size()) return WalkStep<Growth>::visit(f.kids[f.next++]);
+    switch (node.kind()) {
+      case NodeKind::Add: return WalkStep<Growth>::finish(f.finite == 0 ? Growth::Vanishes : Growth::Finite);
+      case NodeKind::Mul: return WalkStep<Growth>::finish(f.vanishing > 0 ? Growth::Vanishes : Growth::Finite);
+      default: return WalkStep<Growth>::finish(call(f));
+    }
+  }
+
+ private:
+  Growth call(const Frame& f) const {
+    const PrimitiveRow* row = builtin_row(pool_.function_head(f.id));
+    const bool at_zero = f.kids.size() == 1 && f.vanishing == 1;
+    if (!at_zero || row == nullptr || row->exact_value == nullptr || singular_at_zero(row->singularities)) {
+      return Growth::Finite;
+    }
+    const std::optional<BigRat> v = row->exact_value(BigRat());
+    return v && v->is_zero() ? Growth::Vanishes : Growth::Finite;
+  }
+
+  ExprPool& pool_;
+  Dependence& depends_;
+  Budget* budget_;
+  LeadingPowerReader lead_reader_;
+  std::unordered_map<ExprId, MaybeLeading> lead_map_;
+  IdMemo<MaybeLeading> lead_memo_;
+};
+
+// A power to a rational exponent: a root, x^(1/2) or (x^2 + 1)^(-1/3).
+bool rational_power(const ExprPool& pool, ExprId e) {
+  const auto* p = pool.node(e).get_if<PowNode>();
+  return p != nullptr && rational_value(pool, p->exponent).has_value();
+}
+
 }  // namespace
 
 // At minus infinity only a rational expression is read: roots of negative
@@ -279,8 +390,39 @@ std::optional<ExprId> leading_term_limit_at_infinity(ExprPool& pool, ExprId expr
   return sign < 0 ? make_neg_infinity(pool) : pool.pos_infinity();
 }
 
+bool holds_exponentials_to_rank(ExprPool& pool, ExprId expr, ExprId var, bool finite_too, Budget* budget) {
+  Dependence on_var(pool, var, budget);
+  GrowthReader reader(pool, var, on_var, budget);
+  std::unordered_map<ExprId, Growth> map;
+  IdMemo<Growth> memo(map);
+  auto growth = [&](ExprId u) { return walk(reader, memo, WalkKey{u}, budget); };
+  return search_dag(pool, expr, [&](ExprId id, const ExprNode& node) {
+    if (!on_var.depends(id)) return SearchAnswer::Absent;
+    if (const auto* f = node.get_if<FuncNode>()) {
+      const FunctionHead head = pool.function_head(id);
+      const PrimitiveRow* row = builtin_row(head);
+      if (row == nullptr) return SearchAnswer::Found;
+      if (row->series_form != nullptr && rational_power(pool, row->series_form(f->args, pool))) {
+        return SearchAnswer::Look;
+      }
+      const bool exponential =
+          head == FunctionHead::Exp || head == FunctionHead::Log || row->exponential_form != nullptr;
+      if (!exponential) return SearchAnswer::Look;
+      if (finite_too) return SearchAnswer::Found;
+      if (head == FunctionHead::Log) {
+        // log u grows where u vanishes as well as where u grows.
+        const bool finite = f->args.size() == 1 && growth(f->args[0]) == Growth::Finite;
+        return finite ? SearchAnswer::Look : SearchAnswer::Found;
+      }
+      auto finite = [&](ExprId a) { return stays_finite(growth(a)); };
+      return std::all_of(f->args.begin(), f->args.end(), finite) ? SearchAnswer::Look : SearchAnswer::Found;
+    }
+    if (node.get_if<PowNode>() != nullptr && !rational_power(pool, id)) return SearchAnswer::Found;
+    return SearchAnswer::Look;
+  });
+}
+
 ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget) {
-  if (std::optional<ExprId> v = leading_term_limit_at_infinity(pool, expr, var, minus_side, budget)) return *v;
   // A name of its own, so that no symbol of the expression is taken for it;
   // positive, as t = 1/|x| is on the way to either infinity.
   const ExprId t = pool.fresh_symbol(minus_side ? "__lt_ninf" : "__lt_inf", Domain::Positive);

@@ -16,7 +16,21 @@
 
 namespace quorvane {
 
+// The change of variable x -> 1/t (x -> -1/t on the minus side) and the
+// limit at t = 0 from above; the driver reads the leading term before it.
 ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side, uint32_t depth, Budget* budget);
+// Whether expr holds, as var tends to plus infinity, an exponential the
+// Gruntz algorithm would rank: an exp, or a call written with exp (sinh), of
+// an argument that may not stay finite (exp(x), not exp(1/x)), a log of one
+// that may not stay finite or is seen to vanish (log(x), log(sin(1/x)), not
+// log(1 + 1/x)), a power whose exponent is no rational number (x^x, 2^x),
+// or a call outside the function table; with `finite_too`, every exp, log
+// and call written with exp, whatever its argument. Roots (sqrt(x^2 + x),
+// (x^3 + 1)^(1/3)) are powers of x, never exponentials. Read in one walk off
+// leading terms and the table's values at 0 of calls of vanishing
+// arguments, the answer only orders the steps of a limit, never decides its
+// value.
+bool holds_exponentials_to_rank(ExprPool& pool, ExprId expr, ExprId var, bool finite_too, Budget* budget);
 // The limit at plus (or minus) infinity read off the expression's leading
 // term c·x^d in one walk: sums, products, integer powers of x and rational
 // numbers, and at plus infinity roots of bases whose leading coefficient is

@@ -465,6 +465,54 @@ TEST_F(LimitFixture, LeadingTermsOfRationalExpressionsAtInfinity) {
   EXPECT_EQ(lim(cancelling, ninf), ninf);
 }
 
+// The order of the steps at infinity: the Gruntz algorithm goes first only
+// where an exponential grows. Roots are powers of x; exp, sinh and log of
+// arguments that stay finite (1/x, a nest of calls of it, 1 + 1/x) are no
+// exponential to rank; exp of a growing argument, log of a growing or
+// vanishing one, a power in x's exponent and a call of a growing argument
+// inside exp are. Within the Gruntz algorithm's own limits every exp and log
+// counts.
+TEST_F(LimitFixture, ExponentialsToRankAtInfinity) {
+  const ExprId sqrt_quadratic = fn("sqrt", {add({pw(x, n(2)), x})});
+  const ExprId one_over_x = inv(x);
+  const ExprId nest = fn("sin", {fn("tan", {fn("atan", {one_over_x})})});
+  struct Row {
+    const char* name;
+    ExprId expr;
+    bool ranks;
+  };
+  const Row rows[] = {
+      {"sqrt(x^2 + x) + x", add({sqrt_quadratic, x}), false},
+      {"(x^3 + 1)^(1/3) - x", sub(pw(add({pw(x, n(3)), n(1)}), q(1, 3)), x), false},
+      {"x/(x^2 + 1)^(1/2)", mul({x, pw(add({pw(x, n(2)), n(1)}), q(-1, 2))}), false},
+      {"sin(tan(atan(1/x)))*x", mul({nest, x}), false},
+      {"(exp(1/x) - 1)*x", mul({sub(e(one_over_x), n(1)), x}), false},
+      {"exp(sin(tan(atan(1/x))))", e(nest), false},
+      {"exp(3/(x^2 + 1))", e(mul({n(3), inv(add({pw(x, n(2)), n(1)}))})), false},
+      {"log(1 + 1/x)*x", mul({lg(add({n(1), one_over_x})), x}), false},
+      {"sinh(1/x)*x", mul({fn("sinh", {one_over_x}), x}), false},
+      {"log(1 + sin(tan(atan(1/x))))*x", mul({lg(add({n(1), nest})), x}), false},
+      {"log(cos(1/x))*x^2", mul({lg(fn("cos", {one_over_x})), pw(x, n(2))}), false},
+      {"exp(x)", e(x), true},
+      {"x^2*exp(-2x) + x*exp(-x)", add({mul({pw(x, n(2)), e(mul({n(-2), x}))}), mul({x, e(neg(x))})}), true},
+      {"exp(sqrt(x^2 + x))", e(sqrt_quadratic), true},
+      {"log(x^2 + 1)/x", mul({lg(add({pw(x, n(2)), n(1)})), one_over_x}), true},
+      {"log(1/x)", lg(one_over_x), true},
+      {"log(sin(1/x))", lg(fn("sin", {one_over_x})), true},
+      {"sinh(x)", fn("sinh", {x}), true},
+      {"exp(sin(x))", e(fn("sin", {x})), true},
+      {"x^x", pw(x, x), true},
+      {"2^x", pw(n(2), x), true},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(holds_exponentials_to_rank(pool, row.expr, x, false, nullptr), row.ranks) << row.name;
+  }
+  EXPECT_TRUE(holds_exponentials_to_rank(pool, mul({sub(e(one_over_x), n(1)), x}), x, true, nullptr));
+  EXPECT_TRUE(holds_exponentials_to_rank(pool, mul({lg(add({n(1), one_over_x})), x}), x, true, nullptr));
+  EXPECT_FALSE(holds_exponentials_to_rank(pool, add({sqrt_quadratic, x}), x, true, nullptr));
+  EXPECT_FALSE(holds_exponentials_to_rank(pool, mul({nest, x}), x, true, nullptr));
+}
+
 // The one leading-term loop the series strategy and the Gruntz algorithm
 // share: coefficients the zero test proves zero are passed over (a disguised
 // 0 at x^0 and x^1), one that may be zero leads nothing, and the long order

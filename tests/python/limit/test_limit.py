@@ -76,6 +76,12 @@ CASES = [
     # of such terms in one walk, not by the change of variable's poles
     ("x*exp(x) + x**2*exp(2*x) + x**3*exp(3*x)", "-oo", None), ("(x**2 + exp(-x))/(x**3 + 2*exp(-x))", "-oo", None),
     ("x*sqrt(x**2 + 1)/(x**2 + exp(x))", "-oo", None), ("sin(sin(exp(x)))/exp(x)", "-oo", None),
+    # roots and calls of 1/x, exp and log of it among them, at either end:
+    # the change of variable before the Gruntz algorithm
+    ("sqrt(x**2 + x) + x", "-oo", None), ("sqrt(x**2 + 1) + x", "-oo", None), ("sqrt(x**2 - x) - x", "oo", None),
+    ("(x**3 + x**2)**Rational(1, 3) - x", "oo", None), ("sqrt(x**2 + x) - sqrt(x**2 - x)", "-oo", None),
+    ("x*(exp(1/x) - 1)", "-oo", None), ("x*log(1 + 2/x)", "-oo", None), ("x*sinh(3/x)", "oo", None),
+    ("x**2*(1 - cos(1/x))", "-oo", None), ("x*(exp(sin(1/x)) - 1)", "-oo", None), ("x*log(1 + tan(1/x))", "oo", None),
 ]
 
 
