@@ -228,6 +228,7 @@ void FlintMpoly::SliceSums::merge() {
   FlintMpoly out(ctx_);
   fmpz_mpoly_fit_length_reset_bits(out.v_, static_cast<slong>(terms), bits, ctx);
   slong length = 0;
+  constexpr slong kAhead = 16;
   for (uint64_t step = 1; !heap.empty(); ++step) {
     const size_t k = heap.front();
     const ulong* exp = monomial(k);
@@ -241,6 +242,15 @@ void FlintMpoly::SliceSums::merge() {
       mpoly_monomial_set(out.v_->exps + words * length, exp, words);
       fmpz_swap(out.v_->coeffs + length, coeff);  // the slot holds 0
       ++length;
+    }
+    // The GMP integers of a slice's product lie scattered (FLINT hands out
+    // those the last merge freed): fetching the ones a few terms on halves
+    // a merge (degree 18 in five variables: 2.8 s of 11 in merges, 1.3 s).
+    if (at[k] + kAhead < parts_[k].v_->length) {
+      const fmpz ahead = parts_[k].v_->coeffs[at[k] + kAhead];
+      if (COEFF_IS_MPZ(ahead)) __builtin_prefetch(COEFF_TO_PTR(ahead));
+      const fmpz near = parts_[k].v_->coeffs[at[k] + kAhead / 2];
+      if (COEFF_IS_MPZ(near)) __builtin_prefetch(COEFF_TO_PTR(near)->_mp_d);
     }
     if (++at[k] == parts_[k].v_->length) {
       heap.front() = heap.back();
