@@ -342,30 +342,42 @@ struct DenseEstimate {
 };
 
 // What FLINT's dense product of a and b takes: its time, and the bytes of
-// its dense arrays (both operands and the product, a word an entry and a
-// GMP integer a term past a word) and of its packed product (the operands
-// and the product packed, and GMP's scratch of about as much again).
+// its dense arrays (both operands and the product, a word an entry), of its
+// packed product (the operands and the product packed, and GMP's scratch of
+// some three times the product: 370 MiB at its peak for the operands of 27,000
+// terms above) and of the copies that cross to a helper.
 DenseEstimate dense_estimate(const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b, const ArrayProductShape& shape) {
   const double bits = static_cast<double>(std::labs(fmpz_mpoly_max_bits(a)) + std::labs(fmpz_mpoly_max_bits(b))) +
                       std::log2(static_cast<double>(std::min(a->length, b->length))) + 1.0;
   const double words = std::max(1.0, std::ceil(bits / FLINT_BITS));
-  return {kDenseSecondsPerEntryWord * shape.dense_size * words, shape.dense_size * (16.0 + 4.0 * 8.0 * words)};
+  return {kDenseSecondsPerEntryWord * shape.dense_size * words, shape.dense_size * (24.0 + 6.0 * 8.0 * words)};
 }
 
 double array_seconds(double pairs, uint64_t weight) {
   return pairs * (weight <= 1 ? kSmallPairSeconds : kWidePairSecondsPerWeight * static_cast<double>(weight));
 }
 
-// Whether a long FLINT call may run on a helper thread: the current budget
-// polls and has one, and the room left holds `bytes` and, until a helper
-// has run, the mappings of its thread. An abandoned one is waited for
-// first (polling), so the room read counts what it held.
-bool helper_can_take(double bytes) {
+// Whether the room left holds `bytes` beside the scratch (estimates below
+// kCheckedMpolyBytes are not read).
+bool room_holds(double bytes) {
+  return bytes < kCheckedMpolyBytes || static_cast<double>(allocatable_bytes()) >= bytes + kMpolyScratchBytes;
+}
+
+// Where a FLINT call that cannot be stopped inside and takes `bytes` may
+// run: Here where no stop can come (the current budget does not poll), on
+// a Helper thread where the budget has one and the room left holds the call
+// and, until a helper has run, the mappings of its thread (an abandoned
+// call is waited for first, polling, so the room read counts what it
+// held); else Nowhere, and the product takes a route that polls.
+enum class CallPlace { Here, Helper, Nowhere };
+
+CallPlace place_for_call(double bytes) {
   Budget* b = budget_or_current(nullptr);
-  if (b == nullptr || !b->polls() || b->helper() == nullptr) return false;
+  if (b == nullptr || !b->polls()) return room_holds(bytes) ? CallPlace::Here : CallPlace::Nowhere;
+  if (b->helper() == nullptr) return CallPlace::Nowhere;
   await_helper(nullptr);
   const double share = helper_thread_ran() ? 0.0 : kHelperThreadMappings;
-  return static_cast<double>(allocatable_bytes()) >= bytes + share + kMpolyScratchBytes;
+  return room_holds(bytes + share) ? CallPlace::Helper : CallPlace::Nowhere;
 }
 
 }  // namespace
@@ -393,13 +405,15 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
     if (shape->dense) {
       const DenseEstimate dense = dense_estimate(a.v_, b.v_, *shape);
       if (2.0 * dense.seconds < array_seconds(static_cast<double>(pairs), weight)) {
-        if (dense.seconds <= kDenseHereSeconds) {
-          require_room_for_mpoly(dense.bytes, "a product of polynomials");
+        const CallPlace place = dense.seconds <= kDenseHereSeconds && room_holds(dense.bytes)
+                                    ? CallPlace::Here
+                                    : place_for_call(dense.bytes);
+        if (place == CallPlace::Here) {
           poll(nullptr);
           fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
           return r;
         }
-        if (helper_can_take(dense.bytes)) {
+        if (place == CallPlace::Helper) {
           PlainTerms out = heard_flint_call(
               nullptr, kLargeOperandBits + 1,
               [ctx = a.ctx_, pa = plain_terms(a.v_, a.c(), false), pb = plain_terms(b.v_, b.c(), false)]() mutable {
@@ -414,6 +428,7 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
           set_from_plain(r.v_, out, r.c());
           return r;
         }
+        // Nowhere: the array, polled and small.
       }
     }
     require_room_for_mpoly(shape->array_bytes(), "a product of polynomials");

@@ -8,12 +8,14 @@
 // coefficients. A stop between two slices ends the product.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/flint/mpoly.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -162,6 +164,41 @@ TEST(FlintMpolySlicedProduct, PollsBetweenSlicesAndStopsAtTheSignal) {
   count = PollCount{0, 1};
   EXPECT_EQ(FlintMpoly::mul(linear_sum(a.ctx(), BigInt(int64_t{1})), a).length() > 0, true);
   EXPECT_EQ(count.polls, 0);
+}
+
+// Every monomial in three variables of total degree at most 34 (7,770
+// terms), with random coefficients of 63 bits: FLINT's own product of two
+// such takes its dense method, a fifth of a second in one call.
+FlintMpoly dense_three_variable(const MpolyCtxRef& ctx, uint64_t seed) {
+  FlintMpoly p(ctx);
+  std::mt19937_64 rng(seed);
+  for (uint64_t i = 0; i <= 34; ++i) {
+    for (uint64_t j = 0; i + j <= 34; ++j) {
+      for (uint64_t k = 0; i + j + k <= 34; ++k) {
+        const uint64_t e[] = {i, j, k};
+        BigInt c = BigInt::from_u64((rng() >> 1) | (uint64_t(1) << 62));
+        if (rng() % 2 == 0) c.negate();
+        p.push_term(c, e);
+      }
+    }
+  }
+  p.finish_terms();
+  return p;
+}
+
+TEST(FlintMpolyDenseProduct, RunsInOneCallWhereNoStopCanComeElseItsArrayPolled) {
+  MpolyCtxRef ctx = FlintMpolyCtx::create(3);
+  const FlintMpoly a = dense_three_variable(ctx, 1), b = dense_three_variable(ctx, 2);
+  const FlintMpoly whole = FlintMpoly::mul(a, b);  // no budget: FLINT's dense method here
+  testing::StopAtPoll count{0, INT_MAX};
+  Budget budget(Budget::kUnlimited, testing::StopAtPoll::poll, &count);
+  CurrentBudgetScope scope(&budget);
+  // A budget that polls and has no helper thread: the array, polled.
+  EXPECT_TRUE(FlintMpoly::mul(a, b) == whole);
+  EXPECT_GT(count.calls, 10);
+  std::optional<FlintMpoly> back = FlintMpoly::divides(whole, a);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(*back == b);
 }
 
 }  // namespace
