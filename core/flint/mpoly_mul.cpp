@@ -4,8 +4,8 @@
 // the slowest products take a fifth of a second over, fewer the wider the
 // coefficients) is one FLINT call. A larger one takes the first of:
 // - Where FLINT would take its dense method (a Kronecker substitution into
-//   one univariate product) and that should take under half the time of its
-//   array method: one FLINT call, here when it is short, else on a helper
+//   one univariate product) and that should take less time than its array
+//   method: one FLINT call, here when it is short, else on a helper
 //   thread (core/flint/heard_call.hpp) on plain copies of the operands while
 //   this thread polls, where the current budget has a helper and the room
 //   left holds it and the helper's mappings. Sliced, such a product lost
@@ -114,21 +114,24 @@ slong next_slice_count(slong count, double seconds) {
 
 }  // namespace
 
-// The sum of the slices' products. A merge moves each term's coefficient
-// (its word: a GMP integer stays where it is) and adds those of equal
-// monomials in place, so the sum takes no memory past its slots beyond what
-// the products held, and a merge costs some 10 to 100 ns a term (a heap of
-// cursors picks the greatest monomial, a poll every 65,536 terms). The
-// products are merged as they come while the sum and they are few terms,
-// which costs little beside a slice's tenths of a second: a product of few
-// terms of very wide coefficients then holds its sum and one slice's
-// product, no more (45 by 45 terms of 260,000 bits: 90 MiB of sum, half a
-// gigabyte of slices' products in all). Past that a merge waits until the
-// products held have as many terms as the sum, so each term is moved a
-// bounded number of times (a product whose terms are as many as its pairs,
-// two minors of a matrix of symbols, merges O(log slices) times), or
-// coefficient bytes of a quarter of the sum's (wide coefficients in many
-// terms hold little more than their sum).
+// The sum of the slices' products. A merge (a heap of cursors picks the
+// greatest monomial, a poll every 65,536 terms) copies the coefficients of
+// a few words into integers taken in the sum's order, so the next merge and
+// FLINT's next products read and write memory in order (moved as they lay,
+// scattered over the slices' products, they made the products of degree 18
+// in five variables two fifths slower). A wider coefficient is moved (its
+// word: the GMP integer stays where it is, wide enough to be read in order)
+// and added in place, so a sum of very wide terms takes no memory past its
+// slots beyond what the products held. The products are merged as they
+// come while the sum and they are few terms, which costs little beside a
+// slice's tenths of a second: a product of few terms of very wide
+// coefficients then holds its sum and one slice's product, no more (45 by
+// 45 terms of 260,000 bits: 100 MiB of sum, half a gigabyte of slices'
+// products in all). Past that a merge waits until the products held have
+// as many terms as the sum, so each term is merged a bounded number of
+// times (a product whose terms are as many as its pairs, two minors of a
+// matrix of symbols, merges O(log slices) times), or until their wide
+// coefficients take a quarter of the sum's bytes.
 class FlintMpoly::SliceSums {
  public:
   // `most_terms` bounds the terms of the whole sum.
@@ -137,12 +140,12 @@ class FlintMpoly::SliceSums {
   // Takes `product`'s terms.
   void push(FlintMpoly& product) {
     held_ += static_cast<double>(product.length());
-    const double bytes = big_coefficient_bytes(product.v_);
-    held_bytes_ += bytes;
+    held_bytes_ += integer_bytes(product.v_);
     parts_.push_back(std::move(product));  // a move swaps: product is now empty
-    if (held_ <= kMergeEveryTerms || held_ >= 2.0 * sum_terms_ ||
-        (held_bytes_ - sum_bytes_ >= std::max(kMergeBytes, 0.25 * sum_bytes_) &&
-         held_bytes_ - sum_bytes_ >= kMergeBytesPerTerm * (held_ - sum_terms_))) {
+    const double terms = held_ - sum_terms_;
+    const Bytes bytes{held_bytes_.copied - sum_bytes_.copied, held_bytes_.moved - sum_bytes_.moved};
+    if (held_ <= kMergeEveryTerms || terms >= sum_terms_ ||
+        (bytes.moved >= std::max(kMergeBytes, 0.25 * sum_bytes_.moved))) {
       merge();
       return;
     }
@@ -161,13 +164,28 @@ class FlintMpoly::SliceSums {
  private:
   static constexpr double kMergeEveryTerms = double(uint64_t(1) << 16);
   static constexpr double kMergeBytes = double(uint64_t(16) << 20);
-  static constexpr double kMergeBytesPerTerm = 1024.0;
+  // A coefficient of more limbs than this moves; one of fewer is copied.
+  static constexpr size_t kCopiedLimbs = 8;
 
-  // The bytes of p's GMP integers.
-  static double big_coefficient_bytes(const fmpz_mpoly_struct* p) {
-    double bytes = 0.0;
+  static bool moves(fmpz c) { return COEFF_IS_MPZ(c) && mpz_size(COEFF_TO_PTR(c)) > kCopiedLimbs; }
+
+  // The bytes of the GMP integers of a polynomial: those a merge copies,
+  // and those it moves.
+  struct Bytes {
+    double copied = 0.0;
+    double moved = 0.0;
+    Bytes& operator+=(const Bytes& b) {
+      copied += b.copied;
+      moved += b.moved;
+      return *this;
+    }
+  };
+  static Bytes integer_bytes(const fmpz_mpoly_struct* p) {
+    Bytes bytes;
     for (slong i = 0; i < p->length; ++i) {
-      if (COEFF_IS_MPZ(p->coeffs[i])) bytes += 32.0 + 8.0 * static_cast<double>(COEFF_TO_PTR(p->coeffs[i])->_mp_alloc);
+      const fmpz c = p->coeffs[i];
+      if (!COEFF_IS_MPZ(c)) continue;
+      (moves(c) ? bytes.moved : bytes.copied) += 32.0 + 8.0 * static_cast<double>(COEFF_TO_PTR(c)->_mp_alloc);
     }
     return bytes;
   }
@@ -176,10 +194,10 @@ class FlintMpoly::SliceSums {
 
   MpolyCtxRef ctx_;
   double most_terms_;
-  double held_ = 0.0;        // the terms of parts_
-  double held_bytes_ = 0.0;  // and the bytes of their GMP integers
-  double sum_terms_ = 0.0;   // those of parts_[0], the sum of the merged ones
-  double sum_bytes_ = 0.0;
+  double held_ = 0.0;   // the terms of parts_
+  Bytes held_bytes_;    // and the bytes of their GMP integers
+  double sum_terms_ = 0.0;  // those of parts_[0], the sum of the merged ones
+  Bytes sum_bytes_;
   std::vector<FlintMpoly> parts_;
 };
 
@@ -196,9 +214,10 @@ void FlintMpoly::SliceSums::merge() {
   // comes through logarithms and can fall a rounding short of a count it
   // meets exactly (the monomials of a dense product's total degree), so it
   // is rounded up, and the loop below never writes past the slots it has.
-  // The coefficients move: only the slots are new.
+  // The slots are new, and the copies of the coefficients of few words (a
+  // sum of two no wider than a limb more than the wider).
   const double terms = std::min(held_, std::ceil(most_terms_ * (1.0 + 1e-9)));
-  require_room_for_mpoly(slot_bytes(terms, bits, ctx), "a sum of polynomials");
+  require_room_for_mpoly(slot_bytes(terms, bits, ctx) + held_bytes_.copied + 8.0 * terms, "a sum of polynomials");
   for (FlintMpoly& p : parts_) {
     if (p.v_->bits != bits) fmpz_mpoly_repack_bits_inplace(p.v_, bits, ctx);
   }
@@ -235,12 +254,16 @@ void FlintMpoly::SliceSums::merge() {
     fmpz* coeff = parts_[k].v_->coeffs + at[k];
     if (length > 0 && mpoly_monomial_equal(out.v_->exps + words * (length - 1), exp, words)) {
       fmpz_add(out.v_->coeffs + length - 1, out.v_->coeffs + length - 1, coeff);
-      fmpz_zero(coeff);
+      if (moves(*coeff)) fmpz_zero(coeff);  // its memory back at once
     } else {
       if (length > 0 && fmpz_is_zero(out.v_->coeffs + length - 1)) --length;  // a sum cancelled
       if (length == out.v_->alloc) fmpz_mpoly_fit_length(out.v_, length + 1, ctx);
       mpoly_monomial_set(out.v_->exps + words * length, exp, words);
-      fmpz_swap(out.v_->coeffs + length, coeff);  // the slot holds 0
+      if (moves(*coeff)) {
+        fmpz_swap(out.v_->coeffs + length, coeff);  // the slot holds 0
+      } else {
+        fmpz_set(out.v_->coeffs + length, coeff);
+      }
       ++length;
     }
     // The GMP integers of a slice's product lie scattered (FLINT hands out
@@ -263,7 +286,7 @@ void FlintMpoly::SliceSums::merge() {
   _fmpz_mpoly_set_length(out.v_, length, ctx);
   parts_.clear();
   held_ = sum_terms_ = static_cast<double>(length);
-  held_bytes_ = sum_bytes_ = big_coefficient_bytes(out.v_);
+  held_bytes_ = sum_bytes_ = integer_bytes(out.v_);
   parts_.push_back(std::move(out));
 }
 
@@ -325,9 +348,11 @@ void set_from_plain(fmpz_mpoly_struct* out, PlainTerms& t, const fmpz_mpoly_ctx_
 // coefficients; the array method a term pair in some 1.5 ns within a word,
 // 8 ns a unit of pair_weight past it (bench/python/multipoly.py). Where
 // FLINT would take the dense method, it is taken where it should take less
-// than half the array's time: with coefficients of two words and more it
-// takes a tenth (3-variable operands of degree 58, 27,000 terms of 128 bits
-// each: 1.5 s, against 20 s), within a word it can take longer.
+// time than the array: with coefficients past a word it takes a tenth
+// (3-variable operands of degree 58, 27,000 terms of 128 bits each: 1.5 s,
+// against 20 s), with sums of a word three fifths (coefficients of 20 bits),
+// with sums of three words half as long again (62 bits: 0.28 s, against
+// 0.18 s for 11,000 terms of degree 40).
 constexpr double kDenseSecondsPerEntryWord = 2.3e-7;
 constexpr double kSmallPairSeconds = 1.5e-9;
 constexpr double kWidePairSecondsPerWeight = 8e-9;
@@ -404,7 +429,7 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
     room.require(static_cast<uint64_t>(n));
     if (shape->dense) {
       const DenseEstimate dense = dense_estimate(a.v_, b.v_, *shape);
-      if (2.0 * dense.seconds < array_seconds(static_cast<double>(pairs), weight)) {
+      if (dense.seconds < array_seconds(static_cast<double>(pairs), weight)) {
         const CallPlace place = dense.seconds <= kDenseHereSeconds && room_holds(dense.bytes)
                                     ? CallPlace::Here
                                     : place_for_call(dense.bytes);

@@ -79,8 +79,8 @@ struct ProductCase {
 };
 
 const ProductCase kProducts[] = {
-    // 126 x 10,627 terms into 31,465 monomials: the slices' products fill
-    // the same monomials and are merged every few slices.
+    // 126 x 10,627 terms into 31,465 monomials, dense in four variables:
+    // FLINT's array method, run chunk by chunk.
     {"powers of a sum of four variables",
      [] { return linear_sum(FlintMpolyCtx::create(4), BigInt(int64_t{1})).pow(5); },
      [] { return with_one_huge_term(linear_sum(FlintMpolyCtx::create(4), BigInt(int64_t{2})).pow(20), 30); }},
@@ -95,6 +95,13 @@ const ProductCase kProducts[] = {
        std::mt19937_64 rng(8);
        return with_one_huge_term(random_poly(FlintMpolyCtx::create(8), 5000, 30, 20, rng), 31);
      }},
+    // 495 x 3,004 terms into 43,759 monomials in eight variables (FLINT's
+    // heap): the slices' products fill the same monomials and are merged as
+    // they come, their coefficients of a word or two copied, the huge
+    // term's products moved.
+    {"powers of a sum of eight variables",
+     [] { return linear_sum(FlintMpolyCtx::create(8), BigInt(int64_t{1})).pow(4); },
+     [] { return with_one_huge_term(linear_sum(FlintMpolyCtx::create(8), BigInt(int64_t{2})).pow(6), 7); }},
     // Coefficients of up to 25 words in every pair.
     {"powers with wide coefficients",
      [] { return linear_sum(FlintMpolyCtx::create(4), *BigInt::from_string("1000000000000000000000000000000")).pow(10); },
