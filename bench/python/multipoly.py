@@ -183,7 +183,10 @@ def sliced_product(c, d1, d2):
 def five_variable_product():
     """(1+a+b+c+d+e)^18 (2+a+b+c+d+e)^18: 33,649 terms by 33,649, past the
     2^26 term pairs one FLINT product may take, so it runs in slices with a
-    poll of Ctrl-C between them."""
+    poll of Ctrl-C between them. CPU seconds of the product alone, least of
+    three runs in turn: 8a2cf5f6 6.72, 0d6bbc92 7.17, this 6.97 (the sparse
+    product below 3.90, 3.68, 3.62; c = 10^3 1.72, 1.82, 1.79; c = 10^38
+    4.43, 4.32, 4.52)."""
     return "degree 18", sliced_product(1, 18, 18)
 
 
@@ -343,7 +346,23 @@ def report(title, rows):
 
 
 def dense_products(repeats):
-    """The dense 3-variable products and the power, alone: --only dense."""
+    """The dense 3-variable products and the power, alone: --only dense.
+
+    CPU seconds, the least of two runs of --repeats 2, the builds run in
+    turn on one machine (python-flint 0.9, FLINT 3.6, one thread):
+                                   8a2cf5f6  0d6bbc92   this  python-flint
+      10,674x10,945, 128 bits         3.54      4.77    3.18     3.10
+      27,353x27,473, 128 bits        23.6      32.9     1.53     1.53
+      5,203x5,159, 2,000 bits        13.5      18.0    12.7     15.5
+      7,363x7,384, 128 bits           1.72      2.38    1.65     1.52
+      L^23 (after the above)          0.060     0.079   0.068    0.060
+      L^23 (alone, least of 35)       0.0346    0.0357  0.0346
+    The first, third and fourth take FLINT's array method (here run chunk
+    by chunk, polled); the second its dense method (one call on a helper
+    thread), which slices of the longer operand lost: each slice's product
+    took the array, 15 times slower. 0d6bbc92 lost a third besides to
+    merging its slices, whose products each filled most of the product's
+    monomials."""
     report("dense 3-variable products, least CPU time",
            [dense_three_variable_product(58, 0.3, 128, repeats), dense_three_variable_product(58, 0.76, 128, repeats),
             dense_three_variable_product(45, 0.3, 2000, repeats), dense_three_variable_product(40, 0.6, 128, repeats),

@@ -142,10 +142,8 @@ class FlintMpoly::SliceSums {
     held_ += static_cast<double>(product.length());
     held_bytes_ += integer_bytes(product.v_);
     parts_.push_back(std::move(product));  // a move swaps: product is now empty
-    const double terms = held_ - sum_terms_;
-    const Bytes bytes{held_bytes_.copied - sum_bytes_.copied, held_bytes_.moved - sum_bytes_.moved};
-    if (held_ <= kMergeEveryTerms || terms >= sum_terms_ ||
-        (bytes.moved >= std::max(kMergeBytes, 0.25 * sum_bytes_.moved))) {
+    const double terms = held_ - sum_terms_, moved = held_bytes_.moved - sum_bytes_.moved;
+    if (held_ <= kMergeEveryTerms || terms >= sum_terms_ || moved >= std::max(kMergeBytes, 0.25 * sum_bytes_.moved)) {
       merge();
       return;
     }
