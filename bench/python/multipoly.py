@@ -11,14 +11,19 @@ timed, each timing is the median of several runs):
     those n variables (each level adds a term to a polynomial already sorted);
   * products past the slicing threshold: two powers of a sum of five
     variables, with coefficients of one word and wider, and two random
-    sparse polynomials of degree 18 in five variables.
+    sparse polynomials of degree 18 in five variables;
+  * dense products in three variables (FLINT's array and dense methods):
+    random operands of total degree 58 (10^4 and 2.7·10^4 terms of 128
+    bits), 45 (5·10^3 terms of 2,000 bits) and 40 (7.4·10^3 terms, density
+    0.6), and the conversion of L^23, L a linear form in five variables with
+    40-bit coefficients; CPU time, the least of --repeats runs (3).
 Prints seconds and the ratios peer/quorvane. MultiPoly keeps its terms in
 FLINT, so the FLINT ratio measures what the MultiPoly layer adds (target:
 quorvane within 10% of FLINT, at least 100x ahead of SymPy). The module under
 test links the system FLINT, python-flint its own build: a ratio below 1 can
 be a difference of FLINT versions as much as of layers. Run with the module
 on the path:
-    PYTHONPATH=build/bench/python python3 bench/python/multipoly.py
+    PYTHONPATH=build/bench/python python3 bench/python/multipoly.py [--only dense] [--repeats N]
 """
 import random
 import statistics
@@ -178,7 +183,10 @@ def sliced_product(c, d1, d2):
 def five_variable_product():
     """(1+a+b+c+d+e)^18 (2+a+b+c+d+e)^18: 33,649 terms by 33,649, past the
     2^26 term pairs one FLINT product may take, so it runs in slices with a
-    poll of Ctrl-C between them."""
+    poll of Ctrl-C between them. CPU seconds of the product alone, least of
+    three runs in turn: 8a2cf5f6 6.72, 0d6bbc92 7.17, this 6.97 (the sparse
+    product below 3.90, 3.68, 3.62; c = 10^3 1.72, 1.82, 1.79; c = 10^38
+    4.43, 4.32, 4.52)."""
     return "degree 18", sliced_product(1, 18, 18)
 
 
@@ -206,6 +214,12 @@ def sparse_terms(rng, degree=18, density=0.3):
     return terms
 
 
+def multipoly_of_terms(pool, syms, terms):
+    """The MultiPoly of a dict {exponents: coefficient} over syms."""
+    return qv.MultiPoly.from_symbolic(pool.add([pool.integer(c) * pool.mul(
+        [s ** pool.integer(k) for s, k in zip(syms, exps) if k]) for exps, c in terms.items()]), syms)
+
+
 def sparse_product():
     """Two random polynomials of degree 18 in five variables, each monomial
     kept with probability 0.3 (10^4 terms each, 10^8 term pairs, 747,861
@@ -216,12 +230,7 @@ def sparse_product():
     a_terms, b_terms = sparse_terms(rng), sparse_terms(rng)
     pool = qv.ExprPool()
     syms = [pool.symbol(s) for s in "abcde"]
-
-    def build(terms):
-        return qv.MultiPoly.from_symbolic(pool.add([pool.integer(c) * pool.mul(
-            [s ** pool.integer(k) for s, k in zip(syms, exps) if k]) for exps, c in terms.items()]), syms)
-
-    p, q = build(a_terms), build(b_terms)
+    p, q = multipoly_of_terms(pool, syms, a_terms), multipoly_of_terms(pool, syms, b_terms)
     start = time.process_time()
     r = p * q
     row = {"quorvane": time.process_time() - start}
@@ -233,6 +242,67 @@ def sparse_product():
         row["flint"] = time.process_time() - start
         assert len(fr) == repr(r).count(" + ") + 1 == 747861
     return "degree 18", row
+
+
+def dense_three_variable_terms(rng, degree, density, bits):
+    """Each monomial in x, y, z of total degree up to `degree` kept with
+    probability `density`, a coefficient of `bits` bits of either sign."""
+    import itertools
+    terms = {}
+    for d in range(degree + 1):
+        for m in itertools.combinations_with_replacement(range(3), d):
+            if rng.random() < density:
+                exps = [0, 0, 0]
+                for i in m:
+                    exps[i] += 1
+                terms[tuple(exps)] = rng.choice((-1, 1)) * (rng.getrandbits(bits) | 1)
+    return terms
+
+
+def least_cpu_time(fn, repeats):
+    best = None
+    for _ in range(repeats):
+        start = time.process_time()
+        fn()
+        took = time.process_time() - start
+        best = took if best is None else min(best, took)
+    return best
+
+
+def dense_three_variable_product(degree, density, bits, repeats):
+    """Two random operands (dense_three_variable_terms); quorvane's product
+    and python-flint's of the same operands, checked equal in length."""
+    rng = random.Random(58)
+    a_terms = dense_three_variable_terms(rng, degree, density, bits)
+    b_terms = dense_three_variable_terms(rng, degree, density, bits)
+    pool = qv.ExprPool()
+    syms = [pool.symbol(s) for s in "xyz"]
+    p, q = multipoly_of_terms(pool, syms, a_terms), multipoly_of_terms(pool, syms, b_terms)
+    row = {"quorvane": least_cpu_time(lambda: p * q, repeats)}
+    if flint is not None:
+        ctx = flint.fmpz_mpoly_ctx.get(("x", "y", "z"), "lex")
+        fp, fq = ctx.from_dict(a_terms), ctx.from_dict(b_terms)
+        row["flint"] = least_cpu_time(lambda: fp * fq, repeats)
+        r = p * q
+        assert len(fp * fq) == repr(r).count(" + ") + repr(r).count(" - ") + 1
+    label = f"{len(a_terms)}x{len(b_terms)}/{bits}b"
+    return label, row
+
+
+def linear_form_power(repeats):
+    """MultiPoly.from_symbolic(L^23), L = a 6-term linear form in five
+    variables with 40-bit coefficients; python-flint's power of the same."""
+    rng = random.Random(23)
+    coeffs = [rng.getrandbits(40) | 1 for _ in range(6)]
+    pool = qv.ExprPool()
+    syms = [pool.symbol(s) for s in "abcde"]
+    e = pool.add([pool.integer(c) * s for c, s in zip(coeffs, syms)] + [pool.integer(coeffs[5])]) ** pool.integer(23)
+    row = {"quorvane": least_cpu_time(lambda: qv.MultiPoly.from_symbolic(e, syms), repeats)}
+    if flint is not None:
+        ctx = flint.fmpz_mpoly_ctx.get(tuple("abcde"), "lex")
+        fl = sum(c * g for c, g in zip(coeffs, ctx.gens())) + coeffs[5]
+        row["flint"] = least_cpu_time(lambda: fl**23, repeats)
+    return "L^23", row
 
 
 def chain_sum(gens):
@@ -275,14 +345,43 @@ def report(title, rows):
               f"{ratio(row.get('flint')):>9} {ratio(row.get('sympy')):>9}")
 
 
+def dense_products(repeats):
+    """The dense 3-variable products and the power, alone: --only dense.
+
+    CPU seconds, the least of two runs of --repeats 2, the builds run in
+    turn on one machine (python-flint 0.9, FLINT 3.6, one thread):
+                                   8a2cf5f6  0d6bbc92   this  python-flint
+      10,674x10,945, 128 bits         3.54      4.77    3.18     3.10
+      27,353x27,473, 128 bits        23.6      32.9     1.53     1.53
+      5,203x5,159, 2,000 bits        13.5      18.0    12.7     15.5
+      7,363x7,384, 128 bits           1.72      2.38    1.65     1.52
+      L^23 (after the above)          0.060     0.079   0.068    0.060
+      L^23 (alone, least of 35)       0.0346    0.0357  0.0346
+    The first, third and fourth take FLINT's array method (here run chunk
+    by chunk, polled); the second its dense method (one call on a helper
+    thread), which slices of the longer operand lost: each slice's product
+    took the array, 15 times slower. 0d6bbc92 lost a third besides to
+    merging its slices, whose products each filled most of the product's
+    monomials."""
+    report("dense 3-variable products, least CPU time",
+           [dense_three_variable_product(58, 0.3, 128, repeats), dense_three_variable_product(58, 0.76, 128, repeats),
+            dense_three_variable_product(45, 0.3, 2000, repeats), dense_three_variable_product(40, 0.6, 128, repeats),
+            linear_form_power(repeats)])
+
+
 def main():
     sympy_full = "--sympy-full" in sys.argv
+    repeats = int(sys.argv[sys.argv.index("--repeats") + 1]) if "--repeats" in sys.argv else 3
     peers = [name for name, mod in (("python-flint", flint), ("sympy", sympy)) if mod is not None]
     print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
+    if "--only" in sys.argv and sys.argv[sys.argv.index("--only") + 1] == "dense":
+        dense_products(repeats)
+        return
     report("Fateman product p*(p+1), p = (1+x+y+z+t)^n", [fateman(10, sympy_full), fateman(20, sympy_full)])
     report("5-variable product, sliced", [five_variable_product()])
     report("5-variable product of wide coefficients, sliced", [wide_coefficient_product(10**k) for k in (3, 12, 38)])
     report("5-variable product of sparse operands, sliced", [sparse_product()])
+    dense_products(repeats)
     report("factorisation of a product of two random 4-variable polynomials", [factorisation()])
     report("sum of n symbols nested one level per symbol, over n variables", [nested_sum(500), nested_sum(1500)])
 

@@ -23,9 +23,10 @@
 //   division, power, negation or multiple is estimated first and refused
 //   with AllocationRefused where it does not fit (core/flint/mpoly_room.hpp);
 //   gcds, resultants and factorisations are not estimated.
-// - A product that could take more than a fifth of a second runs in slices
-//   with a poll of the current budget between them (core/flint/mpoly_mul.cpp):
-//   Interrupted there leaves the operands as they were.
+// - A product that could take more than a fifth of a second polls the
+//   current budget as it runs, or runs on a helper thread while this one
+//   polls (core/flint/mpoly_mul.cpp): Interrupted there leaves the operands
+//   as they were.
 #pragma once
 
 #include <flint/fmpz_mpoly.h>

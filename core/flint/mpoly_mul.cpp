@@ -1,21 +1,33 @@
-// FlintMpoly::mul: FLINT's product, in slices that hear a stop between them.
+// FlintMpoly::mul: FLINT's product, made so that a stop is heard during it.
 //
-// FLINT's product cannot be stopped inside, so a product that could take
-// more than a fifth of a second runs as products of the shorter operand by
-// runs (slices) of the longer one's terms, with a poll of the current budget
-// between them, and the slices' products are merged (polled as they are).
-// The work of a term pair varies a hundredfold with what FLINT makes of it,
-// and nothing read from the operands tells it within a factor of ten (FLINT
-// 2.9): about 1 ns where the product is dense and its terms few (its array
-// method: the Fateman product), 8 ns in its heap on dense operands (two 14th
-// powers of a sum of five variables), 30 to 90 ns in its heap on sparse ones
-// (two random polynomials of degree 18 in five variables, 10^4 terms each:
-// 52 ns), and more with each word of the coefficients (130 ns at 7 words,
-// 1.1 µs at 47). So the slices are sized by the work measured: the first
-// holds the pairs the slowest of those take kSliceSeconds over, each next
-// one the pairs the last one's product did in that much of this thread's CPU
-// time, up to kMostSliceGrowth times as many. The result is the same
-// whatever the slices.
+// FLINT's product cannot be stopped inside. A product of few pairs (those
+// the slowest products take a fifth of a second over, fewer the wider the
+// coefficients) is one FLINT call. A larger one takes the first of:
+// - Where FLINT would take its dense method (a Kronecker substitution into
+//   one univariate product) and that should take less time than its array
+//   method: one FLINT call, here when it is short, else on a helper
+//   thread (core/flint/heard_call.hpp) on plain copies of the operands while
+//   this thread polls, where the current budget has a helper and the room
+//   left holds it and the helper's mappings. Sliced, such a product lost
+//   what the method gives: 3-variable operands of degree 58, 27,000 terms of
+//   128 bits each, took 20 s in slices against 1.5 s in one call.
+// - Where FLINT would take its array method (or its dense one, past the
+//   above): the array method run here output chunk by output chunk
+//   (core/flint/mpoly_array_mul.hpp), polled between runs of pairs.
+// - Otherwise (FLINT's heap: sparse operands, many variables, wide
+//   exponents) products of the shorter operand by runs (slices) of the
+//   longer one's terms, with a poll between them, and the slices' products
+//   merged (polled as they are). The work of a heap pair varies tenfold with
+//   what FLINT makes of it, and nothing read from the operands tells it
+//   within a factor of ten (FLINT 2.9): 8 ns on dense operands (two 14th
+//   powers of a sum of five variables), 30 to 90 ns on sparse ones (two
+//   random polynomials of degree 18 in five variables, 10^4 terms each: 52
+//   ns), and more with each word of the coefficients (130 ns at 7 words, 1.1
+//   µs at 47). So the slices are sized by the work measured: the first holds
+//   the pairs the slowest of those take kSliceSeconds over, each next one
+//   the pairs the last one's product did in that much of this thread's CPU
+//   time, up to kMostSliceGrowth times as many.
+// The result is the same whatever the route.
 #include <flint/fmpz.h>
 #include <flint/fmpz_mpoly.h>
 #include <flint/mpoly.h>
@@ -26,10 +38,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <vector>
 
+#include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
+#include "core/base/memory_room.hpp"
+#include "core/base/polled_call.hpp"
+#include "core/flint/heard_call.hpp"
 #include "core/flint/mpoly.hpp"
+#include "core/flint/mpoly_array_mul.hpp"
 #include "core/flint/mpoly_room.hpp"
 
 namespace quorvane {
@@ -96,14 +114,24 @@ slong next_slice_count(slong count, double seconds) {
 
 }  // namespace
 
-// The sum of the slices' products. They are kept apart and merged all at
-// once, each term copied once (a heap of cursors picks the greatest
-// monomial, a poll every 65,536 terms), when they hold twice the terms the
-// whole product can have: a product whose terms fill the same monomials
-// slice after slice (two powers of one sum) is merged every few slices, one
-// whose terms are as many as its pairs (two minors of a matrix of symbols)
-// only at the end. Added two at a time as they came, the latter's terms were
-// copied O(log slices) times each, more than the products themselves took.
+// The sum of the slices' products. A merge (a heap of cursors picks the
+// greatest monomial, a poll every 65,536 terms) copies the coefficients of
+// a few words into integers taken in the sum's order, so the next merge and
+// FLINT's next products read and write memory in order (moved as they lay,
+// scattered over the slices' products, they made the products of degree 18
+// in five variables two fifths slower). A wider coefficient is moved (its
+// word: the GMP integer stays where it is, wide enough to be read in order)
+// and added in place, so a sum of very wide terms takes no memory past its
+// slots beyond what the products held. The products are merged as they
+// come while the sum and they are few terms, which costs little beside a
+// slice's tenths of a second: a product of few terms of very wide
+// coefficients then holds its sum and one slice's product, no more (45 by
+// 45 terms of 260,000 bits: 100 MiB of sum, half a gigabyte of slices'
+// products in all). Past that a merge waits until the products held have
+// as many terms as the sum, so each term is merged a bounded number of
+// times (a product whose terms are as many as its pairs, two minors of a
+// matrix of symbols, merges O(log slices) times), or until their wide
+// coefficients take a quarter of the sum's bytes.
 class FlintMpoly::SliceSums {
  public:
   // `most_terms` bounds the terms of the whole sum.
@@ -112,10 +140,17 @@ class FlintMpoly::SliceSums {
   // Takes `product`'s terms.
   void push(FlintMpoly& product) {
     held_ += static_cast<double>(product.length());
-    // FLINT leaves up to as many slots again free as it filled.
-    if (product.v_->alloc > product.v_->length) fmpz_mpoly_realloc(product.v_, product.v_->length, ctx_->get());
+    held_bytes_ += integer_bytes(product.v_);
     parts_.push_back(std::move(product));  // a move swaps: product is now empty
-    if (held_ >= 2.0 * most_terms_) merge();
+    const double terms = held_ - sum_terms_, moved = held_bytes_.moved - sum_bytes_.moved;
+    if (held_ <= kMergeEveryTerms || terms >= sum_terms_ || moved >= std::max(kMergeBytes, 0.25 * sum_bytes_.moved)) {
+      merge();
+      return;
+    }
+    // Held until a later merge: FLINT leaves up to as many slots again free
+    // as it filled.
+    const fmpz_mpoly_struct* p = parts_.back().v_;
+    if (p->alloc > p->length) fmpz_mpoly_realloc(parts_.back().v_, p->length, ctx_->get());
   }
 
   // The whole sum.
@@ -125,31 +160,62 @@ class FlintMpoly::SliceSums {
   }
 
  private:
+  static constexpr double kMergeEveryTerms = double(uint64_t(1) << 16);
+  static constexpr double kMergeBytes = double(uint64_t(16) << 20);
+  // A coefficient of more limbs than this moves; one of fewer is copied.
+  static constexpr size_t kCopiedLimbs = 8;
+
+  static bool moves(fmpz c) { return COEFF_IS_MPZ(c) && mpz_size(COEFF_TO_PTR(c)) > kCopiedLimbs; }
+
+  // The bytes of the GMP integers of a polynomial: those a merge copies,
+  // and those it moves.
+  struct Bytes {
+    double copied = 0.0;
+    double moved = 0.0;
+    Bytes& operator+=(const Bytes& b) {
+      copied += b.copied;
+      moved += b.moved;
+      return *this;
+    }
+  };
+  static Bytes integer_bytes(const fmpz_mpoly_struct* p) {
+    Bytes bytes;
+    for (slong i = 0; i < p->length; ++i) {
+      const fmpz c = p->coeffs[i];
+      if (!COEFF_IS_MPZ(c)) continue;
+      (moves(c) ? bytes.moved : bytes.copied) += 32.0 + 8.0 * static_cast<double>(COEFF_TO_PTR(c)->_mp_alloc);
+    }
+    return bytes;
+  }
+
   void merge();
 
   MpolyCtxRef ctx_;
   double most_terms_;
-  double held_ = 0.0;
+  double held_ = 0.0;   // the terms of parts_
+  Bytes held_bytes_;    // and the bytes of their GMP integers
+  double sum_terms_ = 0.0;  // those of parts_[0], the sum of the merged ones
+  Bytes sum_bytes_;
   std::vector<FlintMpoly> parts_;
 };
 
 void FlintMpoly::SliceSums::merge() {
-  if (parts_.size() <= 1) return;
+  if (parts_.size() <= 1) {
+    sum_terms_ = held_;
+    sum_bytes_ = held_bytes_;
+    return;
+  }
   const fmpz_mpoly_ctx_struct* ctx = ctx_->get();
   flint_bitcnt_t bits = MPOLY_MIN_BITS;
-  std::vector<CoefficientSizes> sizes;
-  for (const FlintMpoly& p : parts_) {
-    bits = std::max(bits, p.v_->bits);
-    sizes.push_back(coefficient_sizes(p.v_));
-  }
+  for (const FlintMpoly& p : parts_) bits = std::max(bits, p.v_->bits);
   // The sum has no more terms than the whole product can have. That bound
   // comes through logarithms and can fall a rounding short of a count it
   // meets exactly (the monomials of a dense product's total degree), so it
   // is rounded up, and the loop below never writes past the slots it has.
+  // The slots are new, and the copies of the coefficients of few words (a
+  // sum of two no wider than a limb more than the wider).
   const double terms = std::min(held_, std::ceil(most_terms_ * (1.0 + 1e-9)));
-  require_room_for_mpoly(slot_bytes(terms, bits, ctx) +
-                             sum_coefficient_bytes(sizes, terms, std::log2(static_cast<double>(parts_.size()))),
-                         "a sum of polynomials");
+  require_room_for_mpoly(slot_bytes(terms, bits, ctx) + held_bytes_.copied + 8.0 * terms, "a sum of polynomials");
   for (FlintMpoly& p : parts_) {
     if (p.v_->bits != bits) fmpz_mpoly_repack_bits_inplace(p.v_, bits, ctx);
   }
@@ -179,18 +245,33 @@ void FlintMpoly::SliceSums::merge() {
   FlintMpoly out(ctx_);
   fmpz_mpoly_fit_length_reset_bits(out.v_, static_cast<slong>(terms), bits, ctx);
   slong length = 0;
+  constexpr slong kAhead = 16;
   for (uint64_t step = 1; !heap.empty(); ++step) {
     const size_t k = heap.front();
     const ulong* exp = monomial(k);
-    const fmpz* coeff = parts_[k].v_->coeffs + at[k];
+    fmpz* coeff = parts_[k].v_->coeffs + at[k];
     if (length > 0 && mpoly_monomial_equal(out.v_->exps + words * (length - 1), exp, words)) {
       fmpz_add(out.v_->coeffs + length - 1, out.v_->coeffs + length - 1, coeff);
+      if (moves(*coeff)) fmpz_zero(coeff);  // its memory back at once
     } else {
       if (length > 0 && fmpz_is_zero(out.v_->coeffs + length - 1)) --length;  // a sum cancelled
       if (length == out.v_->alloc) fmpz_mpoly_fit_length(out.v_, length + 1, ctx);
       mpoly_monomial_set(out.v_->exps + words * length, exp, words);
-      fmpz_set(out.v_->coeffs + length, coeff);
+      if (moves(*coeff)) {
+        fmpz_swap(out.v_->coeffs + length, coeff);  // the slot holds 0
+      } else {
+        fmpz_set(out.v_->coeffs + length, coeff);
+      }
       ++length;
+    }
+    // The GMP integers of a slice's product lie scattered (FLINT hands out
+    // those the last merge freed): fetching the ones a few terms on halves
+    // a merge (degree 18 in five variables: 2.8 s of 11 in merges, 1.3 s).
+    if (at[k] + kAhead < parts_[k].v_->length) {
+      const fmpz ahead = parts_[k].v_->coeffs[at[k] + kAhead];
+      if (COEFF_IS_MPZ(ahead)) __builtin_prefetch(COEFF_TO_PTR(ahead));
+      const fmpz near = parts_[k].v_->coeffs[at[k] + kAhead / 2];
+      if (COEFF_IS_MPZ(near)) __builtin_prefetch(COEFF_TO_PTR(near)->_mp_d);
     }
     if (++at[k] == parts_[k].v_->length) {
       heap.front() = heap.back();
@@ -202,9 +283,127 @@ void FlintMpoly::SliceSums::merge() {
   if (length > 0 && fmpz_is_zero(out.v_->coeffs + length - 1)) --length;
   _fmpz_mpoly_set_length(out.v_, length, ctx);
   parts_.clear();
-  held_ = static_cast<double>(length);
+  held_ = sum_terms_ = static_cast<double>(length);
+  held_bytes_ = sum_bytes_ = integer_bytes(out.v_);
   parts_.push_back(std::move(out));
 }
+
+namespace {
+
+// Plain terms of a polynomial, which may cross to a helper thread and back:
+// packed exponents, and coefficients as words, or as GMP integers where they
+// pass one (`small` 0: the next of `big`). FLINT's own integers stay on the
+// thread that made them (core/flint/heard_call.hpp).
+struct PlainTerms {
+  flint_bitcnt_t bits = MPOLY_MIN_BITS;
+  slong length = 0;
+  std::vector<ulong> exps;
+  std::vector<slong> small;
+  std::vector<BigInt> big;
+};
+
+// p's terms: its GMP integers copied, or with `take` their limbs moved out
+// (the caller then clears p, whose integers are left zero).
+PlainTerms plain_terms(const fmpz_mpoly_struct* p, const fmpz_mpoly_ctx_struct* ctx, bool take) {
+  PlainTerms t;
+  t.bits = p->bits;
+  t.length = p->length;
+  const size_t words = static_cast<size_t>(mpoly_words_per_exp(p->bits, ctx->minfo));
+  t.exps.assign(p->exps, p->exps + words * static_cast<size_t>(p->length));
+  t.small.resize(static_cast<size_t>(p->length));
+  for (slong i = 0; i < p->length; ++i) {
+    const fmpz c = p->coeffs[i];
+    if (!COEFF_IS_MPZ(c)) {
+      t.small[static_cast<size_t>(i)] = c;
+    } else if (take) {
+      mpz_swap(t.big.emplace_back().get_mutable(), COEFF_TO_PTR(c));
+    } else {
+      mpz_set(t.big.emplace_back().get_mutable(), COEFF_TO_PTR(c));
+    }
+  }
+  return t;
+}
+
+// Writes t's terms into out, moving its GMP integers' limbs.
+void set_from_plain(fmpz_mpoly_struct* out, PlainTerms& t, const fmpz_mpoly_ctx_struct* ctx) {
+  fmpz_mpoly_fit_length_reset_bits(out, t.length, t.bits, ctx);
+  std::copy(t.exps.begin(), t.exps.end(), out->exps);
+  size_t next = 0;
+  for (slong i = 0; i < t.length; ++i) {
+    const slong c = t.small[static_cast<size_t>(i)];
+    if (c != 0) {
+      fmpz_set_si(out->coeffs + i, c);
+    } else {
+      mpz_swap(_fmpz_promote(out->coeffs + i), t.big[next++].get_mutable());
+    }
+  }
+  _fmpz_mpoly_set_length(out, t.length, ctx);
+}
+
+// FLINT's dense method (a Kronecker substitution into one product of
+// univariate polynomials, their coefficients packed into one GMP product)
+// does a term of its dense array in some 230 ns a word of the product's
+// coefficients; the array method a term pair in some 1.5 ns within a word,
+// 8 ns a unit of pair_weight past it (bench/python/multipoly.py). Where
+// FLINT would take the dense method, it is taken where it should take less
+// time than the array: with coefficients past a word it takes a tenth
+// (3-variable operands of degree 58, 27,000 terms of 128 bits each: 1.5 s,
+// against 20 s), with sums of a word three fifths (coefficients of 20 bits),
+// with sums of three words half as long again (62 bits: 0.28 s, against
+// 0.18 s for 11,000 terms of degree 40).
+constexpr double kDenseSecondsPerEntryWord = 2.3e-7;
+constexpr double kSmallPairSeconds = 1.5e-9;
+constexpr double kWidePairSecondsPerWeight = 8e-9;
+// A dense product estimated shorter than this runs here; a longer one on a
+// helper thread while this one polls, the stop heard at once (the helper
+// ends the product alone).
+constexpr double kDenseHereSeconds = 0.1;
+
+struct DenseEstimate {
+  double seconds = 0.0;
+  double bytes = 0.0;
+};
+
+// What FLINT's dense product of a and b takes: its time, and the bytes of
+// its dense arrays (both operands and the product, a word an entry), of its
+// packed product (the operands and the product packed, and GMP's scratch of
+// some three times the product: 370 MiB at its peak for the operands of 27,000
+// terms above) and of the copies that cross to a helper.
+DenseEstimate dense_estimate(const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b, const ArrayProductShape& shape) {
+  const double bits = static_cast<double>(std::labs(fmpz_mpoly_max_bits(a)) + std::labs(fmpz_mpoly_max_bits(b))) +
+                      std::log2(static_cast<double>(std::min(a->length, b->length))) + 1.0;
+  const double words = std::max(1.0, std::ceil(bits / FLINT_BITS));
+  return {kDenseSecondsPerEntryWord * shape.dense_size * words, shape.dense_size * (24.0 + 6.0 * 8.0 * words)};
+}
+
+double array_seconds(double pairs, uint64_t weight) {
+  return pairs * (weight <= 1 ? kSmallPairSeconds : kWidePairSecondsPerWeight * static_cast<double>(weight));
+}
+
+// Whether the room left holds `bytes` beside the scratch (estimates below
+// kCheckedMpolyBytes are not read).
+bool room_holds(double bytes) {
+  return bytes < kCheckedMpolyBytes || static_cast<double>(allocatable_bytes()) >= bytes + kMpolyScratchBytes;
+}
+
+// Where a FLINT call that cannot be stopped inside and takes `bytes` may
+// run: Here where no stop can come (the current budget does not poll), on
+// a Helper thread where the budget has one and the room left holds the call
+// and, until a helper has run, the mappings of its thread (an abandoned
+// call is waited for first, polling, so the room read counts what it
+// held); else Nowhere, and the product takes a route that polls.
+enum class CallPlace { Here, Helper, Nowhere };
+
+CallPlace place_for_call(double bytes) {
+  Budget* b = budget_or_current(nullptr);
+  if (b == nullptr || !b->polls()) return room_holds(bytes) ? CallPlace::Here : CallPlace::Nowhere;
+  if (b->helper() == nullptr) return CallPlace::Nowhere;
+  await_helper(nullptr);
+  const double share = helper_thread_ran() ? 0.0 : kHelperThreadMappings;
+  return room_holds(bytes + share) ? CallPlace::Helper : CallPlace::Nowhere;
+}
+
+}  // namespace
 
 FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   check_same_count(a, b, "mul");
@@ -217,10 +416,46 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   const slong n = static_cast<slong>(longer.length());
   // Few pairs of wide coefficients can take seconds (45 by 45 terms of
   // 260,000 bits: 1.4 s), so every product reads its weight.
-  const uint64_t first_pairs = kFirstSlicePairs / pair_weight(a.v_, b.v_);
+  const uint64_t weight = pair_weight(a.v_, b.v_);
+  const uint64_t first_pairs = kFirstSlicePairs / weight;
   if (pairs <= first_pairs) {
     room.require(static_cast<uint64_t>(n));
     fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
+    return r;
+  }
+  if (const std::optional<ArrayProductShape> shape = array_product_shape(shorter.v_, longer.v_, r.c())) {
+    room.require(static_cast<uint64_t>(n));
+    if (shape->dense) {
+      const DenseEstimate dense = dense_estimate(a.v_, b.v_, *shape);
+      if (dense.seconds < array_seconds(static_cast<double>(pairs), weight)) {
+        const CallPlace place = dense.seconds <= kDenseHereSeconds && room_holds(dense.bytes)
+                                    ? CallPlace::Here
+                                    : place_for_call(dense.bytes);
+        if (place == CallPlace::Here) {
+          poll(nullptr);
+          fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
+          return r;
+        }
+        if (place == CallPlace::Helper) {
+          PlainTerms out = heard_flint_call(
+              nullptr, kLargeOperandBits + 1,
+              [ctx = a.ctx_, pa = plain_terms(a.v_, a.c(), false), pb = plain_terms(b.v_, b.c(), false)]() mutable {
+                FlintMpoly x(ctx), y(ctx), product(ctx);
+                set_from_plain(x.v_, pa, ctx->get());
+                set_from_plain(y.v_, pb, ctx->get());
+                fmpz_mpoly_mul(product.v_, x.v_, y.v_, ctx->get());
+                PlainTerms terms = plain_terms(product.v_, ctx->get(), true);
+                fmpz_mpoly_zero(product.v_, ctx->get());
+                return terms;
+              });
+          set_from_plain(r.v_, out, r.c());
+          return r;
+        }
+        // Nowhere: the array, polled and small.
+      }
+    }
+    require_room_for_mpoly(shape->array_bytes(), "a product of polynomials");
+    array_product(r.v_, shorter.v_, longer.v_, *shape, r.c(), first_pairs);
     return r;
   }
   SliceSums sums(a.ctx_, room.most_terms());

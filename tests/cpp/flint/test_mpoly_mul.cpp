@@ -8,12 +8,14 @@
 // coefficients. A stop between two slices ends the product.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "core/base/budget.hpp"
 #include "core/flint/mpoly.hpp"
+#include "tests/cpp/support/stop_poll.hpp"
 
 namespace quorvane {
 namespace {
@@ -77,8 +79,8 @@ struct ProductCase {
 };
 
 const ProductCase kProducts[] = {
-    // 126 x 10,627 terms into 31,465 monomials: the slices' products fill
-    // the same monomials and are merged every few slices.
+    // 126 x 10,627 terms into 31,465 monomials, dense in four variables:
+    // FLINT's array method, run chunk by chunk.
     {"powers of a sum of four variables",
      [] { return linear_sum(FlintMpolyCtx::create(4), BigInt(int64_t{1})).pow(5); },
      [] { return with_one_huge_term(linear_sum(FlintMpolyCtx::create(4), BigInt(int64_t{2})).pow(20), 30); }},
@@ -93,6 +95,13 @@ const ProductCase kProducts[] = {
        std::mt19937_64 rng(8);
        return with_one_huge_term(random_poly(FlintMpolyCtx::create(8), 5000, 30, 20, rng), 31);
      }},
+    // 495 x 3,004 terms into 43,759 monomials in eight variables (FLINT's
+    // heap): the slices' products fill the same monomials and are merged as
+    // they come, their coefficients of a word or two copied, the huge
+    // term's products moved.
+    {"powers of a sum of eight variables",
+     [] { return linear_sum(FlintMpolyCtx::create(8), BigInt(int64_t{1})).pow(4); },
+     [] { return with_one_huge_term(linear_sum(FlintMpolyCtx::create(8), BigInt(int64_t{2})).pow(6), 7); }},
     // Coefficients of up to 25 words in every pair.
     {"powers with wide coefficients",
      [] { return linear_sum(FlintMpolyCtx::create(4), *BigInt::from_string("1000000000000000000000000000000")).pow(10); },
@@ -162,6 +171,41 @@ TEST(FlintMpolySlicedProduct, PollsBetweenSlicesAndStopsAtTheSignal) {
   count = PollCount{0, 1};
   EXPECT_EQ(FlintMpoly::mul(linear_sum(a.ctx(), BigInt(int64_t{1})), a).length() > 0, true);
   EXPECT_EQ(count.polls, 0);
+}
+
+// Every monomial in three variables of total degree at most 34 (7,770
+// terms), with random coefficients of 63 bits: FLINT's own product of two
+// such takes its dense method, a fifth of a second in one call.
+FlintMpoly dense_three_variable(const MpolyCtxRef& ctx, uint64_t seed) {
+  FlintMpoly p(ctx);
+  std::mt19937_64 rng(seed);
+  for (uint64_t i = 0; i <= 34; ++i) {
+    for (uint64_t j = 0; i + j <= 34; ++j) {
+      for (uint64_t k = 0; i + j + k <= 34; ++k) {
+        const uint64_t e[] = {i, j, k};
+        BigInt c = BigInt::from_u64((rng() >> 1) | (uint64_t(1) << 62));
+        if (rng() % 2 == 0) c.negate();
+        p.push_term(c, e);
+      }
+    }
+  }
+  p.finish_terms();
+  return p;
+}
+
+TEST(FlintMpolyDenseProduct, RunsInOneCallWhereNoStopCanComeElseItsArrayPolled) {
+  MpolyCtxRef ctx = FlintMpolyCtx::create(3);
+  const FlintMpoly a = dense_three_variable(ctx, 1), b = dense_three_variable(ctx, 2);
+  const FlintMpoly whole = FlintMpoly::mul(a, b);  // no budget: FLINT's dense method here
+  testing::StopAtPoll count{0, INT_MAX};
+  Budget budget(Budget::kUnlimited, testing::StopAtPoll::poll, &count);
+  CurrentBudgetScope scope(&budget);
+  // A budget that polls and has no helper thread: the array, polled.
+  EXPECT_TRUE(FlintMpoly::mul(a, b) == whole);
+  EXPECT_GT(count.calls, 10);
+  std::optional<FlintMpoly> back = FlintMpoly::divides(whole, a);
+  ASSERT_TRUE(back.has_value());
+  EXPECT_TRUE(*back == b);
 }
 
 }  // namespace

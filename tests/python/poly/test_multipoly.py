@@ -528,3 +528,55 @@ def test_a_power_under_a_tight_address_limit_answers_or_raises_memory_error():
     assert [int(line.split()[0]) for line in lines] == [32, 64, 128], done.stdout
     for line in lines:
         assert line.endswith("answered 40 39") or (line.split()[1] == "MemoryError" and "would need about" in line), line
+
+
+# Few terms of very wide coefficients under an address-space limit a little
+# above what the process maps (a fresh child for each margin): 45 by 45
+# terms of 260,000 bits in x, y, z (each degree up to 9) make 1,546
+# terms of 520,000 bits, 100 MiB. The product runs in slices of a few terms
+# to hear a stop; their products were held until they filled twice the
+# terms the product can have, then copied into the sum, so it was refused
+# ("a sum of polynomials would need about 127 MiB") at +128, +160 and +192
+# MiB, where the whole product fits. Each margin gives the product, equal to
+# the sum of a's products by pieces of b made with the limit lifted.
+WIDE_PRODUCT_UNDER_A_LIMIT = """
+import random, resource, sys
+import quorvane as qv
+p = qv.ExprPool()
+v = [p.symbol(c) for c in "xyz"]
+rng = random.Random(45)
+
+def terms():
+    out, seen = [], set()
+    while len(out) < 45:
+        e = tuple(rng.randrange(10) for _ in range(3))
+        if e not in seen:
+            seen.add(e)
+            out.append(p.integer(rng.getrandbits(260_000) | 1) * p.mul([s ** p.integer(k) for s, k in zip(v, e)]))
+    return out
+
+ta, tb = terms(), terms()
+a, b = qv.MultiPoly.from_symbolic(p.add(ta), v), qv.MultiPoly.from_symbolic(p.add(tb), v)
+mapped = [int(line.split()[1]) for line in open('/proc/self/status') if line.startswith('VmSize')][0] * 1024
+resource.setrlimit(resource.RLIMIT_AS, (mapped + int(sys.argv[1]) * 2**20, resource.RLIM_INFINITY))
+try:
+    product = a * b
+except MemoryError as e:
+    print('MemoryError', e)
+    sys.exit(0)
+resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+reference = qv.MultiPoly.from_symbolic(p.integer(0), v)
+for k in range(0, 45, 5):
+    reference = reference + a * qv.MultiPoly.from_symbolic(p.add(tb[k:k + 5]), v)
+print('answered', product.total_degree(), (product - reference).is_zero())
+"""
+
+
+@pytest.mark.parametrize("margin", [128, 160, 192])
+def test_a_product_of_few_very_wide_terms_answers_under_a_tight_address_limit(margin):
+    import subprocess
+    import sys
+    done = subprocess.run([sys.executable, "-c", WIDE_PRODUCT_UNDER_A_LIMIT, str(margin)], capture_output=True,
+                          text=True, timeout=300)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
+    assert done.stdout.strip() == "answered 49 True", done.stdout

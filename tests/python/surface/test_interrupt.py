@@ -479,6 +479,32 @@ def test_sigint_stops_a_product_of_sparse_operands_within_a_slice(delay):
     assert lag < 1.0, f"the product ran on for {lag:.1f} s after the signal"
 
 
+def dense_three_variable(pool, rng, degree, density, bits):
+    """A MultiPoly in x, y, z whose monomials of total degree up to `degree`
+    are each kept with probability `density`, coefficients of `bits` bits of
+    either sign."""
+    v = [pool.symbol(c) for c in "xyz"]
+    terms = [pool.integer(rng.choice((-1, 1)) * (rng.getrandbits(bits) | 1)) * pool.mul([v[i] for i in m])
+             for d in range(degree + 1) for m in itertools.combinations_with_replacement(range(3), d)
+             if rng.random() < density]
+    return qv.MultiPoly.from_symbolic(pool.add(terms), v)
+
+
+# Dense operands in few variables: FLINT's array method, run here output
+# chunk by output chunk with polls between runs of pairs (10,700 by 10,800
+# terms of 128 bits, three seconds), and its dense method where it takes a
+# tenth of the array's time (27,000 by 27,000 terms: 1.5 s in one FLINT
+# call, on a helper thread while the caller polls). Sliced, the first lost a
+# third of its time to merging its slices, the second took 20 s.
+@pytest.mark.parametrize("density,delay", [(0.3, 0.3), (0.3, 1.5), (0.76, 0.3)])
+def test_sigint_stops_a_dense_product_in_few_variables(density, delay):
+    pool, rng = qv.ExprPool(), random.Random(58)
+    a, b = dense_three_variable(pool, rng, 58, density, 128), dense_three_variable(pool, rng, 58, density, 128)
+    _, interrupted, _, lag = call_until_sigint("MultiPoly product", lambda: a * b, delay)
+    assert interrupted, f"the product finished before the signal at {delay} s"
+    assert lag < 0.5, f"the product ran on for {lag:.2f} s after the signal"
+
+
 # Few terms of very wide coefficients: 12 by 12 terms of 4,000,000 bits are
 # 144 pairs, too few to slice by the pairs' count, yet 2 s of GMP products
 # (heard 1.7 s late, 3.6 s beside a busy process). A pair's weight grows
