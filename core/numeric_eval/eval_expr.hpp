@@ -63,8 +63,7 @@
 // that follows each of its leaves (relative_error_bound.hpp's
 // moves_with_every_leaf: a term with a bound, or a sum of such terms) and
 // lies below 2^51 is read alone in balls at the ladder's first precision
-// (Arb's functions where rounded_value.hpp's real_ball_value reads it)
-// against the step nearest its double: a ball on one side of it decides,
+// (step_ball_reading.hpp) against the step nearest its double: a ball on one side of it decides,
 // and a ball over it leaves the double walk's value, as no ladder would
 // tell such an argument from the step it lies on (floor(log(x)/log(10)) at
 // 1000 is 2.0, the argument being 3 exactly and its double 3 − 2^-51). Any
