@@ -421,13 +421,16 @@ class PointRules {
   }
 
   // An argument near a step or on one with no exact reading, its double
-  // `a`: read alone in balls (step_ball_reading.hpp). A ball on one side of
-  // the step decides; a narrow one over it leaves the double walk's value,
-  // as the whole value's ladder does where it tells nothing; any other
-  // argument (cos(x) at 1e-300, which does not follow x, or Γ(x) at
-  // -4e-131, past 2^51) is read with the whole value up that ladder.
+  // `a`: read alone in balls (step_ball_reading.hpp) up to the ladder's top
+  // for an argument rounded onto a boundary. A ball on one side of the step
+  // decides; one over it, narrower than the inputs could come to the step
+  // without lying on it, leaves the double walk's value, as the whole value's
+  // ladder does where it tells nothing; any other argument (cos(x) at
+  // 1e-300, which does not follow x, or Γ(x) at -4e-131, past 2^51) is read
+  // with the whole value up that ladder.
   StepReading ball_reading(const PrimitiveRow& row, ExprId arg, double a, double value) const {
-    const StepBallReading r = read_step_in_balls(row, arg, a, bindings_, pool_, budget_);
+    const StepBallReading r =
+        read_step_in_balls(row, arg, a, bindings_, pool_, boundary_ladder_top(bindings_), budget_);
     switch (r.verdict) {
       case StepBallVerdict::DoubleStands: return {true};
       case StepBallVerdict::Decided: return {r.value == value && std::signbit(r.value) == std::signbit(value), r.value};
