@@ -21,8 +21,14 @@ Workloads (rows), each a list of cases (an expression and a point):
   beside    the same expressions at points next to those, off every step
             (999, 10^6 + 1, 7, 2 and 7, 1023, 8): what an on-step point
             should cost within a few times
+  cancelling step functions whose argument's terms, read at distinct
+            inputs, cancel near a step without lying on it: sinh(x) - cosh(y)
+            at x = y = 45 is -e^-45, cosh(x)/sinh(y) at x = y = 300 is
+            1 + 2^-864, a sum of logs at inputs with x*y*z - u*v = -3 lies
+            2^-157 below 0; and cosh(x)/cosh(y) at x = y = 300, on its step
+            by that identity (what telling them costs where 128 bits do not)
 
-The step rows are printed case by case too.
+The step rows (on step, beside, cancelling) are printed case by case too.
 
 Each build runs in a worker process of its own interpreter; the workers take
 turns (the order rotates each round), so a machine's load falls on all of
@@ -139,6 +145,31 @@ def step_cases():
     return on, beside
 
 
+def cancelling_cases():
+    """Step functions whose argument's terms cancel among distinct inputs."""
+    sym = lambda s: ["sym", s]
+    fn = lambda f, a: ["fn", f, a]
+    op = lambda o, a, b: ["op", o, a, b]
+    x, y = sym("x"), sym("y")
+    logs = op("-", op("-", op("+", op("+", fn("log", x), fn("log", y)), fn("log", sym("z"))), fn("log", sym("u"))),
+              fn("log", sym("v")))
+    roots = op("/", op("*", op("*", fn("sqrt", x), fn("sqrt", y)), fn("sqrt", sym("z"))),
+               op("*", fn("sqrt", sym("u")), fn("sqrt", sym("v"))))
+    relation = {"x": 7717278040182271.0, "y": 7620794181466543.0, "z": 3486911866039789.0,
+                "u": 8183705236531465.0 * 2.0 ** 53, "v": 2782054297073399.0}
+    return [
+        (fn("sign", op("-", fn("sinh", x), fn("cosh", y))), {"x": 45.0, "y": 45.0}),
+        (fn("sign", op("-", fn("sinh", x), fn("cosh", y))), {"x": 80.0, "y": 80.0}),
+        (fn("ceil", op("-", op("*", ["int", 2], fn("cosh", x)), fn("exp", y))), {"x": 60.0, "y": 60.0}),
+        (fn("ceil", op("/", fn("cosh", x), fn("sinh", y))), {"x": 60.0, "y": 60.0}),
+        (fn("ceil", op("/", fn("cosh", x), fn("sinh", y))), {"x": 300.0, "y": 300.0}),
+        (fn("round", op("*", fn("cosh", x), fn("exp", op("-", ["int", 0], y)))), {"x": 60.0, "y": 60.0}),
+        (fn("sign", logs), relation),
+        (fn("floor", roots), relation),
+        (fn("floor", op("/", fn("cosh", x), fn("cosh", y))), {"x": 300.0, "y": 300.0}),
+    ]
+
+
 ON_STEP, BESIDE_STEP = step_cases()
 WORKLOADS = {
     "everyday": everyday_cases(),
@@ -146,8 +177,9 @@ WORKLOADS = {
     "wide": random_cases(7104, 400, True),
     "on step": ON_STEP,
     "beside": BESIDE_STEP,
+    "cancelling": cancelling_cases(),
 }
-STEP_ROWS = ("on step", "beside")
+STEP_ROWS = ("on step", "beside", "cancelling")
 
 
 def tree_text(tree):
@@ -220,7 +252,7 @@ def worker():
     except ImportError:
         mpmath = None
     pool = qv.ExprPool()
-    syms = {s: pool.symbol(s) for s in ("x", "y")}
+    syms = {s: pool.symbol(s) for s in ("x", "y", "z", "u", "v")}
     built = {}
     values = {}
     for name, cases in WORKLOADS.items():

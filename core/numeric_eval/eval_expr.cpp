@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/flint/arb.hpp"
 #include "core/kernel/eval_const.hpp"
 #include "core/kernel/id_map.hpp"
 #include "core/kernel/queries.hpp"
@@ -19,6 +18,7 @@
 #include "core/numeric_eval/exact_value.hpp"
 #include "core/numeric_eval/relative_error_bound.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
+#include "core/numeric_eval/step_ball_reading.hpp"
 #include "core/numeric_eval/value_walk.hpp"
 #include "core/primitive/builtin_table.hpp"
 
@@ -421,70 +421,22 @@ class PointRules {
   }
 
   // An argument near a step or on one with no exact reading, its double
-  // `a`. Where it moves with each of its leaves (relative_error_bound.hpp),
-  // it is read alone in balls at the ladder's first precision against the
-  // step nearest `a`: a ball on one side of it and short of the next step
-  // decides, the value being the row's kernel at the double next to the
-  // step on that side (log(x)/log(10) at 1000.0000000000001 is past 3),
-  // and a ball over it, narrow enough to hold no other, leaves the double
-  // walk's value standing, as the ladder does where it settles nothing: such
-  // an argument lies that near a step only where it lies on it
-  // (log(x)/log(10) at 1000 is 3 exactly, which no ball tells from 3) or by
-  // a coincidence of its inputs. Where it does not move so (cos(x) at
-  // 1e-300 lies within 2^-600 of 1, tanh(x) at 400 within 2^-1154), has no
-  // ball, or lies past 2^51 (Γ(x) at -4e-131, whose steps at 128 bits a ball
-  // cannot tell apart), the ladder reads the whole value.
+  // `a`: read alone in balls (step_ball_reading.hpp) up to the ladder's top
+  // for an argument rounded onto a boundary. A ball on one side of the step
+  // decides; one over it, narrower than the inputs could come to the step
+  // without lying on it, leaves the double walk's value, as the whole value's
+  // ladder does where it tells nothing; any other argument (cos(x) at
+  // 1e-300, which does not follow x, or Γ(x) at -4e-131, past 2^51) is read
+  // with the whole value up that ladder.
   StepReading ball_reading(const PrimitiveRow& row, ExprId arg, double a, double value) const {
-    const std::optional<double> step = nearest_step(row, a);
-    if (!step || row.eval_expr == nullptr || !moves_with_every_leaf(arg, bindings_, pool_)) return {false};
-    const uint32_t prec = kRoundingPrecisions[0];
-    ArbValue ball;
-    if (!real_ball_value(ball, arg, bindings_, pool_, prec, budget_) && !mpfr_ball(ball, arg, prec)) return {false};
-    ArbValue at;
-    arb_set_d(at.get_mutable(), *step);
-    const int side = arb_lt(ball.get(), at.get()) ? -1 : arb_gt(ball.get(), at.get()) ? 1 : 0;
-    if (side == 0) return {mag_cmp_2exp_si(arb_radref(ball.get()), kOneStepRadiusExponent) < 0};
-    // Short of the next step (1 further; sign has one step only).
-    if (row.singularities != RealSingularities::SignChange) {
-      arb_set_d(at.get_mutable(), *step + side);
-      if (side < 0 ? !arb_gt(ball.get(), at.get()) : !arb_lt(ball.get(), at.get())) return {false};
+    const StepBallReading r =
+        read_step_in_balls(row, arg, a, bindings_, pool_, boundary_ladder_top(bindings_), budget_);
+    switch (r.verdict) {
+      case StepBallVerdict::DoubleStands: return {true};
+      case StepBallVerdict::Decided: return {r.value == value && std::signbit(r.value) == std::signbit(value), r.value};
+      case StepBallVerdict::Undecided: break;
     }
-    double exact = row.eval_expr(std::nextafter(*step, side * std::numeric_limits<double>::infinity()));
-    // A 0 takes its sign from the argument's, as the balls read it: -0.0
-    // only where every point lies below 0 (ceil just below 0; round at an
-    // argument that may be 0 is 0.0).
-    if (exact == 0.0) exact = arb_is_negative(ball.get()) ? -0.0 : 0.0;
-    return {exact == value && std::signbit(exact) == std::signbit(value), exact};
-  }
-
-  // A ball narrower than 2^this holds one step at most: they lie 1 apart.
-  static constexpr slong kOneStepRadiusExponent = -8;
-
-  // The step of the row nearest `a` (an integer under floor and ceil, a
-  // half-integer under round, 0 under sign), where it lies below 2^51 in
-  // size: the doubles next to it lie between it and the next steps.
-  static std::optional<double> nearest_step(const PrimitiveRow& row, double a) {
-    if (!(std::fabs(a) < 0x1p51)) return std::nullopt;
-    switch (row.singularities) {
-      case RealSingularities::Integers: return std::nearbyint(a);
-      case RealSingularities::HalfIntegers: return std::floor(a) + 0.5;
-      case RealSingularities::SignChange: return 0.0;
-      default: return std::nullopt;
-    }
-  }
-
-  // The argument in BallEvaluator's balls, where Arb's reading has none (a
-  // function without a complex ball: erf, abs, a step function).
-  bool mpfr_ball(ArbValue& out, ExprId arg, uint32_t prec) const {
-    BallEvaluator balls(prec);
-    for (const auto& [symbol, v] : bindings_) balls.bind(symbol, ArbBall::from_f64(v, prec));
-    const std::optional<ArbBall> b = balls.eval(arg, pool_, budget_);
-    if (!b || !b->mid().is_finite() || !b->rad().is_finite()) return false;
-    arf_set_mpfr(arb_midref(out.get_mutable()), b->mid().get());
-    ArfValue radius;
-    arf_set_mpfr(radius.get_mutable(), b->rad().get());
-    arb_add_error_arf(out.get_mutable(), radius.get());
-    return true;
+    return {false};
   }
 
   // Whether a step function's value at the bound's double is its value

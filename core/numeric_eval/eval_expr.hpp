@@ -62,14 +62,15 @@
 // is read with the whole value too. An argument with no exact reading
 // that follows each of its leaves (relative_error_bound.hpp's
 // moves_with_every_leaf: a term with a bound, or a sum of such terms) and
-// lies below 2^51 is read alone in balls at the ladder's first precision
-// (Arb's functions where rounded_value.hpp's real_ball_value reads it)
-// against the step nearest its double: a ball on one side of it decides,
-// and a ball over it leaves the double walk's value, as no ladder would
-// tell such an argument from the step it lies on (floor(log(x)/log(10)) at
-// 1000 is 2.0, the argument being 3 exactly and its double 3 − 2^-51). Any
-// other is read with the whole value up the ladder (floor(cos(x)) at
-// 1e-300 is 0, told at 2048 bits). Each call keeps one memo of its own (flat, no
+// lies below 2^51 is read alone in balls up the same ladder
+// (step_ball_reading.hpp) against the step nearest its double: a ball on one
+// side of it decides, and a ball over it as narrow as its inputs could come
+// to the step without lying on it leaves the double walk's value, as no
+// ladder would tell such an argument from the step it lies on
+// (floor(log(x)/log(10)) at 1000 is 2.0, the argument being 3 exactly and
+// its double 3 − 2^-51, at 128 bits; sign(sinh(x) − cosh(y)) at x = y = 45
+// is −1, told at 512). Any other is read with the whole value up the ladder
+// (floor(cos(x)) at 1e-300 is 0, told at 2048 bits). Each call keeps one memo of its own (flat, no
 // allocation per node), so every distinct node is evaluated at most once
 // (time linear in the DAG's distinct nodes), with no recursion on nesting
 // depth. Reads the pool only;

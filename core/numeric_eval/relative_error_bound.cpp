@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "core/numeric_eval/value_rules.hpp"
@@ -43,6 +45,42 @@ bool number_is_double(const ExprNode& n) {
   }
 }
 
+// The length of the odd part of a number's exact value (x = m·2^e, m odd):
+// how many bits an input brings to a coincidence.
+double significant_bits(double v) {
+  if (v == 0.0 || !std::isfinite(v)) return 0;
+  int e = 0;
+  auto m = static_cast<uint64_t>(std::ldexp(std::fabs(std::frexp(v, &e)), 64));
+  return 64 - std::countr_zero(m);
+}
+double significant_bits(mpz_srcptr n) {
+  if (mpz_sgn(n) == 0) return 0;
+  return static_cast<double>(mpz_sizeinbase(n, 2) - mpz_scan1(n, 0));
+}
+double significant_bits(const ExprNode& n) {
+  switch (n.kind()) {
+    case NodeKind::Integer: return significant_bits(n.as<IntegerNode>().value.get());
+    case NodeKind::Rational: {
+      mpq_srcptr q = n.as<RationalNode>().value.get();
+      return significant_bits(mpq_numref(q)) + significant_bits(mpq_denref(q));
+    }
+    default: {
+      mpfr_srcptr f = n.as<FloatNode>().value.get();
+      return mpfr_regular_p(f) ? static_cast<double>(mpfr_min_prec(f)) : 0.0;
+    }
+  }
+}
+
+// How many times a power's base counts towards a coincidence: x^n, and
+// x^(n/d) where x^n lies near a d-th power, take |n| times x's bits.
+double exponent_weight(const ExprNode& exponent, double e) {
+  if (e == std::trunc(e)) return std::clamp(std::fabs(e), 1.0, 1024.0);
+  if (const auto* q = exponent.get_if<RationalNode>()) {
+    return std::clamp(std::fabs(mpz_get_d(mpq_numref(q->value.get()))), 1.0, 1024.0);
+  }
+  return std::clamp(std::ceil(std::fabs(e)), 1.0, 1024.0);
+}
+
 // Where a walk's value follows its leaves: the walk's nodes in the order it
 // reads them (depth first, a node met twice read twice), at most
 // kMaxBoundNodes, so nothing is allocated.
@@ -59,6 +97,11 @@ struct Trace {
   // atan or erf at a tiny argument, where the doubles see no more than
   // c·u and a quotient by u may hide its 1 − u²/6 (abs, exactly).
   bool linear_call = false;
+  // The bits a coincidence of the walk's inputs may take
+  // (kCoincidenceMargin aside): each leaf's significant bits, a power's
+  // base's as many times as its exponent's numerator, and twice what each
+  // call's binary exponent grows past its argument's.
+  double coincidence_bits = 0;
 };
 
 // A walk's double, the size its rounding is relative to, and a bound on
@@ -163,6 +206,16 @@ class BoundWalk {
         if (trace_ != nullptr && scaling_.factor == 1.0) {  // the unscaled walk notes it
           const double scaled = row->eval_expr(a->value * (1 + kLeafScale));
           trace_->linear_call = trace_->linear_call || std::fabs(scaled - v * (1 + kLeafScale)) <= kLeafMove * std::fabs(v);
+          // A call that grows past its argument's size pairs with its
+          // reciprocal in the identities that leave the least (cosh(t) −
+          // sinh(t) is e^-t, e^-2t of either): twice the growth of its
+          // binary exponent. A power's or a logarithm's nearness to another
+          // is relative, whatever the sizes (sqrt(x)/sqrt(y) at x, y near
+          // 2^100 is as near 1 as x/y).
+          if (std::isfinite(v)) {
+            const int argument_size = a->value != 0.0 ? std::abs(std::ilogb(a->value)) : 0;
+            trace_->coincidence_bits += 2.0 * std::max(std::abs(std::ilogb(v)) - argument_size, 0);
+          }
         }
         return bounded(v, *row->eval_expr_error);
       }
@@ -171,7 +224,11 @@ class BoundWalk {
   }
 
   std::optional<BoundedValue> leaf(ExprId id, int at, double v, double error) {
-    if (trace_ != nullptr) trace_->leaf[at] = id;
+    if (trace_ != nullptr) {
+      trace_->leaf[at] = id;
+      const ExprNode& n = pool_.node(id);
+      trace_->coincidence_bits += n.kind() == NodeKind::Symbol ? significant_bits(v) : significant_bits(n);
+    }
     if (exponents_ == 0 && (id == scaling_.id || at == scaling_.at)) v *= scaling_.factor;
     return bounded(v, error);
   }
@@ -213,13 +270,18 @@ class BoundWalk {
   }
 
   std::optional<BoundedValue> power_of(const PowNode& p) {
+    const double bits_before = trace_ != nullptr ? trace_->coincidence_bits : 0.0;
     const std::optional<BoundedValue> base = read(p.base);
     if (!base) return std::nullopt;
+    const double base_bits = trace_ != nullptr ? trace_->coincidence_bits - bits_before : 0.0;
     ++exponents_;
     const std::optional<BoundedValue> exponent = read(p.exponent);
     --exponents_;
     if (!exponent || exponent->error != 0) return std::nullopt;
     const double e = exponent->value;
+    if (trace_ != nullptr) {
+      trace_->coincidence_bits += (exponent_weight(pool_.node(p.exponent), e) - 1) * base_bits;
+    }
     const double value = power(base->value, e);
     if (value == 0.0 && base->value != 0.0) return std::nullopt;  // underflowed
     // (b(1 + d))^e is b^e (1 + e·d): an integer exponent scales the base's
@@ -243,10 +305,10 @@ std::optional<BoundedValue> relative_error_bound(ExprId expr, const EvalBindings
   return BoundWalk(pool, bindings).read(expr);
 }
 
-bool moves_with_every_leaf(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
+std::optional<FollowedLeaves> moves_with_every_leaf(ExprId expr, const EvalBindings& bindings, const ExprPool& pool) {
   Trace trace;
   const std::optional<ScaledValue> at = BoundWalk(pool, bindings, &trace).scaled(expr);
-  if (!at || !(at->scale > 0.0) || !std::isfinite(at->scale) || trace.linear_call) return false;
+  if (!at || !(at->scale > 0.0) || !std::isfinite(at->scale) || trace.linear_call) return std::nullopt;
   // A move counts where it passes kLeafMove of the node's size and eight
   // times the node's bound besides: the rounding of both walks stays far
   // below it.
@@ -274,7 +336,7 @@ bool moves_with_every_leaf(ExprId expr, const EvalBindings& bindings, const Expr
     // again (the first time the id is met): sin(x)/x follows each x, not
     // both at once.
     if (!moves(Scaling{Trace::kNone, leaf, 1 + kLeafScale}, [&](int node) { return node <= leaf && leaf < trace.end[node]; })) {
-      return false;
+      return std::nullopt;
     }
     const auto begin = trace.leaf.begin(), end = begin + trace.count;
     const bool first = std::find(begin, begin + leaf, id) == begin + leaf;
@@ -282,9 +344,10 @@ bool moves_with_every_leaf(ExprId expr, const EvalBindings& bindings, const Expr
     const auto holds_id = [&](int node) {
       return std::find(begin + node, begin + trace.end[node], id) != begin + trace.end[node];
     };
-    if (first && again && !moves(Scaling{id, -1, 1 + kLeafScale}, holds_id)) return false;
+    if (first && again && !moves(Scaling{id, -1, 1 + kLeafScale}, holds_id)) return std::nullopt;
   }
-  return any;
+  if (!any) return std::nullopt;
+  return FollowedLeaves{at->scale, trace.coincidence_bits + kCoincidenceMargin};
 }
 
 }  // namespace quorvane

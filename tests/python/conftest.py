@@ -2,6 +2,7 @@
 import math
 import os
 import shutil
+import warnings
 from fractions import Fraction
 
 import pytest
@@ -40,6 +41,15 @@ def y(pool):
 def call(pool, name, *args):
     """A call of a built-in function by its name."""
     return pool.func(name, list(args))
+
+
+def double_walk(expr, bindings):
+    """The value of the plain double walk, which never reads again: the
+    compiled function's, at the same point."""
+    symbols = sorted(bindings, key=str)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # no native code generator: the interpreter
+        return qv.compile_expr(expr, symbols)([bindings[s] for s in symbols])
 
 
 def round_half_away(q):

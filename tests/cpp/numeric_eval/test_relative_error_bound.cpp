@@ -107,7 +107,32 @@ TEST_F(RelativeErrorBoundTest, WhetherTheDoubleMovesWithEveryLeaf) {
       {mul({x, y}), 0.0, 0.7, false},                                     // 0: no scale
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(moves_with_every_leaf(r.e, {{x, r.x}, {y, r.y}}, pool), r.moves) << text(r.e) << " at " << r.x << ", " << r.y;
+    EXPECT_EQ(moves_with_every_leaf(r.e, {{x, r.x}, {y, r.y}}, pool).has_value(), r.moves) << text(r.e) << " at " << r.x << ", " << r.y;
+  }
+}
+
+// The bits a coincidence may take: each input's significant bits (1000 has
+// seven, 10 three), and twice what a call grows past its argument (sinh(45)
+// near 2^63 against 45's 2^5), beside the margin. Rows: argument, x, y, the
+// bits less the margin.
+TEST_F(RelativeErrorBoundTest, CoincidenceBitsCountTheInputsAndTheCallsThatGrow) {
+  struct Row {
+    ExprId arg;
+    double x, y;
+    double bits;
+  };
+  const Row rows[] = {
+      {mul({fn("log", {x}), pw(fn("log", {n(10)}), n(-1))}), 1000.0, 0.5, 7 + 3 + 1},  // −1 has one
+      {sub(fn("sinh", {x}), fn("cosh", {y})), 45.0, 45.0, 6 + 6 + 1 + 2 * 58 + 2 * 58},
+      {mul({fn("sqrt", {x}), fn("sqrt", {y})}), 0x1p100, 3.0, 1 + 2},
+      // x^(3/2): the base counts thrice (x³ against a square; 0.1 has 52
+      // bits), 3/2 three and 3 two.
+      {mul({pw(x, q(3, 2)), y}), 0.1, 3.0, 3 * 52 + 3 + 2},
+  };
+  for (const Row& r : rows) {
+    const std::optional<FollowedLeaves> f = moves_with_every_leaf(r.arg, {{x, r.x}, {y, r.y}}, pool);
+    ASSERT_TRUE(f.has_value()) << text(r.arg);
+    EXPECT_EQ(f->coincidence_bits, r.bits + kCoincidenceMargin) << text(r.arg);
   }
 }
 

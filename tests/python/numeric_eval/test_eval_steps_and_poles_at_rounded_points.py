@@ -7,13 +7,12 @@ which stands without the balls. Each against exact rationals or mpmath at
 high precision."""
 import math
 import random
-import warnings
 from fractions import Fraction
 
 import mpmath
 
 import quorvane as qv
-from conftest import call, round_half_away
+from conftest import call, double_walk, round_half_away
 
 
 def sign(q):
@@ -338,15 +337,6 @@ def test_products_of_values_in_range_that_leave_it_keep_their_size(pool):
         (call(pool, "sign", ex * ex), {x: -6e8}, 1.0),
     ]
     assert_table(cases)
-
-
-def double_walk(expr, bindings):
-    """The value of the plain double walk, which never reads again: the
-    compiled function's, at the same point."""
-    symbols = sorted(bindings, key=str)
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", RuntimeWarning)  # no native code generator: the interpreter
-        return qv.compile_expr(expr, symbols)([bindings[s] for s in symbols])
 
 
 def test_a_step_function_at_an_argument_exactly_on_its_step_keeps_the_double_walk(pool):
