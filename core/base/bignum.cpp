@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -128,6 +129,46 @@ double BigRat::denominator_log2() const noexcept { return log2_abs_of(mpq_denref
 
 std::string_view BigInt::write_digits(std::vector<char>& scratch, int base) const {
   return write_mpz_digits(v_, scratch, base);
+}
+
+std::string leading_decimal_digits(mpz_srcptr z, size_t count) {
+  if (count == 0 || mpz_sgn(z) == 0) return {};
+  const size_t bits = mpz_sizeinbase(z, 2);
+  // 10 < 2^4: the top 4 bits a digit plus a word of guard decide `count`
+  // digits of nearly every number.
+  const size_t kept = count * 4 + 64;
+  if (bits <= kept) {
+    std::vector<char> scratch;
+    std::string_view all = write_mpz_digits(z, scratch, 10);
+    if (all.front() == '-') all.remove_prefix(1);
+    return std::string(all.substr(0, std::min(count, all.size())));
+  }
+  if (bits >= static_cast<size_t>(mpfr_get_emax()) - 1) return {};
+  // |value| lies in [top, top + 1) * 2^shift; the digits both ends share are
+  // the value's own.
+  const size_t shift = bits - kept;
+  BigInt top;
+  mpz_tdiv_q_2exp(top.get_mutable(), z, static_cast<mp_bitcnt_t>(shift));
+  mpz_abs(top.get_mutable(), top.get());
+  // MPFR writes two digits at least.
+  const size_t written = std::max<size_t>(count, 2);
+  const auto digits_of = [&](const BigInt& end, mpfr_exp_t& exponent) {
+    BigFloat f(static_cast<mpfr_prec_t>(kept + 2));
+    mpfr_set_z(f.get_mutable(), end.get(), MPFR_RNDZ);  // exact: kept + 1 bits at most
+    mpfr_mul_2ui(f.get_mutable(), f.get(), static_cast<unsigned long>(shift), MPFR_RNDZ);
+    std::string text(written + 2, '\0');
+    mpfr_get_str(text.data(), &exponent, 10, written, f.get(), MPFR_RNDZ);
+    text.resize(std::min(count, std::strlen(text.c_str())));
+    return text;
+  };
+  mpfr_exp_t low_exponent = 0, high_exponent = 0;
+  const std::string low = digits_of(top, low_exponent);
+  top += BigInt(1);
+  const std::string high = digits_of(top, high_exponent);
+  if (low_exponent != high_exponent) return {};
+  size_t same = 0;
+  while (same < low.size() && same < high.size() && low[same] == high[same]) ++same;
+  return low.substr(0, same);
 }
 
 BigInt BigInt::abs() const {

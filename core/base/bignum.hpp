@@ -359,6 +359,13 @@ enum class Round : uint8_t { Nearest, Down, Up, TowardZero };
 // "precision out of range" (MPFR itself would abort the process).
 mpfr_prec_t checked_precision(mpfr_prec_t prec);
 
+// The leading decimal digits of |z|, at most `count` of them, read from its top
+// bits alone: a number of 10^8 digits costs what its first digits do. A digit
+// that a carry from the unread bits could still change is left off, so the
+// text is always a prefix of the full digits (shorter than `count`, even
+// empty, at a run of nines or past MPFR's exponent range).
+std::string leading_decimal_digits(mpz_srcptr z, size_t count);
+
 // A binary float of fixed precision. Callers validate user precisions with
 // their own messages first (ExprPool::float_); the constructors still refuse
 // what MPFR cannot represent rather than let it abort.

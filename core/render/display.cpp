@@ -1,5 +1,6 @@
 #include "core/render/display.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,9 @@ namespace {
 
 // Texts shorter than this are cheaper to walk again than to remember.
 constexpr size_t kMemoMinBytes = 32;
+// Past this room, a number too long for it is cut at the cap without its
+// leading digits: a text that long is an error already, not a message.
+constexpr size_t kMostLeadingDigits = 4096;
 
 class PlainWriter : public TextStack<PlainWriter> {
  public:
@@ -45,14 +49,19 @@ class PlainWriter : public TextStack<PlainWriter> {
       case NodeKind::Symbol:
         out_ += n.as<SymbolNode>().name;
         return;
-      case NodeKind::Integer:
-        out_ += n.as<IntegerNode>().value.write_digits(digits_);
+      case NodeKind::Integer: {
+        const BigInt& v = n.as<IntegerNode>().value;
+        fit_digits(v.get());
+        out_ += v.write_digits(digits_);
         return;
+      }
       case NodeKind::Rational: {
         const BigRat& q = n.as<RationalNode>().value;
+        fit_digits(mpq_numref(q.get()));
         out_ += q.write_numerator(digits_);
         if (!q.is_integer()) {
           out_ += '/';
+          fit_digits(mpq_denref(q.get()));
           out_ += q.write_denominator(digits_);
         }
         return;
@@ -186,6 +195,23 @@ class PlainWriter : public TextStack<PlainWriter> {
         out_ += "False";
         return;
     }
+  }
+
+  // An integer whose digits cannot fit in the room the cap leaves is not
+  // converted whole: a message capped at 200 bytes that names the square root
+  // of a number of 10^7 digits would spend seconds, deaf to a stop, on digits
+  // it then cuts. Its leading digits fill the room and the cap ends the text;
+  // an integer that may fit returns to be written whole.
+  void fit_digits(mpz_srcptr z) {
+    const size_t room = out_.size() < limit_ ? limit_ - out_.size() : 0;
+    const size_t bits = mpz_sizeinbase(z, 2);
+    // Fewer than its digits: (bits - 1) log10 2, rounded down.
+    const auto fewest = static_cast<size_t>(static_cast<double>(bits - 1) * 0.30102999);
+    if (fewest <= room) return;
+    if (room > 0 && mpz_sgn(z) < 0) out_ += '-';
+    const size_t left = limit_ - std::min(limit_, out_.size());
+    if (left <= kMostLeadingDigits) out_ += leading_decimal_digits(z, left);
+    text_limit_exceeded(limit_);
   }
 
   std::unordered_map<ExprId, std::pair<size_t, size_t>> printed_;  // id -> (start, length) in out_

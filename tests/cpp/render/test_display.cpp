@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/render/display.hpp"
@@ -225,6 +226,48 @@ TEST_F(PlainText, CapIsInclusiveOfTheExactLength) {
   EXPECT_THROW(to_plain(pool, e, 6), LimitExceeded);
   std::string out = "123";
   EXPECT_THROW(write_plain(pool, e, out, 9), LimitExceeded);
+}
+
+// A number too long for the room the cap leaves is cut at its leading digits
+// without converting it whole; the capped text is still the full text's prefix
+// wherever the cap falls. Near a power of ten the top bits cannot tell the
+// digits apart, and none are written.
+TEST_F(PlainText, CappedTextOfALongNumberIsThePrefixOfItsFullText) {
+  const BigInt ten_to_600 = BigInt::pow(BigInt(10), 600);
+  const std::vector<std::pair<ExprId, bool>> numbers = {
+      {pool.integer(BigInt::pow(BigInt(3), 2000)), true},
+      {pool.integer(-BigInt::pow(BigInt(7), 900)), true},
+      {pool.rational(BigInt(7), BigInt::pow(BigInt(2), 3001)), true},
+      {pool.func("sqrt", {pool.integer(BigInt::pow(BigInt(3), 1500) + BigInt(1))}), true},
+      {pool.integer(ten_to_600), false},
+      {pool.integer(ten_to_600 - BigInt(1)), false},
+      {pool.integer(BigInt(1) - ten_to_600), false},
+      {pool.func("sqrt", {pool.integer(BigInt::pow(BigInt(10), 900) + BigInt(1))}), false},
+  };
+  for (const auto& [e, shows_digits] : numbers) {
+    const std::string full = text(e);
+    for (size_t limit : {1, 2, 5, 40, 199, 200, 500, 951, 1500}) {
+      if (full.size() <= limit) {
+        EXPECT_EQ(to_plain(pool, e, limit), full);
+        continue;
+      }
+      std::string out;
+      EXPECT_THROW(write_plain(pool, e, out, limit), LimitExceeded);
+      EXPECT_EQ(full.compare(0, out.size(), out), 0) << "limit " << limit << ": " << out;
+      if (shows_digits && limit >= 40) {
+        EXPECT_GE(out.size() + 8, limit) << full.substr(0, 20) << " limit " << limit << ": " << out;
+      }
+    }
+  }
+}
+
+// The message text of a number of 10^7 digits names its first digits, read
+// from its top bits.
+TEST_F(PlainText, CappedTextOfAHugeNumberNamesItsLeadingDigits) {
+  const ExprId e = pool.func("sqrt", {pool.integer(BigInt::pow(BigInt(2), 40'000'000) + BigInt(1))});
+  const std::string capped = to_plain_capped(pool, e, 200);
+  EXPECT_EQ(capped.rfind("sqrt(67074778596703200828", 0), 0u) << capped;
+  EXPECT_LE(capped.size(), 203u);
 }
 
 TEST_F(PlainText, TextOrder) {

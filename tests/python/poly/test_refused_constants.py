@@ -182,3 +182,13 @@ def test_the_advice_solves_the_system(pool, x):
                     for v in solutions)
     r = round(2**0.5, 12)
     assert values == sorted([(0.0, r), (r, r), (0.0, -r), (-r, -r)])
+
+
+def test_a_constant_of_a_huge_integer_is_named_by_its_leading_digits(pool, x):
+    # sqrt(2^(4·10^7) + 1): the text names its first digits, read from the top
+    # bits, and the cap ends it; the twelve million digits are never written.
+    c = qv.sqrt(pool.integer((1 << 40_000_000) + 1))
+    for call in (lambda: qv.solve([x**2 - c * x], [x]), lambda: qv.UniPoly.from_symbolic(x - c, x)):
+        err = raised((qv.SolverError, qv.ConversionError), call)
+        assert "the constant sqrt(67074778596703200828" in str(err)
+        assert len(str(err)) < 1000
