@@ -65,14 +65,17 @@ ExprId flatten_powers(ExprPool& pool, ExprId e, Budget* budget) {
       if (!inner_m) return std::nullopt;
       return pool.pow(inner->base, pool.integer(*inner_m * *outer_n));
     };
-    if (const auto* m = pool.node(h).get_if<MulNode>()) {
+    if (pool.node(h).get_if<MulNode>() != nullptr) {
       // x → −1/t at minus infinity writes x^n as (−1·t^−1)^n: taken apart as
       // (t^−1)^n is at plus infinity (a product to an integer power is the
       // product of the powers), else the unfolded power hides the 0/0 form
       // and each call's argument is taken to its cut one by one.
+      // Products inside it too: x → −x then x → −1/t writes −x as
+      // −1·(−1·t^−1).
+      const std::vector<ExprId> parts = flatten_factors(pool, h);
       std::vector<ExprId> factors;
-      factors.reserve(m->factors.size());
-      for (const ExprId u : m->factors) {
+      factors.reserve(parts.size());
+      for (const ExprId u : parts) {
         const std::optional<ExprId> p = folded(u);
         if (!p) return pool.pow(h, i);
         factors.push_back(*p);
