@@ -4,12 +4,14 @@ at +oo, and sin(sin(... sin(exp(x))))/exp(x) at -oo against
 sin(... sin(exp(-x)))/exp(-x) at +oo, n levels deep.
 
 and f(f(... f(1/x)))*x for f = sin and tan at -oo against their mirrors at
-+oo, n levels deep.
++oo, n levels deep; nests of 1 - cos, exp, log, sinh, tan and sqrt of c/x
+times the power of x that cancels their zero.
 
 Every answer is checked before it is timed: the sums are 0; the nested calls
 of 1/x are 1; the nested sines of exp(x) are 1, or refused with E-LIMIT-005 where the Gruntz algorithm's nesting
 runs out (from 17 levels on), the same at both ends; the sums of roots are
--n(n+1)/4 and 0. Each row shows the
+-n(n+1)/4 and 0; the 1 - cos nests are 2^-(2^n - 1) and the reported nests
+0. Each row shows the
 median time at each end and their ratio. Target: -oo within 3x of +oo (or
 under 0.1 s) at every size; before the -oo route read the leading term at
 +oo, the sum of 1,000 terms took 11 s at -oo and 7 ms at +oo, and 1,000
@@ -43,7 +45,25 @@ Gruntz algorithm first at both ends (CPU time, best of several, -oo / +oo):
                             10    12 ms / 28 s            362 / 337 ms       12 / 12 ms
                             14    77 ms / >10 min         2.5 / 2.2 s        50 / 48 ms
 Target for these rows: -oo within 1.2x of the build before the last round,
-and +oo as cheap as -oo. SymPy is no peer here: its
+and +oo as cheap as -oo.
+
+Nests of calls of c/x whose zero a power of x cancels (1 - cos(1 - cos(...
+(1 - cos(1/x))))*x^(2^n), and three nests as reported at +oo against their
+mirrors at -oo) are, after x -> 1/t, a quotient by t^k of a zero of order k
+or more. Once the change of variable went first for them, L'Hopital's rule
+at t = 0 took k steps at +oo, each differentiating the whole nest again; it
+now reads the leading term from one expansion at t = 0 before L'Hopital's
+rule, at both ends (CPU time, median, -oo / +oo; the merged round is
+the build that put the change of variable first):
+    limit                n   8a2cf5f6        0d6bbc92        merged round      now
+    1-cos nest of 1/x    3   0.34 / 6.2 ms   0.31 / 6.9 ms   0.35 / 8.1 ms     0.12 / 0.11 ms
+                         4   0.43 / 1123     0.37 / 1182     0.42 / 1189       0.18 / 0.18
+    log/sinh/exp nest    1   2.9 / 8.4       5.2 / 5.2       3.0 / 31020       3.1 / 2.0
+    tan/exp/sqrt nest    1   0.69 / 4.9      1.2 / 1.2       0.74 / 264        0.83 / 0.49
+    tan/sqrt nest        1   0.57 / 2.1      0.94 / 0.91     0.57 / 32         0.63 / 0.25
+At n = 5 the +oo end ran past 20 s on every build before (0.5 ms now). The
+rows above keep their times (sqrt(x^2+k*x)+x summed at n = 10: 0.7-0.9 ms
+at each end), and the exp/log nest of 1/x at n = 14 takes 0.9-1.6 ms. SymPy is no peer here: its
 Gruntz algorithm recurses on the nesting. Run with the module on the path,
 and optionally words that pick rows by name:
     PYTHONPATH=build/bench/python python3 bench/python/limit_mirrors.py [sqrt nest ...]
@@ -104,6 +124,40 @@ def nested_exp_log_of_reciprocal(pool, x, depth, minus):
     return e * y
 
 
+def nested_one_minus_cos(pool, x, depth, minus):
+    # 1 - cos(1 - cos(... (1 - cos(1/x)))) times x^(2^depth), a zero of
+    # order 2^depth after x -> 1/t: 2^-(2^depth - 1) at either end.
+    e = 1 / x
+    for _ in range(depth):
+        e = pool.integer(1) - qv.cos(e)
+    return e * x**(2**depth)
+
+
+def reported_nest(shape):
+    # A nest of calls of c/x at +oo as it was reported, against its mirror
+    # (x -> -x) at -oo.
+    def build(pool, x, size, minus):
+        return shape(pool, pool.integer(-1) * x if minus else x)
+    return build
+
+
+def _log_sinh_exp_nest(pool, y):
+    one, cos = pool.integer(1), qv.cos
+    inner = qv.log(one + (qv.exp(one - cos(pool.rational(1, 7) / y)) - one))
+    return (one - cos(one - cos(one - cos(qv.log(one + qv.sinh(inner)))))) * y**5
+
+
+def _tan_exp_sqrt_nest(pool, y):
+    one, cos = pool.integer(1), qv.cos
+    inner = qv.tan(qv.exp(qv.sqrt(one + 1 / y) - one) - one)
+    return (one - cos(one - cos(one - cos(inner)))) * y**6
+
+
+def _tan_sqrt_nest(pool, y):
+    one, cos = pool.integer(1), qv.cos
+    return qv.tan(one - cos(one - cos(qv.sqrt(one + pool.integer(2) / y) - one))) * y**3
+
+
 def answer(build, size, minus):
     pool = qv.ExprPool()
     x = pool.symbol("x")
@@ -136,7 +190,11 @@ CASES = [("sum of x^j*exp(j*x)", sum_of_exponentials, [100, 300, 1000, 3000, 100
          ("sqrt(x^2+k*x)+x summed", sum_of_roots(False), [1, 3, 10],
           {"-1/2", "-3", "-55/2"}),
          ("sqrt(x^2+k)+x summed", sum_of_roots(True), [1, 3, 10], {"0"}),
-         ("exp/log nest of 1/x", nested_exp_log_of_reciprocal, [2, 6, 10, 14], {"1"})]
+         ("exp/log nest of 1/x", nested_exp_log_of_reciprocal, [2, 6, 10, 14], {"1"}),
+         ("1-cos nest of 1/x", nested_one_minus_cos, [3, 4], {"1/128", "1/32768"}),
+         ("log/sinh/exp nest", reported_nest(_log_sinh_exp_nest), [1], {"0"}),
+         ("tan/exp/sqrt nest", reported_nest(_tan_exp_sqrt_nest), [1], {"0"}),
+         ("tan/sqrt nest", reported_nest(_tan_sqrt_nest), [1], {"0"})]
 
 
 def main():

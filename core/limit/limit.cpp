@@ -1,6 +1,7 @@
 #include "core/limit/limit.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "core/kernel/dependence.hpp"
@@ -79,7 +80,7 @@ bool has_undefined_factor(ExprPool& pool, const std::vector<ExprId>& factors, Bu
 }  // namespace
 
 ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, uint32_t depth,
-                 Budget* budget) {
+                 Budget* budget, ZeroOverZero first) {
   charge(budget);
   if (depth > kMaxLimitDepth) throw LimitError(LimitErrorKind::RefinementDepth, "limit refinement depth exceeded");
   if (free_of(pool, expr, var)) {
@@ -163,6 +164,18 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
   // side is read with the argument's sign there.
   if (auto r = limit_at_sign_changes(pool, expr, var, point, dir, depth, budget)) return *r;
   if (auto r = x_log_x_limit(pool, expr, var, point, dir, depth, budget)) return *r;
+  // The series taken first refuses (a cap of series passed, a pole's
+  // unknown sign) only after L'Hôpital's rule had its turn, as it would
+  // have in the usual order.
+  const bool series_first = first == ZeroOverZero::SeriesFirst;
+  std::exception_ptr series_refusal;
+  if (series_first) {
+    try {
+      if (auto r = series_limit(pool, expr, var, point, dir, budget)) return *r;
+    } catch (const LimitError&) {
+      series_refusal = std::current_exception();
+    }
+  }
   try {
     if (auto r = lhopital_limit(pool, expr, var, point, dir, depth, budget)) return *r;
   } catch (const LimitError& e) {
@@ -170,11 +183,14 @@ ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDir
     // depth cap) where one expansion reads the leading terms: the outermost
     // call tries it before refusing, so the series is tried once, not at
     // every level the refusal passes.
-    if (depth != 0 || e.kind() != LimitErrorKind::RefinementDepth) throw;
+    if (depth != 0 || e.kind() != LimitErrorKind::RefinementDepth || series_first) throw;
     if (auto r = series_limit(pool, expr, var, point, dir, budget)) return *r;
     throw;
   }
-  if (auto r = series_limit(pool, expr, var, point, dir, budget)) return *r;
+  if (series_refusal) std::rethrow_exception(series_refusal);
+  if (!series_first) {
+    if (auto r = series_limit(pool, expr, var, point, dir, budget)) return *r;
+  }
   throw_no_rule();
 }
 

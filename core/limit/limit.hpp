@@ -19,8 +19,9 @@
 //   only where an exponential grows (holds_exponentials_to_rank), at minus
 //   infinity the same steps after x → −x,
 //   direct substitution at a finite point, and the finite strategies
-//   (x·log x, L'Hôpital, series). A two-sided limit is never assembled from
-//   two one-sided ones.
+//   (x·log x, L'Hôpital, series; the series before L'Hôpital at t = 0 after
+//   the change of variable, ZeroOverZero::SeriesFirst). A two-sided limit is
+//   never assembled from two one-sided ones.
 // - Outcomes: a step answers with a value, with no result (std::nullopt: the
 //   driver goes on) or by throwing LimitError; errors of deeper levels pass
 //   through unchanged. Series failures met inside are no result.
@@ -54,7 +55,11 @@ ExprId compute_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Limi
 // without the entry's checks of the point and of the expression's value,
 // which the outer limit made.
 ExprId inner_limit(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, Budget* budget);
+// Which finite strategy a 0/0 form takes first: L'Hôpital's rule, or the
+// series (at t = 0 after the change of variable at infinity, where the
+// quotient is often a nest of calls over t^k: strategies.cpp).
+enum class ZeroOverZero : uint8_t { LHopitalFirst, SeriesFirst };
 ExprId limit_rec(ExprPool& pool, ExprId expr, ExprId var, ExprId point, LimitDirection dir, uint32_t depth,
-                 Budget* budget);
+                 Budget* budget, ZeroOverZero first = ZeroOverZero::LHopitalFirst);
 
 }  // namespace quorvane

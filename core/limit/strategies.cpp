@@ -54,10 +54,37 @@ ExprId flatten_powers(ExprPool& pool, ExprId e, Budget* budget) {
   auto finish = [&](RebuildFrame& f) -> ExprId {
     if (f.node->kind() != NodeKind::Pow) return f.rebuilt(pool);
     const ExprId h = f.new_kids[0], i = f.new_kids[1];
-    const auto* inner = pool.node(h).get_if<PowNode>();
     const std::optional<BigInt> outer_n = integer_value(pool, i);
-    const std::optional<BigInt> inner_m = inner ? integer_value(pool, inner->exponent) : std::nullopt;
-    if (inner_m && outer_n) return pool.pow(inner->base, pool.integer(*inner_m * *outer_n));
+    if (!outer_n) return pool.pow(h, i);
+    // u^m to the n-th, u^(m·n); a number c to it, c^n, which the
+    // simplification after folds.
+    auto folded = [&](ExprId u) -> std::optional<ExprId> {
+      if (rational_value(pool, u)) return pool.pow(u, i);
+      const auto* inner = pool.node(u).get_if<PowNode>();
+      const std::optional<BigInt> inner_m = inner ? integer_value(pool, inner->exponent) : std::nullopt;
+      if (!inner_m) return std::nullopt;
+      return pool.pow(inner->base, pool.integer(*inner_m * *outer_n));
+    };
+    if (pool.node(h).get_if<MulNode>() != nullptr) {
+      // x → −1/t at minus infinity writes x^n as (−1·t^−1)^n: taken apart as
+      // (t^−1)^n is at plus infinity (a product to an integer power is the
+      // product of the powers), else the unfolded power hides the 0/0 form
+      // and each call's argument is taken to its cut one by one.
+      // Products inside it too: x → −x then x → −1/t writes −x as
+      // −1·(−1·t^−1).
+      const std::vector<ExprId> parts = flatten_factors(pool, h);
+      std::vector<ExprId> factors;
+      factors.reserve(parts.size());
+      for (const ExprId u : parts) {
+        const std::optional<ExprId> p = folded(u);
+        if (!p) return pool.pow(h, i);
+        factors.push_back(*p);
+      }
+      return pool.mul(std::move(factors));
+    }
+    if (pool.node(h).get_if<PowNode>() != nullptr) {
+      if (const std::optional<ExprId> p = folded(h)) return *p;
+    }
     return pool.pow(h, i);
   };
   return rewrite_bottom_up(pool, e, whole, finish, budget);
@@ -432,7 +459,14 @@ ExprId limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_sid
   u = flatten_powers(pool, u, budget);
   u = normalize_rational_in(pool, u, t, budget);
   u = simplified(pool, u, budget);
-  return limit_rec(pool, u, t, pool.integer_i32(0), LimitDirection::Plus, depth + 1, budget);
+  // A nest of calls of c/x is, after the change, a quotient by t^k of a
+  // nest that vanishes to a high order: L'Hôpital's rule would take k steps
+  // or more, each differentiating the whole nest again (the derivative of a
+  // nest grows with its depth at every step: 31 s for (1 − cos(… log(1 +
+  // (exp(1 − cos(1/(7·x))) − 1))…))·x^5), where one expansion at t = 0 reads
+  // the leading term (2 ms).
+  return limit_rec(pool, u, t, pool.integer_i32(0), LimitDirection::Plus, depth + 1, budget,
+                   ZeroOverZero::SeriesFirst);
 }
 
 bool is_log_of(const ExprPool& pool, ExprId e, ExprId x) {

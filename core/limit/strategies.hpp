@@ -40,7 +40,8 @@ bool holds_exponentials_to_rank(ExprPool& pool, ExprId expr, ExprId var, bool fi
 // leading coefficients that cancel).
 std::optional<ExprId> leading_term_limit_at_infinity(ExprPool& pool, ExprId expr, ExprId var, bool minus_side,
                                                      Budget* budget);
-// (t^a)^b with integer a and b folds to t^(a·b), bottom-up, unsimplified.
+// (t^a)^b with integer a and b folds to t^(a·b), and (c·t^a)^b with a
+// rational c to c^b·t^(a·b), bottom-up, unsimplified.
 ExprId flatten_powers(ExprPool& pool, ExprId e, Budget* budget = nullptr);
 // e as a reduced quotient of integer polynomials in t after multiplying
 // numerator and denominator by t^k, k ≤ 40; e itself when none converts.

@@ -413,6 +413,37 @@ def test_zeros_of_an_order_past_the_lhopital_depth_are_read_from_the_series(buil
     assert qv.limit(build(), X, P.integer(0)) == P.integer(value)
 
 
+# Calls of c/x to a power that cancels their zero at infinity, and nests of
+# them: after x -> 1/t, a quotient by t^k of a zero of order k or more. At
+# plus infinity L'Hôpital's rule took k steps, past the depth cap (refused)
+# or differentiating the whole nest at each (seconds to minutes), while the
+# mirror at minus infinity answered.
+HIGH_ORDER_AT_INFINITY = [
+    ("sin(1/x)**49*x**49", "1"),
+    ("(1 - cos(1/x))**30*x**60", "1/1073741824"),
+    ("tan(sin(1/x))**50*x**50", "1"),
+    ("(1 - cos(1 - cos(1 - cos(1 - cos(1 - cos(1/x))))))*x**32", "1/2147483648"),
+    ("tan(1 - cos(1 - cos(sqrt(1 + 2/x) - 1)))*x**4", "1/8"),
+    ("(1 - cos(1 - cos(1 - cos(tan(exp(sqrt(1 + 1/x) - 1) - 1)))))*x**8", "1/32768"),
+    ("(1 - cos(1 - cos(1 - cos(log(1 + sinh(log(1 + (exp(1 - cos(Rational(1, 7)/x)) - 1))))))))*x**5", "0"),
+    ("(sqrt(1 + (1 - cos(1 - cos(1 - cos(sqrt(1 + (1 - cos(I(3)/x))) - 1))))) - 1)*x**5", "0"),
+]
+
+
+@pytest.mark.parametrize("point", ["oo", "-oo"])
+@pytest.mark.parametrize("text, value", HIGH_ORDER_AT_INFINITY)
+def test_zeros_of_high_order_at_infinity_are_read_from_the_series(text, value, point):
+    got = qv.limit(qv_expr(text), X, qv_point(point))
+    assert str(got) == value, (text, point, got)
+    # The value near the point agrees: at |x| = 10^8 each case is within
+    # 10^-7 of its limit (the next term is c/x).
+    f = sympy.lambdify(SX, eval(text, {}, dict(SP_NAMES)), "mpmath")
+    sign = -1 if point == "-oo" else 1
+    with mpmath.workdps(400):
+        near = f(sign * mpmath.mpf(10) ** 8)
+    assert abs(near - mpmath.mpf(sympy.Rational(value).p) / sympy.Rational(value).q) < mpmath.mpf(10) ** -7, near
+
+
 # Each reachable error: its message is the variant's text, then its
 # remediation; the code is the variant's.
 @pytest.mark.parametrize("build, message, code, remediation", [
