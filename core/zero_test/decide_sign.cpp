@@ -1,13 +1,17 @@
 #include "core/zero_test/decide_sign.hpp"
 
 #include <array>
+#include <cmath>
+#include <set>
 #include <utility>
 
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
+#include "core/simplify/engine.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -119,6 +123,50 @@ std::optional<PickedValue> picked_argument_value(PickedArgument pick, std::span<
     if (*s == 0) picked.strict = false;
   }
   return picked;
+}
+
+std::optional<BigRat> step_value_between_breaks(const PrimitiveRow& row, ExprId v, ExprPool& pool, Budget* budget) {
+  const bool sign_row = row.singularities == RealSingularities::SignChange;
+  if ((row.step_side_value == nullptr && !sign_row) || row.exact_value == nullptr) return std::nullopt;
+  std::set<ExprId> symbols;
+  collect_symbols(pool, v, symbols);
+  if (!symbols.empty()) return std::nullopt;
+  if (sign_row) {
+    const std::optional<int8_t> sign = decide_sign(v, pool, budget);
+    if (!sign || *sign == 0) return std::nullopt;
+    return BigRat::from_i64(*sign);
+  }
+  const bool halves = row.singularities == RealSingularities::HalfIntegers;
+  const std::optional<double> d = eval_expr(v, {}, pool, budget);
+  if (!d || !(std::fabs(*d) < 0x1p52)) return std::nullopt;
+  // The step below v, k (k − 1/2 for round), read from the double and
+  // proven by v's distance to it and to the step above; one step either
+  // side of the double's for a v that rounds across one.
+  const int64_t guess = static_cast<int64_t>(std::floor(halves ? *d + 0.5 : *d));
+  const BigRat one_half(BigInt(int64_t{1}), BigInt(int64_t{2}));
+  const auto side_of_step = [&](const BigRat& step) {
+    return decide_sign(pool.add({v, rational_to_expr(pool, -step)}), pool, budget);
+  };
+  for (const int64_t k : {guess, guess - 1, guess + 1}) {
+    const BigRat below = halves ? BigRat::from_i64(k) - one_half : BigRat::from_i64(k);
+    if (side_of_step(below) != int8_t{1} || side_of_step(below + BigRat::from_i64(1)) != int8_t{-1}) continue;
+    // Any point strictly between the two steps has the call's value there.
+    if (std::optional<BigRat> there = row.exact_value(below + one_half)) return there;
+  }
+  return std::nullopt;
+}
+
+Truth decide_zero_at_every_value(ExprId e, ExprPool& pool, Budget* budget) {
+  const Truth zero = decide_zero(e, pool, budget).truth;
+  if (zero != Truth::False) return zero;
+  // Symbols written but cancelling ((r + 1) − r) leave a constant, which
+  // decide_zero's False proves nonzero.
+  const ExprId simplified = simplify_expanded(e, pool, budget).value;
+  std::set<ExprId> symbols;
+  collect_symbols(pool, simplified, symbols);
+  if (symbols.empty()) return Truth::False;
+  const std::optional<int8_t> sign = decide_sign(simplified, pool, budget);
+  return sign && *sign != 0 ? Truth::False : Truth::Unknown;
 }
 
 bool proven_not_real(ExprId e, const ExprPool& pool, Budget* budget) {
