@@ -17,7 +17,8 @@
 //   argument, by the sign of u minus the step on each side: beside_a_jump,
 //   which throws SidesDiffer where two sides differ, for the caller to
 //   expand each side apart with `side`, and leaves a step whose sides are
-//   not found as a bounded node whose coefficients are refused where read;
+//   not found, and a step, sign or abs of one, as a bounded node whose
+//   coefficients are refused where read (bounded_of_unknown);
 //   min and max as the argument they pick where the values' order is proven
 //   strictly). A sum, product, power or call of constants exactly (values
 //   beside a step) is that constant exactly, min and max of them the one
@@ -478,6 +479,7 @@ class SeriesBuilder {
   SeriesNodeId call(ExprId call_id, std::vector<SeriesNodeId> args) {
     const FuncNode node = pool_.node(call_id).as<FuncNode>();
     const PrimitiveRow* row = builtin_row(pool_.function_head(call_id));
+    if (std::optional<SeriesNodeId> bounded = bounded_of_unknown(row, node, args)) return *bounded;
     std::vector<Element> values;
     for (SeriesNodeId& a : args) {
       values.push_back(constant_term(a, node.name));
@@ -528,6 +530,25 @@ class SeriesBuilder {
     g_.set_integrand(fn, integrand);
     refuse_pole(integrand, "the derivative of " + node.name, node.name + " is singular at the expansion point");
     return fn;
+  }
+
+  // A step or sign of u·s, u a factor not known near the point
+  // (unknown_times), is bounded there and not known either; abs of it is
+  // |u|·sign(s) times s: sign(floor(1 + c·x))·x^2 is O(x^2) for a c whose
+  // sign is not proven. Absent for any other call, whose value at u·s may
+  // be no bounded one (1/u).
+  std::optional<SeriesNodeId> bounded_of_unknown(const PrimitiveRow* row, const FuncNode& node,
+                                                 const std::vector<SeriesNodeId>& args) {
+    if (row == nullptr || args.size() != 1) return std::nullopt;
+    const std::optional<std::pair<SeriesNodeId, std::string>> u = g_.unknown_factor(args[0]);
+    if (!u) return std::nullopt;
+    if (row->sign_side_form != nullptr && row->singularities == RealSingularities::None) {
+      return g_.unknown_times(u->first, node.name);
+    }
+    if (row->step_side_value != nullptr || row->singularities == RealSingularities::SignChange) {
+      return g_.unknown_times(g_.constant(f_.one()), node.name);
+    }
+    return std::nullopt;
   }
 
   // A call of one argument whose value at the point is a pole or other

@@ -153,6 +153,9 @@ def check_against_mpmath(text, point, order, s):
     # c = gamma(1/2)^2 - pi is 0, not proven so: floor(1 + c*x) has no side
     # found, and is bounded; times x^2 it is O(x^2).
     ("floor(1 + (gamma(R(1, 2))**2 - pi)*x)*x**2", "I(0)", 2, "0"),
+    # A step or sign of it is bounded too; abs of it times x is O(x).
+    ("sign(floor(1 + (gamma(R(1, 2))**2 - pi)*x))*x**2", "I(0)", 2, "0"),
+    ("abs(floor(1 + (gamma(R(1, 2))**2 - pi)*x)*x)*sin(x)", "I(0)", 2, "0"),
 ])
 def test_min_and_max_whose_arguments_meet_expand_where_their_sides_agree(text, point, order, body_text):
     s = qv.series(eval(text, {}, dict(QV)), X, eval(point, {}, dict(QV)), order)
@@ -188,6 +191,7 @@ def test_min_and_max_without_sides_keep_their_value():
     ("floor(max(4*(x - pi), x - pi) + 1)*(x - pi)**2", "pi", 3, None),
     ("floor(1 + (gamma(R(1, 2))**2 - pi)*x)*x**2", "I(0)", 3, None),
     ("floor(1 + (gamma(R(1, 2))**2 - pi)*x)", "I(0)", 1, None),
+    ("abs(floor(1 + (gamma(R(1, 2))**2 - pi)*x)*x)*sin(x)", "I(0)", 3, None),
 ])
 def test_min_and_max_whose_sides_differ_claim_no_branch(text, point, order, first_line):
     with pytest.raises(qv.SeriesError) as info:
