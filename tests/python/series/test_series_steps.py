@@ -156,6 +156,11 @@ def check_against_mpmath(text, point, order, s):
     # A step or sign of it is bounded too; abs of it times x is O(x).
     ("sign(floor(1 + (gamma(R(1, 2))**2 - pi)*x))*x**2", "I(0)", 2, "0"),
     ("abs(floor(1 + (gamma(R(1, 2))**2 - pi)*x)*x)*sin(x)", "I(0)", 2, "0"),
+    # A call of the step whose side is not found at pi: answered before the
+    # last round, refused while the step was bounded but a call of it was not.
+    ("sign(floor(max(4*(x - pi), x - pi) + 1))*(x - pi)**2", "pi", 1, "0"),
+    ("floor(floor(max(4*(x - pi), x - pi) + 1)/2)*(x - pi)**2", "pi", 1, "0"),
+    ("sign(floor(max(4*(x - pi), x - pi) + 1))*(x - pi)**3", "pi", 2, "0"),
 ])
 def test_min_and_max_whose_arguments_meet_expand_where_their_sides_agree(text, point, order, body_text):
     s = qv.series(eval(text, {}, dict(QV)), X, eval(point, {}, dict(QV)), order)
