@@ -215,7 +215,8 @@ class SeriesBuilder {
   }
 
   // A sum, product or integer power (of a nonzero base when negative) of
-  // constants exactly (a step function's values beside its step), or a
+  // constants exactly (a step function's values beside its step), any
+  // constant power of a positive one, or a
   // product with a factor exactly 0, is that constant exactly, where a step
   // function of it is read at its value (round(1/2 + floor(1 − x)) at −1/2
   // is round(3/2)). Absent otherwise.
@@ -233,6 +234,13 @@ class SeriesBuilder {
     if (const auto* p = n.get_if<PowNode>()) {
       const std::optional<BigInt> e = integer_value(pool_, p->exponent);
       const Element base = *g_.exact_constant(kids[0]);
+      if (!e && decide_sign(dom_.to_expr(base), pool_, budget_) == int8_t{1}) {
+        // A positive constant exactly to another power is one too: sqrt(2 +
+        // round(x + 3/2)) is sqrt(4) above 0, not a power series whose terms
+        // past its value are computed to be 0.
+        const Element q = dom_.read(p->exponent);
+        return g_.constant(first_power(base, q, dom_.as_rational(q), p->exponent));
+      }
       if (!e || !e->fits_i64() || (e->sign() < 0 && f_.is_zero(base))) return std::nullopt;
       const int64_t k = e->to_i64();
       const uint64_t magnitude = k < 0 ? uint64_t(0) - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
@@ -628,7 +636,13 @@ class SeriesBuilder {
     size_t above = tied[0], below = tied[0];
     for (size_t k = 1; k < tied.size(); ++k) {
       const size_t i = tied[k];
-      const auto sign = [&](size_t best) {
+      const auto sign = [&](size_t best) -> std::optional<std::pair<int8_t, int8_t>> {
+        // One node, or two constants exactly whose values are equal, are
+        // one function: their difference is not expanded to every order
+        // searched (max(1 − cos(h), 1 − cos(h)), min(2, 2) beside a step).
+        if (args[i] == args[best] || (g_.exact_constant(args[i]) && g_.exact_constant(args[best]))) {
+          return std::pair{int8_t{0}, int8_t{0}};
+        }
         return signs_beside(g_.sum({args[i], product(minus_one, args[best])}), true);
       };
       const std::optional<std::pair<int8_t, int8_t>> to_above = sign(above);

@@ -98,6 +98,15 @@ def body(series):
     ("sign(atan(round(x + R(3, 2))))", (0, 1), 1, "1"),
     ("ceil(cos(sign(x)))", (0, 1), 3, "1"),
     ("floor(log(I(3) + ceil(x)))*exp(x)", (0, 1), 2, "1 + x"),
+    # A positive constant to a fractional power beside a step is a constant
+    # exactly: sqrt(2) and sqrt(3) on the two sides, so floor of either is 1
+    # (refused on every build before, or taken as 2^(1/3) on both sides).
+    ("floor(sqrt(I(2) + ceil(x)))*exp(x)", (0, 1), 2, "1 + x"),
+    ("sign(sqrt(I(2) + round(x + R(1, 2))) - 1)", (0, 1), 2, "1"),
+    ("floor((I(3) + floor(x))**R(1, 2))", (0, 1), 2, "1"),
+    # A min or max of one argument twice is that argument.
+    ("max(1 - cos(x), 1 - cos(x))", (0, 1), 4, "x**2/2"),
+    ("sin(max(max(1 - cos(x), 1 - cos(x)) - R(1, 5), R(-5, 2)))", (0, 1), 2, "sin(-1/5)"),
 ])
 def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_text):
     s = qv.series(eval(text, {}, dict(QV)), X, P.rational(*point), order)
