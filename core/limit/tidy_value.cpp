@@ -235,9 +235,12 @@ ExprId fold_limit_node(ExprPool& pool, RebuildFrame& f, Budget* budget) {
         if (std::optional<ExprId> v = exp_of_log(pool, call)) return *v;
         // A step or sign of a number proven between two of its breaks is
         // the value there: ceil(cos(1)) and ceil(cos(−1)), the two sides of
-        // ceil(cos(sign(x))) at 0, are both 1.
+        // ceil(cos(sign(x))) at 0, are both 1. One whose double is on a
+        // break is left as it was: values at the point are folded at every
+        // node of every continuity check, and its proof costs the zero test.
         if (const PrimitiveRow* row = builtin_row(pool.function_head(call)); row != nullptr) {
-          if (const std::optional<BigRat> c = step_value_between_breaks(*row, kids[0], pool, budget)) {
+          if (const std::optional<BigRat> c =
+                  step_value_between_breaks(*row, kids[0], pool, budget, StepDoubles::Skipped)) {
             return rational_to_expr(pool, *c);
           }
         }

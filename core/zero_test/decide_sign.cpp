@@ -125,33 +125,48 @@ std::optional<PickedValue> picked_argument_value(PickedArgument pick, std::span<
   return picked;
 }
 
-std::optional<BigRat> step_value_between_breaks(const PrimitiveRow& row, ExprId v, ExprPool& pool, Budget* budget) {
+std::optional<BigRat> step_value_between_breaks(const PrimitiveRow& row, ExprId v, ExprPool& pool, Budget* budget,
+                                                StepDoubles doubles_on_a_step) {
   const bool sign_row = row.singularities == RealSingularities::SignChange;
   if ((row.step_side_value == nullptr && !sign_row) || row.exact_value == nullptr) return std::nullopt;
   std::set<ExprId> symbols;
   collect_symbols(pool, v, symbols);
   if (!symbols.empty()) return std::nullopt;
+  const bool halves = row.singularities == RealSingularities::HalfIntegers;
+  const std::optional<double> d = eval_expr(v, {}, pool, budget);
+  if (doubles_on_a_step == StepDoubles::Skipped && d) {
+    const double from_step = halves ? *d + 0.5 : *d;
+    if (sign_row ? *d == 0.0 : from_step == std::floor(from_step)) return std::nullopt;
+  }
   if (sign_row) {
     const std::optional<int8_t> sign = decide_sign(v, pool, budget);
     if (!sign || *sign == 0) return std::nullopt;
     return BigRat::from_i64(*sign);
   }
-  const bool halves = row.singularities == RealSingularities::HalfIntegers;
-  const std::optional<double> d = eval_expr(v, {}, pool, budget);
   if (!d || !(std::fabs(*d) < 0x1p52)) return std::nullopt;
   // The step below v, k (k − 1/2 for round), read from the double and
   // proven by v's distance to it and to the step above; one step either
   // side of the double's for a v that rounds across one.
   const int64_t guess = static_cast<int64_t>(std::floor(halves ? *d + 0.5 : *d));
   const BigRat one_half(BigInt(int64_t{1}), BigInt(int64_t{2}));
-  const auto side_of_step = [&](const BigRat& step) {
-    return decide_sign(pool.add({v, rational_to_expr(pool, -step)}), pool, budget);
+  const auto step = [&](int64_t k) { return halves ? BigRat::from_i64(k) - one_half : BigRat::from_i64(k); };
+  // v's side of the steps guess − 1 … guess + 2, each asked once: a v on a
+  // step (3/2 + sin(0) for round) costs the zero test, and is on no value
+  // between two.
+  std::array<std::optional<std::optional<int8_t>>, 4> sides;
+  bool on_a_step = false;
+  const auto side_of_step = [&](int64_t k) {
+    std::optional<std::optional<int8_t>>& side = sides[static_cast<size_t>(k - guess + 1)];
+    if (!side) side = decide_sign(pool.add({v, rational_to_expr(pool, -step(k))}), pool, budget);
+    on_a_step = on_a_step || *side == int8_t{0};
+    return *side;
   };
   for (const int64_t k : {guess, guess - 1, guess + 1}) {
-    const BigRat below = halves ? BigRat::from_i64(k) - one_half : BigRat::from_i64(k);
-    if (side_of_step(below) != int8_t{1} || side_of_step(below + BigRat::from_i64(1)) != int8_t{-1}) continue;
+    const bool between = side_of_step(k) == int8_t{1} && side_of_step(k + 1) == int8_t{-1};
+    if (on_a_step) return std::nullopt;
+    if (!between) continue;
     // Any point strictly between the two steps has the call's value there.
-    if (std::optional<BigRat> there = row.exact_value(below + one_half)) return there;
+    if (std::optional<BigRat> there = row.exact_value(step(k) + one_half)) return there;
   }
   return std::nullopt;
 }
@@ -159,10 +174,13 @@ std::optional<BigRat> step_value_between_breaks(const PrimitiveRow& row, ExprId 
 Truth decide_zero_at_every_value(ExprId e, ExprPool& pool, Budget* budget) {
   const Truth zero = decide_zero(e, pool, budget).truth;
   if (zero != Truth::False) return zero;
+  std::set<ExprId> symbols;
+  collect_symbols(pool, e, symbols);
+  if (symbols.empty()) return Truth::False;
   // Symbols written but cancelling ((r + 1) − r) leave a constant, which
   // decide_zero's False proves nonzero.
   const ExprId simplified = simplify_expanded(e, pool, budget).value;
-  std::set<ExprId> symbols;
+  symbols.clear();
   collect_symbols(pool, simplified, symbols);
   if (symbols.empty()) return Truth::False;
   const std::optional<int8_t> sign = decide_sign(simplified, pool, budget);

@@ -68,8 +68,14 @@ std::optional<PickedValue> picked_argument_value(PickedArgument pick, std::span<
 // round, both proven by decide_sign) or v's sign (sign(e^(−1)) is 1).
 // Absent for other rows, for v holding a symbol, and where that is not
 // proven (v at a break, or past 2^52, where no double places it).
+// StepDoubles::Skipped: nothing is asked of a v whose double lies on a
+// break (3/2 + sin(0) for round), where proving its side costs the balls at
+// every precision and the zero test; for a caller to whom the value is a
+// fold it may leave undone.
+enum class StepDoubles : uint8_t { Proven, Skipped };
 std::optional<BigRat> step_value_between_breaks(const PrimitiveRow& row, ExprId v, ExprPool& pool,
-                                                Budget* budget = nullptr);
+                                                Budget* budget = nullptr,
+                                                StepDoubles doubles_on_a_step = StepDoubles::Proven);
 
 // Whether e is 0 at every value of its symbols: True where decide_zero
 // proves it zero, False where it is proven nonzero at each of them (e

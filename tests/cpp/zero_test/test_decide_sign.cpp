@@ -171,6 +171,21 @@ TEST_F(SignTest, StepsOfNumbersBetweenTheirBreaks) {
     const std::array<double, 1> d{eval_expr(v, {}, pool).value()};
     EXPECT_EQ(row->numeric_f64(std::span<const double>(d)).value(), static_cast<double>(*k.value));
   }
+  // Skipped: a value whose double lies on a break is not asked about (its
+  // proof is the zero test), one beside a break still is, within a double's
+  // rounding of it too.
+  const auto skipped = [&](const char* call) {
+    const ExprId c = e(call);
+    return step_value_between_breaks(*builtin_row(pool.function_head(c)), pool.node(c).as<FuncNode>().args[0], pool,
+                                     nullptr, StepDoubles::Skipped);
+  };
+  EXPECT_FALSE(skipped("round(3/2 + sin(7/3 - 7/3))").has_value());
+  EXPECT_FALSE(skipped("sign(sin(7/3 - 7/3))").has_value());
+  EXPECT_FALSE(skipped("floor(2 + 10^(-30)*exp(1))").has_value());
+  EXPECT_EQ(skipped("floor(2 + exp(-1))"), BigRat::from_i64(2));
+  EXPECT_EQ(skipped("sign(exp(-1))"), BigRat::from_i64(1));
+  EXPECT_EQ(step_value_between_breaks(*builtin_row(FunctionHead::Floor), e("2 + 10^(-30)*exp(1)"), pool),
+            BigRat::from_i64(2));
 }
 
 TEST_F(SignTest, SignsAtAPointHoldOnlyWhereTheDomainsSpeakOfThePoint) {
