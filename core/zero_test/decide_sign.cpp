@@ -5,11 +5,13 @@
 #include <set>
 #include <utility>
 
+#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
 #include "core/numeric_eval/eval_expr.hpp"
+#include "core/numeric_eval/exact_value.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
 #include "core/simplify/engine.hpp"
 #include "core/zero_test/zero_test.hpp"
@@ -171,20 +173,89 @@ std::optional<BigRat> step_value_between_breaks(const PrimitiveRow& row, ExprId 
   return std::nullopt;
 }
 
+namespace {
+
+// k + floor(u) − floor(w) (ceil likewise), as the simplifier writes it (it
+// takes the integers out of a step: ceil(r − 3/2) is ceil(r + 1/2) − 2): a
+// sum of at most a number k, the call and −1 times the other. Its head, u,
+// w and k.
+struct StepDifference {
+  FunctionHead head;
+  ExprId u, w;
+  BigRat k;
+};
+
+std::optional<StepDifference> difference_of_steps(ExprId e, const ExprPool& pool) {
+  if (pool.kind(e) != NodeKind::Add) return std::nullopt;
+  const ChildList terms(pool.node(e));
+  if (terms.size() != 2 && terms.size() != 3) return std::nullopt;
+  const auto step_argument = [&](ExprId t) -> std::optional<std::pair<FunctionHead, ExprId>> {
+    if (pool.kind(t) != NodeKind::Func) return std::nullopt;
+    const FunctionHead head = pool.function_head(t);
+    const auto& args = pool.node(t).as<FuncNode>().args;
+    if ((head != FunctionHead::Floor && head != FunctionHead::Ceil) || args.size() != 1) return std::nullopt;
+    return std::pair{head, args[0]};
+  };
+  const auto negated = [&](ExprId t) -> std::optional<ExprId> {
+    if (pool.kind(t) != NodeKind::Mul) return std::nullopt;
+    const ChildList factors(pool.node(t));
+    if (factors.size() != 2) return std::nullopt;
+    for (size_t i = 0; i < 2; ++i) {
+      if (const std::optional<BigRat> c = rational_value(pool, factors[i]); c && *c == BigRat::from_i64(-1)) {
+        return factors[1 - i];
+      }
+    }
+    return std::nullopt;
+  };
+  std::optional<BigRat> k;
+  std::optional<std::pair<FunctionHead, ExprId>> plus, minus;
+  for (size_t i = 0; i < terms.size(); ++i) {
+    if (std::optional<BigRat> c = rational_value(pool, terms[i]); c && !k) {
+      k = std::move(c);
+    } else if (std::optional<std::pair<FunctionHead, ExprId>> f = step_argument(terms[i]); f && !plus) {
+      plus = f;
+    } else if (const std::optional<ExprId> m = negated(terms[i]); m && !minus && (minus = step_argument(*m))) {
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!plus || !minus || plus->first != minus->first) return std::nullopt;
+  return StepDifference{plus->first, plus->second, minus->second, k.value_or(BigRat::from_i64(0))};
+}
+
+}  // namespace
+
 Truth decide_zero_at_every_value(ExprId e, ExprPool& pool, Budget* budget) {
   const Truth zero = decide_zero(e, pool, budget).truth;
-  if (zero != Truth::False) return zero;
+  if (zero == Truth::True) return zero;
   std::set<ExprId> symbols;
   collect_symbols(pool, e, symbols);
-  if (symbols.empty()) return Truth::False;
+  if (symbols.empty()) return zero;
   // Symbols written but cancelling ((r + 1) − r) leave a constant, which
-  // decide_zero's False proves nonzero.
+  // decide_zero's False proves nonzero. The proofs below hold whatever it
+  // answered: it may not decide ceil(r) − ceil(r − 3/2).
   const ExprId simplified = simplify_expanded(e, pool, budget).value;
   symbols.clear();
   collect_symbols(pool, simplified, symbols);
-  if (symbols.empty()) return Truth::False;
+  if (symbols.empty()) return zero;
   const std::optional<int8_t> sign = decide_sign(simplified, pool, budget);
-  return sign && *sign != 0 ? Truth::False : Truth::Unknown;
+  if (sign && *sign != 0) return Truth::False;
+  // floor(w + d) − floor(w) is floor(d) or floor(d) + 1 for a number d, d
+  // itself where d is an integer (ceil likewise): k + floor(w + d) −
+  // floor(w) is nonzero at every value of w where −k is neither
+  // (floor(r + 1) and floor(r), the sides of floor(r + ceil(−x)) at 0).
+  if (const std::optional<StepDifference> steps = difference_of_steps(simplified, pool)) {
+    const ExprId apart =
+        simplify_expanded(pool.add({steps->u, pool.mul({pool.integer_i32(-1), steps->w})}), pool, budget).value;
+    const SymbolRationals no_symbols = [](ExprId) { return std::optional<BigRat>(); };
+    if (const std::optional<BigRat> d = exact_rational_value(apart, pool, no_symbols, budget)) {
+      const BigRat low(BigInt::fdiv(d->numerator(), d->denominator()));
+      const BigRat target = -steps->k;
+      const bool possible = d->is_integer() ? target == *d : (target == low || target == low + BigRat::from_i64(1));
+      if (!possible) return Truth::False;
+    }
+  }
+  return Truth::Unknown;
 }
 
 bool proven_not_real(ExprId e, const ExprPool& pool, Budget* budget) {

@@ -79,8 +79,10 @@ std::optional<BigRat> step_value_between_breaks(const PrimitiveRow& row, ExprId 
 
 // Whether e is 0 at every value of its symbols: True where decide_zero
 // proves it zero, False where it is proven nonzero at each of them (e
-// simplified has no symbols and decide_zero proves it nonzero, or
-// decide_sign proves its sign from their domains), Unknown otherwise. decide_zero's False for e with
+// simplified has no symbols and decide_zero proves it nonzero, decide_sign
+// proves its sign from their domains, or it is k + f(u) − f(w) for f floor
+// or ceil and u − w a number d, and −k is not a value that difference takes:
+// floor(r + 1) − floor(r)), Unknown otherwise. decide_zero's False for e with
 // symbols says only that e is not 0 at all of them: min(r, 0) − min(r, −1)
 // is 0 at every r ≤ −1.
 Truth decide_zero_at_every_value(ExprId e, ExprPool& pool, Budget* budget = nullptr);

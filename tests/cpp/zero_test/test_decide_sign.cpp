@@ -124,6 +124,9 @@ TEST_F(SignTest, ZeroAtEveryValueOfTheSymbols) {
       {"0", Truth::True}, {"x - x", Truth::True}, {"m0 - m0", Truth::True},
       {"1", Truth::False}, {"sqrt(2) - 7/5", Truth::False}, {"p + 1", Truth::False}, {"x^2 + 1", Truth::False},
       {"(x + 1) - x", Truth::False},
+      // Steps of arguments a number of size at least 1 apart.
+      {"floor(x + 1) - floor(x)", Truth::False}, {"ceil(x) - ceil(x - 3/2)", Truth::False},
+      {"floor(x + 1/2) - floor(x)", Truth::Unknown}, {"floor(x + 1) - ceil(x)", Truth::Unknown},
       // 0 for x <= -1, for x in (-1/2, 1/2], for x = 0: generically nonzero only.
       {"m0 - m1", Truth::Unknown}, {"floor(1/2 - x)", Truth::Unknown}, {"x", Truth::Unknown},
       {"2*abs(x)", Truth::Unknown},

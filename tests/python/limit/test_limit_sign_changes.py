@@ -213,6 +213,10 @@ def test_sides_with_symbols_not_proven_different_are_refused_as_undecided(make, 
     lambda: qv.floor(X) + R_,
     lambda: qv.sign(X) * (1 + R_**2),
     lambda: qv.sign(X) * qv.exp(R_),
+    # floor(r) and floor(r + 1), ceil(r^2 + 1) and ceil(r^2 - 1): steps of
+    # arguments at least 1 apart.
+    lambda: qv.floor(R_ + qv.ceil(-X)),
+    lambda: qv.ceil(R_**2 + qv.sign(X)),
 ])
 def test_sides_with_symbols_proven_different_are_refused_as_different(make):
     with pytest.raises(qv.LimitError) as info:
