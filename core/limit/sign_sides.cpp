@@ -11,6 +11,7 @@
 #include "core/kernel/rebuild.hpp"
 #include "core/kernel/search.hpp"
 #include "core/kernel/subs.hpp"
+#include "core/limit/continuity.hpp"
 #include "core/limit/predicates.hpp"
 #include "core/limit/strategies.hpp"
 #include "core/limit/tidy_value.hpp"
@@ -127,6 +128,33 @@ ExprId written_for_side(ExprPool& pool, ExprId expr, const std::vector<SidedCall
   return rewrite_bottom_up(pool, written, whole, finish, budget);
 }
 
+// expr with each min and max whose arguments are continuous at the point,
+// with values there in a strict order, written as the argument it picks on
+// a neighbourhood of the point (max(x, 5) at 0 is 5): a step of it is then
+// a step of that argument (floor(max(x, 5)) of 5, on both sides), where
+// read through the min the sign beside the point of max(x, 5) − 5 is none.
+ExprId written_as_picked(ExprPool& pool, ExprId expr, ExprId var, ExprId point, Dependence& depends,
+                         Budget* budget) {
+  auto whole = [&](ExprId id) -> std::optional<ExprId> {
+    if (!depends.depends(id)) return id;
+    return kept_whole(pool, id);
+  };
+  auto finish = [&](RebuildFrame& f) -> ExprId {
+    const ExprId node = f.rebuilt(pool);
+    if (f.node->kind() != NodeKind::Func) return node;
+    const PrimitiveRow* row = builtin_row(pool.function_head(node));
+    if (row == nullptr || row->picked_argument == PickedArgument::None) return node;
+    std::vector<ExprId> values;
+    for (ExprId k : f.new_kids) {
+      if (!continuous_at(pool, k, var, point, budget)) return node;
+      values.push_back(substitute_simplify(pool, k, var, point, budget));
+    }
+    const std::optional<PickedValue> p = picked_argument_value(row->picked_argument, values, pool, budget);
+    return p && p->strict ? f.new_kids[p->index] : node;
+  };
+  return rewrite_bottom_up(pool, expr, whole, finish, budget);
+}
+
 class SideSigns {
  public:
   SideSigns(ExprPool& pool, ExprId var, ExprId point, uint32_t depth, Budget* budget)
@@ -186,6 +214,9 @@ std::optional<ExprId> limit_at_sign_changes(ExprPool& pool, ExprId expr, ExprId 
     return SearchAnswer::Look;
   });
   if (calls.empty()) return std::nullopt;
+  if (const ExprId picked = written_as_picked(pool, expr, var, point, depends, budget); picked != expr) {
+    return limit_rec(pool, picked, var, point, dir, depth + 1, budget);
+  }
   ValuesNearPoint near(pool, var, point, budget);
   std::erase_if(calls, [&](const SidedCall& c) { return !near.real_near_point(c.argument); });
   // A step function is written for a side at a step its argument tends to:

@@ -9,7 +9,10 @@
 //
 // Contract:
 // - limit_at_sign_changes looks at every such call of an argument in the
-//   variable that is real near the point (core/zero_test/near_point.hpp); a
+//   variable that is real near the point (core/zero_test/near_point.hpp),
+//   in the expression with each min and max whose arguments are continuous
+//   at the point, with values there in a strict order, written first as the
+//   argument it picks (floor(max(x, 5)) at 0 is floor(5)); a
 //   step function only where its argument is continuous at the point with
 //   a rational value there: at a step by its side, elsewhere by the table's
 //   exact value there (step functions have no derivative for L'Hôpital's

@@ -604,10 +604,12 @@ ExprId two_sided_from_sides(ExprPool& pool, ExprId above, ExprId below, Budget* 
   const auto infinite = [&](ExprId v) { return is_pos_infinity_point(pool, v) || is_neg_infinity_point(pool, v); };
   if (infinite(above) && infinite(below)) throw_two_sided_pole();
   // Values compared by the zero test, never by their texts: min(−4, 0) and
-  // −4 are one value.
-  const Truth same = infinite(above) || infinite(below)
-                         ? Truth::False
-                         : decide_zero(pool.add({above, pool.mul({pool.integer_i32(-1), below})}), pool, budget).truth;
+  // −4 are one value. They differ only where they do at every value of the
+  // symbols: min(r, 0) and min(r, −1) are one value for r ≤ −1.
+  const Truth same =
+      infinite(above) || infinite(below)
+          ? Truth::False
+          : decide_zero_at_every_value(pool.add({above, pool.mul({pool.integer_i32(-1), below})}), pool, budget);
   if (same == Truth::True) return above;
   if (same == Truth::False) throw_sides_differ();
   LimitError e(LimitErrorKind::NoRule, "limit could not be computed with current rules: the limit from above is " +

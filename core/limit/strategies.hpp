@@ -58,7 +58,9 @@ std::optional<ExprId> series_limit(ExprPool& pool, ExprId expr, ExprId var, Expr
 // The two-sided limit from the limits from above and from below: their
 // value where they are the same (one id, or finite values whose difference
 // the zero test proves 0); LimitError::TwoSidedPole where they are proven
-// different (+∞ and −∞: a pole; else a jump); where that is not decided,
+// different at every value of the other symbols (+∞ and −∞: a pole; else a
+// jump; decide_zero_at_every_value: r and r − 1 differ, min(r, 0) and
+// min(r, −1) are not proven to); where that is not decided,
 // LimitError::NoRule naming both values, which does not say they differ.
 ExprId two_sided_from_sides(ExprPool& pool, ExprId above, ExprId below, Budget* budget);
 // Finite one-sided limits that differ (a jump, a branch point): the

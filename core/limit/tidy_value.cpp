@@ -202,7 +202,8 @@ std::optional<ExprId> folded_quadratic(ExprPool& pool, const RebuildFrame& f, Ex
 
 // A node of a value rebuilt from its folded children, with its own local
 // fold: the table's exact value of a call at a number, min and max as the
-// value they pick, exp(c·log u) as u^c,
+// value they pick, a step or sign of a number proven between its breaks as
+// its value there, exp(c·log u) as u^c,
 // 1^e, a number to an integer power, 0^q for q > 0, the numbers of a sum or
 // product folded, and a sum, product or power of numbers over one square
 // root as a + b·sqrt(d). So a chain of calls at 0 folds in one walk.
@@ -232,6 +233,17 @@ ExprId fold_limit_node(ExprPool& pool, RebuildFrame& f, Budget* budget) {
           }
         }
         if (std::optional<ExprId> v = exp_of_log(pool, call)) return *v;
+        // A step or sign of a number proven between two of its breaks is
+        // the value there: ceil(cos(1)) and ceil(cos(−1)), the two sides of
+        // ceil(cos(sign(x))) at 0, are both 1. One whose double is on a
+        // break is left as it was: values at the point are folded at every
+        // node of every continuity check, and its proof costs the zero test.
+        if (const PrimitiveRow* row = builtin_row(pool.function_head(call)); row != nullptr) {
+          if (const std::optional<BigRat> c =
+                  step_value_between_breaks(*row, kids[0], pool, budget, StepDoubles::Skipped)) {
+            return rational_to_expr(pool, *c);
+          }
+        }
       }
       // min and max of values whose order is proven: the one they pick
       // (min(−4, 0), a step's value written beside it, is −4).

@@ -8,7 +8,8 @@
 //   number where the function table knows their exact value (sin, tan, sinh
 //   at 0 to 0, cos, cosh, exp at 0 to 1, log 1 to 0, …), min and max of
 //   values whose order is proven to the one they pick (min(−4, 0) to −4),
-//   exp(c·log u) to u^c, 1^e to 1 and 0^q for a rational q > 0 to 0 (negative powers of zero
+//   floor, ceil, round and sign of a number proven between two of their
+//   breaks to their value there (ceil(cos(1)) to 1), exp(c·log u) to u^c, 1^e to 1 and 0^q for a rational q > 0 to 0 (negative powers of zero
 //   are kept: they are poles), sums, products and powers of numbers over one
 //   square root to a + b·sqrt(d), or over one radical α = d^(1/n) to
 //   Σ c_i·d^(i/n), i < n, and simplifies: rounds of one walk of these folds

@@ -13,7 +13,10 @@
 //   function's integrand f′(u)·u′ may hold the function itself: exp, sin and
 //   cos, tan), the derivative of a series, and an opaque function whose value
 //   is known and whose derivative is not (a coefficient past the first raises
-//   the DiffError given for it), and a truncated series whose coefficients
+//   the DiffError given for it), a function bounded near the point but not
+//   known there times a series s (its coefficients below s's first nonzero
+//   one are 0 exactly, every other raises the DiffError given for it), and
+//   a truncated series whose coefficients
 //   are known below a length only (a coefficient at or past it raises
 //   TruncatedPast, for a caller that expands again without it).
 // - Every coefficient of index j depends on coefficients of index ≤ j of its
@@ -23,7 +26,9 @@
 //   order costs C++ stack. A coefficient that would need itself (an
 //   expansion that does not determine its own leading terms) is refused with
 //   SeriesError::NotExpandable; none of the built-in functions' integrands
-//   does that.
+//   does that. A coefficient refused (an opaque function's, a truncated
+//   series' past its length) leaves the graph as it was before the request:
+//   a caller that catches the refusal may read other coefficients.
 // - Work per coefficient is linear in its index (products, powers), so n
 //   coefficients of a graph of m nodes cost O(m·n²) field operations; each
 //   coefficient charges the budget, when one is given, its index plus one.
@@ -173,6 +178,25 @@ class LazySeries {
     return push(std::move(n));
   }
 
+  // u·s for a function u bounded near the point but not known there (a
+  // step function beside a step whose side is not found), `name` its
+  // function: u·s is O(h^k) where s's first nonzero coefficient is that of
+  // h^k, so its coefficients below are 0 exactly and every other raises the
+  // DiffError for `name` (floor(u)·sin(h)^2 is O(h^2) whichever value u
+  // takes).
+  SeriesNodeId unknown_times(SeriesNodeId s, std::string name) {
+    Node n = make(Kind::Unknown, nodes_[s].valuation);
+    n.children = {s};
+    n.name = std::move(name);
+    return push(std::move(n));
+  }
+  // The s and the name of a node made by unknown_times; absent for others.
+  std::optional<std::pair<SeriesNodeId, std::string>> unknown_factor(SeriesNodeId id) const {
+    const Node& n = nodes_[id];
+    if (n.kind != Kind::Unknown) return std::nullopt;
+    return std::pair{n.children[0], n.name};
+  }
+
   // --- reading ----------------------------------------------------------------
   int64_t valuation(SeriesNodeId id) const { return nodes_[id].valuation; }
   // True for a polynomial node all of whose coefficients are known.
@@ -194,7 +218,7 @@ class LazySeries {
   const F& field() const noexcept { return f_; }
 
  private:
-  enum class Kind : uint8_t { Polynomial, Sum, Product, Power, Shift, Integral, Derivative, Opaque, Truncated };
+  enum class Kind : uint8_t { Polynomial, Sum, Product, Power, Shift, Integral, Derivative, Opaque, Unknown, Truncated };
 
   struct Node {
     Kind kind;
@@ -204,7 +228,7 @@ class LazySeries {
     std::vector<int64_t> offsets;
     Element q;    // Power: the exponent
     Element aux;  // Power: the inverse of the base's first coefficient
-    std::string name;  // Opaque: the function
+    std::string name;  // Opaque, Unknown: the function
     int64_t in_progress = -1;  // the index being computed, while its inputs are
   };
 
@@ -361,6 +385,9 @@ class LazySeries {
           if (!has(c, j)) return std::pair{c, j};
         }
         return std::nullopt;
+      case Kind::Unknown:
+        if (!has(n.children[0], j)) return std::pair{n.children[0], j};
+        return std::nullopt;
       case Kind::Shift:
       case Kind::Derivative: {
         const size_t i = j + static_cast<size_t>(n.offsets[0]);
@@ -454,6 +481,10 @@ class LazySeries {
         throw TruncatedPast{};
       case Kind::Opaque:
         throw_no_derivative(n.name);
+      case Kind::Unknown:
+        // Index j is reached only after s's coefficients below it were 0.
+        if (!f_.is_zero(*known(n.children[0], j))) throw_no_derivative(n.name);
+        return f_.zero();
     }
     return f_.zero();
   }
@@ -461,6 +492,17 @@ class LazySeries {
   // Computes coefficients of `id` up to `index`, inputs first.
   void evaluate(SeriesNodeId id, size_t index) {
     std::vector<std::pair<SeriesNodeId, size_t>> stack{{id, index}};
+    try {
+      evaluate_stack(stack);
+    } catch (...) {
+      // The nodes waiting on the refused input are no longer in progress: a
+      // later request must not read them as a loop of their own terms.
+      for (const auto& [waiting, target] : stack) nodes_[waiting].in_progress = -1;
+      throw;
+    }
+  }
+
+  void evaluate_stack(std::vector<std::pair<SeriesNodeId, size_t>>& stack) {
     while (!stack.empty()) {
       const auto [top, target] = stack.back();
       Node& n = nodes_[top];

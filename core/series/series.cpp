@@ -19,6 +19,7 @@
 #include "core/series/truncated_reading.hpp"
 #include "core/series/written_shape.hpp"
 #include "core/simplify/engine.hpp"
+#include "core/zero_test/decide_sign.hpp"
 #include "core/zero_test/undefined_at.hpp"
 #include "core/zero_test/zero_test.hpp"
 
@@ -80,7 +81,9 @@ SeriesCoefficients coefficients_out(ExprPool& pool, const CoefficientDomain<F>& 
 
 // Whether two expansions to one order are the same: the coefficient of each
 // power either holds (0 where one leaves it out) equal by the zero test,
-// never by its text. Unknown where a difference is not decided.
+// never by its text; different only where a difference is nonzero at every
+// value of the symbols (min(r, 0) and min(r, −1) are one for r ≤ −1).
+// Unknown where that is not decided.
 Truth same_expansion(ExprPool& pool, const SeriesCoefficients& p, const SeriesCoefficients& q, Budget* budget) {
   const auto at = [](const SeriesCoefficients& s, int64_t e) -> std::optional<ExprId> {
     const int64_t i = e - s.start;
@@ -96,7 +99,7 @@ Truth same_expansion(ExprPool& pool, const SeriesCoefficients& p, const SeriesCo
     if (c == d) continue;
     ExprId difference = c ? *c : *d;
     if (c && d) difference = pool.add({*c, pool.mul({pool.integer_i32(-1), *d})});
-    const Truth zero = decide_zero(difference, pool, budget).truth;
+    const Truth zero = decide_zero_at_every_value(difference, pool, budget);
     if (zero == Truth::False) return Truth::False;
     if (zero == Truth::Unknown) same = Truth::Unknown;
   }

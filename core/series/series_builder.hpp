@@ -16,10 +16,14 @@
 //   sign's or abs's
 //   argument, by the sign of u minus the step on each side: beside_a_jump,
 //   which throws SidesDiffer where two sides differ, for the caller to
-//   expand each side apart with `side`; min and max as the argument they
-//   pick where the values' order is proven strictly). A sum, product, power
-//   or call of constants exactly (values beside a step) is that constant
-//   exactly, min and max of them the one they pick.
+//   expand each side apart with `side`, and leaves a step whose sides are
+//   not found, and a step, sign or abs of one, as a bounded node whose
+//   coefficients are refused where read (bounded_of_unknown);
+//   min and max as the argument they pick where the values' order is proven
+//   strictly). A sum, product, power or call of constants exactly (values
+//   beside a step) is that constant exactly, min and max of them the one
+//   they pick, a step or sign of a number proven between its breaks the
+//   value there.
 //   Polynomial parts read beforehand (truncated_reading.hpp) are
 //   finite nodes; parts read as truncated series (add_truncated_part) are
 //   nodes known below their length, which raise TruncatedPast past it.
@@ -211,7 +215,8 @@ class SeriesBuilder {
   }
 
   // A sum, product or integer power (of a nonzero base when negative) of
-  // constants exactly (a step function's values beside its step), or a
+  // constants exactly (a step function's values beside its step), any
+  // constant power of a positive one, or a
   // product with a factor exactly 0, is that constant exactly, where a step
   // function of it is read at its value (round(1/2 + floor(1 − x)) at −1/2
   // is round(3/2)). Absent otherwise.
@@ -229,6 +234,13 @@ class SeriesBuilder {
     if (const auto* p = n.get_if<PowNode>()) {
       const std::optional<BigInt> e = integer_value(pool_, p->exponent);
       const Element base = *g_.exact_constant(kids[0]);
+      if (!e && decide_sign(dom_.to_expr(base), pool_, budget_) == int8_t{1}) {
+        // A positive constant exactly to another power is one too: sqrt(2 +
+        // round(x + 3/2)) is sqrt(4) above 0, not a power series whose terms
+        // past its value are computed to be 0.
+        const Element q = dom_.read(p->exponent);
+        return g_.constant(first_power(base, q, dom_.as_rational(q), p->exponent));
+      }
       if (!e || !e->fits_i64() || (e->sign() < 0 && f_.is_zero(base))) return std::nullopt;
       const int64_t k = e->to_i64();
       const uint64_t magnitude = k < 0 ? uint64_t(0) - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
@@ -244,6 +256,14 @@ class SeriesBuilder {
   }
 
   SeriesNodeId product(SeriesNodeId a, SeriesNodeId b) {
+    // u·s times b is u·(s·b): a factor not known near the point (a step
+    // whose side is not found) stays outside, so that what it multiplies
+    // may vanish to the order asked (floor(u)·sin(h)^2 to order 2).
+    for (const auto& [factor, other] : {std::pair{a, b}, std::pair{b, a}}) {
+      if (std::optional<std::pair<SeriesNodeId, std::string>> u = g_.unknown_factor(factor)) {
+        return g_.unknown_times(product(u->first, other), std::move(u->second));
+      }
+    }
     const int64_t v = g_.valuation(a) + g_.valuation(b);
     if (v > kValuationCap) return g_.zero(kValuationCap);
     if (v < -kValuationCap) throw LimitExceeded("series: a pole of order above 2^40");
@@ -432,9 +452,10 @@ class SeriesBuilder {
   // under the simplifier: exact values come from the table, not from here).
   Element value_of(ExprId e) { return dom_.read(simplify(e, pool_, budget_).value); }
 
-  // f(args) at the point: the table's exact value, or the argument it picks
-  // (min, max), else the call of the arguments' constant terms as a
-  // constant of the expansion.
+  // f(args) at the point: the table's exact value, the argument it picks
+  // (min, max), or a step's (sign's) value at a number proven between two
+  // of its breaks (step_value_between_breaks), else the call of the arguments'
+  // constant terms as a constant of the expansion.
   Element call_value(ExprId call_id, const PrimitiveRow* row, const std::vector<Element>& values) {
     if (row != nullptr && row->exact_value != nullptr && values.size() == 1) {
       if (std::optional<BigRat> r = dom_.as_rational(values[0])) {
@@ -444,6 +465,14 @@ class SeriesBuilder {
     const auto& node = pool_.node(call_id).as<FuncNode>();
     std::vector<ExprId> args;
     for (const Element& v : values) args.push_back(dom_.to_expr(v));
+    // sign(e^(−1)), met on one side of floor(x) in sign(exp(floor(x))), is
+    // 1: left standing, the zero test could not compare it with the other
+    // side's sign(1).
+    if (row != nullptr && values.size() == 1 && !dom_.as_rational(values[0])) {
+      if (const std::optional<BigRat> c = step_value_between_breaks(*row, args[0], pool_, budget_)) {
+        return field_from_rational(f_, *c);
+      }
+    }
     // min and max of values whose order is proven are the one they pick:
     // min(−4, floor(2x)) is −4 on both sides of 0, not min(−4, 0) on one
     // and min(−4, −1) on the other.
@@ -458,6 +487,7 @@ class SeriesBuilder {
   SeriesNodeId call(ExprId call_id, std::vector<SeriesNodeId> args) {
     const FuncNode node = pool_.node(call_id).as<FuncNode>();
     const PrimitiveRow* row = builtin_row(pool_.function_head(call_id));
+    if (std::optional<SeriesNodeId> bounded = bounded_of_unknown(row, node, args)) return *bounded;
     std::vector<Element> values;
     for (SeriesNodeId& a : args) {
       values.push_back(constant_term(a, node.name));
@@ -491,7 +521,7 @@ class SeriesBuilder {
     if (!parts) {
       if (std::optional<SeriesNodeId> beside = beside_a_jump(call_id, row, node, args, values)) return *beside;
       if (std::optional<SeriesNodeId> near = written_near_point(row, node, values, value)) return *near;
-      if (std::optional<SeriesNodeId> picked = picked_near_point(row, args, values)) return *picked;
+      if (std::optional<SeriesNodeId> picked = picked_near_point(call_id, row, node, args, values)) return *picked;
       return g_.opaque(value, node.name);
     }
     // The placeholder first: the integrand may hold the call itself.
@@ -508,6 +538,25 @@ class SeriesBuilder {
     g_.set_integrand(fn, integrand);
     refuse_pole(integrand, "the derivative of " + node.name, node.name + " is singular at the expansion point");
     return fn;
+  }
+
+  // A step or sign of u·s, u a factor not known near the point
+  // (unknown_times), is bounded there and not known either; abs of it is
+  // |u|·sign(s) times s: sign(floor(1 + c·x))·x^2 is O(x^2) for a c whose
+  // sign is not proven. Absent for any other call, whose value at u·s may
+  // be no bounded one (1/u).
+  std::optional<SeriesNodeId> bounded_of_unknown(const PrimitiveRow* row, const FuncNode& node,
+                                                 const std::vector<SeriesNodeId>& args) {
+    if (row == nullptr || args.size() != 1) return std::nullopt;
+    const std::optional<std::pair<SeriesNodeId, std::string>> u = g_.unknown_factor(args[0]);
+    if (!u) return std::nullopt;
+    if (row->sign_side_form != nullptr && row->singularities == RealSingularities::None) {
+      return g_.unknown_times(u->first, node.name);
+    }
+    if (row->step_side_value != nullptr || row->singularities == RealSingularities::SignChange) {
+      return g_.unknown_times(g_.constant(f_.one()), node.name);
+    }
+    return std::nullopt;
   }
 
   // A call of one argument whose value at the point is a pole or other
@@ -559,16 +608,52 @@ class SeriesBuilder {
   // min and max whose arguments' values at the point are strictly ordered
   // are the argument they pick there on a whole neighbourhood of it (each
   // argument has an expansion there): that argument's expansion (min(−4,
-  // x^2) at 0 is −4, so floor of it is −4 on both sides). Absent where two
-  // values may be equal (min(x, 0) at 0 is x on one side, 0 on the other).
-  std::optional<SeriesNodeId> picked_near_point(const PrimitiveRow* row, const std::vector<SeriesNodeId>& args,
+  // x^2) at 0 is −4, so floor of it is −4 on both sides). Where values are
+  // equal, the argument picked on each side is the one the signs there of
+  // their differences pick (signs_beside; arguments whose expansions agree
+  // to every order searched are one): on both sides where that is one
+  // argument (max(x − x^3, 1 − cos(x)) at 0 is x − x^3 above and 1 − cos(x)
+  // below, so floor(1 + max(…)) is 1 on both), else SidesDiffer, for the
+  // caller to expand each side apart (min(x, x^2) at 0 is x^2 above and x
+  // below: no series past its value). Absent where a value's order or a
+  // sign beside is not proven.
+  std::optional<SeriesNodeId> picked_near_point(ExprId call_id, const PrimitiveRow* row, const FuncNode& node,
+                                                const std::vector<SeriesNodeId>& args,
                                                 const std::vector<Element>& values) {
     if (row == nullptr || row->picked_argument == PickedArgument::None) return std::nullopt;
     std::vector<ExprId> at;
     for (const Element& v : values) at.push_back(dom_.to_expr(v));
     const std::optional<PickedValue> p = picked_argument_value(row->picked_argument, at, pool_, budget_);
-    if (!p || !p->strict) return std::nullopt;
-    return args[p->index];
+    if (!p) return std::nullopt;
+    if (p->strict) return args[p->index];
+    std::vector<size_t> tied;
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i == p->index || dom_.zero(f_.sub(values[i], values[p->index])) == Truth::True) tied.push_back(i);
+    }
+    const int8_t better = row->picked_argument == PickedArgument::Least ? int8_t{-1} : int8_t{1};
+    const SeriesNodeId minus_one = g_.constant(f_.from_i64(-1));
+    // The argument picked on each side: {above, below}.
+    size_t above = tied[0], below = tied[0];
+    for (size_t k = 1; k < tied.size(); ++k) {
+      const size_t i = tied[k];
+      const auto sign = [&](size_t best) -> std::optional<std::pair<int8_t, int8_t>> {
+        // One node, or two constants exactly whose values are equal, are
+        // one function: their difference is not expanded to every order
+        // searched (max(1 − cos(h), 1 − cos(h)), min(2, 2) beside a step).
+        if (args[i] == args[best] || (g_.exact_constant(args[i]) && g_.exact_constant(args[best]))) {
+          return std::pair{int8_t{0}, int8_t{0}};
+        }
+        return signs_beside(g_.sum({args[i], product(minus_one, args[best])}), true);
+      };
+      const std::optional<std::pair<int8_t, int8_t>> to_above = sign(above);
+      const std::optional<std::pair<int8_t, int8_t>> to_below = above == below ? to_above : sign(below);
+      if (!to_above || !to_below) return std::nullopt;
+      if (to_above->first == better) above = i;
+      if (to_below->second == better) below = i;
+    }
+    if (above == below) return args[above];
+    if (both_sides()) throw SidesDiffer{call_id, node.args[below], node.args[above], false};
+    return args[side_ < 0 ? below : above];
   }
 
   // A call without partial derivatives at a break of its function: a step
@@ -585,8 +670,11 @@ class SeriesBuilder {
   // each side apart. atan2 stands where its first argument is positive on
   // every side asked (its value on the cut is the one from above it). A
   // function that jumps, at an argument not real near the point or whose
-  // sign beside it is not proven, is refused with its own DiffError text;
-  // abs there keeps its value (it is continuous) and is refused past it.
+  // sign beside it is not proven (a term past an opaque call's value
+  // included), is bounded there but not known: a node whose every
+  // coefficient is refused with its own DiffError text (g_.unknown_times,
+  // a product with what vanishes to the order asked excepted); abs
+  // there keeps its value (it is continuous) and is refused past it.
   // Absent off those breaks; a step or sign at an argument whose value is
   // a number not read as a rational, or not proven 0, is read by
   // off_its_breaks.
@@ -620,7 +708,10 @@ class SeriesBuilder {
     }
     if (!sides) {
       if (!jumps) return std::nullopt;
-      throw_no_derivative(node.name);
+      // Its argument has no pole, so the call is bounded near the point:
+      // refused where its value is read, not here (floor(max(4·x, x) + 1)·x^2
+      // is O(x) whichever side is which).
+      return g_.unknown_times(g_.constant(f_.one()), node.name);
     }
     // The call as it is where its argument minus the step has the sign s.
     const auto written = [&](int8_t s) {
@@ -639,53 +730,33 @@ class SeriesBuilder {
   // value v at the point is a number not read as a rational, nor proven 0
   // for sign (floor(cos(1) + x), or 1 + 2·round(e − 1/2) + 4·(x − 1), which
   // is the step 5): its value there is its expansion only off its breaks,
-  // and there it is constant near the point, the integer its step encloses
-  // v in (k < v < k + 1 for floor and ceil, k − 1/2 < v < k + 1/2 for
-  // round, both proven) or v's proven sign; that constant exactly, so a step
-  // of it is read at it (floor(−floor(1/2 − ceil(−e^(−x)/2 − 1))) at 1/2).
-  // A v past 2^52, which no double places between two steps, is off them
-  // where sin(π·v) (cos(π·v) for round) has a proven sign, and the call is
-  // then its value (opaque, as before). Refused where none of this is
-  // proven; absent (the value as before) where v holds symbols, as every
-  // expansion in them holds for their generic values, or the argument is
-  // not real near the point.
+  // and there it is constant near the point, step_value_between_breaks, that
+  // constant exactly, so a step of it is read at it (floor(−floor(1/2 −
+  // ceil(−e^(−x)/2 − 1))) at 1/2). A v past 2^52, which no double places
+  // between two steps, is off them where sin(π·v) (cos(π·v) for round) has
+  // a proven sign, and the call is then its value (opaque, as before).
+  // Refused where none of this is proven; absent (the value as before)
+  // where v holds symbols, as every expansion in them holds for their
+  // generic values, or the argument is not real near the point.
   std::optional<SeriesNodeId> off_its_breaks(const PrimitiveRow* row, const FuncNode& node, const Element& value) {
     if (!near().real_near_point(node.args[0])) return std::nullopt;
     const ExprId v = dom_.to_expr(value);
     std::set<ExprId> symbols;
     collect_symbols(pool_, v, symbols);
     if (!symbols.empty()) return std::nullopt;
-    if (row->singularities == RealSingularities::SignChange) {
-      const std::optional<int8_t> sign = decide_sign(v, pool_, budget_);
-      if (!sign || *sign == 0) throw_no_derivative(node.name);
-      return g_.constant(field_from_rational(f_, BigRat::from_i64(*sign)));
+    if (const std::optional<BigRat> c = step_value_between_breaks(*row, v, pool_, budget_)) {
+      return g_.constant(field_from_rational(f_, *c));
     }
-    const bool halves = row->singularities == RealSingularities::HalfIntegers;
+    if (row->singularities == RealSingularities::SignChange) throw_no_derivative(node.name);
     const std::optional<double> d = eval_expr(v, {}, pool_, budget_);
-    if (!d || !(std::fabs(*d) < 0x1p52)) {
-      // No double places v between two steps (floor(10^20·e)): its value
-      // stands where sin(π·v) (cos(π·v) for round) is proven nonzero.
-      const ExprId wave = pool_.func(halves ? FunctionHead::Cos : FunctionHead::Sin, {pool_.mul({pi_expr(pool_), v})});
-      const std::optional<int8_t> off = decide_sign(wave, pool_, budget_);
-      if (!off || *off == 0) throw_no_derivative(node.name);
-      return std::nullopt;
-    }
-    // The step below v, k (k − 1/2 for round), read from the double and
-    // proven by v's distance to it and to the step above; one step either
-    // side of the double's for a v that rounds across one.
-    const int64_t guess = static_cast<int64_t>(std::floor(halves ? *d + 0.5 : *d));
-    const BigRat one_half(BigInt(int64_t{1}), BigInt(int64_t{2}));
-    const auto side_of_step = [&](const BigRat& step) {
-      return decide_sign(pool_.add({v, rational_to_expr(pool_, -step)}), pool_, budget_);
-    };
-    for (const int64_t k : {guess, guess - 1, guess + 1}) {
-      const BigRat below = halves ? BigRat::from_i64(k) - one_half : BigRat::from_i64(k);
-      if (side_of_step(below) != int8_t{1} || side_of_step(below + BigRat::from_i64(1)) != int8_t{-1}) continue;
-      // Any point strictly between the two steps has the call's value there.
-      const std::optional<BigRat> there = row->exact_value(below + one_half);
-      if (there) return g_.constant(field_from_rational(f_, *there));
-    }
-    throw_no_derivative(node.name);
+    if (d && std::fabs(*d) < 0x1p52) throw_no_derivative(node.name);
+    // No double places v between two steps (floor(10^20·e)): its value
+    // stands where sin(π·v) (cos(π·v) for round) is proven nonzero.
+    const bool halves = row->singularities == RealSingularities::HalfIntegers;
+    const ExprId wave = pool_.func(halves ? FunctionHead::Cos : FunctionHead::Sin, {pool_.mul({pi_expr(pool_), v})});
+    const std::optional<int8_t> off = decide_sign(wave, pool_, budget_);
+    if (!off || *off == 0) throw_no_derivative(node.name);
+    return std::nullopt;
   }
 
   // Whether the expansion holds on both sides of the point: h of either
@@ -695,10 +766,22 @@ class SeriesBuilder {
   // The signs of s (without a pole) just above and just below the point:
   // those of its first term c·h^e whose coefficient is not proven 0, c's
   // sign above and c's times (−1)^e below. Absent where that coefficient's
-  // zero or sign is not decided, or s vanishes to every order searched.
-  std::optional<std::pair<int8_t, int8_t>> signs_beside(SeriesNodeId s) {
+  // zero or sign is not decided, a coefficient before it is refused with a
+  // DiffError (it lies past an opaque call's value), or s vanishes to every
+  // order searched ({0, 0} there instead where `zero_if_vanishing`).
+  std::optional<std::pair<int8_t, int8_t>> signs_beside(SeriesNodeId s, bool zero_if_vanishing = false) {
     for (int64_t i = 0; i <= search_limit_; ++i) {
-      const Element& c = g_.coefficient(s, static_cast<size_t>(i));
+      const Element* term = nullptr;
+      try {
+        term = &g_.coefficient(s, static_cast<size_t>(i));
+      } catch (const SeriesError& e) {
+        // A term past the value of a call without a derivative (min(x, −x)
+        // at 0 is 0, and what follows is not known): no sign is found, and
+        // abs of it keeps its value 0 to order 1.
+        if (e.kind() != SeriesErrorKind::Diff) throw;
+        return std::nullopt;
+      }
+      const Element& c = *term;
       const Truth zero = dom_.zero(c);
       if (zero == Truth::True) continue;
       if (zero == Truth::Unknown) return std::nullopt;
@@ -707,6 +790,7 @@ class SeriesBuilder {
       const bool odd = ((g_.valuation(s) + i) % 2) != 0;
       return std::pair{*sign, static_cast<int8_t>(odd ? -*sign : *sign)};
     }
+    if (zero_if_vanishing) return std::pair{int8_t{0}, int8_t{0}};
     return std::nullopt;
   }
 

@@ -1,13 +1,19 @@
 #include "core/zero_test/decide_sign.hpp"
 
 #include <array>
+#include <cmath>
+#include <set>
 #include <utility>
 
+#include "core/kernel/children.hpp"
 #include "core/kernel/queries.hpp"
 #include "core/kernel/sign.hpp"
 #include "core/kernel/subs.hpp"
 #include "core/numeric_eval/ball_evaluator.hpp"
+#include "core/numeric_eval/eval_expr.hpp"
+#include "core/numeric_eval/exact_value.hpp"
 #include "core/numeric_eval/rounded_value.hpp"
+#include "core/simplify/engine.hpp"
 #include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
@@ -119,6 +125,137 @@ std::optional<PickedValue> picked_argument_value(PickedArgument pick, std::span<
     if (*s == 0) picked.strict = false;
   }
   return picked;
+}
+
+std::optional<BigRat> step_value_between_breaks(const PrimitiveRow& row, ExprId v, ExprPool& pool, Budget* budget,
+                                                StepDoubles doubles_on_a_step) {
+  const bool sign_row = row.singularities == RealSingularities::SignChange;
+  if ((row.step_side_value == nullptr && !sign_row) || row.exact_value == nullptr) return std::nullopt;
+  std::set<ExprId> symbols;
+  collect_symbols(pool, v, symbols);
+  if (!symbols.empty()) return std::nullopt;
+  const bool halves = row.singularities == RealSingularities::HalfIntegers;
+  const std::optional<double> d = eval_expr(v, {}, pool, budget);
+  if (doubles_on_a_step == StepDoubles::Skipped && d) {
+    const double from_step = halves ? *d + 0.5 : *d;
+    if (sign_row ? *d == 0.0 : from_step == std::floor(from_step)) return std::nullopt;
+  }
+  if (sign_row) {
+    const std::optional<int8_t> sign = decide_sign(v, pool, budget);
+    if (!sign || *sign == 0) return std::nullopt;
+    return BigRat::from_i64(*sign);
+  }
+  if (!d || !(std::fabs(*d) < 0x1p52)) return std::nullopt;
+  // The step below v, k (k − 1/2 for round), read from the double and
+  // proven by v's distance to it and to the step above; one step either
+  // side of the double's for a v that rounds across one.
+  const int64_t guess = static_cast<int64_t>(std::floor(halves ? *d + 0.5 : *d));
+  const BigRat one_half(BigInt(int64_t{1}), BigInt(int64_t{2}));
+  const auto step = [&](int64_t k) { return halves ? BigRat::from_i64(k) - one_half : BigRat::from_i64(k); };
+  // v's side of the steps guess − 1 … guess + 2, each asked once: a v on a
+  // step (3/2 + sin(0) for round) costs the zero test, and is on no value
+  // between two.
+  std::array<std::optional<std::optional<int8_t>>, 4> sides;
+  bool on_a_step = false;
+  const auto side_of_step = [&](int64_t k) {
+    std::optional<std::optional<int8_t>>& side = sides[static_cast<size_t>(k - guess + 1)];
+    if (!side) side = decide_sign(pool.add({v, rational_to_expr(pool, -step(k))}), pool, budget);
+    on_a_step = on_a_step || *side == int8_t{0};
+    return *side;
+  };
+  for (const int64_t k : {guess, guess - 1, guess + 1}) {
+    const bool between = side_of_step(k) == int8_t{1} && side_of_step(k + 1) == int8_t{-1};
+    if (on_a_step) return std::nullopt;
+    if (!between) continue;
+    // Any point strictly between the two steps has the call's value there.
+    if (std::optional<BigRat> there = row.exact_value(step(k) + one_half)) return there;
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// k + floor(u) − floor(w) (ceil likewise), as the simplifier writes it (it
+// takes the integers out of a step: ceil(r − 3/2) is ceil(r + 1/2) − 2): a
+// sum of at most a number k, the call and −1 times the other. Its head, u,
+// w and k.
+struct StepDifference {
+  FunctionHead head;
+  ExprId u, w;
+  BigRat k;
+};
+
+std::optional<StepDifference> difference_of_steps(ExprId e, const ExprPool& pool) {
+  if (pool.kind(e) != NodeKind::Add) return std::nullopt;
+  const ChildList terms(pool.node(e));
+  if (terms.size() != 2 && terms.size() != 3) return std::nullopt;
+  const auto step_argument = [&](ExprId t) -> std::optional<std::pair<FunctionHead, ExprId>> {
+    if (pool.kind(t) != NodeKind::Func) return std::nullopt;
+    const FunctionHead head = pool.function_head(t);
+    const auto& args = pool.node(t).as<FuncNode>().args;
+    if ((head != FunctionHead::Floor && head != FunctionHead::Ceil) || args.size() != 1) return std::nullopt;
+    return std::pair{head, args[0]};
+  };
+  const auto negated = [&](ExprId t) -> std::optional<ExprId> {
+    if (pool.kind(t) != NodeKind::Mul) return std::nullopt;
+    const ChildList factors(pool.node(t));
+    if (factors.size() != 2) return std::nullopt;
+    for (size_t i = 0; i < 2; ++i) {
+      if (const std::optional<BigRat> c = rational_value(pool, factors[i]); c && *c == BigRat::from_i64(-1)) {
+        return factors[1 - i];
+      }
+    }
+    return std::nullopt;
+  };
+  std::optional<BigRat> k;
+  std::optional<std::pair<FunctionHead, ExprId>> plus, minus;
+  for (size_t i = 0; i < terms.size(); ++i) {
+    if (std::optional<BigRat> c = rational_value(pool, terms[i]); c && !k) {
+      k = std::move(c);
+    } else if (std::optional<std::pair<FunctionHead, ExprId>> f = step_argument(terms[i]); f && !plus) {
+      plus = f;
+    } else if (const std::optional<ExprId> m = negated(terms[i]); m && !minus && (minus = step_argument(*m))) {
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!plus || !minus || plus->first != minus->first) return std::nullopt;
+  return StepDifference{plus->first, plus->second, minus->second, k.value_or(BigRat::from_i64(0))};
+}
+
+}  // namespace
+
+Truth decide_zero_at_every_value(ExprId e, ExprPool& pool, Budget* budget) {
+  const Truth zero = decide_zero(e, pool, budget).truth;
+  if (zero == Truth::True) return zero;
+  std::set<ExprId> symbols;
+  collect_symbols(pool, e, symbols);
+  if (symbols.empty()) return zero;
+  // Symbols written but cancelling ((r + 1) − r) leave a constant, which
+  // decide_zero's False proves nonzero. The proofs below hold whatever it
+  // answered: it may not decide ceil(r) − ceil(r − 3/2).
+  const ExprId simplified = simplify_expanded(e, pool, budget).value;
+  symbols.clear();
+  collect_symbols(pool, simplified, symbols);
+  if (symbols.empty()) return zero;
+  const std::optional<int8_t> sign = decide_sign(simplified, pool, budget);
+  if (sign && *sign != 0) return Truth::False;
+  // floor(w + d) − floor(w) is floor(d) or floor(d) + 1 for a number d, d
+  // itself where d is an integer (ceil likewise): k + floor(w + d) −
+  // floor(w) is nonzero at every value of w where −k is neither
+  // (floor(r + 1) and floor(r), the sides of floor(r + ceil(−x)) at 0).
+  if (const std::optional<StepDifference> steps = difference_of_steps(simplified, pool)) {
+    const ExprId apart =
+        simplify_expanded(pool.add({steps->u, pool.mul({pool.integer_i32(-1), steps->w})}), pool, budget).value;
+    const SymbolRationals no_symbols = [](ExprId) { return std::optional<BigRat>(); };
+    if (const std::optional<BigRat> d = exact_rational_value(apart, pool, no_symbols, budget)) {
+      const BigRat low(BigInt::fdiv(d->numerator(), d->denominator()));
+      const BigRat target = -steps->k;
+      const bool possible = d->is_integer() ? target == *d : (target == low || target == low + BigRat::from_i64(1));
+      if (!possible) return Truth::False;
+    }
+  }
+  return Truth::Unknown;
 }
 
 bool proven_not_real(ExprId e, const ExprPool& pool, Budget* budget) {

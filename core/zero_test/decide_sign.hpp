@@ -35,6 +35,7 @@
 #include <span>
 
 #include "core/base/budget.hpp"
+#include "core/kernel/eval_const.hpp"
 #include "core/kernel/pool.hpp"
 #include "core/primitive/primitive_row.hpp"
 
@@ -59,6 +60,32 @@ struct PickedValue {
 };
 std::optional<PickedValue> picked_argument_value(PickedArgument pick, std::span<const ExprId> values, ExprPool& pool,
                                                  Budget* budget = nullptr);
+
+// The value near a number v of a function that jumps at numbers (the rows
+// of floor, ceil and round, whose step_side_value is set, and sign's), where
+// v is proven strictly between two of its breaks: the integer the steps
+// enclose v in (k < v < k + 1 for floor and ceil, k − 1/2 < v < k + 1/2 for
+// round, both proven by decide_sign) or v's sign (sign(e^(−1)) is 1).
+// Absent for other rows, for v holding a symbol, and where that is not
+// proven (v at a break, or past 2^52, where no double places it).
+// StepDoubles::Skipped: nothing is asked of a v whose double lies on a
+// break (3/2 + sin(0) for round), where proving its side costs the balls at
+// every precision and the zero test; for a caller to whom the value is a
+// fold it may leave undone.
+enum class StepDoubles : uint8_t { Proven, Skipped };
+std::optional<BigRat> step_value_between_breaks(const PrimitiveRow& row, ExprId v, ExprPool& pool,
+                                                Budget* budget = nullptr,
+                                                StepDoubles doubles_on_a_step = StepDoubles::Proven);
+
+// Whether e is 0 at every value of its symbols: True where decide_zero
+// proves it zero, False where it is proven nonzero at each of them (e
+// simplified has no symbols and decide_zero proves it nonzero, decide_sign
+// proves its sign from their domains, or it is k + f(u) − f(w) for f floor
+// or ceil and u − w a number d, and −k is not a value that difference takes:
+// floor(r + 1) − floor(r)), Unknown otherwise. decide_zero's False for e with
+// symbols says only that e is not 0 at all of them: min(r, 0) − min(r, −1)
+// is 0 at every r ≤ −1.
+Truth decide_zero_at_every_value(ExprId e, ExprPool& pool, Budget* budget = nullptr);
 
 // Whether e is a constant proven not real: complex balls put its imaginary
 // part away from 0 (sqrt(−1), ((−8)^(1/3))^2), where decide_sign has no sign

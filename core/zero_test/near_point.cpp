@@ -46,6 +46,13 @@ bool ValuesNearPoint::positive_at_point(ExprId e) {
   return domains_.signs(e) == kSignPositive || (sign_at_point(e) == int8_t{1} && !may_jump(e));
 }
 
+// A constant is the same near every point: real where its value is, as
+// acos(−1) = π is at the end of acos's cut, where its argument is no
+// value inside (−1, 1).
+bool ValuesNearPoint::real_constant(ExprId e) {
+  return !depends_.depends(e) && decide_sign(e, pool_, budget_).has_value();
+}
+
 bool ValuesNearPoint::may_jump(ExprId e) {
   return search_dag(
       pool_, e,
@@ -99,7 +106,8 @@ bool ValuesNearPoint::node_real(ExprId id, const ExprNode& node) {
     case NodeKind::Pow: {
       const PowNode& p = node.as<PowNode>();
       if (pool_.kind(p.exponent) == NodeKind::Integer) return true;
-      return (domains_.signs(p.base) & ~(kSignPositive | kSignZero)) == 0 || positive_at_point(p.base);
+      return (domains_.signs(p.base) & ~(kSignPositive | kSignZero)) == 0 || positive_at_point(p.base) ||
+             real_constant(id);
     }
     case NodeKind::Func: {
       const auto& args = node.as<FuncNode>().args;
@@ -110,12 +118,13 @@ bool ValuesNearPoint::node_real(ExprId id, const ExprNode& node) {
         case BranchCuts::ImaginaryBeyondOne:
           return true;
         case BranchCuts::NegativeReals:
-          return args.size() == 1 && positive_at_point(args[0]);
+          return (args.size() == 1 && positive_at_point(args[0])) || real_constant(id);
         case BranchCuts::RealsBeyondOne: {
           if (args.size() != 1) return false;
           const ExprId one = pool_.integer_i32(1), minus_one = pool_.integer_i32(-1);
-          return positive_at_point(pool_.add({one, pool_.mul({minus_one, args[0]})})) &&
-                 positive_at_point(pool_.add({one, args[0]}));
+          return (positive_at_point(pool_.add({one, pool_.mul({minus_one, args[0]})})) &&
+                  positive_at_point(pool_.add({one, args[0]}))) ||
+                 real_constant(id);
         }
         case BranchCuts::Unlisted:
           return false;

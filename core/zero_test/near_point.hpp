@@ -16,7 +16,9 @@
 //   column: sin, exp, Γ, atan, and a function outside the table, f(x), read
 //   as a real function), to one cut on the negative reals (log, sqrt) at an
 //   argument positive at the point, or to one cut beyond ±1 (asin, acos) at
-//   an argument inside (−1, 1) there. Everything else (a function whose
+//   an argument inside (−1, 1) there; a constant (a node free of the
+//   variable) whose value decide_sign reads as real (acos(−1), sqrt(0)).
+//   Everything else (a function whose
 //   cuts the table does not list, Piecewise, quantifiers, BigO) is not. A
 //   value positive at the point is read as positive nearby only where it
 //   cannot jump there: one that holds a step in the variable (floor, ceil,
@@ -68,6 +70,7 @@ class ValuesNearPoint {
  private:
   bool node_real(ExprId id, const ExprNode& node);
   bool positive_at_point(ExprId e);
+  bool real_constant(ExprId e);
   bool may_jump(ExprId e);
   std::optional<ComplexParts> node_parts(ExprId id, const ExprNode& node, const std::vector<ExprId>& kids);
   std::optional<ComplexParts> power_parts(ExprId exponent, ComplexParts base);

@@ -95,5 +95,42 @@ TEST_F(SeriesParts, TheBuildersGraphHasTheExpansionsCoefficients) {
   EXPECT_THROW(refusing.build(e("exp(1/x)")), SeriesError);
 }
 
+// A function bounded near the point but not known there (a step whose side
+// is not found) times s: its coefficients below s's first nonzero one are 0,
+// the next is refused with that function's DiffError. A refused coefficient
+// leaves the graph as it was: a node over the refused one is refused the
+// same way on a later request (it was "does not determine its own leading
+// terms", the waiting nodes left marked in progress).
+TEST_F(SeriesParts, UnknownFactorsAndRefusedCoefficients) {
+  const RationalField field;
+  LazySeries<RationalField> graph(field, nullptr);
+  const auto refused_naming = [&](SeriesNodeId id, size_t index, const std::string& name) {
+    try {
+      graph.coefficient(id, index);
+    } catch (const SeriesError& error) {
+      EXPECT_EQ(error.kind(), SeriesErrorKind::Diff);
+      EXPECT_NE(error.message().find("cannot differentiate " + name), std::string::npos) << error.message();
+      return;
+    }
+    ADD_FAILURE() << "coefficient " << index << " was not refused";
+  };
+  const SeriesNodeId h2 = graph.polynomial(0, {field.zero(), field.zero(), field.one()});
+  const SeriesNodeId u = graph.unknown_times(h2, "floor");
+  ASSERT_TRUE(graph.unknown_factor(u).has_value());
+  EXPECT_EQ(graph.unknown_factor(u)->first, h2);
+  EXPECT_FALSE(graph.unknown_factor(h2).has_value());
+  EXPECT_TRUE(field.is_zero(graph.coefficient(u, 0)));
+  EXPECT_TRUE(field.is_zero(graph.coefficient(u, 1)));
+  refused_naming(u, 2, "floor");
+  refused_naming(graph.unknown_times(graph.constant(field.one()), "sign"), 0, "sign");
+
+  const SeriesNodeId inner = graph.sum({graph.opaque(field.zero(), "min"), graph.constant(field.one())});
+  const SeriesNodeId outer = graph.sum({inner, graph.constant(field.one())});
+  EXPECT_EQ(graph.coefficient(outer, 0), field.from_i64(2));
+  refused_naming(inner, 1, "min");
+  refused_naming(outer, 1, "min");
+  refused_naming(inner, 1, "min");
+}
+
 }  // namespace
 }  // namespace quorvane

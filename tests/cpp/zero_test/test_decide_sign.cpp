@@ -17,6 +17,7 @@
 #include "core/zero_test/cut_place.hpp"
 #include "core/zero_test/decide_sign.hpp"
 #include "core/zero_test/near_point.hpp"
+#include "core/zero_test/zero_test.hpp"
 #include "tests/cpp/support/parsed_fixture.hpp"
 
 namespace quorvane {
@@ -107,6 +108,89 @@ TEST_F(SignTest, MinAndMaxPickTheValueTheirOrderProves) {
   EXPECT_EQ(rows, 2u);  // min, max
 }
 
+// A difference of one-sided values (or of two sides' coefficients) is
+// "different" only where it is nonzero at every value of its symbols:
+// decide_zero's False for one with symbols says only that it is not 0 at
+// all of them.
+TEST_F(SignTest, ZeroAtEveryValueOfTheSymbols) {
+  struct Case {
+    const char* text;
+    Truth zero;
+  };
+  // min(x, 0) and min(x, -1), which the parser does not read.
+  names.emplace("m0", pool.func("min", {x, n(0)}));
+  names.emplace("m1", pool.func("min", {x, n(-1)}));
+  const Case cases[] = {
+      {"0", Truth::True}, {"x - x", Truth::True}, {"m0 - m0", Truth::True},
+      {"1", Truth::False}, {"sqrt(2) - 7/5", Truth::False}, {"p + 1", Truth::False}, {"x^2 + 1", Truth::False},
+      {"(x + 1) - x", Truth::False},
+      // Steps of arguments a number of size at least 1 apart.
+      {"floor(x + 1) - floor(x)", Truth::False}, {"ceil(x) - ceil(x - 3/2)", Truth::False},
+      {"floor(x + 1/2) - floor(x)", Truth::Unknown}, {"floor(x + 1) - ceil(x)", Truth::Unknown},
+      // 0 for x <= -1, for x in (-1/2, 1/2], for x = 0: generically nonzero only.
+      {"m0 - m1", Truth::Unknown}, {"floor(1/2 - x)", Truth::Unknown}, {"x", Truth::Unknown},
+      {"2*abs(x)", Truth::Unknown},
+      // Zero, but not proven so.
+      {"gamma(1/2)^2 - 4*atan(1)", Truth::Unknown},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    EXPECT_EQ(decide_zero_at_every_value(e(k.text), pool), k.zero);
+  }
+  // decide_zero's own answer for the generic ones: not 0 at every value.
+  EXPECT_EQ(decide_zero(e("m0 - m1"), pool).truth, Truth::False);
+}
+
+// A step of a number strictly between two of its breaks is its value there
+// (the value on both sides of a step met one level up: sign(exp(floor(x)))
+// is sign(e^-1) below 0), checked against the row's own double value; at a
+// break, past the doubles, with a symbol, or for a row that does not jump,
+// nothing.
+TEST_F(SignTest, StepsOfNumbersBetweenTheirBreaks) {
+  struct Case {
+    const char* call;
+    std::optional<int64_t> value;
+  };
+  const Case cases[] = {
+      {"floor(4*atan(1))", 3}, {"ceil(cos(1))", 1},          {"ceil(cos(-1))", 1},     {"round(exp(1))", 3},
+      {"round(-exp(1))", -3},  {"sign(exp(-1))", 1},         {"sign(-sqrt(2))", -1},   {"floor(-sqrt(2))", -2},
+      {"ceil(atan(2) - 1/3)", 1}, {"round(log(3) + 1/2)", 2}, {"floor(sin(1))", 0},
+      // At a break: round(5/2) and floor(sqrt(2)^2) are no values between two.
+      {"round(5/2)", std::nullopt}, {"floor(sqrt(2)^2)", std::nullopt},
+      {"sign(gamma(1/2)^2 - 4*atan(1))", std::nullopt}, {"floor(10^20*exp(1))", std::nullopt},
+      {"floor(x + 1/2)", std::nullopt}, {"abs(exp(-1))", std::nullopt},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.call);
+    const ExprId call = e(k.call);
+    ASSERT_EQ(pool.kind(call), NodeKind::Func);
+    const PrimitiveRow* row = builtin_row(pool.function_head(call));
+    ASSERT_NE(row, nullptr);
+    const ExprId v = pool.node(call).as<FuncNode>().args[0];
+    const std::optional<BigRat> got = step_value_between_breaks(*row, v, pool);
+    ASSERT_EQ(got.has_value(), k.value.has_value());
+    if (!got) continue;
+    EXPECT_EQ(*got, BigRat::from_i64(*k.value));
+    const std::array<double, 1> d{eval_expr(v, {}, pool).value()};
+    EXPECT_EQ(row->numeric_f64(std::span<const double>(d)).value(), static_cast<double>(*k.value));
+  }
+  // Skipped: a value whose double lies on a break is not asked about (its
+  // proof is the zero test), one beside a break still is, within a double's
+  // rounding of it too.
+  const auto skipped = [&](const char* call) {
+    const ExprId c = e(call);
+    return step_value_between_breaks(*builtin_row(pool.function_head(c)), pool.node(c).as<FuncNode>().args[0], pool,
+                                     nullptr, StepDoubles::Skipped);
+  };
+  EXPECT_FALSE(skipped("round(3/2 + sin(7/3 - 7/3))").has_value());
+  EXPECT_FALSE(skipped("sign(sin(7/3 - 7/3))").has_value());
+  EXPECT_FALSE(skipped("floor(2 + 10^(-30)*exp(1))").has_value());
+  EXPECT_EQ(skipped("floor(2 + exp(-1))"), BigRat::from_i64(2));
+  EXPECT_EQ(skipped("sign(exp(-1))"), BigRat::from_i64(1));
+  EXPECT_EQ(step_value_between_breaks(*builtin_row(FunctionHead::Floor), e("2 + 10^(-30)*exp(1)"), pool),
+            BigRat::from_i64(2));
+}
+
 TEST_F(SignTest, SignsAtAPointHoldOnlyWhereTheDomainsSpeakOfThePoint) {
   // p is positive, but at the point 0 it is 0: the domains speak of every
   // value of p, not of the point outside them.
@@ -163,6 +247,10 @@ TEST_F(SignTest, RealNearAPoint) {
       {"atan(x) + exp(x)", true},  {"p^(1/3)", true},          {"(x + 1)^(2/3)", true},
       {"sqrt(x - 1)", false},      {"log(x)", false},          {"asin(x + 1)", false}, {"c*x", false},
       {"(x - 1)^(1/3)", false},    {"sqrt(-1)*x", false},      {"EllipticK(x)", false},
+      // A constant is real where its value is, at the end of a cut too
+      // (acos(-1) = pi was not, and a step at x = pi had no side).
+      {"floor(x - acos(-1))", true}, {"sqrt(0)*x + asin(1)", true}, {"acos(2)*x", false},
+      {"log(-1) + x", false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.text);

@@ -17,10 +17,15 @@ MP = {"abs": abs, "sign": mpmath.sign, "sin": mpmath.sin, "exp": mpmath.exp, "co
       "ceil": mpmath.ceil, "R": lambda a, b: mpmath.mpf(a) / b}
 
 
-def near(text, point, side, k):
+def near(text, point, side, k, names=None):
     with mpmath.workdps(60):
         h = mpmath.mpf(10) ** -k
-        return eval(text, {}, dict(MP, x=point + h if side == "+" else point - h))
+        return eval(text, {}, dict(names or MP, x=point + h if side == "+" else point - h))
+
+
+QV_STEPS = dict(QV, round=qv.round, min=qv.min, max=qv.max, log=qv.log, atan=qv.atan, I=P.integer)
+MP_STEPS = dict(MP, round=lambda v: mpmath.sign(v) * mpmath.floor(abs(v) + mpmath.mpf(1) / 2), min=min, max=max,
+                log=mpmath.log, atan=mpmath.atan, I=mpmath.mpf)
 
 
 @pytest.mark.parametrize("text, point, direction, expected", [
@@ -176,6 +181,90 @@ def test_sides_not_proven_equal_nor_different_are_refused_as_undecided():
     assert "differ" not in text and text.endswith("and whether they are equal is not decided"), text
     assert text.startswith("limit could not be computed with current rules: the limit from above is 0 and the limit "
                            "from below "), text
+
+
+# One-sided values with symbols are "different" only where they are at
+# every value of the symbols: min(r, 0) and min(r, -1) are one for r <= -1,
+# 0 and floor(1/2 - r) for r in (-1/2, 1/2], 0 and -r for r = 0. Each was
+# refused "the limits from the two sides differ"; the refusal now names both
+# values. Values whose difference is a nonzero number, or whose sign the
+# domains fix, still differ.
+R_ = P.symbol("r")
+
+
+@pytest.mark.parametrize("make, above, below", [
+    (lambda: qv.min(R_, qv.floor(X)), "min(r, 0)", "min(r, -1)"),
+    (lambda: qv.floor(qv.floor(X) * R_ + P.rational(1, 2)), "0", "floor((1/2 + (r * -1)))"),
+    (lambda: R_ * qv.floor(X), "0", "(r * -1)"),
+])
+def test_sides_with_symbols_not_proven_different_are_refused_as_undecided(make, above, below):
+    e = make()
+    assert str(qv.limit(e, X, P.integer(0), "+")) == above
+    assert str(qv.limit(e, X, P.integer(0), "-")) == below
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(e, X, P.integer(0))
+    text = str(info.value).split("\n")[0]
+    assert info.value.code == "E-LIMIT-005", text
+    assert text == (f"limit could not be computed with current rules: the limit from above is {above} and the limit "
+                    f"from below {below}, and whether they are equal is not decided"), text
+
+
+@pytest.mark.parametrize("make", [
+    lambda: qv.floor(X) + R_,
+    lambda: qv.sign(X) * (1 + R_**2),
+    lambda: qv.sign(X) * qv.exp(R_),
+    # floor(r) and floor(r + 1), ceil(r^2 + 1) and ceil(r^2 - 1): steps of
+    # arguments at least 1 apart.
+    lambda: qv.floor(R_ + qv.ceil(-X)),
+    lambda: qv.ceil(R_**2 + qv.sign(X)),
+])
+def test_sides_with_symbols_proven_different_are_refused_as_different(make):
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(make(), X, P.integer(0))
+    assert info.value.code == "E-LIMIT-003" and "the limits from the two sides differ" in str(info.value)
+
+
+# Steps whose values on the two sides are numbers between their breaks:
+# ceil(cos(1)) and ceil(cos(-1)) are both 1, floor(sin(1)) is 0, ceil(log(4))
+# and ceil(log(3)) are 2. Each was refused, "the limits from the two sides
+# differ" before the last round and "not decided" after it. Sides whose
+# values so read differ stay refused.
+@pytest.mark.parametrize("text, expected", [
+    ("ceil(cos(sign(x)))", 1), ("floor(sin(ceil(x)))", 0), ("ceil(log(3 + ceil(x)))", 2),
+    ("round(cos(sign(x))) + x", 1), ("sign(exp(floor(x)))", 1), ("ceil(exp(floor(x)))", 1),
+])
+def test_steps_of_numbers_whose_sides_agree(text, expected):
+    e = eval(text, {}, dict(QV_STEPS))
+    for direction in ("+", "-", None):
+        assert qv.limit(e, X, P.integer(0), direction) == P.integer(expected), (text, direction)
+    for side in ("+", "-"):
+        assert abs(near(text, 0, side, 30, MP_STEPS) - expected) < 1e-20, (text, side)
+
+
+@pytest.mark.parametrize("text", ["floor(exp(floor(x)) + R(1, 2))", "ceil(atan(round(x + R(3, 2))))"])
+def test_steps_of_numbers_whose_sides_differ_are_refused(text):
+    with pytest.raises(qv.LimitError) as info:
+        qv.limit(eval(text, {}, dict(QV_STEPS)), X, P.integer(0))
+    assert info.value.code == "E-LIMIT-003", str(info.value)
+
+
+# min and max near the point: of values strictly ordered there, the argument
+# they pick (floor(max(x, 5)) is 5 on both sides); of arguments that meet
+# there, the one each side picks (max(x - x^3, 1 - cos(x)) is positive on
+# both sides of 0, so floor(1 + max(...)) is 1). Each was refused on every
+# build ("is read by the sign of (max(x, 5) + -5) near the point, which is
+# not known").
+@pytest.mark.parametrize("text, point, expected", [
+    ("floor(max(x, I(5)))", 0, 5), ("round(max(x - x**3, I(5)) + R(1, 2))", 0, 6),
+    ("floor(min(x, I(-3)) + R(1, 2))", 1, -3), ("floor(max(x - x**3, 1 - cos(x)) + 1)", 0, 1),
+    ("floor(min(x**2, 1 - cos(x)))", 0, 0), ("sign(max(x**2, x**4)) + x", 0, 1),
+])
+def test_steps_of_min_and_max_near_the_point(text, point, expected):
+    e = eval(text, {}, dict(QV_STEPS))
+    for direction in ("+", "-", None):
+        assert qv.limit(e, X, P.integer(point), direction) == P.integer(expected), (text, direction)
+    for side in ("+", "-"):
+        assert abs(near(text, point, side, 30, MP_STEPS) - expected) < 1e-20, (text, side)
 
 
 def test_a_refusal_after_a_step_is_written_names_the_expression_as_written():

@@ -23,10 +23,12 @@ def mround(v):
 
 QV = {"x": X, "floor": qv.floor, "ceil": qv.ceil, "round": qv.round, "sign": qv.sign, "abs": qv.abs,
       "cos": qv.cos, "exp": qv.exp, "R": P.rational, "I": P.integer, "min": qv.min, "max": qv.max,
-      "sqrt": qv.sqrt}
+      "sqrt": qv.sqrt, "sin": qv.sin, "atan": qv.atan, "log": qv.log, "gamma": qv.gamma,
+      "pi": qv.acos(P.integer(-1))}
 MP = {"floor": mpmath.floor, "ceil": mpmath.ceil, "round": mround, "sign": mpmath.sign, "abs": abs,
       "cos": mpmath.cos, "exp": mpmath.exp, "R": lambda a, b: mpmath.mpf(a) / b, "I": mpmath.mpf, "min": min,
-      "max": max, "sqrt": mpmath.sqrt}
+      "max": max, "sqrt": mpmath.sqrt, "sin": mpmath.sin, "atan": mpmath.atan, "log": mpmath.log,
+      "gamma": mpmath.gamma, "pi": mpmath.pi}
 SYMPY = {"floor": sympy.floor, "ceil": sympy.ceiling, "sign": sympy.sign, "abs": sympy.Abs, "atan2": sympy.atan2,
          "x": sympy.Symbol("x")}
 
@@ -88,6 +90,23 @@ def body(series):
     ("sign(max(R(1, 3), floor(x)))", (0, 1), 2, "1"),
     # min(-4, x^2) is -4 near 0, so floor of it is -4 on both sides.
     ("floor(min(I(-4), x**2))", (0, 1), 1, "-4"),
+    # A step of a step's values that are numbers between its breaks:
+    # sign(e^-1) and sign(atan(2)) are 1 like the other side's, ceil(cos(1))
+    # and ceil(cos(-1)) both 1 (refused: "cannot differentiate floor", then
+    # "whether the expansions on the two sides agree is not decided").
+    ("sign(exp(floor(x)))", (0, 1), 2, "1"),
+    ("sign(atan(round(x + R(3, 2))))", (0, 1), 1, "1"),
+    ("ceil(cos(sign(x)))", (0, 1), 3, "1"),
+    ("floor(log(I(3) + ceil(x)))*exp(x)", (0, 1), 2, "1 + x"),
+    # A positive constant to a fractional power beside a step is a constant
+    # exactly: sqrt(2) and sqrt(3) on the two sides, so floor of either is 1
+    # (refused on every build before, or taken as 2^(1/3) on both sides).
+    ("floor(sqrt(I(2) + ceil(x)))*exp(x)", (0, 1), 2, "1 + x"),
+    ("sign(sqrt(I(2) + round(x + R(1, 2))) - 1)", (0, 1), 2, "1"),
+    ("floor((I(3) + floor(x))**R(1, 2))", (0, 1), 2, "1"),
+    # A min or max of one argument twice is that argument.
+    ("max(1 - cos(x), 1 - cos(x))", (0, 1), 4, "x**2/2"),
+    ("sin(max(max(1 - cos(x), 1 - cos(x)) - R(1, 5), R(-5, 2)))", (0, 1), 2, "sin(-1/5)"),
 ])
 def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_text):
     s = qv.series(eval(text, {}, dict(QV)), X, P.rational(*point), order)
@@ -101,6 +120,99 @@ def test_steps_at_their_steps_expand_by_their_sides(text, point, order, body_tex
             # The remainder is O(h^order): the body is the function there.
             value = mpmath.mpf(str(sympy.N(ours.subs(SYMPY["x"], at), 60)))
             assert abs(value - near) < 10**3 * h**order, (text, side, str(s))
+
+
+def check_against_mpmath(text, point, order, s):
+    """The expansion s of text at point (text as well) is the function to
+    O(h^order) on both sides, at two distances."""
+    ours = body(s)
+    with mpmath.workdps(60):
+        a = eval(point, {}, dict(MP))
+        for side in (1, -1):
+            for k in (9, 14):
+                h = mpmath.mpf(10) ** -k
+                at = a + side * h
+                near = eval(text, {}, dict(MP, x=at))
+                value = mpmath.mpf(str(sympy.N(ours.subs(SYMPY["x"], sympy.Float(str(at), 60)), 60)))
+                assert abs(value - near) < 10**6 * h**order, (text, side, k, str(s))
+
+
+# min and max whose arguments meet at the point: each side picks the
+# argument the sign there of their difference picks, and a call of them
+# expands where the sides agree to the order asked; where the sides of the
+# min are not found, or a step of it has no side, the value alone stands
+# (abs is continuous) or what multiplies it vanishes to the order. Each was
+# answered before the last round and refused by it ("cannot differentiate
+# min"), or refused on every build (the last six).
+@pytest.mark.parametrize("text, point, order, body_text", [
+    ("abs(min(x, -x))", "I(0)", 1, "0"),
+    ("abs(max(sin(x), x))", "I(0)", 1, "0"),
+    ("abs(min(exp(x) - 1, x - x**3))*x**3", "I(0)", 2, "0"),
+    ("floor(max(4*(x - pi), x - pi) + 1)*(x - pi)**2", "pi", 1, "0"),
+    ("floor(max(4*(x - pi), x - pi) + 1)*sin(x - pi)**2", "pi", 2, "0"),
+    ("floor(max(x - x**3, 1 - cos(x)) + 1)", "I(0)", 1, "1"),
+    ("floor(min((x - R(1, 2))**2, 1 - cos(x - R(1, 2))))", "R(1, 2)", 1, "0"),
+    ("exp(min(x, x**2))", "I(0)", 1, "1"),
+    # Past the value: one argument on both sides, or sides that agree.
+    ("floor(max(x - x**3, 1 - cos(x)) + 1)", "I(0)", 3, "1"),
+    ("min(x**2, 2*x**2)", "I(0)", 4, "x**2"),
+    ("max(x - x**3, sin(x))", "I(0)", 3, "x"),
+    ("x*sign(min(x, -x))", "I(0)", 3, "-x"),
+    ("abs(min(x, -x))*x", "I(0)", 2, "0"),
+    # c = gamma(1/2)^2 - pi is 0, not proven so: floor(1 + c*x) has no side
+    # found, and is bounded; times x^2 it is O(x^2).
+    ("floor(1 + (gamma(R(1, 2))**2 - pi)*x)*x**2", "I(0)", 2, "0"),
+    # A step or sign of it is bounded too; abs of it times x is O(x).
+    ("sign(floor(1 + (gamma(R(1, 2))**2 - pi)*x))*x**2", "I(0)", 2, "0"),
+    ("abs(floor(1 + (gamma(R(1, 2))**2 - pi)*x)*x)*sin(x)", "I(0)", 2, "0"),
+    # A call of the step whose side is not found at pi: answered before the
+    # last round, refused while the step was bounded but a call of it was not.
+    ("sign(floor(max(4*(x - pi), x - pi) + 1))*(x - pi)**2", "pi", 1, "0"),
+    ("floor(floor(max(4*(x - pi), x - pi) + 1)/2)*(x - pi)**2", "pi", 1, "0"),
+    ("sign(floor(max(4*(x - pi), x - pi) + 1))*(x - pi)**3", "pi", 2, "0"),
+])
+def test_min_and_max_whose_arguments_meet_expand_where_their_sides_agree(text, point, order, body_text):
+    s = qv.series(eval(text, {}, dict(QV)), X, eval(point, {}, dict(QV)), order)
+    assert sympy.expand(body(s) - sympy.sympify(body_text, locals=SYMPY)) == 0, str(s)
+    check_against_mpmath(text, point, order, s)
+
+
+# min(x, y*x) has no side read (the sign of 1 - y is not known): its value
+# 0 stands, abs of it keeps its value 0 (refused by the last round, "cannot
+# differentiate min"), and a step of it is bounded, O(x^2) times x^2.
+def test_min_and_max_without_sides_keep_their_value():
+    y = P.symbol("y")
+    m = qv.min(X, y * X)
+    assert str(qv.series(qv.abs(m), X, P.integer(0), 1)) == "(O(x^1))"
+    assert str(qv.series(qv.floor(m + 1) * X**2, X, P.integer(0), 2)) == "(O(x^2))"
+    for e, order in ((qv.abs(m), 2), (qv.floor(m + 1) * X**2, 3)):
+        with pytest.raises(qv.SeriesError) as info:
+            qv.series(e, X, P.integer(0), order)
+        assert info.value.code == "E-SERIES-001"
+
+
+# No branch is claimed past the order where the sides agree: min(x, x^2) is
+# x^2 above 0 and x below, |x| has no series past its value, and a step of a
+# min or max whose sides differ (floor(1 + max(4x, x)) is 1 above, 0 below)
+# has none at all, nor does one whose side is not found where its value is
+# read.
+@pytest.mark.parametrize("text, point, order, first_line", [
+    ("min(x, x**2)", "I(0)", 2,
+     "series: min(x, x^2) is x on the left of x = 0 and x^2 on the right; no series holds across x = 0"),
+    ("abs(min(x, -x))", "I(0)", 2, None),
+    ("max(x - x**3, sin(x))", "I(0)", 4, None),
+    ("floor(max(4*x, x) + 1)", "I(0)", 1, None),
+    ("floor(max(4*(x - pi), x - pi) + 1)*(x - pi)**2", "pi", 3, None),
+    ("floor(1 + (gamma(R(1, 2))**2 - pi)*x)*x**2", "I(0)", 3, None),
+    ("floor(1 + (gamma(R(1, 2))**2 - pi)*x)", "I(0)", 1, None),
+    ("abs(floor(1 + (gamma(R(1, 2))**2 - pi)*x)*x)*sin(x)", "I(0)", 3, None),
+])
+def test_min_and_max_whose_sides_differ_claim_no_branch(text, point, order, first_line):
+    with pytest.raises(qv.SeriesError) as info:
+        qv.series(eval(text, {}, dict(QV)), X, eval(point, {}, dict(QV)), order)
+    assert info.value.code == "E-SERIES-001"
+    if first_line is not None:
+        assert str(info.value).split("\n")[0] == first_line
 
 
 # Where the two sides differ there is no expansion at any order (floor(x) at
