@@ -12,6 +12,8 @@ timed, each timing is the median of several runs):
   * products past the slicing threshold: two powers of a sum of five
     variables, with coefficients of one word and wider, and two random
     sparse polynomials of degree 18 in five variables;
+  * mid-size sparse products (0.5 to 20 million term pairs, 2 to 8
+    variables, coefficients of 20 to 2,000 bits), run whole;
   * dense products in three variables (FLINT's array and dense methods):
     random operands of total degree 58 (10^4 and 2.7·10^4 terms of 128
     bits), 45 (5·10^3 terms of 2,000 bits) and 40 (7.4·10^3 terms, density
@@ -23,7 +25,7 @@ quorvane within 10% of FLINT, at least 100x ahead of SymPy). The module under
 test links the system FLINT, python-flint its own build: a ratio below 1 can
 be a difference of FLINT versions as much as of layers. Run with the module
 on the path:
-    PYTHONPATH=build/bench/python python3 bench/python/multipoly.py [--only dense] [--repeats N]
+    PYTHONPATH=build/bench/python python3 bench/python/multipoly.py [--only dense|sparse] [--repeats N]
 """
 import random
 import statistics
@@ -244,6 +246,80 @@ def sparse_product():
     return "degree 18", row
 
 
+
+def random_sparse_terms(rng, nvars, count, max_exp, bits):
+    """`count` monomials in `nvars` variables, each exponent below `max_exp`,
+    with coefficients of `bits` bits of either sign."""
+    terms = {}
+    while len(terms) < count:
+        terms[tuple(rng.randrange(max_exp) for _ in range(nvars))] = rng.choice((-1, 1)) * (rng.getrandbits(bits) | 1)
+    return terms
+
+
+def mid_size_sparse_product(nvars, pairs, bits, repeats):
+    """Two random sparse operands of about `pairs` term pairs in all, nearly
+    as many terms out (FLINT's heap; no array shape): quorvane's product and
+    python-flint's of the same operands, checked equal in length."""
+    rng = random.Random(nvars * pairs + bits)
+    count = int((pairs * 0.7) ** 0.5)
+    max_exp = {2: 4000, 3: 200, 4: 60, 5: 30, 6: 16, 8: 10}[nvars]
+    a_terms = random_sparse_terms(rng, nvars, count, max_exp, bits)
+    b_terms = random_sparse_terms(rng, nvars, pairs // count, max_exp, bits)
+    names = tuple(f"v{i}" for i in range(nvars))
+    pool = qv.ExprPool()
+    syms = [pool.symbol(n) for n in names]
+    p, q = multipoly_of_terms(pool, syms, a_terms), multipoly_of_terms(pool, syms, b_terms)
+    row = {"quorvane": least_cpu_time(lambda: p * q, repeats)}
+    if flint is not None:
+        ctx = flint.fmpz_mpoly_ctx.get(names, "lex")
+        fp, fq = ctx.from_dict(a_terms), ctx.from_dict(b_terms)
+        row["flint"] = least_cpu_time(lambda: fp * fq, repeats)
+        r = repr(p * q)
+        assert len(fp * fq) == r.count(" + ") + r.count(" - ") + 1
+    return f"{nvars}v {pairs / 1e6:g}M/{bits}b", row
+
+
+def mid_size_sparse_products(repeats):
+    """Sparse products of 0.5 to 20 million pairs, alone: --only sparse.
+
+    CPU seconds, the least of --repeats 3, the builds run one after the
+    other on a loaded machine (the first two rows take the same route in
+    0d6bbc92 and here: a tenth or a fifth is noise); * the least of 5, the
+    builds interleaved (python-flint 0.9):
+                                 8a2cf5f6  0d6bbc92   this  python-flint
+      5v 0.5M/20b          0.042     0.042   0.050     0.044
+      5v 1M/20b            0.087     0.076   0.099     0.077
+      5v 3M/20b *          0.272     0.320   0.274     0.245
+      5v 4M/20b            0.387     0.416   0.384     0.336
+      5v 8M/20b *          0.738     1.000   0.754     0.731
+      5v 20M/20b           2.927     2.655   2.188     2.042
+      2v 3M/20b            0.284     0.318   0.291     0.263
+      8v 3M/20b            0.300     0.314   0.266     0.246
+      8v 12M/20b           1.598     1.464   1.179     1.074
+      4v 2M/64b            0.247     0.389   0.331     0.234
+      4v 4M/64b *          0.479     0.851   0.856     0.476
+      6v 1M/300b           0.127     0.235   0.129     0.127
+      6v 1.5M/300b         0.195     0.341   0.196     0.206
+      5v 0.2M/2000b        0.112     0.174   0.115     0.131
+      8v 0.24M/2000b       0.134     0.200   0.136     0.157
+    8a2cf5f6 ran FLINT's heap whole up to 2^23 pairs of one-word
+    coefficients (fewer of wider ones), deaf to Ctrl-C for up to a second;
+    0d6bbc92 sliced every product past 2^21 pairs, and merging the slices'
+    products, each of nearly as many terms as pairs, cost a quarter to two
+    thirds more. Here such a product runs whole: in place while it should
+    take under a quarter of a second, else on a helper thread while the
+    caller polls, up to some 4 s estimated, where its coefficients are
+    words. Past a quarter of a second, a product whose coefficients all pass
+    a word (64 bits here) still takes slices as in 0d6bbc92: on a helper
+    thread each of its integers is made anew and handed back, which cost
+    more than the slices (4 million pairs: 1.15 s)."""
+    report("mid-size sparse products, least CPU time",
+           [mid_size_sparse_product(v, n, b, repeats) for v, n, b in (
+               (5, 500_000, 20), (5, 1_000_000, 20), (5, 3_000_000, 20), (5, 4_000_000, 20), (5, 8_000_000, 20),
+               (5, 20_000_000, 20), (2, 3_000_000, 20), (8, 3_000_000, 20), (8, 12_000_000, 20),
+               (4, 2_000_000, 64), (4, 4_000_000, 64), (6, 1_000_000, 300), (6, 1_500_000, 300),
+               (5, 200_000, 2000), (8, 240_000, 2000))])
+
 def dense_three_variable_terms(rng, degree, density, bits):
     """Each monomial in x, y, z of total degree up to `degree` kept with
     probability `density`, a coefficient of `bits` bits of either sign."""
@@ -374,13 +450,18 @@ def main():
     repeats = int(sys.argv[sys.argv.index("--repeats") + 1]) if "--repeats" in sys.argv else 3
     peers = [name for name, mod in (("python-flint", flint), ("sympy", sympy)) if mod is not None]
     print("peers:", ", ".join(peers) if peers else "none installed", file=sys.stderr)
-    if "--only" in sys.argv and sys.argv[sys.argv.index("--only") + 1] == "dense":
+    only = sys.argv[sys.argv.index("--only") + 1] if "--only" in sys.argv else None
+    if only == "dense":
         dense_products(repeats)
+        return
+    if only == "sparse":
+        mid_size_sparse_products(repeats)
         return
     report("Fateman product p*(p+1), p = (1+x+y+z+t)^n", [fateman(10, sympy_full), fateman(20, sympy_full)])
     report("5-variable product, sliced", [five_variable_product()])
     report("5-variable product of wide coefficients, sliced", [wide_coefficient_product(10**k) for k in (3, 12, 38)])
     report("5-variable product of sparse operands, sliced", [sparse_product()])
+    mid_size_sparse_products(repeats)
     dense_products(repeats)
     report("factorisation of a product of two random 4-variable polynomials", [factorisation()])
     report("sum of n symbols nested one level per symbol, over n variables", [nested_sum(500), nested_sum(1500)])

@@ -8,8 +8,9 @@
 // On a helper thread FLINT's caches of that thread are freed when the
 // operation ends, whether it returns or throws: they would outlive the
 // thread. The operation must own what it reads, as polled_call asks, and
-// return no FLINT object (the caches it came from are gone): GMP values
-// (BigInt, BigRat) leave the thread whole.
+// return no FLINT integer past a word (the caches it came from are gone):
+// GMP values (BigInt, BigRat) leave the thread whole, and so do FLINT's
+// plain arrays, a polynomial whose coefficients are all words among them.
 #pragma once
 
 #include <thread>

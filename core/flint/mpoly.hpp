@@ -160,6 +160,8 @@ class FlintMpoly : public FlintOwner<FlintMpoly, FmpzMpolyOps> {
  private:
   // The partial sums of a product run in slices (core/flint/mpoly_mul.cpp).
   class SliceSums;
+  // The product made whole on a helper thread while this one polls.
+  static FlintMpoly mul_on_helper(const FlintMpoly& a, const FlintMpoly& b);
 
   const fmpz_mpoly_ctx_struct* c() const noexcept { return ctx_->get(); }
   static void check_same_count(const FlintMpoly& a, const FlintMpoly& b, const char* op);

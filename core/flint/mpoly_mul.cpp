@@ -14,8 +14,13 @@
 // - Where FLINT would take its array method (or its dense one, past the
 //   above): the array method run here output chunk by output chunk
 //   (core/flint/mpoly_array_mul.hpp), polled between runs of pairs.
-// - Otherwise (FLINT's heap: sparse operands, many variables, wide
-//   exponents) products of the shorter operand by runs (slices) of the
+// - Otherwise FLINT's heap (sparse operands, many variables, wide
+//   exponents). One call where it should take under kHeapHereSeconds (a
+//   pair's time bounded from the words of the widest coefficients); else
+//   one call on a helper thread, as the dense method's, where its
+//   coefficients are words, it should take under kHeapHelperSeconds and
+//   there is room. Past that, or without a
+//   helper or room: products of the shorter operand by runs (slices) of the
 //   longer one's terms, with a poll between them, and the slices' products
 //   merged (polled as they are). The work of a heap pair varies tenfold with
 //   what FLINT makes of it, and nothing read from the operands tells it
@@ -76,13 +81,31 @@ constexpr double kMostSliceGrowth = 16.0;
 // faster than their words (a pair of 4,000-word coefficients: 0.7 ms, four
 // times that share), so the weight also grows by the words' doublings past
 // 64.
-uint64_t pair_weight(const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b) {
+//
+// That bounds the time of any pair, dense or sparse. The pairs of FLINT's
+// heap, which takes sparse operands, cost less past a word (sparse random
+// operands in 2 to 30 variables, 1 to 4 million pairs: 80 to 115 ns a
+// one-word pair, 120 at 5 words, 250 at 16, 570 at 32, 1.9 µs at 63): some
+// kHeapPairSeconds and kHeapPairSecondsPerWords for the product of the
+// words, up to the weight's bound, which GMP's faster products keep below.
+constexpr double kHeapPairSeconds = 1.5e-7;
+constexpr double kHeapPairSecondsPerWords = 6e-10;
+
+struct PairWeight {
+  uint64_t weight = 1;
+  double heap_seconds = kHeapPairSeconds;  // a heap pair's time at most
+};
+
+PairWeight pair_weight(const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b) {
   const slong bits_a = std::labs(fmpz_mpoly_max_bits(a)), bits_b = std::labs(fmpz_mpoly_max_bits(b));
-  if (bits_a <= SMALL_FMPZ_BITCOUNT_MAX && bits_b <= SMALL_FMPZ_BITCOUNT_MAX) return 1;
+  if (bits_a <= SMALL_FMPZ_BITCOUNT_MAX && bits_b <= SMALL_FMPZ_BITCOUNT_MAX) return {};
   auto words = [](slong bits) { return static_cast<uint64_t>((bits + FLINT_BITS - 1) / FLINT_BITS); };
   const uint64_t both = words(bits_a) + words(bits_b);
   const uint64_t doublings = both > 64 ? static_cast<uint64_t>(std::bit_width(both / 64)) : 0;
-  return std::max<uint64_t>(1, (8 + both) / 4 * std::max<uint64_t>(1, doublings));
+  const uint64_t weight = std::max<uint64_t>(1, (8 + both) / 4 * std::max<uint64_t>(1, doublings));
+  const double bound = kSliceSeconds * static_cast<double>(weight) / static_cast<double>(kFirstSlicePairs);
+  const double heap = kHeapPairSeconds + kHeapPairSecondsPerWords * static_cast<double>(words(bits_a) * words(bits_b));
+  return {weight, std::min(heap, std::max(kHeapPairSeconds, bound))};
 }
 
 // Seconds of CPU time this thread has run; 0 where the clock cannot be read
@@ -290,9 +313,9 @@ void FlintMpoly::SliceSums::merge() {
 
 namespace {
 
-// Plain terms of a polynomial, which may cross to a helper thread and back:
-// packed exponents, and coefficients as words, or as GMP integers where they
-// pass one (`small` 0: the next of `big`). FLINT's own integers stay on the
+// Plain terms of an operand, which may cross to a helper thread: packed
+// exponents, and coefficients as words, or as GMP integers where they pass
+// one (`small` 0: the next of `big`). FLINT's own integers stay on the
 // thread that made them (core/flint/heard_call.hpp).
 struct PlainTerms {
   flint_bitcnt_t bits = MPOLY_MIN_BITS;
@@ -302,9 +325,8 @@ struct PlainTerms {
   std::vector<BigInt> big;
 };
 
-// p's terms: its GMP integers copied, or with `take` their limbs moved out
-// (the caller then clears p, whose integers are left zero).
-PlainTerms plain_terms(const fmpz_mpoly_struct* p, const fmpz_mpoly_ctx_struct* ctx, bool take) {
+// p's terms, its GMP integers copied.
+PlainTerms plain_terms(const fmpz_mpoly_struct* p, const fmpz_mpoly_ctx_struct* ctx) {
   PlainTerms t;
   t.bits = p->bits;
   t.length = p->length;
@@ -315,8 +337,6 @@ PlainTerms plain_terms(const fmpz_mpoly_struct* p, const fmpz_mpoly_ctx_struct* 
     const fmpz c = p->coeffs[i];
     if (!COEFF_IS_MPZ(c)) {
       t.small[static_cast<size_t>(i)] = c;
-    } else if (take) {
-      mpz_swap(t.big.emplace_back().get_mutable(), COEFF_TO_PTR(c));
     } else {
       mpz_set(t.big.emplace_back().get_mutable(), COEFF_TO_PTR(c));
     }
@@ -358,6 +378,20 @@ constexpr double kWidePairSecondsPerWeight = 8e-9;
 // helper thread while this one polls, the stop heard at once (the helper
 // ends the product alone).
 constexpr double kDenseHereSeconds = 0.1;
+
+// A heap product estimated shorter than this runs here, as one shorter
+// than the first slice does; one of coefficients within a word estimated
+// shorter than kHeapHelperSeconds on a helper thread while this one polls,
+// where there is one and room for it: in slices, those products took a
+// quarter longer (merges of their slices' products, each copying every term
+// once more, where sparse operands make as many terms as pairs). A stop
+// leaves such a product to the helper, a few seconds at most. Wider
+// coefficients cost a helper thread twice what they cost here (each of
+// FLINT's integers made anew on a fresh thread, and handed back one by one:
+// 4 million pairs of 64 bits, 1.15 s against 0.53 here and 0.86 in slices),
+// so past this time such products take slices.
+constexpr double kHeapHereSeconds = 0.25;
+constexpr double kHeapHelperSeconds = 4.0;
 
 struct DenseEstimate {
   double seconds = 0.0;
@@ -405,6 +439,49 @@ CallPlace place_for_call(double bytes) {
 
 }  // namespace
 
+FlintMpoly FlintMpoly::mul_on_helper(const FlintMpoly& a, const FlintMpoly& b) {
+  // The product comes back without FLINT's integers, which live in caches of
+  // the thread that made them (freed as the helper ends): each coefficient
+  // past a word leaves as a GMP integer, its slot 0, and is put back here.
+  // The slots and exponents are plain allocations and cross whole: copied
+  // out and in, they took a fifth more than the product of 8 million sparse
+  // pairs.
+  struct Handed {
+    FlintMpoly product;
+    std::vector<slong> wide_at;
+    std::vector<BigInt> wide;
+  };
+  Handed handed = heard_flint_call(
+      nullptr, kLargeOperandBits + 1,
+      [ctx = a.ctx_, pa = plain_terms(a.v_, a.c()), pb = plain_terms(b.v_, b.c())]() mutable {
+        FlintMpoly x(ctx), y(ctx);
+        set_from_plain(x.v_, pa, ctx->get());
+        set_from_plain(y.v_, pb, ctx->get());
+        Handed h{FlintMpoly(ctx), {}, {}};
+        fmpz_mpoly_struct* p = h.product.v_;
+        fmpz_mpoly_mul(p, x.v_, y.v_, ctx->get());
+        const size_t wide = static_cast<size_t>(
+            std::count_if(p->coeffs, p->coeffs + p->length, [](fmpz c) { return COEFF_IS_MPZ(c); }));
+        h.wide_at.reserve(wide);
+        h.wide.reserve(wide);
+        // FLINT may leave integers in the slots past the length too.
+        for (slong i = 0; i < p->alloc; ++i) {
+          if (!COEFF_IS_MPZ(p->coeffs[i])) continue;
+          if (i < p->length) {
+            h.wide_at.push_back(i);
+            mpz_swap(h.wide.emplace_back().get_mutable(), COEFF_TO_PTR(p->coeffs[i]));
+          }
+          _fmpz_demote(p->coeffs + i);
+        }
+        return h;
+      });
+  fmpz* coeffs = handed.product.v_->coeffs;
+  for (size_t k = 0; k < handed.wide.size(); ++k) {
+    mpz_swap(_fmpz_promote(coeffs + handed.wide_at[k]), handed.wide[k].get_mutable());
+  }
+  return std::move(handed.product);
+}
+
 FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   check_same_count(a, b, "mul");
   const FlintMpoly& shorter = a.length() <= b.length() ? a : b;
@@ -416,7 +493,8 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
   const slong n = static_cast<slong>(longer.length());
   // Few pairs of wide coefficients can take seconds (45 by 45 terms of
   // 260,000 bits: 1.4 s), so every product reads its weight.
-  const uint64_t weight = pair_weight(a.v_, b.v_);
+  const PairWeight pair = pair_weight(a.v_, b.v_);
+  const uint64_t weight = pair.weight;
   const uint64_t first_pairs = kFirstSlicePairs / weight;
   if (pairs <= first_pairs) {
     room.require(static_cast<uint64_t>(n));
@@ -436,27 +514,29 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
           fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
           return r;
         }
-        if (place == CallPlace::Helper) {
-          PlainTerms out = heard_flint_call(
-              nullptr, kLargeOperandBits + 1,
-              [ctx = a.ctx_, pa = plain_terms(a.v_, a.c(), false), pb = plain_terms(b.v_, b.c(), false)]() mutable {
-                FlintMpoly x(ctx), y(ctx), product(ctx);
-                set_from_plain(x.v_, pa, ctx->get());
-                set_from_plain(y.v_, pb, ctx->get());
-                fmpz_mpoly_mul(product.v_, x.v_, y.v_, ctx->get());
-                PlainTerms terms = plain_terms(product.v_, ctx->get(), true);
-                fmpz_mpoly_zero(product.v_, ctx->get());
-                return terms;
-              });
-          set_from_plain(r.v_, out, r.c());
-          return r;
-        }
+        if (place == CallPlace::Helper) return mul_on_helper(a, b);
         // Nowhere: the array, polled and small.
       }
     }
     require_room_for_mpoly(shape->array_bytes(), "a product of polynomials");
     array_product(r.v_, shorter.v_, longer.v_, *shape, r.c(), first_pairs);
     return r;
+  }
+  // FLINT's heap: whole where it cannot keep a stop waiting long, here or on
+  // a helper thread.
+  const double seconds = static_cast<double>(pairs) * pair.heap_seconds;
+  if (seconds <= kHeapHereSeconds || (seconds <= kHeapHelperSeconds && weight == 1)) {
+    const double bytes = room.copied_whole_bytes();
+    const CallPlace place =
+        seconds <= kHeapHereSeconds && room_holds(bytes) ? CallPlace::Here : place_for_call(bytes);
+    if (place == CallPlace::Here) {
+      room.require(static_cast<uint64_t>(n));
+      poll(nullptr);
+      fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
+      return r;
+    }
+    if (place == CallPlace::Helper) return mul_on_helper(a, b);
+    // Nowhere: slices, polled and small.
   }
   SliceSums sums(a.ctx_, room.most_terms());
   FlintMpoly part(a.ctx_);

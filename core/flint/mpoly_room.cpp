@@ -296,8 +296,7 @@ double ProductRoom::most_terms() const {
   return std::min(pairs_, std::exp2(total_is_cheap ? log2_terms() : log2_box_terms_));
 }
 
-void ProductRoom::require(uint64_t count) const {
-  if (!read_) return;
+double ProductRoom::bytes(uint64_t count, double log2_terms) const {
   const double n = static_cast<double>(count), m = length_of(shorter_);
   const CoefficientSizes& s = shorter_sizes_;
   const CoefficientSizes& l = longer_sizes_;
@@ -307,16 +306,30 @@ void ProductRoom::require(uint64_t count) const {
   const double skewed = m * n * coefficient_bytes(s.small_bits + l.small_bits + spread_bits_) +
                         n * (s.big_bytes + s.big_count * 8.0 * std::ceil((l.max_bits + spread_bits_) / FLINT_BITS)) +
                         m * (l.big_bytes + l.big_count * 8.0 * std::ceil((s.max_bits + spread_bits_) / FLINT_BITS));
-  auto bytes = [&](double log2_terms) {
-    // FLINT doubles the product's slots as they fill: twice its bound on
-    // terms, and a GMP integer for each wide coefficient written.
-    const double terms = std::min(m * n, std::exp2(log2_terms));
-    const double coefficients =
-        std::min(wide_coefficient_bytes(terms, s.log2_norm + l.log2_norm, s.max_bits + l.max_bits + spread_bits_),
-                 skewed);
-    return 2.0 * terms * slot_bytes_ + coefficients + fixed_bytes_ + n * repack_bytes_;
+  // FLINT doubles the product's slots as they fill: twice its bound on
+  // terms, and a GMP integer for each wide coefficient written.
+  const double terms = std::min(m * n, std::exp2(log2_terms));
+  const double coefficients =
+      std::min(wide_coefficient_bytes(terms, s.log2_norm + l.log2_norm, s.max_bits + l.max_bits + spread_bits_),
+               skewed);
+  return 2.0 * terms * slot_bytes_ + coefficients + fixed_bytes_ + n * repack_bytes_;
+}
+
+void ProductRoom::require(uint64_t count) const {
+  if (!read_) return;
+  require_room_either(bytes(count, log2_box_terms_), [&] { return bytes(count, log2_terms()); },
+                      "a product of polynomials");
+}
+
+double ProductRoom::copied_whole_bytes() const {
+  if (!read_) return 0.0;
+  auto operand = [&](const fmpz_mpoly_struct* p, const CoefficientSizes& sizes) {
+    return slot_bytes(length_of(p), p->bits, ctx_) + sizes.big_bytes;
   };
-  require_room_either(bytes(log2_box_terms_), [&] { return bytes(log2_terms()); }, "a product of polynomials");
+  // The operands twice: their plain copies, and the polynomials the helper
+  // makes of those.
+  return bytes(static_cast<uint64_t>(length_of(longer_)), log2_terms()) +
+         2.0 * (operand(shorter_, shorter_sizes_) + operand(longer_, longer_sizes_));
 }
 
 }  // namespace quorvane

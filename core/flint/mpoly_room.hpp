@@ -100,6 +100,9 @@ class ProductRoom {
   ProductRoom(const fmpz_mpoly_struct* shorter, const fmpz_mpoly_struct* longer, const fmpz_mpoly_ctx_struct* ctx);
   // Refuses the product of `shorter` by `count` terms of `longer`.
   void require(uint64_t count) const;
+  // The bytes of the whole product made on copies of both operands (as a
+  // helper thread makes it): 0 where the product is too small to be read.
+  double copied_whole_bytes() const;
   // A bound on the terms of the whole product: its pairs, and the monomials
   // within its degrees (and its total degree, where the shorter operand has
   // as many terms as the context has variables, so reading it costs less
@@ -110,6 +113,9 @@ class ProductRoom {
   // log2 of the monomials within the product's degrees and total degree;
   // the total degrees are read on the first call.
   double log2_terms() const;
+  // The bytes of the product by `count` terms of `longer`, its terms bounded
+  // by 2^log2_terms.
+  double bytes(uint64_t count, double log2_terms) const;
 
   const fmpz_mpoly_struct* shorter_;
   const fmpz_mpoly_struct* longer_;

@@ -580,3 +580,49 @@ def test_a_product_of_few_very_wide_terms_answers_under_a_tight_address_limit(ma
                           text=True, timeout=300)
     assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
     assert done.stdout.strip() == "answered 49 True", done.stdout
+
+
+# Sparse products past the first slice: FLINT's heap runs them whole, here
+# while they are short (wide coefficients cost it less a pair than a slice's
+# size supposes), on a helper thread while the caller polls up to a few
+# seconds, and coefficients past a word cross back from the helper as GMP
+# integers. Each case sits at the edge of a route; the reference sums
+# products of a by pieces of b each too small to leave the one FLINT call.
+@pytest.mark.parametrize("nvars,a_terms,b_terms,bits", [
+    (5, 1400, 1550, 20),    # just past the first slice's pairs: the helper
+    (8, 1100, 1300, 300),   # wide: whole here though past the first slice
+    (6, 1250, 1400, 300),   # just past the time run here: the helper
+    (5, 450, 500, 2000),    # 32 words: here, a fifth of a second estimated
+    (4, 1350, 1500, 64),    # every product coefficient past a word: the helper
+])
+def test_sparse_products_past_the_first_slice_equal_their_pieces(pool, nvars, a_terms, b_terms, bits):
+    rng = random.Random(nvars * bits)
+    syms = [pool.symbol(f"v{i}") for i in range(nvars)]
+
+    def terms(n):
+        out = {}
+        while len(out) < n:
+            out[tuple(rng.randrange(40 if nvars <= 4 else 12) for _ in syms)] = \
+                rng.choice((-1, 1)) * (rng.getrandbits(bits) | 1)
+        return list(out.items())
+
+    def poly(ts):
+        return mp(pool.add([pool.integer(c) * pool.mul([s ** pool.integer(k) for s, k in zip(syms, e)])
+                            for e, c in ts]), syms)
+
+    a_list, b_list = terms(a_terms), terms(b_terms)
+    a, b = poly(a_list), poly(b_list)
+    product = a * b
+    reference = mp(pool.integer(0), syms)
+    for k in range(0, b_terms, 100):
+        reference = reference + a * poly(b_list[k:k + 100])
+    text = str(product)
+    assert text == str(reference)
+    assert str(b * a) == text
+    try:
+        import flint
+    except ImportError:
+        return
+    ctx = flint.fmpz_mpoly_ctx.get(tuple(f"v{i}" for i in range(nvars)), "lex")
+    expected = ctx.from_dict(dict(a_list)) * ctx.from_dict(dict(b_list))
+    assert text.count(" + ") + text.count(" - ") + 1 == len(expected)

@@ -479,6 +479,30 @@ def test_sigint_stops_a_product_of_sparse_operands_within_a_slice(delay):
     assert lag < 1.0, f"the product ran on for {lag:.1f} s after the signal"
 
 
+
+# Sparse operands of a few thousand terms: FLINT's heap runs their product
+# whole on a helper thread while the caller polls, up to a few seconds of it
+# (20 million pairs here, as many terms out); the stop is heard at once and
+# the helper finishes the product alone. A second product after the stop
+# waits for that one, polling, and is heard as soon.
+@pytest.mark.parametrize("delay", [0.3, 1.0])
+def test_sigint_stops_a_sparse_product_run_whole_on_a_helper(delay):
+    pool, rng = qv.ExprPool(), random.Random(20)
+    v = [pool.symbol(c) for c in "abcde"]
+
+    def sparse(n):
+        monomials = set()
+        while len(monomials) < n:
+            monomials.add(tuple(rng.randrange(30) for _ in v))
+        return qv.MultiPoly.from_symbolic(pool.add([pool.integer(rng.randint(1, 10**6)) * pool.mul(
+            [s ** pool.integer(k) for s, k in zip(v, m)]) for m in monomials]), v)
+
+    a, b = sparse(4400), sparse(4500)
+    for attempt in range(2):
+        _, interrupted, _, lag = call_until_sigint("MultiPoly product", lambda: a * b, delay)
+        assert interrupted, f"the product finished before the signal at {delay} s (attempt {attempt})"
+        assert lag < 0.5, f"the product ran on for {lag:.2f} s after the signal (attempt {attempt})"
+
 def dense_three_variable(pool, rng, degree, density, bits):
     """A MultiPoly in x, y, z whose monomials of total degree up to `degree`
     are each kept with probability `density`, coefficients of `bits` bits of
