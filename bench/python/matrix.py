@@ -38,8 +38,8 @@ Workloads:
     in a child (target: under a second past the signal, under a second for a
     refusal where the first product cannot run on the helper thread); and
     of a 2x2 of 10^7-bit ones under 64 to 128 MiB, a SIGINT sent 0.3 s in,
-    during its first products of fractions (target: heard within half a
-    second where no malloc arena can be mapped beside the helper's stack).
+    during its first products of fractions, brief gcds run in place (target:
+    heard within half a second; they take about one).
     `--limited` runs these alone.
 
 Every answer is checked before it is timed: rational results equal

@@ -10,12 +10,13 @@ namespace quorvane {
 namespace {
 
 // The room a helper thread started now takes beside an operation that holds
-// `bytes` on it, and whether that room holds a malloc arena mapped only by
-// chance: one that stays mapped after the operation, 64 MiB gone from what
-// later operations have, without a helper counting as having run whole.
+// `bytes` on it, and whether it leaves a mapping behind that a later
+// operation loses and no later decision counts: a malloc arena mapped only
+// by chance (64 MiB, without a helper counting as having run whole), or the
+// first helper's stack.
 struct HelperShare {
   double beside;
-  bool chance_arena;
+  bool leaves_mapping;
 };
 
 HelperShare helper_share(double bytes, const LargeOperationNeed& need, const HelperRoomFacts& facts) {
@@ -31,7 +32,7 @@ HelperShare helper_share(double bytes, const LargeOperationNeed& need, const Hel
   // operation runs (it only takes room). Where the arena's first mapping
   // fits beside the operation, the helper maps it for certain and later
   // helpers take it over; between, one may map by chance.
-  if (facts.room - facts.stack_bytes < kMallocArenaBytes) return {stack, false};
+  if (facts.room - facts.stack_bytes < kMallocArenaBytes) return {stack, !facts.stack_kept};
   const double whole = stack + 2.0 * kMallocArenaBytes;
   if (facts.room >= bytes + whole) return {whole, false};
   return {stack + kMallocArenaBytes, true};
@@ -44,8 +45,8 @@ LargeOperationDecision large_operation_place(const LargeOperationNeed& need, con
   const HelperShare share = helper_share(on_helper, need, facts);
   const double here = kStackGrowthReserve + need.here_bytes;
   const bool fits_here = facts.room >= here;
-  // A brief operation runs here rather than leave a chance arena behind.
-  if (facts.room >= on_helper + share.beside && !(share.chance_arena && need.brief && fits_here)) {
+  // A brief operation runs here rather than leave such a mapping behind.
+  if (facts.room >= on_helper + share.beside && !(share.leaves_mapping && need.brief && fits_here)) {
     return {LargeOperationPlace::Helper, 0.0};
   }
   if (need.brief) {
@@ -60,7 +61,8 @@ LargeOperationPlace place_for_large_operation(const LargeOperationNeed& need, co
   // Neither limit can be read: nothing to set aside, as every check here.
   if (room == UINT64_MAX) return LargeOperationPlace::Helper;
   const LargeOperationDecision decision =
-      large_operation_place(need, {static_cast<double>(room), helper_thread_ran(), helper_thread_stack_bytes()});
+      large_operation_place(need, {static_cast<double>(room), helper_thread_ran(), helper_thread_stack_bytes(),
+                                   helper_stack_kept()});
   if (decision.place == LargeOperationPlace::Refused) refuse_allocation(decision.refused_bytes, what, room);
   return decision.place;
 }

@@ -23,8 +23,10 @@
 //   is all the helper adds; where the arena's first mapping fits beside the
 //   operation it maps for certain; between, one may map by chance, and
 //   stays mapped after the operation, taking 64 MiB from later ones without
-//   a helper counting as having run whole, so there a brief operation that
-//   fits runs here instead. FLINT's polynomial arithmetic makes many small
+//   a helper counting as having run whole. The first helper's stack stays
+//   mapped too. So a brief operation that fits runs here rather than leave
+//   a chance arena or a first stack behind (where the operations that came
+//   before all ran here, those that follow keep what they had). FLINT's polynomial arithmetic makes many small
 //   allocations (HelperAllocations::Many), each a page where no arena takes
 //   them: its helper runs only where the arena maps for certain.
 #pragma once
@@ -51,12 +53,14 @@ struct LargeOperationNeed {
   HelperAllocations allocations;
 };
 
-// The room left, whether a helper thread ran with its whole mappings, and
-// the size of a helper's stack.
+// The room left, whether a helper thread ran with its whole mappings, the
+// size of a helper's stack, and whether one is kept mapped from a helper
+// that ran.
 struct HelperRoomFacts {
   double room;
   bool helper_ran;
   double stack_bytes;
+  bool stack_kept;
 };
 
 enum class LargeOperationPlace { Helper, Here, Refused };

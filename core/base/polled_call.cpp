@@ -6,6 +6,7 @@ namespace quorvane {
 
 namespace {
 std::atomic<bool> helper_ran{false};
+std::atomic<bool> stack_kept{false};
 
 // std::thread starts its threads with the default attributes, whose stack
 // the C library sized from RLIMIT_STACK when the process started.
@@ -34,6 +35,10 @@ double helper_thread_mappings() noexcept {
 bool helper_thread_ran() noexcept { return helper_ran.load(std::memory_order_relaxed); }
 
 void detail::note_helper_thread_ran() noexcept { helper_ran.store(true, std::memory_order_relaxed); }
+
+bool helper_stack_kept() noexcept { return stack_kept.load(std::memory_order_relaxed); }
+
+void detail::note_helper_stack_kept() noexcept { stack_kept.store(true, std::memory_order_relaxed); }
 
 PolledHelper::~PolledHelper() {
   std::lock_guard<std::mutex> lock(mutex_);

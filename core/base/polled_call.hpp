@@ -40,7 +40,9 @@
 //   cached for the next thread; its malloc arena, handed to the next
 //   thread), so later helpers map nothing new and a check of the room need
 //   not set their share aside again. One started with less may have no
-//   arena of its own, so it does not count.
+//   arena of its own, so it does not count. helper_stack_kept() tells
+//   whether any helper thread has run: its stack stays mapped, cached for
+//   the next one.
 // - await_helper(budget) is that wait alone: a check of the memory left
 //   (memory_room.hpp) made after it counts what the abandoned operation
 //   held, which it does not while that one still allocates.
@@ -102,9 +104,11 @@ double helper_thread_stack_bytes() noexcept;
 double helper_thread_mappings() noexcept;
 
 bool helper_thread_ran() noexcept;
+bool helper_stack_kept() noexcept;
 
 namespace detail {
 void note_helper_thread_ran() noexcept;
+void note_helper_stack_kept() noexcept;
 }  // namespace detail
 
 // Waits, polling, for an abandoned operation of the helper of `budget` (or
@@ -136,6 +140,7 @@ std::invoke_result_t<Operation&> polled_call(Budget* budget, uint64_t operand_bi
     thread = std::thread([task, done, maps_whole] {
       (*task)();
       if (maps_whole) detail::note_helper_thread_ran();
+      detail::note_helper_stack_kept();
       done->store(true);
     });
   } catch (const std::system_error&) {

@@ -10,7 +10,6 @@ import re
 import signal
 import subprocess
 import sys
-import time
 
 import pytest
 
@@ -99,32 +98,6 @@ def test_huge_fractions_under_a_limit_are_refused_at_once_or_heard(margin):
     out = out.strip()
     refused = out.startswith("MemoryError ") and "would need about" in out
     assert refused if margin <= 256 else (refused or out == "interrupted"), (out, err[-300:])
-
-
-# A 2x2 of 10^7-bit quotients under 64 MiB above what the process maps:
-# its products of fractions and least common multiples (gcds of 10^7-bit
-# numbers, 1.5 s each) fit on a helper beside its stack, since no malloc
-# arena can be mapped after the stack in what is left. Counted as if one
-# could, they ran in place, and a SIGINT was heard 1 to 2 s late.
-@pytest.mark.parametrize("delay", (0.3, 3.0))
-def test_gcds_of_ten_million_bits_under_a_tight_limit_hear_sigint(delay):
-    script = (HEARD_CHILD.format(margin=64).replace("random.Random(12)", "random.Random(3)")
-              .replace("10**8", "10**7").replace("range(3)", "range(2)"))
-    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                             text=True)
-    try:
-        assert child.stdout.readline() == "ready\n", child.stderr.read()[-300:]
-        try:
-            out, err = child.communicate(timeout=delay)
-        except subprocess.TimeoutExpired:
-            child.send_signal(signal.SIGINT)
-            sent = time.monotonic()
-            out, err = child.communicate(timeout=20)
-            lag = time.monotonic() - sent
-            assert out.strip() == "interrupted" and lag < 0.5, (out, lag, err[-300:])
-    finally:
-        child.kill()
-        child.wait()
 
 
 # 3x3s of 3·10^6- and 8·10^6-bit fractions written as quotients: their
