@@ -36,7 +36,11 @@ Workloads:
     address-space limit 192 to 512 MiB above what a fresh process maps: the
     seconds to its MemoryError, or to a SIGINT sent 2 s in and heard, each
     in a child (target: under a second past the signal, under a second for a
-    refusal where the first product cannot run on the helper thread).
+    refusal where the first product cannot run on the helper thread); and
+    of a 2x2 of 10^7-bit ones under 64 to 128 MiB, a SIGINT sent 0.3 s in,
+    during its first products of fractions, brief gcds run in place (target:
+    heard within half a second; they take about one).
+    `--limited` runs these alone.
 
 Every answer is checked before it is timed: rational results equal
 fmpq_mat's (or SymPy's), symbolic determinants equal SymPy's after
@@ -452,9 +456,9 @@ def eigen_workload():
 LIMITED_RANK_CHILD = r"""
 import os, random, resource, signal, quorvane as qv
 signal.signal(signal.SIGINT, signal.default_int_handler)
-r, p = random.Random(12), qv.ExprPool()
-big = lambda: p.integer(r.getrandbits(10**8) | 1)
-m = qv.Matrix([[big() / big() for _ in range(3)] for _ in range(3)])
+r, p = random.Random({seed}), qv.ExprPool()
+big = lambda: p.integer(r.getrandbits({bits}) | 1)
+m = qv.Matrix([[big() / big() for _ in range({n})] for _ in range({n})])
 size = int(open('/proc/self/statm').read().split()[0]) * resource.getpagesize()
 resource.setrlimit(resource.RLIMIT_AS, (size + {margin} * 2**20, resource.RLIM_INFINITY))
 print('ready', flush=True)
@@ -468,35 +472,46 @@ os._exit(0)
 """
 
 
+LIMITED_RANKS = [
+    # label, seed, bits, order, margins in MiB, seconds to the signal
+    ("rank of 10^8-bit quotients", 12, "10**8", 3, (192, 256, 320, 384, 512), 2.0),
+    ("rank of a 2x2 of 10^7-bit quotients", 3, "10**7", 2, (64, 96, 128), 0.3),
+]
+
+
 def limited_rank_workload():
     import signal
     import subprocess
     import time
-    for margin in (192, 256, 320, 384, 512):
-        child = subprocess.Popen([sys.executable, "-c", LIMITED_RANK_CHILD.format(margin=margin)],
-                                 stdout=subprocess.PIPE, text=True)
-        child.stdout.readline()
-        start = time.perf_counter()
-        try:
-            out, _ = child.communicate(timeout=2)
-            line = f"{out.strip()} after {time.perf_counter() - start:.2f} s"
-        except subprocess.TimeoutExpired:
-            sent = time.perf_counter()
-            child.send_signal(signal.SIGINT)
+    for label, seed, bits, n, margins, signal_at in LIMITED_RANKS:
+        for margin in margins:
+            script = LIMITED_RANK_CHILD.format(margin=margin, seed=seed, bits=bits, n=n)
+            child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE, text=True)
+            child.stdout.readline()
+            start = time.perf_counter()
             try:
-                out, _ = child.communicate(timeout=300)
-                line = f"{out.strip()} {time.perf_counter() - sent:.2f} s after the signal"
+                out, _ = child.communicate(timeout=signal_at)
+                line = f"{out.strip()} after {time.perf_counter() - start:.2f} s"
             except subprocess.TimeoutExpired:
-                child.kill()
-                child.wait()
-                line = "no answer 300 s after the signal"
-        print(f"rank of 10^8-bit quotients, +{margin} MiB: {line}")
-        sys.stdout.flush()
+                sent = time.perf_counter()
+                child.send_signal(signal.SIGINT)
+                try:
+                    out, _ = child.communicate(timeout=300)
+                    line = f"{out.strip()} {time.perf_counter() - sent:.2f} s after the signal"
+                except subprocess.TimeoutExpired:
+                    child.kill()
+                    child.wait()
+                    line = "no answer 300 s after the signal"
+            print(f"{label}, +{margin} MiB: {line}")
+            sys.stdout.flush()
 
 
 if __name__ == "__main__":
     if sys.argv[1:2] == ["--sympy-child"]:
         sympy_child(sys.argv[2])
+        sys.exit(0)
+    if sys.argv[1:2] == ["--limited"]:
+        limited_rank_workload()
         sys.exit(0)
     rational_workload()
     exact_rank_workload()

@@ -9,16 +9,14 @@
 // `budget` (or of the thread's current budget, when it is null) ends it with
 // Interrupted within milliseconds; smaller ones run in place. Before such an
 // operation an abandoned one still running is waited for, polling, and the
-// memory it takes at once is checked (place_for_large_operation): one
-// that does not fit is refused with AllocationRefused (MemoryError), not
-// left to GMP, which ends the process. One that fits only without the
-// first helper thread's mappings runs here, deaf, where it is brief (its
-// kind's deaf_bits), else on a helper with what it needs at least
-// (kLargeOperationReserve), else it is refused at once: run here it would
-// leave Ctrl-C unheard for seconds to minutes.
+// memory it takes at once decides where it runs
+// (core/base/large_operation_place.hpp): on the helper where it fits beside
+// what the helper maps, here, deaf, where only it fits and it is brief (its
+// kind's deaf_bits), else nowhere: it is refused with AllocationRefused
+// (MemoryError) at once, not left to GMP, which ends the process, nor run
+// here for seconds to minutes unheard.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -26,7 +24,7 @@
 #include "core/algebra/rational_field.hpp"
 #include "core/base/bignum.hpp"
 #include "core/base/budget.hpp"
-#include "core/base/memory_room.hpp"
+#include "core/base/large_operation_place.hpp"
 #include "core/base/polled_call.hpp"
 
 namespace quorvane {
@@ -39,28 +37,22 @@ namespace quorvane {
 // (memory_room.hpp), since GMP ends the process on an allocation that fails.
 inline constexpr double kProductRoom = 4.0;
 inline constexpr double kGcdRoom = 8.0;
-// Besides: the helper thread the operation runs on maps its stack and a
-// malloc arena of its own (72 MiB of address space), and the stacks must
-// still be able to grow: what an exact elimination sets aside per large
-// step (fraction_free.hpp).
+// What an exact elimination sets aside per large step besides its values
+// (fraction_free.hpp): a helper thread's stack and malloc arena (72 MiB of
+// address space), and room for the stacks to grow.
 inline constexpr double kLargeOperationReserve = double(uint64_t(96) << 20);
-// Always besides: the main thread's stack must still be able to grow (a
-// stack that cannot grow under an address-space limit dies of SIGSEGV,
-// which no check catches).
-inline constexpr double kStackGrowthReserve = double(uint64_t(1) << 20);
 
 // The kinds of large operation of Z and Q: the memory each takes at once in
 // units of its operands' bytes (kProductRoom, kGcdRoom), and the most bits
-// its operands may hold for it to run here, deaf, where the first helper
-// thread's mappings do not fit beside it. A product of 2^27 bits takes
-// under half a second, an exact quotient or a divisibility test up to
-// three quarters of one (the elimination of a 3x3 of 8·10^6-bit quotients
-// makes them at 1.2·10^8 bits). The gcds of a series' coefficients, which
-// share powers of its point, take a few tenths of a second at 2.2·10^7
-// bits (1/(x^2 + 1) at 2^(10^6) + 1 answers under 96 and 128 MiB above
-// what the process maps only so), as long as one of unrelated numbers of
-// 4·10^6 bits; unrelated ones of 2^25 bits take up to 3 s, and two of 10^8
-// bits half a minute or more: past 2^25 bits a gcd does not run deaf.
+// its operands may hold for it to be brief, run here, deaf, where no helper
+// thread fits beside it. A product of 2^27 bits takes under half a second,
+// an exact quotient or a divisibility test up to about one (the elimination
+// of a 3x3 of 8·10^6-bit quotients makes them at 1.2·10^8 bits). The gcds of
+// a series' coefficients, which share powers of its point, take a few
+// tenths of a second at 2.2·10^7 bits; unrelated numbers of 2.4·10^7 bits
+// (the least common multiples of that elimination) take 1.2 s, of 2^25 bits
+// up to 3 s, two of 10^8 bits half a minute or more: past 2^25 bits a gcd is
+// not brief.
 struct LargeOperationKind {
   double room;
   uint64_t deaf_bits;
@@ -68,43 +60,18 @@ struct LargeOperationKind {
 inline constexpr LargeOperationKind kProductKind{kProductRoom, uint64_t(128) * kLargeOperandBits};
 inline constexpr LargeOperationKind kGcdKind{kGcdRoom, uint64_t(32) * kLargeOperandBits};
 
-// Where a large operation runs, read from the room left before it.
-enum class LargeOperationPlace { Helper, Here };
-// On the helper thread where the operation's `bytes` fit with what the
-// first helper thread maps (kHelperThreadMappings, until one has run).
-// Else, under an address limit that those mappings would fill: here, deaf
-// as when no thread can be had, where the operation is `brief` (it ends
-// within about a second) and its bytes fit; on the helper where they fit
-// with `helper_floor`, the least the helper runs with; refused
-// (AllocationRefused, naming its bytes with that floor) where not, at once
-// rather than after running deaf for as long as it takes.
-inline LargeOperationPlace place_for_large_operation(double bytes, const char* what, bool brief,
-                                                     double helper_floor) {
-  const double need = kStackGrowthReserve + bytes;
-  const double helper_share = helper_thread_ran() ? 0.0 : kHelperThreadMappings;
-  if (static_cast<double>(allocatable_bytes()) >= need + helper_share) return LargeOperationPlace::Helper;
-  if (brief) {
-    require_allocatable(need, what, 0.0);
-    return LargeOperationPlace::Here;
-  }
-  require_allocatable(need + std::min(helper_floor, helper_share), what, 0.0);
-  return LargeOperationPlace::Helper;
-}
-
 // A large operation: an abandoned one still running is waited for first
-// (polling), so the room read counts what it held, then the room is read
-// and the operation made a polled_call, or run here after a poll. A helper
-// without the first helper's whole mappings may get no malloc arena of its
-// own, and the C library then maps each of its allocations apart: GMP's
-// operations on numbers of millions of bits make a few large ones, mapped
-// apart anyway, and kLargeOperationReserve holds the helper's stack and the
-// arena it may still map.
+// (polling), so the room read counts what it held, then the room decides
+// (place_for_large_operation: GMP's few large allocations) and the
+// operation is made a polled_call, or run here after a poll. Its operands'
+// copies are made before, so the room counts them in either place.
 template <class Operation>
 auto large_operation(Budget* budget, uint64_t operand_bits, LargeOperationKind kind, const char* what,
                      Operation operation) {
   await_helper(budget);
-  if (place_for_large_operation(kind.room * static_cast<double>(operand_bits) / 8.0, what,
-                                operand_bits <= kind.deaf_bits, kLargeOperationReserve) == LargeOperationPlace::Here) {
+  const double bytes = kind.room * static_cast<double>(operand_bits) / 8.0;
+  if (place_for_large_operation({bytes, bytes, operand_bits <= kind.deaf_bits, HelperAllocations::Few}, what) ==
+      LargeOperationPlace::Here) {
     poll(budget);
     return operation();
   }

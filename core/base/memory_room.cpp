@@ -61,12 +61,16 @@ namespace {
 void refuse_past_room(double bytes, const char* what) {
   const uint64_t room = allocatable_bytes();
   if (room == UINT64_MAX || bytes <= static_cast<double>(room)) return;
+  refuse_allocation(bytes, what, room);
+}
+
+}  // namespace
+
+void refuse_allocation(double bytes, const char* what, uint64_t room) {
   throw AllocationRefused(std::string(what) + " would need about " + mib_text(bytes) + " of memory; this process can " +
                           "allocate about " + mib_text(static_cast<double>(room)) + " more (its address-space limit " +
                           "or the machine's memory)");
 }
-
-}  // namespace
 
 void require_allocatable(double bytes, const char* what, double checked_from) {
   if (bytes < checked_from) return;

@@ -37,6 +37,10 @@ uint64_t allocatable_bytes();
 // arithmetic of an elimination), reads smaller ones.
 void require_allocatable(double bytes, const char* what, double checked_from = kUncheckedAllocationBytes);
 
+// Throws AllocationRefused naming `what`, its `bytes` and the `room` read
+// for the decision that refused it.
+[[noreturn]] void refuse_allocation(double bytes, const char* what, uint64_t room);
+
 // The text of an allocation that failed unchecked (an operator new of the
 // C++ library, too small to be estimated first, met the limit): the room
 // left once the computation has unwound, so the MemoryError still says how

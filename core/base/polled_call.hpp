@@ -24,14 +24,25 @@
 //   after an operation run in place, deaf, beside the abandoned one; then it
 //   runs on a helper thread as usual. The destructor joins the abandoned
 //   operation. Every method takes its own lock.
+// - What a helper thread maps (the C library's threads and malloc): its
+//   stack (helper_thread_stack_bytes: the default thread stack, RLIMIT_STACK's
+//   size, and its guard); at its first allocation a malloc arena of its own,
+//   whose first mapping takes 2·kMallocArenaBytes and keeps kMallocArenaBytes.
+//   A thread that cannot map that has no arena: each of its allocations is
+//   mapped apart (a page at least), and each asks again for an arena, where
+//   a mapping of kMallocArenaBytes alone succeeds if it happens to fall
+//   aligned. helper_thread_mappings() is the stack, the arena's first mapping
+//   and kHelperThreadSlack: where that much is left when a helper starts, its
+//   arena is mapped for certain.
 // - helper_thread_ran() tells whether a helper thread has run an operation
-//   to its end in this process with kHelperThreadMappings of room left when
-//   it started. The C library keeps what that one mapped (its stack, cached
-//   for the next thread; its malloc arena, handed to the next thread), so
-//   later helpers map nothing new and a check of the room need not set
-//   their share aside again. One started with less may have no arena of
-//   its own (the C library then maps each of its allocations apart, and
-//   tries for the arena again at each), so it does not count.
+//   to its end in this process with helper_thread_mappings() of room left
+//   when it started. The C library keeps what that one mapped (its stack,
+//   cached for the next thread; its malloc arena, handed to the next
+//   thread), so later helpers map nothing new and a check of the room need
+//   not set their share aside again. One started with less may have no
+//   arena of its own, so it does not count. helper_stack_kept() tells
+//   whether any helper thread has run: its stack stays mapped, cached for
+//   the next one.
 // - await_helper(budget) is that wait alone: a check of the memory left
 //   (memory_room.hpp) made after it counts what the abandoned operation
 //   held, which it does not while that one still allocates.
@@ -78,15 +89,26 @@ class PolledHelper {
   std::shared_ptr<std::atomic<bool>> abandoned_done_;
 };
 
-// What the first helper thread maps: its stack and a malloc arena of its
-// own, whose first mapping asks for twice the arena's 64 MiB of address
-// space.
-inline constexpr double kHelperThreadMappings = double(uint64_t(144) << 20);
+// The one malloc arena of a thread (the C library's largest heap on 64-bit
+// systems); its first mapping asks for twice as much, to align it.
+inline constexpr double kMallocArenaBytes = double(uint64_t(64) << 20);
+// Beside a helper's stack and arena: the allocations it maps apart where it
+// has no arena (its tcache, a page each) and what the waiting caller
+// allocates meanwhile.
+inline constexpr double kHelperThreadSlack = double(uint64_t(8) << 20);
+
+// The address space of a helper thread's stack, read once.
+double helper_thread_stack_bytes() noexcept;
+// The stack, the arena's first mapping and the slack (144 MiB under the
+// usual 8 MiB stack limit).
+double helper_thread_mappings() noexcept;
 
 bool helper_thread_ran() noexcept;
+bool helper_stack_kept() noexcept;
 
 namespace detail {
 void note_helper_thread_ran() noexcept;
+void note_helper_stack_kept() noexcept;
 }  // namespace detail
 
 // Waits, polling, for an abandoned operation of the helper of `budget` (or
@@ -110,7 +132,7 @@ std::invoke_result_t<Operation&> polled_call(Budget* budget, uint64_t operand_bi
   b->check();
   auto task = std::make_shared<std::packaged_task<Result()>>(std::move(operation));
   const bool maps_whole =
-      !helper_thread_ran() && static_cast<double>(allocatable_bytes()) >= kHelperThreadMappings;
+      !helper_thread_ran() && static_cast<double>(allocatable_bytes()) >= helper_thread_mappings();
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::future<Result> result = task->get_future();
   std::thread thread;
@@ -118,6 +140,7 @@ std::invoke_result_t<Operation&> polled_call(Budget* budget, uint64_t operand_bi
     thread = std::thread([task, done, maps_whole] {
       (*task)();
       if (maps_whole) detail::note_helper_thread_ran();
+      detail::note_helper_stack_kept();
       done->store(true);
     });
   } catch (const std::system_error&) {

@@ -433,7 +433,7 @@ CallPlace place_for_call(double bytes) {
   if (b == nullptr || !b->polls()) return room_holds(bytes) ? CallPlace::Here : CallPlace::Nowhere;
   if (b->helper() == nullptr) return CallPlace::Nowhere;
   await_helper(nullptr);
-  const double share = helper_thread_ran() ? 0.0 : kHelperThreadMappings;
+  const double share = helper_thread_ran() ? 0.0 : helper_thread_mappings();
   return room_holds(bytes + share) ? CallPlace::Helper : CallPlace::Nowhere;
 }
 

@@ -8,6 +8,7 @@
 #include "core/algebra/polled_arithmetic.hpp"
 #include "core/algebra/size_caps.hpp"
 #include "core/base/budget.hpp"
+#include "core/base/large_operation_place.hpp"
 #include "core/base/memory_room.hpp"
 #include "core/base/polled_call.hpp"
 #include "core/flint/heard_call.hpp"
@@ -68,6 +69,13 @@ struct OperationSize {
   // of the products (measured at under 0.8 of this on series at points of
   // 10^6 and 10^7 bits).
   double room;
+  // Of those, the copies of the operands' terms that a heard operation
+  // takes to the helper thread and makes its FLINT polynomials of; run in
+  // place it takes none.
+  double copies;
+  // The widest coefficient of either operand: the size of the gcds that
+  // take most of its time.
+  double widest;
   // Whether it may run long inside one library call: a sum or product
   // whose contents and gcds are taken (a denominator other than 1) or whose
   // coefficients are multiplied pairwise, past kHeardOperationWork. A
@@ -84,15 +92,18 @@ struct OperationSize {
 // every operation past kLargeOperandBits on the helper), and one such
 // operation ends within a few tenths of a second.
 constexpr double kHeardOperationWork = 4.0 * static_cast<double>(kLargeOperandBits);
-// The largest work of an operation that runs in place, deaf, where the first
-// helper thread's mappings do not fit beside it (place_for_large_operation):
-// the series at points of 10^6 bits that answer under such limits take up
-// to 6·10^7 (log(x)·sqrt(x) at a quotient of 10^6 bits, whose operations of
-// that work end within a second; sin(x)/x at 2^(10^6) + 1 takes 3·10^7, a
-// few tenths of a second each). Past it one operation runs for seconds to
-// minutes (6 s at 3·10^8 at a point of 10^7 bits), and is refused at once
-// instead.
-constexpr double kDeafOperationWork = 16.0 * kHeardOperationWork;
+// A brief operation, which runs in place, deaf, where no helper thread fits
+// beside it (place_for_large_operation): its gcds, on coefficients of at
+// most kDeafOperationWidest bits, take most of its time, and its work is at
+// most kDeafOperationWork. The series at points of 10^6 bits hold
+// coefficients of up to 6·10^6 bits, and each operation ends within a
+// second (log(x)·sqrt(x) at a quotient of 10^6 bits, 6·10^7 bit operations,
+// in 0.8 s; tan(x)/(x − 1) at 2^(10^6) + 1, 2·10^8, in a quarter of one).
+// Coefficients of 1.2·10^7 bits take 3 s an operation (cos(x)/(x^2 + 1) at
+// that quotient), of 6·10^7 bits 6 s (a point of 10^7 bits): such ones are
+// refused at once instead.
+constexpr double kDeafOperationWidest = 8.0 * static_cast<double>(kLargeOperandBits);
+constexpr double kDeafOperationWork = 256.0 * static_cast<double>(kLargeOperandBits);
 
 // The estimate of an operation on a and b, refused past the cap before any
 // FLINT call; the budget is charged and polled first, so Ctrl-C is answered
@@ -111,9 +122,10 @@ OperationSize checked_size(Step step, const RationalFunction& a, const RationalF
   const bool linear = (step == Step::Sum && sa.polynomial && sb.polynomial) ||
                       (step == Step::Product && ((sa.small_monomial && sb.polynomial) ||
                                                  (sb.small_monomial && sa.polynomial)));
-  if (linear) return {work, sa.bits + sb.bits, false};
-  return {work, 2.0 * (sa.bits + sb.bits) + 4.0 * work + 2.0 * kGcdRoom * std::max(sa.widest, sb.widest),
-          work > kHeardOperationWork};
+  const double widest = std::max(sa.widest, sb.widest);
+  if (linear) return {work, sa.bits + sb.bits, 0.0, widest, false};
+  const double copies = 2.0 * (sa.bits + sb.bits);
+  return {work, copies + 4.0 * work + 2.0 * kGcdRoom * widest, copies, widest, work > kHeardOperationWork};
 }
 
 // A rational function as GMP values, the terms of its numerator and
@@ -155,10 +167,10 @@ RationalFunction sized_operation(const OperationSize& size, Operation operation,
   }
   await_helper(nullptr);
   // FLINT's polynomials make many small allocations, which a helper without
-  // a malloc arena of its own would map one by one: the helper asks for its
-  // whole first mappings.
-  if (place_for_large_operation(size.room / 8.0, kWhat, size.work <= kDeafOperationWork, kHelperThreadMappings) ==
-      LargeOperationPlace::Here) {
+  // a malloc arena of its own would map one by one.
+  const bool brief = size.widest <= kDeafOperationWidest && size.work <= kDeafOperationWork;
+  if (place_for_large_operation({size.room / 8.0, (size.room - size.copies) / 8.0, brief, HelperAllocations::Many},
+                                kWhat) == LargeOperationPlace::Here) {
     poll(nullptr);
     return operation(operands...);
   }

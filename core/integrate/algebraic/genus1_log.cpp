@@ -14,6 +14,7 @@
 #include "core/algebra/size_caps.hpp"
 #include "core/algebra/rational_roots.hpp"
 #include "core/base/contract.hpp"
+#include "core/base/large_operation_place.hpp"
 #include "core/base/memory_room.hpp"
 #include "core/base/polled_call.hpp"
 #include "core/curves/find_order.hpp"
@@ -294,12 +295,12 @@ struct ElementBuilder {
     if (bits <= kLargeOperandBits) return op(field);
     constexpr const char* kWhat = "an operation in the function field of the curve";
     await_helper(budget);
-    // Where the first helper's mappings do not fit, an operation of up to
-    // two megabits, a few tenths of a second, runs here deaf; a larger one
-    // runs on a helper with its whole mappings (FLINT's many small
-    // allocations want an arena) or is refused at once.
+    // Where no helper fits beside it (FLINT's many small allocations want
+    // the helper's arena), an operation of up to two megabits, a few tenths
+    // of a second, runs here deaf; a larger one is refused at once.
+    const double bytes = kGcdRoom * double(bits) / 8.0;
     const bool brief = bits <= 2 * kLargeOperandBits;
-    if (place_for_large_operation(kGcdRoom * double(bits) / 8.0, kWhat, brief, kHelperThreadMappings) ==
+    if (place_for_large_operation({bytes, bytes, brief, HelperAllocations::Many}, kWhat) ==
         LargeOperationPlace::Here) {
       poll(budget);
       return op(field);
