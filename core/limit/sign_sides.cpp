@@ -19,6 +19,7 @@
 #include "core/render/display.hpp"
 #include "core/zero_test/decide_sign.hpp"
 #include "core/zero_test/near_point.hpp"
+#include "core/zero_test/zero_test.hpp"
 
 namespace quorvane {
 
@@ -150,7 +151,14 @@ ExprId written_as_picked(ExprPool& pool, ExprId expr, ExprId var, ExprId point, 
       values.push_back(substitute_simplify(pool, k, var, point, budget));
     }
     const std::optional<PickedValue> p = picked_argument_value(row->picked_argument, values, pool, budget);
-    return p && p->strict ? f.new_kids[p->index] : node;
+    if (!p || !p->strict) return node;
+    // An argument that is its value near the point however it is written
+    // (x - x beside 3/2) is written as that value: a step of it lies on its
+    // break on both sides, where read as written its sign beside the point
+    // is that of a zero no expansion decides.
+    const ExprId picked = f.new_kids[p->index];
+    const ExprId rest = pool.add({picked, pool.mul({pool.integer_i64(-1), values[p->index]})});
+    return decide_zero(rest, pool, budget).truth == Truth::True ? values[p->index] : picked;
   };
   return rewrite_bottom_up(pool, expr, whole, finish, budget);
 }

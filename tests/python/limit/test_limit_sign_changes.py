@@ -258,6 +258,9 @@ def test_steps_of_numbers_whose_sides_differ_are_refused(text):
     ("floor(max(x, I(5)))", 0, 5), ("round(max(x - x**3, I(5)) + R(1, 2))", 0, 6),
     ("floor(min(x, I(-3)) + R(1, 2))", 1, -3), ("floor(max(x - x**3, 1 - cos(x)) + 1)", 0, 1),
     ("floor(min(x**2, 1 - cos(x)))", 0, 0), ("sign(max(x**2, x**4)) + x", 0, 1),
+    # The argument picked is its value however it is written: x - x is 0.
+    ("ceil(3 - min(x - x, R(3, 2)))", 0, 3), ("floor(2 + max(x - x, I(-1)))", 0, 2),
+    ("ceil(round(max(I(3), x)) - min(x - x, R(3, 2)))", 0, 3),
 ])
 def test_steps_of_min_and_max_near_the_point(text, point, expected):
     e = eval(text, {}, dict(QV_STEPS))
