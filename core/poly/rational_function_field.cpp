@@ -1,6 +1,7 @@
 #include "core/poly/rational_function_field.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -58,16 +59,69 @@ struct PartSizes {
 // The operations of the field, by what they ask of FLINT and GMP.
 enum class Step { Sum, Product, Inverse };
 
+// The bits of p·q bounded by its result: terms at most the pairs, and at
+// most the monomials of the box of the degrees (n1 + n2 − 1 in one
+// variable); each coefficient a sum of at most min(n1, n2) products. Its
+// scratch: by a single term, one coefficient's product at a time (GMP's
+// FFT, kProductRoom times its operands); of many terms by many, FLINT packs
+// both operands and multiplies them as integers: kPackedProductScratch
+// times the result (measured at up to 8 on lengths 1 to 50 of 10^3 to 10^7
+// bits).
+constexpr double kPackedProductScratch = 10.0;
+
+struct ProductBits {
+  double result = 0.0;
+  double scratch = 0.0;
+};
+
+ProductBits product_bits(const MultiPoly& p, const MultiPoly& q) {
+  const size_t tp = p.term_count(), tq = q.term_count();
+  if (tp == 0 || tq == 0) return {};
+  const double pair_bits = static_cast<double>(p.flint().max_bits() + q.flint().max_bits());
+  double terms = static_cast<double>(tp) * static_cast<double>(tq);
+  if (tp == 1 || tq == 1) return {terms * (pair_bits + 2.0), kProductRoom * pair_bits};
+  const std::vector<uint64_t> dp = p.flint().degrees(), dq = q.flint().degrees();
+  double box = 1.0;
+  for (size_t i = 0; i < dp.size() && box < terms; ++i) box *= static_cast<double>(dp[i] + dq[i] + 1);
+  terms = std::min(terms, box);
+  const double result = terms * (pair_bits + std::log2(static_cast<double>(std::min(tp, tq))) + 2.0);
+  return {result, kPackedProductScratch * result};
+}
+
+double part_bits(const MultiPoly& p) {
+  return static_cast<double>(p.term_count()) * static_cast<double>(p.flint().max_bits() + 1);
+}
+
+// What an operation over constant denominators holds besides its operands'
+// copies and the contents' gcds: its products (a sum's two cross products
+// and the product of the denominators), the sum of the cross products, the
+// quotients by the content (at most what they divide) and the scratch of
+// the most demanding product while the others are held (measured at under
+// 0.75 of this, operands of lengths 1 to 50 and 10^3 to 10^7 bits in one
+// and two variables).
+double product_room(Step step, const RationalFunction& a, const RationalFunction& b) {
+  const MultiPoly &na = a.numerator(), &da = a.denominator(), &nb = b.numerator(), &db = b.denominator();
+  if (step == Step::Inverse) return 2.0 * (part_bits(na) + part_bits(da));
+  const ProductBits dd = product_bits(da, db);
+  if (step == Step::Product) {
+    const ProductBits nn = product_bits(na, nb);
+    return 3.0 * (nn.result + dd.result) + std::max(nn.scratch, dd.scratch);
+  }
+  const ProductBits ps = product_bits(na, db), rq = product_bits(nb, da);
+  return 4.0 * (ps.result + rq.result) + 3.0 * dd.result + std::max({ps.scratch, rq.scratch, dd.scratch});
+}
+
 // What one operation of the field costs, estimated from its operands.
 struct OperationSize {
   // Terms times coefficient bits of one side times the terms of the other:
   // the classical product's count, of the order of FLINT's gcd on such
-  // operands, and a bound on the bits of the products it forms.
+  // operands.
   double work;
-  // The bits it holds at once: the operands' copies, the products and
-  // quotients (each at most the work) and one gcd's scratch on coefficients
-  // of the products (measured at under 0.8 of this on series at points of
-  // 10^6 and 10^7 bits).
+  // The bits it holds at once: the operands' copies, and either (where a
+  // gcd of polynomials may run on the products) four times the work and
+  // one gcd's scratch on coefficients of the products (measured at under
+  // 0.8 of this on series at points of 10^6 and 10^7 bits), or else the
+  // products by their results' sizes (product_room).
   double room;
   // Of those, the copies of the operands' terms that a heard operation
   // takes to the helper thread and makes its FLINT polynomials of; run in
@@ -125,7 +179,20 @@ OperationSize checked_size(Step step, const RationalFunction& a, const RationalF
   const double widest = std::max(sa.widest, sb.widest);
   if (linear) return {work, sa.bits + sb.bits, 0.0, widest, false};
   const double copies = 2.0 * (sa.bits + sb.bits);
-  return {work, copies + 4.0 * work + 2.0 * kGcdRoom * widest, copies, widest, work > kHeardOperationWork};
+  const double contents = 2.0 * kGcdRoom * widest;
+  // Over constant denominators only contents are taken, gcds of
+  // coefficients: the products and the integers' scratch are what it maps.
+  // The pairwise count bounds the products far above their results (a sum
+  // of a quintic over a 6·10^6-bit constant and a cubic over a 10^6-bit
+  // one, in a series of tan(x)/(x − 1) at 2^(10^6) + 1, was counted at 87
+  // MiB where it maps 3.3, and refused under 128 MiB); it stays where it is
+  // less (a product of a few terms by many, counted at ten times its
+  // result, takes about one).
+  const double pairwise = 4.0 * work + contents;
+  const double held = a.denominator().flint().is_constant() && b.denominator().flint().is_constant()
+                          ? std::min(product_room(step, a, b) + contents, pairwise)
+                          : pairwise;
+  return {work, copies + held, copies, widest, work > kHeardOperationWork};
 }
 
 // A rational function as GMP values, the terms of its numerator and

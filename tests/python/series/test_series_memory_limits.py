@@ -107,3 +107,38 @@ def test_a_series_that_fits_the_margin_answers(name, margin):
     done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
     assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
     assert done.stdout.strip() == "answered 1", done.stdout
+
+
+# A sum over constant denominators, a sextic over a 6·10^6-bit integer and a
+# cubic over a 10^6-bit one, was counted by the pairs of terms its products
+# form (87 MiB) where they hold a few MiB: under 128 MiB it was refused.
+# Counted by the products' results it answers, with the value it has
+# without the limit.
+SAME_VALUE_CHILD = """
+import resource
+import quorvane as qv
+
+def value():
+    p = qv.ExprPool()
+    x = p.symbol("x")
+    return str(qv.series({expr}, x, {point}, {order}))
+
+mapped = [int(line.split()[1]) for line in open('/proc/self/status') if line.startswith('VmSize')][0] * 1024
+resource.setrlimit(resource.RLIMIT_AS, (mapped + {margin} * 2**20, resource.RLIM_INFINITY))
+try:
+    capped = value()
+except MemoryError as err:
+    print("MemoryError", err)
+    raise SystemExit
+resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+print("answered", capped == value(), capped.count("O("))
+"""
+
+
+@pytest.mark.parametrize("margin", (128, 192))
+def test_a_series_over_constant_denominators_answers_as_uncapped(margin):
+    script = SAME_VALUE_CHILD.format(expr="qv.tan(x) / (x - 1)", point=A_MILLION_BITS, order=6,
+                                     margin=margin)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=600)
+    assert done.returncode == 0, (done.returncode, done.stdout, done.stderr[-300:])
+    assert done.stdout.strip() == "answered True 1", done.stdout
