@@ -18,14 +18,17 @@ timed, each timing is the median of several runs):
     random operands of total degree 58 (10^4 and 2.7·10^4 terms of 128
     bits), 45 (5·10^3 terms of 2,000 bits) and 40 (7.4·10^3 terms, density
     0.6), and the conversion of L^23, L a linear form in five variables with
-    40-bit coefficients; CPU time, the least of --repeats runs (3).
+    40-bit coefficients; CPU time, the least of --repeats runs (3);
+  * dense products past the bounds of FLINT's array method (the main
+    variable's degree past 150 in each operand, two variables) and in one
+    variable, the same way.
 Prints seconds and the ratios peer/quorvane. MultiPoly keeps its terms in
 FLINT, so the FLINT ratio measures what the MultiPoly layer adds (target:
 quorvane within 10% of FLINT, at least 100x ahead of SymPy). The module under
 test links the system FLINT, python-flint its own build: a ratio below 1 can
 be a difference of FLINT versions as much as of layers. Run with the module
 on the path:
-    PYTHONPATH=build/bench/python python3 bench/python/multipoly.py [--only dense|sparse] [--repeats N]
+    PYTHONPATH=build/bench/python python3 bench/python/multipoly.py [--only dense|sparse|past] [--repeats N]
 """
 import random
 import statistics
@@ -410,6 +413,69 @@ def nested_sum(n):
     return f"n={n}", row
 
 
+def box_product(degrees, bits, repeats, step=1):
+    """Two operands with a coefficient of `bits` bits of either sign at every
+    monomial within `degrees` (every `step`-th exponent of the first
+    variable), in len(degrees) variables; quorvane's product and
+    python-flint's, checked equal in length."""
+    import itertools
+    rng = random.Random(1)
+
+    def terms():
+        return {e: rng.choice((-1, 1)) * (rng.getrandbits(bits) | 1)
+                for e in itertools.product(*(range(0, d + 1, step if i == 0 else 1) for i, d in enumerate(degrees)))}
+
+    a_terms, b_terms = terms(), terms()
+    names = tuple(f"v{i}" for i in range(len(degrees)))
+    pool = qv.ExprPool()
+    syms = [pool.symbol(n) for n in names]
+    p, q = multipoly_of_terms(pool, syms, a_terms), multipoly_of_terms(pool, syms, b_terms)
+    row = {"quorvane": least_cpu_time(lambda: p * q, repeats)}
+    if flint is not None:
+        ctx = flint.fmpz_mpoly_ctx.get(names, "lex")
+        fp, fq = ctx.from_dict(a_terms), ctx.from_dict(b_terms)
+        row["flint"] = least_cpu_time(lambda: fp * fq, repeats)
+        r = p * q
+        assert len(fp * fq) == repr(r).count(" + ") + repr(r).count(" - ") + 1
+    label = "x".join(str(d) for d in degrees) + (f"/{step}" if step > 1 else "") + f"/{bits}b"
+    return label, row
+
+
+def past_array_bounds(repeats):
+    """Dense products past the bounds of FLINT's array method (301 output
+    degrees of the main variable) and in one variable: --only past.
+
+    CPU seconds, the least of --repeats runs (8a2cf5f6 2, 0d6bbc92 1, this
+    3), the builds run side by side on one loaded machine (python-flint 0.9,
+    FLINT 3.6, one thread; its column from this build's run):
+                                8a2cf5f6  0d6bbc92   this  python-flint
+      149x150, 64 bits            0.40      8.41    0.038    0.034
+      150x150, 64 bits            0.38      8.22    0.034    0.032
+      150x150, 128 bits           1.20     11.1     0.081    0.062
+      200x150, 128 bits           2.77     30.2     0.103    0.086
+      1000x20, 128 bits           0.78     11.8     0.054    0.054
+      300x60, 300 bits            1.85     13.1     0.148    0.131
+      1500, 200 bits              0.0021    0.0059  0.0020   0.0020
+      5000, 200 bits              0.0138    0.0365  0.0077   0.0071
+      400x20, 11 bits             0.0065    0.0269  0.0040   0.0031
+      160x60, 11 bits             0.0084    0.0274  0.0050   0.0034
+      1,500 terms 750 apart       0.72      0.014   0.0098   0.77
+    Past the bounds the array cannot run, and 0d6bbc92 sliced these
+    products: in two variables into pieces too small for FLINT to take its
+    dense method in any (its heap in every slice), in one variable into
+    univariate products and merges. The last row is one FLINT's own test sends
+    to its univariate product, 50 times slower than its heap: the dense
+    method is taken only where it should take less time than the array
+    would."""
+    report("dense products past the array's bounds, least CPU time",
+           [box_product((149, 150), 64, repeats), box_product((150, 150), 64, repeats),
+            box_product((150, 150), 128, repeats), box_product((200, 150), 128, repeats),
+            box_product((1000, 20), 128, repeats), box_product((300, 60), 300, repeats),
+            box_product((1500,), 200, repeats), box_product((5000,), 200, repeats),
+            box_product((400, 20), 11, repeats), box_product((160, 60), 11, repeats),
+            box_product((1124250,), 32, repeats, step=750)])
+
+
 def report(title, rows):
     print(f"\n{title}")
     print(f"{'input':>14} {'quorvane s':>11} {'flint s':>10} {'sympy s':>10} {'flint/qv':>9} {'sympy/qv':>9}")
@@ -457,12 +523,16 @@ def main():
     if only == "sparse":
         mid_size_sparse_products(repeats)
         return
+    if only == "past":
+        past_array_bounds(repeats)
+        return
     report("Fateman product p*(p+1), p = (1+x+y+z+t)^n", [fateman(10, sympy_full), fateman(20, sympy_full)])
     report("5-variable product, sliced", [five_variable_product()])
     report("5-variable product of wide coefficients, sliced", [wide_coefficient_product(10**k) for k in (3, 12, 38)])
     report("5-variable product of sparse operands, sliced", [sparse_product()])
     mid_size_sparse_products(repeats)
     dense_products(repeats)
+    past_array_bounds(repeats)
     report("factorisation of a product of two random 4-variable polynomials", [factorisation()])
     report("sum of n symbols nested one level per symbol, over n variables", [nested_sum(500), nested_sum(1500)])
 

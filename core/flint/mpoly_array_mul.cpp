@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/base/budget.hpp"
 
@@ -115,19 +116,61 @@ void run_pairs(slong a0, slong a1, slong b0, slong b1, uint64_t poll_pairs, uint
   }
 }
 
+// Whether the array of `shape` fits FLINT's bounds on its array method;
+// where it does, its size and the product's exponent bits are set.
+bool array_fits(ArrayProductShape& shape, ulong widest, const mpoly_ctx_struct* m) {
+  if (shape.mults.back() > kMostMainDegrees) return false;
+  slong size = 1;
+  for (size_t i = 0; i + 1 < shape.mults.size(); ++i) {
+    size *= static_cast<slong>(shape.mults[i]);
+    if (size > kMostArraySize) return false;
+  }
+  const flint_bitcnt_t bits =
+      mpoly_fix_bits(std::max<flint_bitcnt_t>(MPOLY_MIN_BITS, FLINT_BIT_COUNT(widest) + 1), m);
+  if (mpoly_words_per_exp(bits, m) != 1) return false;
+  shape.array_size = size;
+  shape.bits = bits;
+  return true;
+}
+
+// In one variable FLINT tries its univariate product (a Kronecker
+// substitution) before anything else, whatever the operands' lengths: where
+// the product's degree is at most the term pairs, at most a quarter of them
+// where the operands' coefficient bits together pass a word. Otherwise its
+// dense method is not tried either (it would ask for a degree under a 32nd
+// of the pairs) and it takes its heap.
+std::optional<ArrayProductShape> univariate_shape(const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b) {
+  // The greatest exponent is the leading term's, its field at offset 0.
+  auto degree = [](const fmpz_mpoly_struct* p) { return p->exps[0] & (~ulong(0) >> (FLINT_BITS - p->bits)); };
+  ulong pairs = 0, product_degree = 0;
+  if (__builtin_mul_overflow(static_cast<ulong>(a->length), static_cast<ulong>(b->length), &pairs) ||
+      __builtin_add_overflow(degree(a), degree(b), &product_degree) || pairs > static_cast<ulong>(WORD_MAX) ||
+      product_degree > static_cast<ulong>(WORD_MAX / FLINT_BITS) || product_degree > pairs) {
+    return std::nullopt;
+  }
+  const slong coefficient_bits = std::labs(fmpz_mpoly_max_bits(a)) + std::labs(fmpz_mpoly_max_bits(b));
+  if (coefficient_bits > FLINT_BITS && product_degree > pairs / 4) return std::nullopt;
+  ArrayProductShape shape;
+  shape.mults = {product_degree + 1};
+  shape.dense = true;
+  shape.dense_size = static_cast<double>(product_degree + 1);
+  return shape;
+}
+
 }  // namespace
 
 std::optional<ArrayProductShape> array_product_shape(const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b,
                                                      const fmpz_mpoly_ctx_struct* ctx) {
   const mpoly_ctx_struct* m = ctx->minfo;
   const slong nvars = m->nvars, nfields = m->nfields;
-  // FLINT's product takes its heap for an operand of a single term, fewer
-  // than 20 terms, both under 50, or exponents past a word.
+  // FLINT's product takes its product by a monomial for an operand of a
+  // single term, and its heap for exponents past a word.
+  if (a->length < 2 || b->length < 2) return std::nullopt;
+  if (a->bits > FLINT_BITS || b->bits > FLINT_BITS || m->ord != ORD_LEX) return std::nullopt;
+  if (nvars == 1) return univariate_shape(a, b);
+  // Its heap for an operand of fewer than 20 terms or both under 50.
   const slong shortest = std::min(a->length, b->length), longest = std::max(a->length, b->length);
   if (shortest < 20 || longest < 50) return std::nullopt;
-  if (a->bits > FLINT_BITS || b->bits > FLINT_BITS) return std::nullopt;
-  if (m->ord != ORD_LEX || nvars < 2 || nvars > 7) return std::nullopt;
-  if (mpoly_words_per_exp(a->bits, m) != 1 || mpoly_words_per_exp(b->bits, m) != 1) return std::nullopt;
   std::vector<ulong> max_a(static_cast<size_t>(nfields)), max_b(static_cast<size_t>(nfields));
   mpoly_max_fields_ui_sp(max_a.data(), a->exps, a->length, a->bits, m);
   mpoly_max_fields_ui_sp(max_b.data(), b->exps, b->length, b->bits, m);
@@ -140,20 +183,18 @@ std::optional<ArrayProductShape> array_product_shape(const fmpz_mpoly_struct* a,
     dense_size *= static_cast<double>(shape.mults[i]);
     widest |= shape.mults[i];
   }
-  const double pairs = static_cast<double>(a->length) * static_cast<double>(b->length);
-  // FLINT tries its array where the array would be a tenth full, and its
-  // dense method before it where the dense array holds fewer entries than a
-  // 128th of the pairs.
-  if (dense_size > kMostTriedDenseSize || dense_size / pairs >= 10.0) return std::nullopt;
-  shape.dense = dense_size < std::ldexp(1.0, 37) && dense_size < pairs / 128.0;
   shape.dense_size = dense_size;
-  if (shape.mults.back() > kMostMainDegrees) return std::nullopt;
-  for (size_t i = 0; i + 1 < shape.mults.size(); ++i) {
-    shape.array_size *= static_cast<slong>(shape.mults[i]);
-    if (shape.array_size > kMostArraySize) return std::nullopt;
-  }
-  shape.bits = mpoly_fix_bits(std::max<flint_bitcnt_t>(MPOLY_MIN_BITS, FLINT_BIT_COUNT(widest) + 1), m);
-  if (mpoly_words_per_exp(shape.bits, m) != 1) return std::nullopt;
+  const double pairs = static_cast<double>(a->length) * static_cast<double>(b->length);
+  // FLINT tries its array in up to seven variables of one exponent word
+  // where the array would be a tenth full; its dense method before it where
+  // the dense array holds fewer entries than a 128th of the pairs, a 32nd
+  // where it would not try the array (its heap the alternative).
+  const bool tried_array = nvars <= 7 && mpoly_words_per_exp(a->bits, m) == 1 &&
+                           mpoly_words_per_exp(b->bits, m) == 1 && dense_size <= kMostTriedDenseSize &&
+                           dense_size / pairs < 10.0;
+  shape.dense = dense_size < std::ldexp(1.0, 37) && dense_size < pairs / (tried_array ? 128.0 : 32.0);
+  shape.array = tried_array && array_fits(shape, widest, m);
+  if (!shape.dense && !shape.array) return std::nullopt;
   return shape;
 }
 

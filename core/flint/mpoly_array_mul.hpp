@@ -16,10 +16,16 @@
 // Contract:
 // - array_product_shape(a, b, ctx) reads which method FLINT's own product
 //   of a and b would take (the tests of its fmpz_mpoly_mul, FLINT 2.9 to
-//   3.x) and, where that is its array method or its dense one and the array
-//   fits FLINT's bounds, the array's shape; nullopt where the array cannot
-//   be used (FLINT's heap: many variables, sparse operands, wide exponents,
-//   or too few terms for FLINT to try anything but its heap).
+//   3.x): nullopt where that is its heap (many variables or sparse operands
+//   unless dense enough for its dense method, wide exponents, too few terms
+//   for FLINT to try anything but its heap). Otherwise `dense` says whether
+//   it would take its dense method (in one variable its univariate product,
+//   tried before any other), and `array` whether its array method applies
+//   and the array fits FLINT's bounds (300 output degrees of the main
+//   variable, 300,000 entries over the others); array_size and bits are
+//   read only where `array` holds. A product whose array does not fit may
+//   still be dense: FLINT's dense method has no such bounds, and a product
+//   cut into slices would lose it.
 // - array_product(out, a, b, shape, ctx, poll_pairs) writes a·b into `out`
 //   (neither operand), calling poll(nullptr) after every poll_pairs term
 //   pairs at most; Interrupted from a poll leaves `out` a valid polynomial
@@ -43,6 +49,8 @@ struct ArrayProductShape {
   std::vector<ulong> mults;  // per exponent field: 1 + the product's degree
   slong array_size = 1;      // the product of mults past the main variable's
   flint_bitcnt_t bits = 0;   // the product's exponent fields
+  // FLINT's array method applies and its array fits FLINT's bounds.
+  bool array = false;
   // FLINT's own product would take its dense method (a Kronecker
   // substitution into one univariate product): dense_size entries.
   bool dense = false;

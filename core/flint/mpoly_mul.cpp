@@ -4,18 +4,22 @@
 // the slowest products take a fifth of a second over, fewer the wider the
 // coefficients) is one FLINT call. A larger one takes the first of:
 // - Where FLINT would take its dense method (a Kronecker substitution into
-//   one univariate product) and that should take less time than its array
-//   method: one FLINT call, here when it is short, else on a helper
+//   one univariate product; in one variable its univariate product),
+//   within the array's bounds or past them (the dense method has none),
+//   and that should take less time than its array method would (slices
+//   take longer): one FLINT call, here when it is short, else on a helper
 //   thread (core/flint/heard_call.hpp) on plain copies of the operands while
 //   this thread polls, where the current budget has a helper and the room
 //   left holds it and the helper's mappings. Sliced, such a product lost
 //   what the method gives: 3-variable operands of degree 58, 27,000 terms of
 //   128 bits each, took 20 s in slices against 1.5 s in one call.
-// - Where FLINT would take its array method (or its dense one, past the
-//   above): the array method run here output chunk by output chunk
-//   (core/flint/mpoly_array_mul.hpp), polled between runs of pairs.
+// - Where FLINT would take its array method and the array fits FLINT's
+//   bounds (or its dense one, past the above): the array method run here
+//   output chunk by output chunk (core/flint/mpoly_array_mul.hpp), polled
+//   between runs of pairs.
 // - Otherwise FLINT's heap (sparse operands, many variables, wide
-//   exponents). One call where it should take under kHeapHereSeconds (a
+//   exponents; dense products past the array's bounds whose dense method
+//   would not pay). One call where it should take under kHeapHereSeconds (a
 //   pair's time bounded from the words of the widest coefficients); else
 //   one call on a helper thread, as the dense method's, where its
 //   coefficients are words, it should take under kHeapHelperSeconds and
@@ -505,6 +509,7 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
     room.require(static_cast<uint64_t>(n));
     if (shape->dense) {
       const DenseEstimate dense = dense_estimate(a.v_, b.v_, *shape);
+      // Past the array's bounds the array's time is a floor on the slices'.
       if (dense.seconds < array_seconds(static_cast<double>(pairs), weight)) {
         const CallPlace place = dense.seconds <= kDenseHereSeconds && room_holds(dense.bytes)
                                     ? CallPlace::Here
@@ -515,12 +520,14 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
           return r;
         }
         if (place == CallPlace::Helper) return mul_on_helper(a, b);
-        // Nowhere: the array, polled and small.
+        // Nowhere: the array, polled and small, or the slices.
       }
     }
-    require_room_for_mpoly(shape->array_bytes(), "a product of polynomials");
-    array_product(r.v_, shorter.v_, longer.v_, *shape, r.c(), first_pairs);
-    return r;
+    if (shape->array) {
+      require_room_for_mpoly(shape->array_bytes(), "a product of polynomials");
+      array_product(r.v_, shorter.v_, longer.v_, *shape, r.c(), first_pairs);
+      return r;
+    }
   }
   // FLINT's heap: whole where it cannot keep a stop waiting long, here or on
   // a helper thread.

@@ -178,7 +178,8 @@ TEST(FlintMpolyArrayProduct, TakesTheProductsFlintWouldTakeItsArrayOrDenseMethod
   random_dense(e, eight, 3, 0.5, 20, rng);
   ASSERT_GE(e.p->length, 50);
   EXPECT_FALSE(array_product_shape(e.p, e.p, eight.c).has_value());
-  // A main degree past FLINT's bound of 300 output degrees.
+  // A main degree past FLINT's bound of 300 output degrees, too sparse for
+  // its dense method: its heap.
   Ctx two(2);
   Poly tall(two);
   for (ulong i = 0; i < 200; ++i) {
@@ -187,6 +188,67 @@ TEST(FlintMpolyArrayProduct, TakesTheProductsFlintWouldTakeItsArrayOrDenseMethod
   }
   fmpz_mpoly_sort_terms(tall.p, two.c);
   EXPECT_FALSE(array_product_shape(tall.p, tall.p, two.c).has_value());
+}
+
+// Where the array's bounds fail, FLINT's dense method has none: a product
+// past them that FLINT would take its dense method for keeps that method
+// (sliced, each slice took FLINT's heap, 6 to 15 times slower), and one
+// variable takes FLINT's univariate product, tried before anything else.
+TEST(FlintMpolyArrayProduct, KeepsTheDenseMethodPastTheArraysBounds) {
+  std::mt19937_64 rng(11);
+  struct Past {
+    const char* name;
+    slong nvars;
+    ulong degree, each;
+  };
+  // Main degrees 150 each (301 output degrees); an array of 25^4 > 300,000
+  // entries past the main variable; eight variables.
+  for (const Past& k : {Past{"main degree", 2, 300, 150}, Past{"array size", 5, 60, 12}, Past{"eight", 8, 16, 2}}) {
+    SCOPED_TRACE(k.name);
+    Ctx ctx(k.nvars);
+    Poly a(ctx), b(ctx);
+    random_dense(a, ctx, k.degree, 1.0, 20, rng, k.each);
+    random_dense(b, ctx, k.degree, 1.0, 20, rng, k.each);
+    const std::optional<ArrayProductShape> shape = array_product_shape(a.p, b.p, ctx.c);
+    ASSERT_TRUE(shape.has_value());
+    EXPECT_TRUE(shape->dense);
+    EXPECT_FALSE(shape->array);
+  }
+  // One variable: dense where the product's degree is at most the pairs (a
+  // quarter of them where the coefficients' bits pass a word together),
+  // whatever the lengths; else FLINT's heap.
+  Ctx one(1);
+  struct Univariate {
+    ulong step, degree;
+    int bits;
+    bool dense;
+  };
+  for (const Univariate& k : {Univariate{7, 156, 32, true}, Univariate{7, 157, 32, false},
+                              Univariate{1, 39, 33, true}, Univariate{1, 40, 33, false}}) {
+    SCOPED_TRACE(k.degree);
+    // 12 by 13 terms, 12 of each `step` apart, b's last making the
+    // product's degree `degree`.
+    Poly a(one), b(one);
+    fmpz_t c;
+    fmpz_init_set_ui(c, 1);
+    fmpz_mul_2exp(c, c, static_cast<ulong>(k.bits - 1));
+    for (ulong i = 0; i < 12; ++i) {
+      fmpz_mpoly_push_term_fmpz_ui(a.p, c, std::vector<ulong>{i * k.step}.data(), one.c);
+      fmpz_mpoly_push_term_fmpz_ui(b.p, c, std::vector<ulong>{i * k.step}.data(), one.c);
+    }
+    fmpz_mpoly_push_term_fmpz_ui(b.p, c, std::vector<ulong>{k.degree - 11 * k.step}.data(), one.c);
+    fmpz_clear(c);
+    fmpz_mpoly_sort_terms(a.p, one.c);
+    fmpz_mpoly_sort_terms(b.p, one.c);
+    ASSERT_EQ(a.p->length * b.p->length, 156);
+    const std::optional<ArrayProductShape> shape = array_product_shape(a.p, b.p, one.c);
+    ASSERT_EQ(shape.has_value(), k.dense);
+    if (k.dense) {
+      EXPECT_TRUE(shape->dense);
+      EXPECT_FALSE(shape->array);
+      EXPECT_EQ(shape->dense_size, static_cast<double>(k.degree + 1));
+    }
+  }
 }
 
 TEST(FlintMpolyArrayProduct, PollsBetweenRunsOfPairsAndStopsAtTheSignal) {

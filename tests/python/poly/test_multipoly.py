@@ -1,7 +1,9 @@
 """MultiPoly, MultiPolyFactorization, MultiPolyFp, RationalFunction and the
 module functions resultant, subresultant_prs and poly_normal, cross-checked
 by identity and against SymPy where it is installed."""
+import itertools
 import random
+import re
 from fractions import Fraction
 
 import pytest
@@ -121,6 +123,99 @@ def test_a_product_of_many_term_pairs_runs_in_slices_and_multiplies_back(pool, x
     assert str(product) == str(reference)
     assert str(b * a) == str(product)
     assert product.total_degree() == a.total_degree() + b.total_degree() == 596
+
+
+MONOMIAL = re.compile(r"(\d*)((?:x\d+(?:\^\d+)?)*)$")
+
+
+def terms_of(m, nvars):
+    """{exponents: coefficient} of a MultiPoly, read from its repr (x0, x1, ...)."""
+    body = repr(m)[len("MultiPoly("):-1]
+    out = {}
+    for sign, term in re.findall(r"(^-?|[+-] )([^ ]+)", "" if body == "0" else body):
+        c, mono = MONOMIAL.match(term).groups()
+        exps = [0] * nvars
+        for v, k in re.findall(r"x(\d+)(?:\^(\d+))?", mono):
+            exps[int(v)] = int(k or 1)
+        out[tuple(exps)] = (-1 if sign.strip() == "-" else 1) * int(c or 1)
+    return out
+
+
+def coefficient(rng, bits):
+    return rng.choice((-1, 1)) * ((1 << (bits - 1)) | rng.getrandbits(bits - 1) | 1)
+
+
+def box_terms(rng, degrees, bits, keep=lambda exps: True):
+    """A coefficient of exactly `bits` bits at each monomial within `degrees`."""
+    return {e: coefficient(rng, bits) for e in itertools.product(*(range(d + 1) for d in degrees)) if keep(e)}
+
+
+def spread_pair(rng, step, degree, bits):
+    """1,500 terms each in one variable, `step` apart, the product's degree
+    `degree` (b's last term placed to make it)."""
+    a = {(k * step,): coefficient(rng, bits) for k in range(1500)}
+    b = {(k * step,): coefficient(rng, bits) for k in range(1499)}
+    b[(degree - 1499 * step,)] = coefficient(rng, bits)
+    return a, b
+
+
+def cancelling_pair(rng, bits):
+    """S(x)·Y(y) and (1 - x)·R(x)·Y'(y), S = 1 + x + ... + x^200, R of degree
+    150: the product is (1 - x^201)·R·Y·Y', its degrees 151 to 200 in x sums
+    of many pairs that cancel to zero."""
+    ys = [coefficient(rng, bits) for _ in range(21)]
+    y2 = [coefficient(rng, bits) for _ in range(21)]
+    r = [coefficient(rng, bits) for _ in range(151)]
+    b = {}
+    for i, c in enumerate(r):
+        for j, d in enumerate(y2):
+            b[(i, j)] = b.get((i, j), 0) + c * d
+            b[(i + 1, j)] = b.get((i + 1, j), 0) - c * d
+    return {(i, j): ys[j] for i in range(201) for j in range(21)}, b
+
+
+# Operands at the edges of the routes a large product takes: FLINT's dense
+# method where the array's bounds fail (the main variable's output degrees
+# 299, 300, 301; the array over the others 300,000 and 300,001 entries;
+# eight variables, past the array's seven), one variable (the product's
+# degree at the term pairs, at a quarter of them with coefficients past a
+# word between the operands), and sums that cancel.
+DENSE_ROUTE_EDGES = [
+    ("main degree 299", 2, lambda r: (box_terms(r, (149, 20), 64), box_terms(r, (149, 20), 64))),
+    ("main degree 300", 2, lambda r: (box_terms(r, (149, 20), 128), box_terms(r, (150, 20), 128))),
+    ("main degree 301", 2, lambda r: (box_terms(r, (150, 20), 1), box_terms(r, (150, 20), 200))),
+    ("main degree 301, 3 variables", 3, lambda r: (box_terms(r, (150, 6, 5), 90), box_terms(r, (150, 5, 6), 70))),
+    ("array of 300,000", 2, lambda r: tuple(box_terms(r, (1, d), 20, lambda e: e[1] % 14 == 0 or e[1] == d)
+                                            for d in (149_999, 150_000))),
+    ("array of 300,001", 2, lambda r: tuple(box_terms(r, (1, 150_000), 20, lambda e: e[1] % 14 == 0 or
+                                                      e[1] == 150_000) for _ in range(2))),
+    ("eight variables", 8, lambda r: tuple(box_terms(r, (2, 2, 2, 2, 1, 1, 1, 1), 128) for _ in range(2))),
+    ("one variable, dense", 1, lambda r: (box_terms(r, (1999,), 3000), box_terms(r, (1499,), 33))),
+    ("one variable, degree at the pairs", 1, lambda r: spread_pair(r, 750, 1500 * 1500, 32)),
+    ("one variable, degree past the pairs", 1, lambda r: spread_pair(r, 750, 1500 * 1500 + 1, 32)),
+    ("one variable, wide, degree at a quarter of the pairs", 1, lambda r: spread_pair(r, 187, 1500 * 1500 // 4, 40)),
+    ("one variable, wide, degree past a quarter of the pairs", 1,
+     lambda r: spread_pair(r, 187, 1500 * 1500 // 4 + 1, 40)),
+    ("cancelling sums, main degree 352", 2, lambda r: cancelling_pair(r, 100)),
+]
+
+
+@pytest.mark.parametrize("name,nvars,operands", DENSE_ROUTE_EDGES, ids=[c[0] for c in DENSE_ROUTE_EDGES])
+def test_dense_products_at_the_edges_of_their_routes_equal_flints(pool, name, nvars, operands):
+    flint = pytest.importorskip("flint")
+    a_terms, b_terms = operands(random.Random(name))
+    syms = [pool.symbol(f"v{i}") for i in range(nvars)]
+
+    def build(terms):
+        return mp(pool.add([pool.integer(c) * pool.mul([s ** pool.integer(k) for s, k in zip(syms, e) if k])
+                            for e, c in terms.items()]), syms)
+
+    a, b = build(a_terms), build(b_terms)
+    ctx = flint.fmpz_mpoly_ctx.get(tuple(f"v{i}" for i in range(nvars)), "lex")
+    want = {e: int(c) for e, c in (ctx.from_dict(a_terms) * ctx.from_dict(b_terms)).to_dict().items()}
+    product = a * b
+    assert terms_of(product, nvars) == want
+    assert str(b * a) == str(product)
 
 
 def test_factor_list_multiplies_back_and_prints_without_pool(pool, x, y, z):

@@ -529,6 +529,26 @@ def test_sigint_stops_a_dense_product_in_few_variables(density, delay):
     assert lag < 0.5, f"the product ran on for {lag:.2f} s after the signal"
 
 
+# Dense operands past the bounds of FLINT's array method (1,201 output degrees
+# of the main variable; one variable): FLINT's dense method, which has no
+# such bounds, in one call on a helper thread while the caller polls (a
+# second and three seconds here). Sliced, each slice took FLINT's heap.
+@pytest.mark.parametrize("degrees,bits", [((600, 60), 1000), ((60_000,), 3000)])
+def test_sigint_stops_a_dense_product_past_the_arrays_bounds(degrees, bits):
+    pool, rng = qv.ExprPool(), random.Random(601)
+    v = [pool.symbol(f"v{i}") for i in range(len(degrees))]
+
+    def box():
+        return qv.MultiPoly.from_symbolic(pool.add([
+            pool.integer(rng.choice((-1, 1)) * (rng.getrandbits(bits) | 1)) * pool.mul([s ** k for s, k in zip(v, e) if k])
+            for e in itertools.product(*(range(d + 1) for d in degrees))]), v)
+
+    a, b = box(), box()
+    _, interrupted, _, lag = call_until_sigint("MultiPoly product", lambda: a * b, 0.3)
+    assert interrupted, "the product finished before the signal"
+    assert lag < 0.5, f"the product ran on for {lag:.2f} s after the signal"
+
+
 # Few terms of very wide coefficients: 12 by 12 terms of 4,000,000 bits are
 # 144 pairs, too few to slice by the pairs' count, yet 2 s of GMP products
 # (heard 1.7 s late, 3.6 s beside a busy process). A pair's weight grows
