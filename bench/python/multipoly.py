@@ -259,15 +259,9 @@ def random_sparse_terms(rng, nvars, count, max_exp, bits):
     return terms
 
 
-def mid_size_sparse_product(nvars, pairs, bits, repeats):
-    """Two random sparse operands of about `pairs` term pairs in all, nearly
-    as many terms out (FLINT's heap; no array shape): quorvane's product and
-    python-flint's of the same operands, checked equal in length."""
-    rng = random.Random(nvars * pairs + bits)
-    count = int((pairs * 0.7) ** 0.5)
-    max_exp = {2: 4000, 3: 200, 4: 60, 5: 30, 6: 16, 8: 10}[nvars]
-    a_terms = random_sparse_terms(rng, nvars, count, max_exp, bits)
-    b_terms = random_sparse_terms(rng, nvars, pairs // count, max_exp, bits)
+def timed_product_row(nvars, a_terms, b_terms, repeats):
+    """The least CPU times of the product of two term dicts in quorvane and
+    in python-flint, the two checked equal in length."""
     names = tuple(f"v{i}" for i in range(nvars))
     pool = qv.ExprPool()
     syms = [pool.symbol(n) for n in names]
@@ -279,7 +273,19 @@ def mid_size_sparse_product(nvars, pairs, bits, repeats):
         row["flint"] = least_cpu_time(lambda: fp * fq, repeats)
         r = repr(p * q)
         assert len(fp * fq) == r.count(" + ") + r.count(" - ") + 1
-    return f"{nvars}v {pairs / 1e6:g}M/{bits}b", row
+    return row
+
+
+def mid_size_sparse_product(nvars, pairs, bits, repeats):
+    """Two random sparse operands of about `pairs` term pairs in all, nearly
+    as many terms out (FLINT's heap; no array shape): quorvane's product and
+    python-flint's of the same operands, checked equal in length."""
+    rng = random.Random(nvars * pairs + bits)
+    count = int((pairs * 0.7) ** 0.5)
+    max_exp = {2: 4000, 3: 200, 4: 60, 5: 30, 6: 16, 8: 10}[nvars]
+    a_terms = random_sparse_terms(rng, nvars, count, max_exp, bits)
+    b_terms = random_sparse_terms(rng, nvars, pairs // count, max_exp, bits)
+    return f"{nvars}v {pairs / 1e6:g}M/{bits}b", timed_product_row(nvars, a_terms, b_terms, repeats)
 
 
 def mid_size_sparse_products(repeats):
@@ -426,17 +432,7 @@ def box_product(degrees, bits, repeats, step=1):
                 for e in itertools.product(*(range(0, d + 1, step if i == 0 else 1) for i, d in enumerate(degrees)))}
 
     a_terms, b_terms = terms(), terms()
-    names = tuple(f"v{i}" for i in range(len(degrees)))
-    pool = qv.ExprPool()
-    syms = [pool.symbol(n) for n in names]
-    p, q = multipoly_of_terms(pool, syms, a_terms), multipoly_of_terms(pool, syms, b_terms)
-    row = {"quorvane": least_cpu_time(lambda: p * q, repeats)}
-    if flint is not None:
-        ctx = flint.fmpz_mpoly_ctx.get(names, "lex")
-        fp, fq = ctx.from_dict(a_terms), ctx.from_dict(b_terms)
-        row["flint"] = least_cpu_time(lambda: fp * fq, repeats)
-        r = p * q
-        assert len(fp * fq) == repr(r).count(" + ") + repr(r).count(" - ") + 1
+    row = timed_product_row(len(degrees), a_terms, b_terms, repeats)
     label = "x".join(str(d) for d in degrees) + (f"/{step}" if step > 1 else "") + f"/{bits}b"
     return label, row
 
