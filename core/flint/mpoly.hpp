@@ -157,11 +157,15 @@ class FlintMpoly : public FlintOwner<FlintMpoly, FmpzMpolyOps> {
 
   friend bool operator==(const FlintMpoly& a, const FlintMpoly& b);
 
+  // The method a product made in one call takes: FLINT's own choice, or its
+  // heap where the route chose the heap (core/flint/mpoly_mul.cpp).
+  enum class WholeMethod : uint8_t { FlintsChoice, Heap };
+
  private:
   // The partial sums of a product run in slices (core/flint/mpoly_mul.cpp).
   class SliceSums;
   // The product made whole on a helper thread while this one polls.
-  static FlintMpoly mul_on_helper(const FlintMpoly& a, const FlintMpoly& b);
+  static FlintMpoly mul_on_helper(const FlintMpoly& a, const FlintMpoly& b, WholeMethod method);
 
   const fmpz_mpoly_ctx_struct* c() const noexcept { return ctx_->get(); }
   static void check_same_count(const FlintMpoly& a, const FlintMpoly& b, const char* op);

@@ -432,6 +432,19 @@ bool room_holds(double bytes) {
 // held); else Nowhere, and the product takes a route that polls.
 enum class CallPlace { Here, Helper, Nowhere };
 
+// A product made in one call where the route chose the heap takes the heap:
+// FLINT's own choice takes its dense method for sparse operands of one
+// variable whose degree passes their pairs (1,500 terms 750 apart: 0.8 s
+// dense against 0.01 s on the heap), which the route weighed and declined.
+void multiply_whole(fmpz_mpoly_struct* r, const fmpz_mpoly_struct* a, const fmpz_mpoly_struct* b,
+                    FlintMpoly::WholeMethod method, const fmpz_mpoly_ctx_struct* ctx) {
+  if (method == FlintMpoly::WholeMethod::Heap) {
+    fmpz_mpoly_mul_johnson(r, a, b, ctx);
+  } else {
+    fmpz_mpoly_mul(r, a, b, ctx);
+  }
+}
+
 CallPlace place_for_call(double bytes) {
   Budget* b = budget_or_current(nullptr);
   if (b == nullptr || !b->polls()) return room_holds(bytes) ? CallPlace::Here : CallPlace::Nowhere;
@@ -443,7 +456,7 @@ CallPlace place_for_call(double bytes) {
 
 }  // namespace
 
-FlintMpoly FlintMpoly::mul_on_helper(const FlintMpoly& a, const FlintMpoly& b) {
+FlintMpoly FlintMpoly::mul_on_helper(const FlintMpoly& a, const FlintMpoly& b, WholeMethod method) {
   // The product comes back without FLINT's integers, which live in caches of
   // the thread that made them (freed as the helper ends): each coefficient
   // past a word leaves as a GMP integer, its slot 0, and is put back here.
@@ -457,13 +470,13 @@ FlintMpoly FlintMpoly::mul_on_helper(const FlintMpoly& a, const FlintMpoly& b) {
   };
   Handed handed = heard_flint_call(
       nullptr, kLargeOperandBits + 1,
-      [ctx = a.ctx_, pa = plain_terms(a.v_, a.c()), pb = plain_terms(b.v_, b.c())]() mutable {
+      [ctx = a.ctx_, pa = plain_terms(a.v_, a.c()), pb = plain_terms(b.v_, b.c()), method]() mutable {
         FlintMpoly x(ctx), y(ctx);
         set_from_plain(x.v_, pa, ctx->get());
         set_from_plain(y.v_, pb, ctx->get());
         Handed h{FlintMpoly(ctx), {}, {}};
         fmpz_mpoly_struct* p = h.product.v_;
-        fmpz_mpoly_mul(p, x.v_, y.v_, ctx->get());
+        multiply_whole(p, x.v_, y.v_, method, ctx->get());
         const size_t wide = static_cast<size_t>(
             std::count_if(p->coeffs, p->coeffs + p->length, [](fmpz c) { return COEFF_IS_MPZ(c); }));
         h.wide_at.reserve(wide);
@@ -519,7 +532,7 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
           fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
           return r;
         }
-        if (place == CallPlace::Helper) return mul_on_helper(a, b);
+        if (place == CallPlace::Helper) return mul_on_helper(a, b, WholeMethod::FlintsChoice);
         // Nowhere: the array, polled and small, or the slices.
       }
     }
@@ -539,10 +552,10 @@ FlintMpoly FlintMpoly::mul(const FlintMpoly& a, const FlintMpoly& b) {
     if (place == CallPlace::Here) {
       room.require(static_cast<uint64_t>(n));
       poll(nullptr);
-      fmpz_mpoly_mul(r.v_, a.v_, b.v_, r.c());
+      multiply_whole(r.v_, a.v_, b.v_, WholeMethod::Heap, r.c());
       return r;
     }
-    if (place == CallPlace::Helper) return mul_on_helper(a, b);
+    if (place == CallPlace::Helper) return mul_on_helper(a, b, WholeMethod::Heap);
     // Nowhere: slices, polled and small.
   }
   SliceSums sums(a.ctx_, room.most_terms());
